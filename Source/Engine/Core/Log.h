@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+#include "Core/Format.h"
+
+#include <string>
+#include <vector>
+
+enum class ELogVerbosity : uint8
+{
+	NoLogging = 0,
+	Fatal,
+	Error,
+	Warning,
+	Display,
+	Log,
+	Verbose,
+	VeryVerbose,
+	All = VeryVerbose
+};
+
+const char* ToString(ELogVerbosity Verbosity);
+
+struct FLogCategory
+{
+	const char* Name;
+	ELogVerbosity Threshold;
+};
+
+// A receiver of log lines. Devices are added to GLog; each sees every line that passes its
+// category's threshold, on the thread that logged it.
+class FOutputDevice
+{
+public:
+	virtual ~FOutputDevice() = default;
+	virtual void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string& Category) = 0;
+};
+
+class FOutputDeviceRedirector
+{
+public:
+	static FOutputDeviceRedirector& Get();
+
+	void AddOutputDevice(FOutputDevice* Device);
+	void RemoveOutputDevice(FOutputDevice* Device);
+
+	void Log(const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& Message);
+
+	// Standard error is on by default; tests that expect many errors may turn it off.
+	void SetConsoleOutput(bool bEnabled);
+	// Appends every line to this file from now on ("" closes it).
+	bool SetLogFile(const std::string& Path);
+	const std::string& GetLogFile() const;
+};
+
+#define GLog (&FOutputDeviceRedirector::Get())
+
+#define DECLARE_LOG_CATEGORY_EXTERN(CategoryName, DefaultVerbosity, CompileTimeVerbosity)                              \
+	extern FLogCategory CategoryName
+#define DEFINE_LOG_CATEGORY(CategoryName, DefaultVerbosity)                                                            \
+	FLogCategory CategoryName                                                                                          \
+	{                                                                                                                  \
+#CategoryName, ELogVerbosity::DefaultVerbosity                                                                 \
+	}
+
+DECLARE_LOG_CATEGORY_EXTERN(LogTemp, Log, All);
+DECLARE_LOG_CATEGORY_EXTERN(LogCore, Log, All);
+
+namespace CoreLog
+{
+[[noreturn]] void FatalExit(const std::string& Message);
+}
+
+// UE_LOG(LogTemp, Warning, "Vormek portals: invalid or missing %s; no portal works", Path);
+// A Fatal line is logged and then ends the process.
+#define UE_LOG(Category, Verbosity, Format, ...)                                                                       \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (ELogVerbosity::Verbosity <= (Category).Threshold)                                                          \
+		{                                                                                                              \
+			GLog->Log((Category), ELogVerbosity::Verbosity, Printf(Format, ##__VA_ARGS__));                            \
+			if constexpr (ELogVerbosity::Verbosity == ELogVerbosity::Fatal)                                            \
+			{                                                                                                          \
+				CoreLog::FatalExit(Printf(Format, ##__VA_ARGS__));                                                     \
+			}                                                                                                          \
+		}                                                                                                              \
+	} while (false)
+
+// Replaces the value of every "?Key=Value" option of a travel URL with "***", so that tickets and
+// keys never reach a log line. "host:7777?JoinTicket=abc?VormekPortal=3" gives
+// "host:7777?JoinTicket=***?VormekPortal=***".
+std::string RedactUrlOptions(const std::string& Url);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// An interned name that compares without regard to ASCII case. The first spelling interned for a
+// name is the one ToString returns. NAME_None is the empty name.
+class FName
+{
+public:
+	FName() = default;
+	FName(const char* Text);
+	FName(std::string_view Text);
+	FName(const std::string& Text) : FName(std::string_view(Text)) {}
+
+	bool operator==(const FName& Other) const { return Index == Other.Index; }
+	bool operator!=(const FName& Other) const { return Index != Other.Index; }
+	// An arbitrary but stable order, for sorted containers.
+	bool operator<(const FName& Other) const { return Index < Other.Index; }
+
+	bool IsNone() const { return Index == 0; }
+	const std::string& ToString() const;
+	uint32 GetComparisonIndex() const { return Index; }
+
+private:
+	uint32 Index = 0;
+};
+
+inline const FName NAME_None;
+
+template <>
+struct std::hash<FName>
+{
+	size_t operator()(const FName& Name) const noexcept { return Name.GetComparisonIndex(); }
+};

@@ -1,0 +1,329 @@
+#include "Core/Config.h"
+
+#include "Core/Format.h"
+#include "Core/Paths.h"
+#include "Core/Str.h"
+
+FConfigFile::FSection* FConfigFile::FindSection(std::string_view Section)
+{
+	for (FSection& Entry : Sections)
+	{
+		if (Str::Equals(Entry.Name, Section))
+		{
+			return &Entry;
+		}
+	}
+	return nullptr;
+}
+
+const FConfigFile::FSection* FConfigFile::FindSection(std::string_view Section) const
+{
+	return const_cast<FConfigFile*>(this)->FindSection(Section);
+}
+
+bool FConfigFile::Read(const std::string& Path)
+{
+	std::string Text;
+	if (!FFileHelper::LoadFileToString(Text, Path))
+	{
+		return false;
+	}
+	ParseText(Text);
+	return true;
+}
+
+void FConfigFile::ParseText(std::string_view Text)
+{
+	std::vector<FSection> Parsed;
+	FSection* Current = nullptr;
+	for (const std::string& RawLine : Str::ParseIntoLines(Text, true))
+	{
+		const std::string Line = Str::Trim(RawLine);
+		if (Line.empty() || Line[0] == ';' || Line[0] == '#')
+		{
+			continue;
+		}
+		if (Line.front() == '[')
+		{
+			if (Line.back() != ']' || Line.size() < 3)
+			{
+				// A damaged header: the lines under it belong to no section until the next one.
+				Current = nullptr;
+				continue;
+			}
+			const std::string Name = Str::Trim(std::string_view(Line).substr(1, Line.size() - 2));
+			Current = nullptr;
+			for (FSection& Entry : Parsed)
+			{
+				if (Str::Equals(Entry.Name, Name))
+				{
+					Current = &Entry;
+				}
+			}
+			if (!Current)
+			{
+				Parsed.push_back(FSection{Name, {}});
+				Current = &Parsed.back();
+			}
+			continue;
+		}
+		std::string Key, Value;
+		if (!Current || !Str::Split(Line, "=", Key, Value))
+		{
+			continue;
+		}
+		Key = Str::Trim(Key);
+		Value = Str::Trim(Value);
+		if (Key.empty())
+		{
+			continue;
+		}
+		if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"')
+		{
+			Value = Value.substr(1, Value.size() - 2);
+		}
+		bool bReplaced = false;
+		for (auto& Pair : Current->Pairs)
+		{
+			if (Str::Equals(Pair.first, Key))
+			{
+				Pair.second = Value;
+				bReplaced = true;
+			}
+		}
+		if (!bReplaced)
+		{
+			Current->Pairs.emplace_back(Key, Value);
+		}
+	}
+	Sections = std::move(Parsed);
+	bDirty = false;
+}
+
+std::string FConfigFile::ToText() const
+{
+	std::string Text;
+	for (const FSection& Section : Sections)
+	{
+		if (!Text.empty())
+		{
+			Text += "\n";
+		}
+		Text += "[" + Section.Name + "]\n";
+		for (const auto& Pair : Section.Pairs)
+		{
+			Text += Pair.first + "=" + Pair.second + "\n";
+		}
+	}
+	return Text;
+}
+
+bool FConfigFile::Write(const std::string& Path) const
+{
+	return FFileHelper::SaveStringToFile(ToText(), Path);
+}
+
+bool FConfigFile::GetString(std::string_view Section, std::string_view Key, std::string& OutValue) const
+{
+	const FSection* Found = FindSection(Section);
+	if (!Found)
+	{
+		return false;
+	}
+	for (const auto& Pair : Found->Pairs)
+	{
+		if (Str::Equals(Pair.first, Key))
+		{
+			OutValue = Pair.second;
+			return true;
+		}
+	}
+	return false;
+}
+
+bool FConfigFile::GetInt(std::string_view Section, std::string_view Key, int32& OutValue) const
+{
+	std::string Text;
+	if (!GetString(Section, Key, Text))
+	{
+		return false;
+	}
+	OutValue = Str::Atoi(Text);
+	return true;
+}
+
+bool FConfigFile::GetInt64(std::string_view Section, std::string_view Key, int64& OutValue) const
+{
+	std::string Text;
+	if (!GetString(Section, Key, Text))
+	{
+		return false;
+	}
+	OutValue = Str::Atoi64(Text);
+	return true;
+}
+
+bool FConfigFile::GetFloat(std::string_view Section, std::string_view Key, float& OutValue) const
+{
+	std::string Text;
+	if (!GetString(Section, Key, Text))
+	{
+		return false;
+	}
+	OutValue = float(Str::Atod(Text));
+	return true;
+}
+
+bool FConfigFile::GetBool(std::string_view Section, std::string_view Key, bool& OutValue) const
+{
+	std::string Text;
+	if (!GetString(Section, Key, Text))
+	{
+		return false;
+	}
+	OutValue = Str::Equals(Text, "True") || Str::Equals(Text, "Yes") || Str::Equals(Text, "On") || Str::Atoi(Text) != 0;
+	return true;
+}
+
+void FConfigFile::SetString(std::string_view Section, std::string_view Key, std::string_view Value)
+{
+	FSection* Found = FindSection(Section);
+	if (!Found)
+	{
+		Sections.push_back(FSection{std::string(Section), {}});
+		Found = &Sections.back();
+	}
+	for (auto& Pair : Found->Pairs)
+	{
+		if (Str::Equals(Pair.first, Key))
+		{
+			if (Pair.second != Value)
+			{
+				Pair.second = std::string(Value);
+				bDirty = true;
+			}
+			return;
+		}
+	}
+	Found->Pairs.emplace_back(std::string(Key), std::string(Value));
+	bDirty = true;
+}
+
+void FConfigFile::SetInt(std::string_view Section, std::string_view Key, int32 Value)
+{
+	SetString(Section, Key, Printf("%d", Value));
+}
+
+void FConfigFile::SetInt64(std::string_view Section, std::string_view Key, int64 Value)
+{
+	SetString(Section, Key, Printf("%lld", Value));
+}
+
+void FConfigFile::SetFloat(std::string_view Section, std::string_view Key, float Value)
+{
+	SetString(Section, Key, Str::SanitizeFloat(Value));
+}
+
+void FConfigFile::SetBool(std::string_view Section, std::string_view Key, bool Value)
+{
+	SetString(Section, Key, Value ? "True" : "False");
+}
+
+bool FConfigFile::RemoveKey(std::string_view Section, std::string_view Key)
+{
+	FSection* Found = FindSection(Section);
+	if (!Found)
+	{
+		return false;
+	}
+	const size_t Before = Found->Pairs.size();
+	std::erase_if(Found->Pairs, [&](const auto& Pair) { return Str::Equals(Pair.first, Key); });
+	if (Found->Pairs.size() != Before)
+	{
+		bDirty = true;
+		return true;
+	}
+	return false;
+}
+
+bool FConfigFile::HasSection(std::string_view Section) const
+{
+	return FindSection(Section) != nullptr;
+}
+
+FConfigCacheIni& FConfigCacheIni::Get()
+{
+	static FConfigCacheIni Instance;
+	return Instance;
+}
+
+FConfigFile& FConfigCacheIni::Find(const std::string& Filename)
+{
+	auto Found = Files.find(Filename);
+	if (Found == Files.end())
+	{
+		FConfigFile File;
+		File.Read(Filename);
+		Found = Files.emplace(Filename, std::move(File)).first;
+	}
+	return Found->second;
+}
+
+bool FConfigCacheIni::GetInt(
+	std::string_view Section, std::string_view Key, int32& OutValue, const std::string& Filename)
+{
+	return Find(Filename).GetInt(Section, Key, OutValue);
+}
+
+bool FConfigCacheIni::GetString(
+	std::string_view Section, std::string_view Key, std::string& OutValue, const std::string& Filename)
+{
+	return Find(Filename).GetString(Section, Key, OutValue);
+}
+
+bool FConfigCacheIni::GetBool(
+	std::string_view Section, std::string_view Key, bool& OutValue, const std::string& Filename)
+{
+	return Find(Filename).GetBool(Section, Key, OutValue);
+}
+
+void FConfigCacheIni::SetInt(std::string_view Section, std::string_view Key, int32 Value, const std::string& Filename)
+{
+	Find(Filename).SetInt(Section, Key, Value);
+}
+
+void FConfigCacheIni::SetString(
+	std::string_view Section, std::string_view Key, std::string_view Value, const std::string& Filename)
+{
+	Find(Filename).SetString(Section, Key, Value);
+}
+
+void FConfigCacheIni::SetBool(std::string_view Section, std::string_view Key, bool Value, const std::string& Filename)
+{
+	Find(Filename).SetBool(Section, Key, Value);
+}
+
+bool FConfigCacheIni::Flush(const std::string& Filename)
+{
+	auto Found = Files.find(Filename);
+	if (Found == Files.end() || !Found->second.IsDirty())
+	{
+		return true;
+	}
+	if (!Found->second.Write(Filename))
+	{
+		return false;
+	}
+	Found->second.ClearDirty();
+	return true;
+}
+
+void FConfigCacheIni::Unload(const std::string& Filename)
+{
+	Files.erase(Filename);
+}
+
+std::string GetGameUserSettingsIni()
+{
+	return FPaths::Combine(FPaths::ProjectSavedDir(), "Config", "GameUserSettings.ini");
+}

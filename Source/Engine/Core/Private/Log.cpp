@@ -1,0 +1,211 @@
+#include "Core/Log.h"
+
+#include "Core/CommandLine.h"
+#include "Core/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+DEFINE_LOG_CATEGORY(LogTemp, Log);
+DEFINE_LOG_CATEGORY(LogCore, Log);
+
+const char* ToString(ELogVerbosity Verbosity)
+{
+	switch (Verbosity)
+	{
+		case ELogVerbosity::NoLogging:
+			return "NoLogging";
+		case ELogVerbosity::Fatal:
+			return "Fatal";
+		case ELogVerbosity::Error:
+			return "Error";
+		case ELogVerbosity::Warning:
+			return "Warning";
+		case ELogVerbosity::Display:
+			return "Display";
+		case ELogVerbosity::Log:
+			return "Log";
+		case ELogVerbosity::Verbose:
+			return "Verbose";
+		case ELogVerbosity::VeryVerbose:
+			return "VeryVerbose";
+	}
+	return "Unknown";
+}
+
+namespace
+{
+struct FRedirectorState
+{
+	std::recursive_mutex Mutex;
+	std::vector<FOutputDevice*> Devices;
+	bool bConsole = true;
+	int FileDescriptor = -1;
+	std::string FilePath;
+	// Guards against a device that logs from inside Serialize.
+	int32 Depth = 0;
+};
+
+FRedirectorState& State()
+{
+	static FRedirectorState Instance;
+	return Instance;
+}
+
+void WriteAll(int Descriptor, const std::string& Line)
+{
+	const char* Data = Line.data();
+	size_t Left = Line.size();
+	while (Left > 0)
+	{
+		const ssize_t Written = ::write(Descriptor, Data, Left);
+		if (Written <= 0)
+		{
+			return;
+		}
+		Data += Written;
+		Left -= size_t(Written);
+	}
+}
+} // namespace
+
+FOutputDeviceRedirector& FOutputDeviceRedirector::Get()
+{
+	static FOutputDeviceRedirector Instance;
+	return Instance;
+}
+
+void FOutputDeviceRedirector::AddOutputDevice(FOutputDevice* Device)
+{
+	FRedirectorState& S = State();
+	std::lock_guard Lock(S.Mutex);
+	if (Device && std::find(S.Devices.begin(), S.Devices.end(), Device) == S.Devices.end())
+	{
+		S.Devices.push_back(Device);
+	}
+}
+
+void FOutputDeviceRedirector::RemoveOutputDevice(FOutputDevice* Device)
+{
+	FRedirectorState& S = State();
+	std::lock_guard Lock(S.Mutex);
+	std::erase(S.Devices, Device);
+}
+
+void FOutputDeviceRedirector::Log(const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& Message)
+{
+	FRedirectorState& S = State();
+	std::lock_guard Lock(S.Mutex);
+
+	std::string Line = Category.Name;
+	Line += ": ";
+	if (Verbosity != ELogVerbosity::Log)
+	{
+		Line += ToString(Verbosity);
+		Line += ": ";
+	}
+	Line += Message;
+	Line += '\n';
+	if (S.bConsole)
+	{
+		WriteAll(STDERR_FILENO, Line);
+	}
+	if (S.FileDescriptor >= 0)
+	{
+		WriteAll(S.FileDescriptor, Line);
+	}
+	if (S.Depth > 0)
+	{
+		return;
+	}
+	++S.Depth;
+	// A device may remove itself while it runs; walk a copy.
+	const std::vector<FOutputDevice*> Devices = S.Devices;
+	for (FOutputDevice* Device : Devices)
+	{
+		Device->Serialize(Message, Verbosity, Category.Name);
+	}
+	--S.Depth;
+}
+
+void FOutputDeviceRedirector::SetConsoleOutput(bool bEnabled)
+{
+	FRedirectorState& S = State();
+	std::lock_guard Lock(S.Mutex);
+	S.bConsole = bEnabled;
+}
+
+bool FOutputDeviceRedirector::SetLogFile(const std::string& Path)
+{
+	FRedirectorState& S = State();
+	std::lock_guard Lock(S.Mutex);
+	if (S.FileDescriptor >= 0)
+	{
+		::close(S.FileDescriptor);
+		S.FileDescriptor = -1;
+		S.FilePath.clear();
+	}
+	if (Path.empty())
+	{
+		return true;
+	}
+	IFileManager::Get().MakeDirectory(FPaths::GetPath(Path), true);
+	// Appending with O_APPEND keeps whole lines intact when several processes share the file.
+	const int Descriptor = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+	if (Descriptor < 0)
+	{
+		return false;
+	}
+	S.FileDescriptor = Descriptor;
+	S.FilePath = Path;
+	return true;
+}
+
+const std::string& FOutputDeviceRedirector::GetLogFile() const
+{
+	return State().FilePath;
+}
+
+namespace CoreLog
+{
+void FatalExit(const std::string& Message)
+{
+	std::fprintf(stderr, "Fatal error: %s\n", Message.c_str());
+	std::fflush(stderr);
+	std::abort();
+}
+} // namespace CoreLog
+
+std::string RedactUrlOptions(const std::string& Url)
+{
+	const size_t First = Url.find('?');
+	if (First == std::string::npos)
+	{
+		return Url;
+	}
+	std::string Result = Url.substr(0, First);
+	size_t Start = First;
+	while (Start != std::string::npos)
+	{
+		const size_t Next = Url.find('?', Start + 1);
+		const std::string Pair =
+			Url.substr(Start + 1, Next == std::string::npos ? std::string::npos : Next - Start - 1);
+		Result += '?';
+		const size_t Equals = Pair.find('=');
+		if (Equals == std::string::npos)
+		{
+			Result += Pair;
+		}
+		else
+		{
+			Result += Pair.substr(0, Equals);
+			Result += "=***";
+		}
+		Start = Next;
+	}
+	return Result;
+}

@@ -1,0 +1,167 @@
+#include "Core/Config.h"
+#include "Core/DateTime.h"
+#include "Core/Guid.h"
+#include "Core/MemoryWriter.h"
+#include "Core/Paths.h"
+#include "Core/Ticker.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string TempDir()
+{
+	const std::string Dir = FPaths::Combine(FPaths::ProjectSavedDir(), "CoreFileTests");
+	IFileManager::Get().MakeDirectory(Dir, true);
+	return Dir;
+}
+} // namespace
+
+TEST(CoreFile, TextEncodingsAndLines)
+{
+	const std::string Path = FPaths::Combine(TempDir(), "utf16.txt");
+	// "Pé\r\nx" in UTF-16 LE with a byte-order mark.
+	const std::vector<uint8> Bytes = {0xFF, 0xFE, 'P', 0, 0xE9, 0, '\r', 0, '\n', 0, 'x', 0};
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, Path));
+	std::string Text;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Path));
+	EXPECT_EQ(Text, "Pé\r\nx");
+	std::vector<std::string> Lines;
+	ASSERT_TRUE(FFileHelper::LoadFileToStringArray(Lines, Path));
+	EXPECT_EQ(Lines, (std::vector<std::string>{"Pé", "x"}));
+
+	ASSERT_TRUE(FFileHelper::SaveStringToFile("\xEF\xBB\xBF{}", Path));
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Path));
+	EXPECT_EQ(Text, "{}");
+	EXPECT_TRUE(IFileManager::Get().Delete(Path));
+	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, Path));
+	EXPECT_EQ(Text, "{}");
+}
+
+TEST(CoreFile, PathHelpers)
+{
+	EXPECT_EQ(FPaths::Combine("a/", "/b", "c.png"), "a/b/c.png");
+	EXPECT_EQ(FPaths::GetExtension("x/y.tar.png"), "png");
+	EXPECT_EQ(FPaths::GetBaseFilename("x/y.png"), "y");
+	std::string Path = "/a/./b/../c//d";
+	EXPECT_TRUE(FPaths::CollapseRelativeDirectories(Path));
+	EXPECT_EQ(Path, "/a/c/d");
+	Path = "/../x";
+	EXPECT_FALSE(FPaths::CollapseRelativeDirectories(Path));
+	EXPECT_TRUE(FPaths::IsUnder("/c/Saved/QuickBar_1.json", "/c/Saved"));
+	EXPECT_FALSE(FPaths::IsUnder("/c/Saved/../secret", "/c/Saved"));
+}
+
+TEST(CoreConfig, IniRulesAndDamagedLines)
+{
+	FConfigFile File;
+	File.ParseText("[Login]\nRememberId=Yes\nAccountId = \"naga01\"\n garbage line\n[Broken\nKey=1\n"
+				   "[Vormek.Graphics]\nPreset=2\nOn=0\nNum=7\n");
+	bool bValue = false;
+	EXPECT_TRUE(File.GetBool("login", "rememberid", bValue));
+	EXPECT_TRUE(bValue);
+	std::string Account;
+	EXPECT_TRUE(File.GetString("Login", "AccountId", Account));
+	EXPECT_EQ(Account, "naga01");
+	EXPECT_FALSE(File.GetString("Broken", "Key", Account));
+	int32 Preset = 0;
+	EXPECT_TRUE(File.GetInt("Vormek.Graphics", "Preset", Preset));
+	EXPECT_EQ(Preset, 2);
+	EXPECT_TRUE(File.GetBool("Vormek.Graphics", "On", bValue));
+	EXPECT_FALSE(bValue);
+	EXPECT_TRUE(File.GetBool("Vormek.Graphics", "Num", bValue));
+	EXPECT_TRUE(bValue);
+
+	const std::string Path = FPaths::Combine(TempDir(), "Round.ini");
+	File.SetInt("Vormek.Graphics", "Preset", 0);
+	ASSERT_TRUE(File.Write(Path));
+	FConfigFile Again;
+	ASSERT_TRUE(Again.Read(Path));
+	EXPECT_TRUE(Again.GetInt("Vormek.Graphics", "Preset", Preset));
+	EXPECT_EQ(Preset, 0);
+	EXPECT_FALSE(Again.Read(Path + ".missing"));
+	EXPECT_TRUE(Again.GetInt("Vormek.Graphics", "Preset", Preset));
+
+	GConfig->SetInt("Vormek.Graphics", "Preset", 1, GGameUserSettingsIni);
+	EXPECT_TRUE(GConfig->Flush(GGameUserSettingsIni));
+	GConfig->Unload(GGameUserSettingsIni);
+	EXPECT_TRUE(GConfig->GetInt("Vormek.Graphics", "Preset", Preset, GGameUserSettingsIni));
+	EXPECT_EQ(Preset, 1);
+}
+
+TEST(CoreTime, Iso8601AndUnixSeconds)
+{
+	const FDateTime Time(2026, 12, 19, 3, 25, 7, 45);
+	EXPECT_EQ(Time.ToIso8601(), "2026-12-19T03:25:07.045Z");
+	EXPECT_EQ(FDateTime::FromUnixTimestamp(0).ToIso8601(), "1970-01-01T00:00:00.000Z");
+	EXPECT_EQ(FDateTime(2000, 3, 1).ToUnixTimestamp(), 951868800);
+	FDateTime Parsed;
+	ASSERT_TRUE(FDateTime::ParseIso8601("2026-12-19T05:25:07.045+02:00", Parsed));
+	EXPECT_EQ(Parsed, Time);
+	EXPECT_FALSE(FDateTime::ParseIso8601("2026-02-30T00:00:00Z", Parsed));
+	EXPECT_FALSE(FDateTime::ParseIso8601("2026-12-19T00:00", Parsed));
+	EXPECT_EQ(Parsed, Time);
+
+	FDateTime::SetUtcNowOverride([] { return FDateTime::FromUnixTimestamp(1000); });
+	EXPECT_EQ(FDateTime::UtcNow().ToUnixTimestamp(), 1000);
+	FDateTime::SetUtcNowOverride({});
+	FPlatformTime::SetSecondsOverride([] { return 12.5; });
+	EXPECT_EQ(FPlatformTime::Seconds(), 12.5);
+	FPlatformTime::SetSecondsOverride({});
+}
+
+TEST(CoreGuid, ParseForms)
+{
+	FGuid Guid;
+	ASSERT_TRUE(FGuid::Parse("0123456789ABCDEF0123456789abcdef", Guid));
+	EXPECT_EQ(Guid.A, 0x01234567u);
+	EXPECT_EQ(Guid.D, 0x89ABCDEFu);
+	FGuid Hyphens;
+	ASSERT_TRUE(FGuid::Parse("{01234567-89AB-CDEF-0123-456789ABCDEF}", Hyphens));
+	EXPECT_EQ(Hyphens, Guid);
+	EXPECT_EQ(Guid.ToStringWithHyphens(), "01234567-89AB-CDEF-0123-456789ABCDEF");
+	FGuid Untouched(1, 2, 3, 4);
+	EXPECT_FALSE(FGuid::Parse("0123456789ABCDEF0123456789abcdeZ", Untouched));
+	EXPECT_FALSE(FGuid::Parse("01234567-89AB-CDEF-0123_456789ABCDEF", Untouched));
+	EXPECT_EQ(Untouched, FGuid(1, 2, 3, 4));
+}
+
+TEST(CoreMemory, LittleEndianWriterAndBoundedReader)
+{
+	std::vector<uint8> Bytes;
+	FMemoryWriter Writer(Bytes);
+	Writer << int32(0x01020304) << 1.0f;
+	EXPECT_EQ(Bytes, (std::vector<uint8>{4, 3, 2, 1, 0, 0, 0x80, 0x3F}));
+	FMemoryReader Reader(Bytes);
+	int32 Value = 0;
+	float F = 0;
+	double TooFar = 5;
+	Reader >> Value >> F >> TooFar;
+	EXPECT_EQ(Value, 0x01020304);
+	EXPECT_EQ(F, 1.0f);
+	EXPECT_TRUE(Reader.IsError());
+	EXPECT_EQ(TooFar, 0.0);
+}
+
+TEST(CoreTicker, RunsUntilFalseAndRemovesSafely)
+{
+	FTSTicker Ticker;
+	int32 Calls = 0;
+	Ticker.AddTicker([&](float) { return ++Calls < 3; });
+	FTSTicker::FDelegateHandle Self;
+	int32 SelfCalls = 0;
+	Self = Ticker.AddTicker(
+		[&](float)
+		{
+			++SelfCalls;
+			FTSTicker::RemoveTicker(Self);
+			return true;
+		});
+	for (int32 Frame = 0; Frame < 5; ++Frame)
+	{
+		Ticker.Tick(0.1f);
+	}
+	EXPECT_EQ(Calls, 3);
+	EXPECT_EQ(SelfCalls, 1);
+	EXPECT_EQ(Ticker.Num(), 0);
+}

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class EJson : uint8
+{
+	None,
+	Null,
+	String,
+	Number,
+	Boolean,
+	Array,
+	Object
+};
+
+const char* ToString(EJson Type);
+
+class FJsonObject;
+class FJsonValue;
+
+using FJsonValueArray = std::vector<std::shared_ptr<FJsonValue>>;
+
+// One JSON value. The accessors follow the engine's conversions: a number or a boolean reads as
+// text, a text holding a decimal number reads as a number, a boolean never reads as a number.
+// Integer reads round half away from zero and refuse values outside the target range. A number
+// read from text keeps its token, so 64-bit integers come back exactly.
+class FJsonValue
+{
+public:
+	virtual ~FJsonValue() = default;
+
+	EJson Type = EJson::None;
+
+	virtual bool TryGetString(std::string& Out) const;
+	virtual bool TryGetNumber(double& Out) const;
+	virtual bool TryGetNumber(int32& Out) const;
+	virtual bool TryGetNumber(int64& Out) const;
+	virtual bool TryGetNumber(uint32& Out) const;
+	virtual bool TryGetNumber(uint64& Out) const;
+	virtual bool TryGetBool(bool& Out) const;
+	virtual bool TryGetArray(const FJsonValueArray*& Out) const;
+	virtual bool TryGetObject(const std::shared_ptr<FJsonObject>*& Out) const;
+
+	// These log an error and return an empty value on a type mismatch, as the engine does.
+	std::string AsString() const;
+	double AsNumber() const;
+	bool AsBool() const;
+	const FJsonValueArray& AsArray() const;
+	std::shared_ptr<FJsonObject> AsObject() const;
+
+	bool IsNull() const { return Type == EJson::Null || Type == EJson::None; }
+
+protected:
+	explicit FJsonValue(EJson InType) : Type(InType) {}
+	void ErrorMessage(const char* InType) const;
+};
+
+class FJsonValueNull : public FJsonValue
+{
+public:
+	FJsonValueNull() : FJsonValue(EJson::Null) {}
+};
+
+class FJsonValueString : public FJsonValue
+{
+public:
+	explicit FJsonValueString(std::string InValue) : FJsonValue(EJson::String), Value(std::move(InValue)) {}
+	bool TryGetString(std::string& Out) const override;
+	bool TryGetNumber(double& Out) const override;
+	bool TryGetNumber(int32& Out) const override;
+	bool TryGetNumber(int64& Out) const override;
+	bool TryGetNumber(uint32& Out) const override;
+	bool TryGetNumber(uint64& Out) const override;
+	bool TryGetBool(bool& Out) const override;
+	const std::string& GetValue() const { return Value; }
+
+private:
+	std::string Value;
+};
+
+// A number. It may hold NaN or infinity (set in the model, or read from a token such as 1e999)
+// so that readers can refuse it. When it came from text (or was made from a token), Token holds
+// that text; integer reads then parse the token exactly, and the writer writes it back as is.
+class FJsonValueNumber : public FJsonValue
+{
+public:
+	explicit FJsonValueNumber(double InValue) : FJsonValue(EJson::Number), Value(InValue) {}
+	// From a JSON number token; the value is the token's nearest double. Text that is not a
+	// JSON number gives the number 0 without a token.
+	static std::shared_ptr<FJsonValueNumber> FromToken(std::string_view Token);
+
+	bool TryGetString(std::string& Out) const override;
+	bool TryGetNumber(double& Out) const override;
+	bool TryGetNumber(int32& Out) const override;
+	bool TryGetNumber(int64& Out) const override;
+	bool TryGetNumber(uint32& Out) const override;
+	bool TryGetNumber(uint64& Out) const override;
+	bool TryGetBool(bool& Out) const override;
+
+	double GetValue() const { return Value; }
+	const std::string& GetToken() const { return Token; }
+	bool HasToken() const { return !Token.empty(); }
+
+private:
+	double Value = 0.0;
+	std::string Token;
+};
+
+class FJsonValueBoolean : public FJsonValue
+{
+public:
+	explicit FJsonValueBoolean(bool InValue) : FJsonValue(EJson::Boolean), Value(InValue) {}
+	bool TryGetString(std::string& Out) const override;
+	bool TryGetBool(bool& Out) const override;
+	bool GetValue() const { return Value; }
+
+private:
+	bool Value;
+};
+
+class FJsonValueArrayValue : public FJsonValue
+{
+public:
+	explicit FJsonValueArrayValue(FJsonValueArray InValue) : FJsonValue(EJson::Array), Value(std::move(InValue)) {}
+	bool TryGetArray(const FJsonValueArray*& Out) const override;
+	FJsonValueArray& GetMutable() { return Value; }
+
+private:
+	FJsonValueArray Value;
+};
+
+class FJsonValueObject : public FJsonValue
+{
+public:
+	explicit FJsonValueObject(std::shared_ptr<FJsonObject> InValue)
+		: FJsonValue(EJson::Object)
+		, Value(std::move(InValue))
+	{
+	}
+	bool TryGetObject(const std::shared_ptr<FJsonObject>*& Out) const override;
+
+private:
+	std::shared_ptr<FJsonObject> Value;
+};
+
+// A JSON object. Members keep document (insertion) order; names are looked up without regard to
+// ASCII case; setting a name that exists replaces its value and keeps its place, so a repeated
+// name in a document keeps the first place and the last value.
+class FJsonObject
+{
+public:
+	using FMember = std::pair<std::string, std::shared_ptr<FJsonValue>>;
+
+	const std::vector<FMember>& GetValues() const { return Values; }
+	int32 Num() const { return int32(Values.size()); }
+
+	std::shared_ptr<FJsonValue> TryGetField(std::string_view Name) const;
+	bool HasField(std::string_view Name) const;
+	bool HasTypedField(std::string_view Name, EJson Type) const;
+	void SetField(std::string_view Name, std::shared_ptr<FJsonValue> Value);
+	void RemoveField(std::string_view Name);
+
+	// Each TryGet returns false, leaving the output untouched, when the member is absent or does
+	// not convert.
+	bool TryGetStringField(std::string_view Name, std::string& Out) const;
+	bool TryGetNumberField(std::string_view Name, double& Out) const;
+	bool TryGetNumberField(std::string_view Name, float& Out) const;
+	bool TryGetNumberField(std::string_view Name, int32& Out) const;
+	bool TryGetNumberField(std::string_view Name, int64& Out) const;
+	bool TryGetNumberField(std::string_view Name, uint32& Out) const;
+	bool TryGetNumberField(std::string_view Name, uint64& Out) const;
+	bool TryGetBoolField(std::string_view Name, bool& Out) const;
+	bool TryGetArrayField(std::string_view Name, const FJsonValueArray*& Out) const;
+	bool TryGetObjectField(std::string_view Name, const std::shared_ptr<FJsonObject>*& Out) const;
+
+	// These give an empty value when the member is absent or of another type.
+	std::string GetStringField(std::string_view Name) const;
+	double GetNumberField(std::string_view Name) const;
+	int32 GetIntegerField(std::string_view Name) const;
+	bool GetBoolField(std::string_view Name) const;
+	const FJsonValueArray& GetArrayField(std::string_view Name) const;
+	std::shared_ptr<FJsonObject> GetObjectField(std::string_view Name) const;
+
+	void SetStringField(std::string_view Name, std::string_view Value);
+	void SetNumberField(std::string_view Name, double Value);
+	// Writes the exact decimal token (for 64-bit identifiers and money).
+	void SetNumberTokenField(std::string_view Name, std::string_view Token);
+	void SetBoolField(std::string_view Name, bool Value);
+	void SetArrayField(std::string_view Name, FJsonValueArray Value);
+	void SetObjectField(std::string_view Name, std::shared_ptr<FJsonObject> Value);
+
+private:
+	int32 FindIndex(std::string_view Name) const;
+	std::vector<FMember> Values;
+};
+
+inline std::shared_ptr<FJsonValue> MakeJsonString(std::string_view Value)
+{
+	return std::make_shared<FJsonValueString>(std::string(Value));
+}
+inline std::shared_ptr<FJsonValue> MakeJsonNumber(double Value)
+{
+	return std::make_shared<FJsonValueNumber>(Value);
+}
+inline std::shared_ptr<FJsonValue> MakeJsonBool(bool Value)
+{
+	return std::make_shared<FJsonValueBoolean>(Value);
+}
+inline std::shared_ptr<FJsonValue> MakeJsonNull()
+{
+	return std::make_shared<FJsonValueNull>();
+}
+inline std::shared_ptr<FJsonValue> MakeJsonArray(FJsonValueArray Value)
+{
+	return std::make_shared<FJsonValueArrayValue>(std::move(Value));
+}
+inline std::shared_ptr<FJsonValue> MakeJsonObject(std::shared_ptr<FJsonObject> Value)
+{
+	return std::make_shared<FJsonValueObject>(std::move(Value));
+}

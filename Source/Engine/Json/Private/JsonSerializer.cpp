@@ -1,0 +1,487 @@
+#include "Json/JsonSerializer.h"
+
+#include "Core/Format.h"
+#include "Core/Str.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cmath>
+#include <fmt/format.h>
+#include <map>
+
+namespace
+{
+// Deeper documents are refused: nothing the game reads nests this far, and the limit keeps a
+// hostile text from exhausting the stack when the tree is released.
+constexpr size_t MaxDepth = 512;
+
+// Builds the object model from the reader's events. Numbers always arrive as their tokens.
+class FModelBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FModelBuilder>
+{
+public:
+	explicit FModelBuilder(bool bInKeepTokens) : bKeepTokens(bInKeepTokens) {}
+
+	bool Null() { return Add(MakeJsonNull()); }
+	bool Bool(bool Value) { return Add(MakeJsonBool(Value)); }
+	bool RawNumber(const char* Text, rapidjson::SizeType Length, bool)
+	{
+		std::string_view Token(Text, Length);
+		const auto Override = Overrides.find(NumberOrdinal++);
+		if (Override != Overrides.end())
+		{
+			Token = Override->second;
+		}
+		if (bKeepTokens)
+		{
+			return Add(FJsonValueNumber::FromToken(Token));
+		}
+		double Value = 0.0;
+		Str::TryParseDouble(Token, Value);
+		return Add(MakeJsonNumber(Value));
+	}
+	bool String(const char* Text, rapidjson::SizeType Length, bool)
+	{
+		return Add(MakeJsonString(std::string_view(Text, Length)));
+	}
+	bool Key(const char* Text, rapidjson::SizeType Length, bool)
+	{
+		PendingKey.assign(Text, Length);
+		return true;
+	}
+	bool StartObject()
+	{
+		auto Object = std::make_shared<FJsonObject>();
+		auto Value = MakeJsonObject(Object);
+		if (!Add(Value))
+		{
+			return false;
+		}
+		return Push(FFrame{Object, nullptr});
+	}
+	bool EndObject(rapidjson::SizeType)
+	{
+		Stack.pop_back();
+		return true;
+	}
+	bool StartArray()
+	{
+		auto Value = std::make_shared<FJsonValueArrayValue>(FJsonValueArray());
+		if (!Add(Value))
+		{
+			return false;
+		}
+		return Push(FFrame{nullptr, Value.get()});
+	}
+	bool EndArray(rapidjson::SizeType)
+	{
+		Stack.pop_back();
+		return true;
+	}
+
+	std::shared_ptr<FJsonValue> Root;
+	bool bTooDeep = false;
+	// Numbers (by their order in the text) whose real token stood in for a placeholder.
+	std::map<size_t, std::string> Overrides;
+
+private:
+	struct FFrame
+	{
+		std::shared_ptr<FJsonObject> Object;
+		FJsonValueArrayValue* Array;
+	};
+
+	bool Push(FFrame Frame)
+	{
+		if (Stack.size() >= MaxDepth)
+		{
+			bTooDeep = true;
+			return false;
+		}
+		Stack.push_back(std::move(Frame));
+		return true;
+	}
+
+	bool Add(std::shared_ptr<FJsonValue> Value)
+	{
+		if (Stack.empty())
+		{
+			Root = std::move(Value);
+			return true;
+		}
+		FFrame& Top = Stack.back();
+		if (Top.Object)
+		{
+			Top.Object->SetField(PendingKey, std::move(Value));
+		}
+		else
+		{
+			Top.Array->GetMutable().push_back(std::move(Value));
+		}
+		return true;
+	}
+
+	bool bKeepTokens;
+	size_t NumberOrdinal = 0;
+	std::string PendingKey;
+	std::vector<FFrame> Stack;
+};
+
+// The reader refuses numbers beyond the double range; the model reads them as infinity so that
+// callers can refuse them with their own reason. This copies the text with each such number
+// replaced by 0 and records the real tokens by their order among the text's numbers.
+std::string PatchHugeNumbers(std::string_view Text, std::map<size_t, std::string>& OutOverrides)
+{
+	std::string Patched;
+	Patched.reserve(Text.size());
+	size_t Ordinal = 0;
+	size_t Index = 0;
+	while (Index < Text.size())
+	{
+		const char C = Text[Index];
+		if (C == '"')
+		{
+			Patched += C;
+			++Index;
+			while (Index < Text.size() && Text[Index] != '"')
+			{
+				if (Text[Index] == '\\' && Index + 1 < Text.size())
+				{
+					Patched += Text[Index++];
+				}
+				Patched += Text[Index++];
+			}
+			if (Index < Text.size())
+			{
+				Patched += Text[Index++];
+			}
+			continue;
+		}
+		if (C == '-' || Str::IsDigit(C))
+		{
+			const size_t Start = Index;
+			while (Index < Text.size() &&
+				(Str::IsDigit(Text[Index]) || Text[Index] == '-' || Text[Index] == '+' || Text[Index] == '.' ||
+					Text[Index] == 'e' || Text[Index] == 'E'))
+			{
+				++Index;
+			}
+			const std::string_view Token = Text.substr(Start, Index - Start);
+			double Value = 0.0;
+			if (FJsonValueNumber::FromToken(Token)->HasToken() && Str::TryParseDouble(Token, Value) &&
+				std::isinf(Value))
+			{
+				OutOverrides.emplace(Ordinal, std::string(Token));
+				Patched += '0';
+			}
+			else
+			{
+				Patched += Token;
+			}
+			++Ordinal;
+			continue;
+		}
+		Patched += C;
+		++Index;
+	}
+	return Patched;
+}
+
+bool ReadValue(
+	std::string_view Text, std::shared_ptr<FJsonValue>& OutValue, EJsonReadFlags Flags, std::string* OutError)
+{
+	const bool bKeepTokens = Flags == EJsonReadFlags::StoreNumbersAsStrings;
+	constexpr unsigned ParseFlags =
+		rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
+	auto Parse = [](std::string_view Input, FModelBuilder& Builder)
+	{
+		rapidjson::Reader Reader;
+		rapidjson::MemoryStream Stream(Input.data(), Input.size());
+		return Reader.Parse<ParseFlags>(Stream, Builder);
+	};
+
+	FModelBuilder Builder(bKeepTokens);
+	rapidjson::ParseResult Result = Parse(Text, Builder);
+	std::string Patched;
+	if (Result.Code() == rapidjson::kParseErrorNumberTooBig)
+	{
+		Builder = FModelBuilder(bKeepTokens);
+		Patched = PatchHugeNumbers(Text, Builder.Overrides);
+		Result = Parse(Patched, Builder);
+	}
+	if (Result.IsError() || !Builder.Root)
+	{
+		if (OutError)
+		{
+			*OutError = Builder.bTooDeep
+				? std::string("nesting too deep")
+				: Printf("%s at offset %d", rapidjson::GetParseError_En(Result.Code()), int32(Result.Offset()));
+		}
+		return false;
+	}
+	OutValue = std::move(Builder.Root);
+	return true;
+}
+
+void AppendEscaped(std::string& Out, std::string_view Text)
+{
+	Out += '"';
+	for (const char C : Text)
+	{
+		switch (C)
+		{
+			case '"':
+				Out += "\\\"";
+				break;
+			case '\\':
+				Out += "\\\\";
+				break;
+			case '\b':
+				Out += "\\b";
+				break;
+			case '\f':
+				Out += "\\f";
+				break;
+			case '\n':
+				Out += "\\n";
+				break;
+			case '\r':
+				Out += "\\r";
+				break;
+			case '\t':
+				Out += "\\t";
+				break;
+			default:
+				if ((unsigned char)C < 0x20)
+				{
+					Out += Printf("\\u%04x", int32((unsigned char)C));
+				}
+				else
+				{
+					Out += C;
+				}
+		}
+	}
+	Out += '"';
+}
+
+void AppendNumber(std::string& Out, const FJsonValueNumber& Number)
+{
+	if (Number.HasToken())
+	{
+		Out += Number.GetToken();
+		return;
+	}
+	const double Value = Number.GetValue();
+	if (!std::isfinite(Value))
+	{
+		Out += "null";
+		return;
+	}
+	if (Value == 0.0)
+	{
+		Out += '0';
+		return;
+	}
+	if (Value == std::floor(Value) && std::fabs(Value) < 1e300)
+	{
+		Out += Printf("%.0f", Value);
+		return;
+	}
+	Out += fmt::format("{}", Value);
+}
+
+struct FWriter
+{
+	bool bPretty;
+	std::string Out;
+
+	void NewLine(int32 Depth)
+	{
+		if (bPretty)
+		{
+			Out += "\r\n";
+			Out.append(size_t(Depth), '\t');
+		}
+	}
+
+	void Write(const FJsonValue& Value, int32 Depth)
+	{
+		switch (Value.Type)
+		{
+			case EJson::None:
+			case EJson::Null:
+				Out += "null";
+				break;
+			case EJson::String:
+				AppendEscaped(Out, static_cast<const FJsonValueString&>(Value).GetValue());
+				break;
+			case EJson::Number:
+				AppendNumber(Out, static_cast<const FJsonValueNumber&>(Value));
+				break;
+			case EJson::Boolean:
+				Out += static_cast<const FJsonValueBoolean&>(Value).GetValue() ? "true" : "false";
+				break;
+			case EJson::Array:
+			{
+				const FJsonValueArray* Array = nullptr;
+				Value.TryGetArray(Array);
+				WriteArray(*Array, Depth);
+				break;
+			}
+			case EJson::Object:
+			{
+				const std::shared_ptr<FJsonObject>* Object = nullptr;
+				if (Value.TryGetObject(Object))
+				{
+					WriteObject(**Object, Depth);
+				}
+				else
+				{
+					Out += "null";
+				}
+				break;
+			}
+		}
+	}
+
+	void WriteArray(const FJsonValueArray& Array, int32 Depth)
+	{
+		Out += '[';
+		for (size_t Index = 0; Index < Array.size(); ++Index)
+		{
+			if (Index > 0)
+			{
+				Out += ',';
+			}
+			NewLine(Depth + 1);
+			if (Array[Index])
+			{
+				Write(*Array[Index], Depth + 1);
+			}
+			else
+			{
+				Out += "null";
+			}
+		}
+		if (!Array.empty())
+		{
+			NewLine(Depth);
+		}
+		Out += ']';
+	}
+
+	void WriteObject(const FJsonObject& Object, int32 Depth)
+	{
+		Out += '{';
+		const auto& Members = Object.GetValues();
+		for (size_t Index = 0; Index < Members.size(); ++Index)
+		{
+			if (Index > 0)
+			{
+				Out += ',';
+			}
+			NewLine(Depth + 1);
+			AppendEscaped(Out, Members[Index].first);
+			Out += bPretty ? ": " : ":";
+			if (Members[Index].second)
+			{
+				Write(*Members[Index].second, Depth + 1);
+			}
+			else
+			{
+				Out += "null";
+			}
+		}
+		if (!Members.empty())
+		{
+			NewLine(Depth);
+		}
+		Out += '}';
+	}
+};
+} // namespace
+
+bool FJsonSerializer::Deserialize(
+	std::string_view Text, std::shared_ptr<FJsonValue>& OutValue, EJsonReadFlags Flags, std::string* OutError)
+{
+	return ReadValue(Text, OutValue, Flags, OutError);
+}
+
+bool FJsonSerializer::Deserialize(
+	std::string_view Text, std::shared_ptr<FJsonObject>& OutObject, EJsonReadFlags Flags, std::string* OutError)
+{
+	std::shared_ptr<FJsonValue> Value;
+	if (!ReadValue(Text, Value, Flags, OutError))
+	{
+		return false;
+	}
+	const std::shared_ptr<FJsonObject>* Object = nullptr;
+	if (!Value->TryGetObject(Object))
+	{
+		if (OutError)
+		{
+			*OutError = "the root value is not an object";
+		}
+		return false;
+	}
+	OutObject = *Object;
+	return true;
+}
+
+bool FJsonSerializer::Deserialize(
+	std::string_view Text, FJsonValueArray& OutArray, EJsonReadFlags Flags, std::string* OutError)
+{
+	std::shared_ptr<FJsonValue> Value;
+	if (!ReadValue(Text, Value, Flags, OutError))
+	{
+		return false;
+	}
+	const FJsonValueArray* Array = nullptr;
+	if (!Value->TryGetArray(Array))
+	{
+		if (OutError)
+		{
+			*OutError = "the root value is not an array";
+		}
+		return false;
+	}
+	OutArray = *Array;
+	return true;
+}
+
+std::string FJsonSerializer::Serialize(const FJsonObject& Object)
+{
+	FWriter Writer{false, {}};
+	Writer.WriteObject(Object, 0);
+	return Writer.Out;
+}
+
+std::string FJsonSerializer::Serialize(const FJsonValue& Value)
+{
+	FWriter Writer{false, {}};
+	Writer.Write(Value, 0);
+	return Writer.Out;
+}
+
+std::string FJsonSerializer::Serialize(const FJsonValueArray& Array)
+{
+	FWriter Writer{false, {}};
+	Writer.WriteArray(Array, 0);
+	return Writer.Out;
+}
+
+std::string FJsonSerializer::SerializePretty(const FJsonObject& Object)
+{
+	FWriter Writer{true, {}};
+	Writer.WriteObject(Object, 0);
+	return Writer.Out;
+}
+
+std::string FJsonSerializer::SerializePretty(const FJsonValue& Value)
+{
+	FWriter Writer{true, {}};
+	Writer.Write(Value, 0);
+	return Writer.Out;
+}

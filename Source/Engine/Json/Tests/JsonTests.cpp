@@ -1,0 +1,128 @@
+#include "Json/JsonSerializer.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(Json, ObjectKeepsOrderAndFoldsCase)
+{
+	std::shared_ptr<FJsonObject> Object;
+	ASSERT_TRUE(FJsonSerializer::Deserialize(R"({"b":1,"A":2,"B":3})", Object));
+	ASSERT_EQ(Object->Num(), 2);
+	EXPECT_EQ(Object->GetValues()[0].first, "b");
+	EXPECT_EQ(Object->GetIntegerField("B"), 3);
+	EXPECT_EQ(Object->GetIntegerField("a"), 2);
+	EXPECT_EQ(FJsonSerializer::Serialize(*Object), R"({"b":3,"A":2})");
+}
+
+TEST(Json, AccessorConversions)
+{
+	std::shared_ptr<FJsonObject> Object;
+	ASSERT_TRUE(FJsonSerializer::Deserialize(
+		R"({"n":2.5,"neg":-2.5,"s":"12.5","word":"abc","t":true,"big":3000000000,"arr":[1],"obj":{}})", Object));
+	int32 Int = 0;
+	EXPECT_TRUE(Object->TryGetNumberField("n", Int));
+	EXPECT_EQ(Int, 3);
+	EXPECT_TRUE(Object->TryGetNumberField("neg", Int));
+	EXPECT_EQ(Int, -3);
+	Int = 9;
+	EXPECT_FALSE(Object->TryGetNumberField("big", Int));
+	EXPECT_EQ(Int, 9);
+	int64 Big = 0;
+	EXPECT_TRUE(Object->TryGetNumberField("big", Big));
+	EXPECT_EQ(Big, 3000000000LL);
+	double Number = 0;
+	EXPECT_TRUE(Object->TryGetNumberField("s", Number));
+	EXPECT_EQ(Number, 12.5);
+	EXPECT_FALSE(Object->TryGetNumberField("word", Number));
+	EXPECT_FALSE(Object->TryGetNumberField("t", Number));
+	std::string Text;
+	EXPECT_TRUE(Object->TryGetStringField("n", Text));
+	EXPECT_EQ(Text, "2.5");
+	EXPECT_TRUE(Object->TryGetStringField("t", Text));
+	EXPECT_EQ(Text, "true");
+	EXPECT_FALSE(Object->TryGetStringField("arr", Text));
+	const FJsonValueArray* Array = nullptr;
+	EXPECT_TRUE(Object->TryGetArrayField("arr", Array));
+	EXPECT_FALSE(Object->TryGetArrayField("obj", Array));
+	EXPECT_TRUE(Object->HasTypedField("obj", EJson::Object));
+	EXPECT_FALSE(Object->HasField("missing"));
+}
+
+TEST(Json, NumbersAsTextKeepEveryDigit)
+{
+	std::shared_ptr<FJsonObject> Object;
+	ASSERT_TRUE(FJsonSerializer::Deserialize(
+		R"({"id":9007199254740993,"gold":-12,"f":1.50,"e":1E2})", Object, EJsonReadFlags::StoreNumbersAsStrings));
+	int64 Id = 0;
+	ASSERT_TRUE(Object->TryGetNumberField("id", Id));
+	EXPECT_EQ(Id, 9007199254740993LL);
+	uint64 Unsigned = 0;
+	EXPECT_FALSE(Object->TryGetNumberField("gold", Unsigned));
+	int32 E = 0;
+	EXPECT_TRUE(Object->TryGetNumberField("e", E));
+	EXPECT_EQ(E, 100);
+	EXPECT_EQ(FJsonSerializer::Serialize(*Object), R"({"id":9007199254740993,"gold":-12,"f":1.50,"e":1E2})");
+
+	// Without the option a number goes through its double.
+	ASSERT_TRUE(FJsonSerializer::Deserialize(R"({"id":9007199254740993})", Object));
+	EXPECT_TRUE(Object->TryGetNumberField("id", Id));
+	EXPECT_EQ(Id, 9007199254740992LL);
+}
+
+TEST(Json, HugeNumbersReadAsInfinity)
+{
+	std::shared_ptr<FJsonObject> Object;
+	ASSERT_TRUE(FJsonSerializer::Deserialize(R"({"x":1e999,"y":-1e999})", Object));
+	EXPECT_TRUE(std::isinf(Object->GetNumberField("x")));
+	int32 Int = 4;
+	EXPECT_FALSE(Object->TryGetNumberField("y", Int));
+	EXPECT_EQ(Int, 4);
+
+	FJsonObject Model;
+	Model.SetNumberField("nan", std::nan(""));
+	Model.SetNumberField("inf", INFINITY);
+	EXPECT_EQ(FJsonSerializer::Serialize(Model), R"({"nan":null,"inf":null})");
+}
+
+TEST(Json, ReaderRefusals)
+{
+	const char* Refused[] = {"", "{", "{} x", "{\"a\":1,}", "[1,]", "{'a':1}", "{a:1}", "\xEF\xBB\xBF{}", "{\"a\":NaN}",
+		"{\"a\":\"\xC3(\"}", "{/*c*/}"};
+	for (const char* Text : Refused)
+	{
+		std::shared_ptr<FJsonObject> Object = std::make_shared<FJsonObject>();
+		FJsonObject* Before = Object.get();
+		std::string Error;
+		EXPECT_FALSE(FJsonSerializer::Deserialize(Text, Object, EJsonReadFlags::None, &Error)) << Text;
+		EXPECT_EQ(Object.get(), Before);
+		EXPECT_FALSE(Error.empty());
+	}
+	std::shared_ptr<FJsonObject> Object;
+	EXPECT_FALSE(FJsonSerializer::Deserialize("[1]", Object));
+	EXPECT_TRUE(FJsonSerializer::Deserialize(" {} \r\n\t", Object));
+
+	std::string Deep(100000, '[');
+	std::shared_ptr<FJsonValue> Value;
+	EXPECT_FALSE(FJsonSerializer::Deserialize(Deep + std::string(100000, ']'), Value));
+}
+
+TEST(Json, WriterForms)
+{
+	FJsonObject Object;
+	Object.SetNumberField("i", 5.0);
+	Object.SetNumberField("big", 1e20);
+	Object.SetNumberField("f", 0.1);
+	Object.SetStringField("s", "a\"b\\c\n\x01é");
+	Object.SetArrayField("a", {MakeJsonNumber(1), MakeJsonBool(false), MakeJsonNull()});
+	Object.SetObjectField("o", std::make_shared<FJsonObject>());
+	Object.SetNumberTokenField("id", "9007199254740993");
+	EXPECT_EQ(FJsonSerializer::Serialize(Object),
+		"{\"i\":5,\"big\":100000000000000000000,\"f\":0.1,\"s\":\"a\\\"b\\\\c\\n\\u0001é\",\"a\":[1,false,null],"
+		"\"o\":{},\"id\":9007199254740993}");
+
+	FJsonObject Small;
+	Small.SetArrayField("a", {MakeJsonNumber(1), MakeJsonNumber(2)});
+	Small.SetStringField("b", "x");
+	EXPECT_EQ(
+		FJsonSerializer::SerializePretty(Small), "{\r\n\t\"a\": [\r\n\t\t1,\r\n\t\t2\r\n\t],\r\n\t\"b\": \"x\"\r\n}");
+}
