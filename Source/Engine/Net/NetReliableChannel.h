@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+// A reliable, ordered stream of messages over a datagram link that may lose, duplicate or reorder
+// datagrams. Messages are cut into numbered fragments; each datagram carries a cumulative
+// acknowledgement plus a bit field for the 32 fragments after it, and whatever fragments are due
+// (new ones, and unacknowledged ones again after ResendSeconds). The receiver delivers whole
+// messages in the order they were queued.
+//
+// Datagram payload: uint32 next expected fragment, uint32 ack bits, varuint fragment count, then
+// per fragment uint32 sequence, uint8 flags (bit 0: last fragment of its message), varuint length
+// and the bytes. ReceiveDatagram refuses anything malformed (a length past the end, an ack of a
+// fragment never sent, a fragment outside the window, an oversized message): the caller then
+// closes the connection.
+class FNetReliableChannel
+{
+public:
+	struct FSettings
+	{
+		double ResendSeconds = 0.2;
+		// Fragments in flight (and the receiver's reorder window).
+		uint32 WindowFragments = 1024;
+		uint32 FragmentBytes = 1024;
+		// Room for the datagram's framing and encryption.
+		uint32 MaxPayloadBytes = 1136;
+		uint32 MaxMessageBytes = 4 * 1024 * 1024;
+	};
+
+	FNetReliableChannel() = default;
+	explicit FNetReliableChannel(const FSettings& InSettings) : Settings(InSettings) {}
+
+	// False (nothing queued) when the message exceeds MaxMessageBytes.
+	bool QueueMessage(const std::vector<uint8>& Message);
+	// The payloads to send now; an ack-only payload when something arrived that was not acknowledged.
+	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads);
+	bool ReceivePayload(const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages,
+		std::string& OutError);
+
+	bool HasUnacknowledged() const { return !Outgoing.empty() || !Unsent.empty(); }
+	size_t NumUnacknowledgedFragments() const { return Outgoing.size() + Unsent.size(); }
+	uint64 GetBytesQueued() const { return BytesQueued; }
+
+private:
+	struct FFragment
+	{
+		std::vector<uint8> Bytes;
+		bool bLast = false;
+		double LastSent = -1.0;
+	};
+
+	FSettings Settings;
+	// Sending side.
+	uint32 NextSequence = 0;
+	std::map<uint32, FFragment> Outgoing;
+	std::deque<std::pair<uint32, FFragment>> Unsent;
+	uint32 OldestUnacked = 0;
+	uint64 BytesQueued = 0;
+	// Receiving side.
+	uint32 NextExpected = 0;
+	std::map<uint32, FFragment> Received;
+	std::vector<uint8> Assembling;
+	bool bAckOwed = false;
+};

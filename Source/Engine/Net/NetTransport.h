@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A connection-oriented datagram transport: it tells of peers that connect and disconnect and
+// carries unreliable datagrams between them. Reliability, ordering and encryption sit above it
+// (FNetReliableChannel, FNetCipher), so the same code runs over the in-process loopback and UDP.
+using FNetConnectionId = uint32;
+inline constexpr FNetConnectionId InvalidNetConnection = 0;
+
+struct FNetTransportEvent
+{
+	enum class EType : uint8
+	{
+		Connected,
+		Disconnected,
+		Received
+	};
+	EType Type = EType::Received;
+	FNetConnectionId Connection = InvalidNetConnection;
+	std::vector<uint8> Data;
+};
+
+class INetTransport
+{
+public:
+	// The largest datagram any transport must carry; the reliable channel packs to this size.
+	static constexpr size_t MaxDatagramBytes = 1200;
+
+	virtual ~INetTransport() = default;
+
+	// Accepts peers on Port (0 picks a free port; see GetListenPort). False when it cannot bind.
+	virtual bool Listen(uint16 Port) = 0;
+	virtual uint16 GetListenPort() const = 0;
+	// Starts a connection; Connected (or Disconnected on failure) follows from Poll.
+	virtual FNetConnectionId Connect(const std::string& Host, uint16 Port) = 0;
+	// Datagrams above MaxDatagramBytes are refused.
+	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
+	virtual void Disconnect(FNetConnectionId Connection) = 0;
+	// Appends what happened since the last call.
+	virtual void Poll(std::vector<FNetTransportEvent>& OutEvents) = 0;
+	// Sends what is queued (for transports that batch).
+	virtual void Flush() {}
+};
+
+// UDP between processes (ENet underneath).
+std::unique_ptr<INetTransport> CreateUdpTransport();

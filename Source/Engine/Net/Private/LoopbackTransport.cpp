@@ -1,0 +1,204 @@
+#include "Net/LoopbackTransport.h"
+
+#include <algorithm>
+
+std::shared_ptr<FLoopbackNetwork> FLoopbackNetwork::Create(int32 Seed)
+{
+	std::shared_ptr<FLoopbackNetwork> Network(new FLoopbackNetwork());
+	Network->Random.Initialize(Seed);
+	return Network;
+}
+
+std::unique_ptr<FLoopbackTransport> FLoopbackNetwork::CreateTransport()
+{
+	std::unique_ptr<FLoopbackTransport> Transport(new FLoopbackTransport(shared_from_this()));
+	Transports.push_back(Transport.get());
+	return Transport;
+}
+
+void FLoopbackNetwork::SetConditions(double InDelay, double InJitter, float InLossRate)
+{
+	Delay = InDelay < 0.0 ? 0.0 : InDelay;
+	Jitter = InJitter < 0.0 ? 0.0 : InJitter;
+	LossRate = InLossRate;
+}
+
+void FLoopbackNetwork::Route(FInFlight Message)
+{
+	if (Message.Kind == EKind::Datagram && LossRate > 0.0f && Random.FRand() < LossRate)
+	{
+		++Dropped;
+		return;
+	}
+	Message.DeliverAt = Now + Delay + (Jitter > 0.0 ? Jitter * Random.FRand() : 0.0);
+	Message.Order = NextOrder++;
+	InFlight.push_back(std::move(Message));
+	if (Delay == 0.0 && Jitter == 0.0)
+	{
+		Advance(0.0);
+	}
+}
+
+void FLoopbackNetwork::Advance(double Seconds)
+{
+	Now += Seconds;
+	// Deliver in arrival order; a delivery may route new messages, which wait for their own time.
+	while (true)
+	{
+		auto Next = InFlight.end();
+		for (auto It = InFlight.begin(); It != InFlight.end(); ++It)
+		{
+			if (It->DeliverAt <= Now &&
+				(Next == InFlight.end() || It->DeliverAt < Next->DeliverAt ||
+					(It->DeliverAt == Next->DeliverAt && It->Order < Next->Order)))
+			{
+				Next = It;
+			}
+		}
+		if (Next == InFlight.end())
+		{
+			return;
+		}
+		const FInFlight Message = std::move(*Next);
+		InFlight.erase(Next);
+		Deliver(Message);
+	}
+}
+
+void FLoopbackNetwork::Deliver(const FInFlight& Message)
+{
+	FLoopbackTransport* To = Message.To;
+	if (Message.Kind == EKind::Connect)
+	{
+		const auto Listener = Listeners.find(Message.Port);
+		if (Listener == Listeners.end())
+		{
+			Route(FInFlight{0.0, 0, EKind::Refuse, Message.From, nullptr, InvalidNetConnection, Message.FromId, 0, {}});
+			return;
+		}
+		To = Listener->second;
+		const FNetConnectionId Id = To->NextId++;
+		To->Peers[Id] = FLoopbackTransport::FPeer{Message.From, Message.FromId};
+		To->Pending.push_back(FNetTransportEvent{FNetTransportEvent::EType::Connected, Id, {}});
+		Route(FInFlight{0.0, 0, EKind::Accept, Message.From, To, Id, Message.FromId, 0, {}});
+		return;
+	}
+	if (!To || std::find(Transports.begin(), Transports.end(), To) == Transports.end())
+	{
+		return;
+	}
+	const auto Peer = To->Peers.find(Message.ToId);
+	if (Peer == To->Peers.end())
+	{
+		return;
+	}
+	switch (Message.Kind)
+	{
+		case EKind::Accept:
+			Peer->second.Remote = Message.From;
+			Peer->second.RemoteId = Message.FromId;
+			To->Pending.push_back(FNetTransportEvent{FNetTransportEvent::EType::Connected, Message.ToId, {}});
+			break;
+		case EKind::Refuse:
+		case EKind::Disconnect:
+			To->Peers.erase(Peer);
+			To->Pending.push_back(FNetTransportEvent{FNetTransportEvent::EType::Disconnected, Message.ToId, {}});
+			break;
+		case EKind::Datagram:
+			++Delivered;
+			To->Pending.push_back(FNetTransportEvent{FNetTransportEvent::EType::Received, Message.ToId, Message.Data});
+			break;
+		case EKind::Connect:
+			break;
+	}
+}
+
+void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
+{
+	std::erase(Transports, Transport);
+	for (auto It = Listeners.begin(); It != Listeners.end();)
+	{
+		It = It->second == Transport ? Listeners.erase(It) : std::next(It);
+	}
+	// Messages to it go nowhere; a pending connect or accept from it must not name it later.
+	std::erase_if(InFlight, [Transport](const FInFlight& Message) {
+		return Message.To == Transport ||
+			(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
+	});
+}
+
+FLoopbackTransport::~FLoopbackTransport()
+{
+	for (const auto& [Id, Peer] : Peers)
+	{
+		if (Peer.Remote && Peer.RemoteId != InvalidNetConnection)
+		{
+			Network->Route(FLoopbackNetwork::FInFlight{
+				0.0, 0, FLoopbackNetwork::EKind::Disconnect, Peer.Remote, this, Id, Peer.RemoteId, 0, {}});
+		}
+	}
+	Network->Unregister(this);
+}
+
+bool FLoopbackTransport::Listen(uint16 Port)
+{
+	if (Port == 0)
+	{
+		while (Network->Listeners.count(Network->NextPort))
+		{
+			++Network->NextPort;
+		}
+		Port = Network->NextPort++;
+	}
+	if (Network->Listeners.count(Port))
+	{
+		return false;
+	}
+	Network->Listeners[Port] = this;
+	ListenPort = Port;
+	return true;
+}
+
+FNetConnectionId FLoopbackTransport::Connect(const std::string&, uint16 Port)
+{
+	const FNetConnectionId Id = NextId++;
+	Peers[Id] = FPeer{nullptr, InvalidNetConnection};
+	Network->Route(FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Connect, nullptr, this, Id, 0, Port, {}});
+	return Id;
+}
+
+bool FLoopbackTransport::Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram)
+{
+	const auto Peer = Peers.find(Connection);
+	if (Peer == Peers.end() || !Peer->second.Remote || Datagram.size() > MaxDatagramBytes)
+	{
+		return false;
+	}
+	Network->Route(FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Datagram, Peer->second.Remote, this,
+		Connection, Peer->second.RemoteId, 0, Datagram});
+	return true;
+}
+
+void FLoopbackTransport::Disconnect(FNetConnectionId Connection)
+{
+	const auto Peer = Peers.find(Connection);
+	if (Peer == Peers.end())
+	{
+		return;
+	}
+	if (Peer->second.Remote)
+	{
+		Network->Route(FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Disconnect, Peer->second.Remote,
+			this, Connection, Peer->second.RemoteId, 0, {}});
+	}
+	Peers.erase(Peer);
+}
+
+void FLoopbackTransport::Poll(std::vector<FNetTransportEvent>& OutEvents)
+{
+	while (!Pending.empty())
+	{
+		OutEvents.push_back(std::move(Pending.front()));
+		Pending.pop_front();
+	}
+}

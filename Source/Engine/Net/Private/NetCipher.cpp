@@ -1,0 +1,104 @@
+#include "Net/NetCipher.h"
+
+#include <sodium.h>
+
+#include <cstring>
+
+namespace
+{
+bool EnsureSodium()
+{
+	static const bool bReady = sodium_init() >= 0;
+	return bReady;
+}
+
+constexpr char KeyLabel[] = "ulmarith-net-key-v1";
+} // namespace
+
+bool FNetCipher::SetKey(const std::vector<uint8>& PreSharedKey, const std::string& Identifier)
+{
+	Clear();
+	if (PreSharedKey.size() < MinKeyBytes || !EnsureSodium())
+	{
+		return false;
+	}
+	// BLAKE2b takes keys of 16 to 64 bytes; a longer pre-shared key is hashed down first.
+	std::array<uint8, 64> Short{};
+	const uint8* KeyBytes = PreSharedKey.data();
+	size_t KeyLength = PreSharedKey.size();
+	if (KeyLength > crypto_generichash_KEYBYTES_MAX)
+	{
+		crypto_generichash(Short.data(), Short.size(), PreSharedKey.data(), PreSharedKey.size(), nullptr, 0);
+		KeyBytes = Short.data();
+		KeyLength = Short.size();
+	}
+	crypto_generichash_state State;
+	crypto_generichash_init(&State, KeyBytes, KeyLength, Key.size());
+	crypto_generichash_update(&State, reinterpret_cast<const uint8*>(KeyLabel), sizeof(KeyLabel));
+	crypto_generichash_update(&State, reinterpret_cast<const uint8*>(Identifier.data()), Identifier.size());
+	crypto_generichash_final(&State, Key.data(), Key.size());
+	sodium_memzero(Short.data(), Short.size());
+	bHasKey = true;
+	return true;
+}
+
+void FNetCipher::Clear()
+{
+	sodium_memzero(Key.data(), Key.size());
+	bHasKey = false;
+}
+
+std::vector<uint8> FNetCipher::Seal(const std::vector<uint8>& Payload) const
+{
+	std::vector<uint8> Datagram;
+	if (!bHasKey)
+	{
+		Datagram.reserve(Payload.size() + 1);
+		Datagram.push_back(PlainMarker);
+		Datagram.insert(Datagram.end(), Payload.begin(), Payload.end());
+		return Datagram;
+	}
+	Datagram.resize(Overhead + Payload.size());
+	Datagram[0] = SealedMarker;
+	uint8* Nonce = Datagram.data() + 1;
+	randombytes_buf(Nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+	unsigned long long CipherLength = 0;
+	crypto_aead_xchacha20poly1305_ietf_encrypt(Datagram.data() + 1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+		&CipherLength, Payload.data(), Payload.size(), Datagram.data(), 1, nullptr, Nonce, Key.data());
+	Datagram.resize(1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES + size_t(CipherLength));
+	return Datagram;
+}
+
+bool FNetCipher::Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const
+{
+	if (Size == 0)
+	{
+		return false;
+	}
+	if (Datagram[0] == PlainMarker)
+	{
+		if (bHasKey && bRequireSealed)
+		{
+			return false;
+		}
+		OutPayload.assign(Datagram + 1, Datagram + Size);
+		return true;
+	}
+	if (Datagram[0] != SealedMarker || !bHasKey || Size < Overhead)
+	{
+		return false;
+	}
+	const uint8* Nonce = Datagram + 1;
+	const uint8* Cipher = Nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+	const size_t CipherLength = Size - 1 - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+	std::vector<uint8> Plain(CipherLength);
+	unsigned long long PlainLength = 0;
+	if (crypto_aead_xchacha20poly1305_ietf_decrypt(Plain.data(), &PlainLength, nullptr, Cipher, CipherLength,
+			Datagram, 1, Nonce, Key.data()) != 0)
+	{
+		return false;
+	}
+	Plain.resize(size_t(PlainLength));
+	OutPayload = std::move(Plain);
+	return true;
+}

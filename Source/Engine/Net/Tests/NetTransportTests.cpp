@@ -1,0 +1,272 @@
+#include "Net/LoopbackTransport.h"
+#include "Net/NetCipher.h"
+#include "Net/NetReliableChannel.h"
+#include "Net/NetSerialization.h"
+
+#include "Core/DateTime.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+std::vector<uint8> MakeMessage(uint32 Index)
+{
+	// Sizes from empty to several fragments.
+	std::vector<uint8> Message((Index * 397) % 3000);
+	for (size_t Byte = 0; Byte < Message.size(); ++Byte)
+	{
+		Message[Byte] = uint8(Index + Byte);
+	}
+	return Message;
+}
+
+// Moves every due payload of one side through the lossy network to the other side.
+void Pump(FNetReliableChannel& From, FLoopbackTransport& FromTransport, FNetConnectionId Connection, double Now)
+{
+	std::vector<std::vector<uint8>> Payloads;
+	From.BuildPayloads(Now, Payloads);
+	for (const auto& Payload : Payloads)
+	{
+		ASSERT_LE(Payload.size() + FNetCipher::Overhead, INetTransport::MaxDatagramBytes);
+		FromTransport.Send(Connection, Payload);
+	}
+}
+} // namespace
+
+TEST(NetSerialization, ReaderStopsAtEveryBound)
+{
+	FNetWriter Writer;
+	Writer.WriteString("abc");
+	Writer.WriteVarUInt(300);
+	Writer.WriteInt64(-5);
+	FNetReader Reader(Writer.GetBytes());
+	EXPECT_EQ(Reader.ReadString(), "abc");
+	EXPECT_EQ(Reader.ReadVarUInt(), 300u);
+	EXPECT_EQ(Reader.ReadInt64(), -5);
+	EXPECT_TRUE(Reader.AtEnd());
+	EXPECT_EQ(Reader.ReadUInt32(), 0u);
+	EXPECT_TRUE(Reader.IsError());
+
+	struct FCase
+	{
+		std::vector<uint8> Bytes;
+		const char* What;
+	};
+	const FCase Cases[] = {
+		{{0x05, 'a', 'b'}, "string longer than the packet"},
+		{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "varint beyond 64 bits"},
+		{{0x80, 0x80}, "unterminated varint"},
+		{{0x02}, "invalid boolean"},
+		{{0x10, 0x00}, "count larger than the remaining bytes"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FNetReader Bad(Case.Bytes);
+		if (Case.Bytes.size() == 1)
+		{
+			Bad.ReadBool();
+		}
+		else if (Case.Bytes[0] == 0x10)
+		{
+			Bad.ReadCount(1000, 1);
+		}
+		else if (Case.Bytes[0] == 0x05)
+		{
+			Bad.ReadString();
+		}
+		else
+		{
+			Bad.ReadVarUInt();
+		}
+		EXPECT_TRUE(Bad.IsError()) << Case.What;
+	}
+	FNetWriter Long;
+	Long.WriteString(std::string(100, 'x'));
+	FNetReader Limited(Long.GetBytes());
+	EXPECT_EQ(Limited.ReadString(99), "");
+	EXPECT_TRUE(Limited.IsError());
+}
+
+TEST(NetReliableChannel, DeliversInOrderOnceUnderLossAndReordering)
+{
+	auto Network = FLoopbackNetwork::Create(7);
+	auto Server = Network->CreateTransport();
+	auto Client = Network->CreateTransport();
+	ASSERT_TRUE(Server->Listen(0));
+	const FNetConnectionId ClientSide = Client->Connect("loopback", Server->GetListenPort());
+	std::vector<FNetTransportEvent> Events;
+	Server->Poll(Events);
+	Client->Poll(Events);
+	ASSERT_EQ(Events.size(), 2u);
+	const FNetConnectionId ServerSide = Events[0].Connection;
+
+	Network->SetConditions(0.03, 0.05, 0.25f);
+	FNetReliableChannel Sender;
+	FNetReliableChannel Receiver;
+	const uint32 MessageCount = 300;
+	for (uint32 Index = 0; Index < MessageCount; ++Index)
+	{
+		ASSERT_TRUE(Sender.QueueMessage(MakeMessage(Index)));
+	}
+	std::vector<std::vector<uint8>> Delivered;
+	for (int32 Step = 0; Step < 4000 && (Delivered.size() < MessageCount || Sender.HasUnacknowledged()); ++Step)
+	{
+		const double Now = Step * 0.01;
+		Pump(Sender, *Client, ClientSide, Now);
+		Pump(Receiver, *Server, ServerSide, Now);
+		Network->Advance(0.01);
+		Events.clear();
+		Server->Poll(Events);
+		for (const auto& Event : Events)
+		{
+			std::string Error;
+			ASSERT_TRUE(Receiver.ReceivePayload(Event.Data.data(), Event.Data.size(), Delivered, Error)) << Error;
+		}
+		Events.clear();
+		Client->Poll(Events);
+		for (const auto& Event : Events)
+		{
+			std::vector<std::vector<uint8>> None;
+			std::string Error;
+			ASSERT_TRUE(Sender.ReceivePayload(Event.Data.data(), Event.Data.size(), None, Error)) << Error;
+			EXPECT_TRUE(None.empty());
+		}
+	}
+	EXPECT_GT(Network->GetDropped(), 100);
+	ASSERT_EQ(Delivered.size(), MessageCount);
+	for (uint32 Index = 0; Index < MessageCount; ++Index)
+	{
+		EXPECT_EQ(Delivered[Index], MakeMessage(Index)) << Index;
+	}
+	EXPECT_FALSE(Sender.HasUnacknowledged());
+}
+
+TEST(NetReliableChannel, RefusesMalformedPayloads)
+{
+	auto Build = [](uint32 Expects, uint32 Count, uint32 Sequence, uint8 Flags, uint64 Length, size_t Actual) {
+		FNetWriter Writer;
+		Writer.WriteUInt32(Expects);
+		Writer.WriteUInt32(0);
+		Writer.WriteVarUInt(Count);
+		if (Count)
+		{
+			Writer.WriteUInt32(Sequence);
+			Writer.WriteUInt8(Flags);
+			Writer.WriteVarUInt(Length);
+			Writer.WriteBytes(std::vector<uint8>(Actual, 1).data(), Actual);
+		}
+		return Writer.GetBytes();
+	};
+	struct FCase
+	{
+		std::vector<uint8> Payload;
+		const char* What;
+	};
+	const FCase Cases[] = {
+		{{1, 2, 3}, "truncated header"},
+		{Build(5, 0, 0, 0, 0, 0), "ack of a fragment never sent"},
+		{Build(0, 1, 0, 1, 10, 4), "fragment longer than the packet"},
+		{Build(0, 1, 0, 1, 5000, 0), "fragment longer than the limit"},
+		{Build(0, 1, 100000, 1, 1, 1), "fragment outside the window"},
+		{Build(0, 1, 0, 0x81, 1, 1), "unknown flags"},
+		{Build(0, 3, 0, 1, 1, 1), "count beyond the bytes"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FNetReliableChannel Channel;
+		std::vector<std::vector<uint8>> Messages;
+		std::string Error;
+		EXPECT_FALSE(Channel.ReceivePayload(Case.Payload.data(), Case.Payload.size(), Messages, Error)) << Case.What;
+		EXPECT_FALSE(Error.empty()) << Case.What;
+		EXPECT_TRUE(Messages.empty()) << Case.What;
+	}
+	std::vector<uint8> Trailing = Build(0, 1, 0, 1, 1, 1);
+	Trailing.push_back(9);
+	FNetReliableChannel Channel;
+	std::vector<std::vector<uint8>> Messages;
+	std::string Error;
+	EXPECT_FALSE(Channel.ReceivePayload(Trailing.data(), Trailing.size(), Messages, Error));
+}
+
+TEST(NetCipher, SealsAndRefusesForgeries)
+{
+	FNetCipher Server;
+	FNetCipher Client;
+	FNetCipher Stranger;
+	const std::vector<uint8> Key(16, 0x42);
+	EXPECT_FALSE(Server.SetKey(std::vector<uint8>(15, 1), "id"));
+	ASSERT_TRUE(Server.SetKey(Key, "ticket-1"));
+	ASSERT_TRUE(Client.SetKey(Key, "ticket-1"));
+	ASSERT_TRUE(Stranger.SetKey(Key, "ticket-2"));
+
+	const std::vector<uint8> Payload = {1, 2, 3, 4, 5};
+	const std::vector<uint8> Sealed = Client.Seal(Payload);
+	EXPECT_EQ(Sealed.size(), Payload.size() + FNetCipher::Overhead);
+	std::vector<uint8> Opened;
+	ASSERT_TRUE(Server.Open(Sealed.data(), Sealed.size(), Opened, true));
+	EXPECT_EQ(Opened, Payload);
+	EXPECT_NE(Client.Seal(Payload), Sealed);
+
+	EXPECT_FALSE(Stranger.Open(Sealed.data(), Sealed.size(), Opened, true));
+	for (size_t Index = 0; Index < Sealed.size(); ++Index)
+	{
+		std::vector<uint8> Tampered = Sealed;
+		Tampered[Index] ^= 0x01;
+		EXPECT_FALSE(Server.Open(Tampered.data(), Tampered.size(), Opened, true)) << Index;
+	}
+	EXPECT_FALSE(Server.Open(Sealed.data(), 10, Opened, true));
+
+	const std::vector<uint8> Plain = FNetCipher().Seal(Payload);
+	EXPECT_FALSE(Server.Open(Plain.data(), Plain.size(), Opened, true));
+	EXPECT_TRUE(Server.Open(Plain.data(), Plain.size(), Opened, false));
+	EXPECT_FALSE(FNetCipher().Open(Sealed.data(), Sealed.size(), Opened, false));
+}
+
+TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
+{
+	auto Server = CreateUdpTransport();
+	auto Client = CreateUdpTransport();
+	ASSERT_TRUE(Server->Listen(0));
+	ASSERT_NE(Server->GetListenPort(), 0);
+	const FNetConnectionId ClientSide = Client->Connect("127.0.0.1", Server->GetListenPort());
+	ASSERT_NE(ClientSide, InvalidNetConnection);
+
+	FNetConnectionId ServerSide = InvalidNetConnection;
+	bool bClientConnected = false;
+	std::vector<uint8> Received;
+	const double Deadline = FPlatformTime::Seconds() + 10.0;
+	bool bSent = false;
+	while (FPlatformTime::Seconds() < Deadline && Received.empty())
+	{
+		std::vector<FNetTransportEvent> Events;
+		Server->Poll(Events);
+		for (const auto& Event : Events)
+		{
+			if (Event.Type == FNetTransportEvent::EType::Connected)
+			{
+				ServerSide = Event.Connection;
+			}
+			else if (Event.Type == FNetTransportEvent::EType::Received)
+			{
+				Received = Event.Data;
+			}
+		}
+		Events.clear();
+		Client->Poll(Events);
+		for (const auto& Event : Events)
+		{
+			bClientConnected |= Event.Type == FNetTransportEvent::EType::Connected && Event.Connection == ClientSide;
+		}
+		if (bClientConnected && !bSent)
+		{
+			EXPECT_FALSE(Client->Send(ClientSide, std::vector<uint8>(INetTransport::MaxDatagramBytes + 1)));
+			bSent = Client->Send(ClientSide, {7, 8, 9});
+			Client->Flush();
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_NE(ServerSide, InvalidNetConnection);
+	EXPECT_EQ(Received, (std::vector<uint8>{7, 8, 9}));
+}
