@@ -39,8 +39,8 @@ public:
 	bool QueueMessage(const std::vector<uint8>& Message);
 	// The payloads to send now; an ack-only payload when something arrived that was not acknowledged.
 	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads);
-	bool ReceivePayload(const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages,
-		std::string& OutError);
+	bool ReceivePayload(
+		const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError);
 
 	bool HasUnacknowledged() const { return !Outgoing.empty() || !Unsent.empty(); }
 	size_t NumUnacknowledgedFragments() const { return Outgoing.size() + Unsent.size(); }

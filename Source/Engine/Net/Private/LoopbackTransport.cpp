@@ -121,10 +121,12 @@ void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
 		It = It->second == Transport ? Listeners.erase(It) : std::next(It);
 	}
 	// Messages to it go nowhere; a pending connect or accept from it must not name it later.
-	std::erase_if(InFlight, [Transport](const FInFlight& Message) {
-		return Message.To == Transport ||
-			(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
-	});
+	std::erase_if(InFlight,
+		[Transport](const FInFlight& Message)
+		{
+			return Message.To == Transport ||
+				(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
+		});
 }
 
 FLoopbackTransport::~FLoopbackTransport()
@@ -163,7 +165,8 @@ FNetConnectionId FLoopbackTransport::Connect(const std::string&, uint16 Port)
 {
 	const FNetConnectionId Id = NextId++;
 	Peers[Id] = FPeer{nullptr, InvalidNetConnection};
-	Network->Route(FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Connect, nullptr, this, Id, 0, Port, {}});
+	Network->Route(
+		FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Connect, nullptr, this, Id, 0, Port, {}});
 	return Id;
 }
 

@@ -93,8 +93,8 @@ bool FNetCipher::Open(const uint8* Datagram, size_t Size, std::vector<uint8>& Ou
 	const size_t CipherLength = Size - 1 - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 	std::vector<uint8> Plain(CipherLength);
 	unsigned long long PlainLength = 0;
-	if (crypto_aead_xchacha20poly1305_ietf_decrypt(Plain.data(), &PlainLength, nullptr, Cipher, CipherLength,
-			Datagram, 1, Nonce, Key.data()) != 0)
+	if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+			Plain.data(), &PlainLength, nullptr, Cipher, CipherLength, Datagram, 1, Nonce, Key.data()) != 0)
 	{
 		return false;
 	}

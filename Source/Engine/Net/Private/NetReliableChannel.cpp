@@ -41,7 +41,8 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		}
 	}
 
-	auto StartPayload = [&](FNetWriter& Writer) {
+	auto StartPayload = [&](FNetWriter& Writer)
+	{
 		Writer.Reset();
 		Writer.WriteUInt32(NextExpected);
 		Writer.WriteUInt32(AckBits);
@@ -50,7 +51,8 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	FNetWriter Body;
 	FNetWriter Writer;
 	uint32 Count = 0;
-	auto FlushPayload = [&]() {
+	auto FlushPayload = [&]()
+	{
 		StartPayload(Writer);
 		Writer.WriteVarUInt(Count);
 		Writer.WriteBytes(Body.GetBytes().data(), Body.Num());
@@ -86,8 +88,8 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	}
 }
 
-bool FNetReliableChannel::ReceivePayload(const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages,
-	std::string& OutError)
+bool FNetReliableChannel::ReceivePayload(
+	const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError)
 {
 	FNetReader Reader(Data, Size);
 	const uint32 PeerExpects = Reader.ReadUInt32();

@@ -12,7 +12,8 @@ namespace
 // ENet needs one process-wide initialisation.
 bool EnsureEnet()
 {
-	static const bool bInitialised = [] {
+	static const bool bInitialised = []
+	{
 		if (enet_initialize() != 0)
 		{
 			return false;

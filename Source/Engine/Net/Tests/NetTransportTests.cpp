@@ -145,7 +145,8 @@ TEST(NetReliableChannel, DeliversInOrderOnceUnderLossAndReordering)
 
 TEST(NetReliableChannel, RefusesMalformedPayloads)
 {
-	auto Build = [](uint32 Expects, uint32 Count, uint32 Sequence, uint8 Flags, uint64 Length, size_t Actual) {
+	auto Build = [](uint32 Expects, uint32 Count, uint32 Sequence, uint8 Flags, uint64 Length, size_t Actual)
+	{
 		FNetWriter Writer;
 		Writer.WriteUInt32(Expects);
 		Writer.WriteUInt32(0);

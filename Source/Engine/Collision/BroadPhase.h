@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Core/Math.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+// Finds the few shapes a query may touch among many. Proxies (a box and a caller's number) live
+// in a uniform grid of square cells in the horizontal plane; proxies that would span more than
+// MaxCellsPerProxy cells (a whole terrain, a huge wall) sit in a list that every query checks.
+// A segment query walks the cells along the segment in order and stops once the nearest hit so
+// far lies before the next cell, so a trace costs what lies along it, not the size of the world.
+class FCollisionBroadPhase
+{
+public:
+	using FProxyId = int32;
+	// Returns the time of the nearest hit found so far (1 or more when none), which lets the walk stop early.
+	using FSegmentVisitor = std::function<double(uint64 UserData, double EnterTime)>;
+	// Returns false to stop the query.
+	using FBoxVisitor = std::function<bool(uint64 UserData)>;
+
+	explicit FCollisionBroadPhase(double InCellSize = 2000.0, int32 InMaxCellsPerProxy = 256);
+
+	FProxyId AddProxy(const FBox& Bounds, uint64 UserData);
+	void UpdateProxy(FProxyId Proxy, const FBox& Bounds);
+	void RemoveProxy(FProxyId Proxy);
+	int32 NumProxies() const { return LiveProxies; }
+
+	// Every proxy whose box, grown by Inflate, the segment crosses, visited at most once.
+	void QuerySegment(const FVector& Start, const FVector& End, double Inflate, const FSegmentVisitor& Visit) const;
+	// Every proxy whose box overlaps Box.
+	void QueryBox(const FBox& Box, const FBoxVisitor& Visit) const;
+
+private:
+	struct FProxy
+	{
+		FBox Bounds;
+		uint64 UserData = 0;
+		bool bLive = false;
+		bool bLarge = false;
+		int32 MinX = 0, MinY = 0, MaxX = -1, MaxY = -1;
+		mutable uint32 Stamp = 0;
+	};
+
+	static uint64 CellKey(int32 X, int32 Y) { return (uint64(uint32(X)) << 32) | uint32(Y); }
+	int32 CellOf(double Coordinate) const;
+	uint32 NextStamp() const;
+	void Link(FProxyId Id);
+	void Unlink(FProxyId Id);
+
+	double CellSize;
+	int32 MaxCellsPerProxy;
+	std::vector<FProxy> Proxies;
+	std::vector<FProxyId> FreeIds;
+	std::unordered_map<uint64, std::vector<FProxyId>> Cells;
+	std::vector<FProxyId> Large;
+	int32 LiveProxies = 0;
+	mutable uint32 QueryStamp = 0;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Core/Math.h"
+
+// Exact intersection tests of a segment (a line trace) or a moving sphere (a sweep) with the
+// shapes the world's collision is made of. Shapes are given in their own local frame: callers
+// move the query into that frame (FTransform::InverseTransformPosition) and the result back.
+// A segment runs from Start (time 0) to End (time 1); a hit reports the earliest time.
+
+struct FGeometryHit
+{
+	// 0..1 along the segment.
+	double Time = 1.0;
+	FVector Point;
+	FVector Normal;
+	// The query began inside the shape: Time is 0 and Normal faces back along the query.
+	bool bStartInside = false;
+	// For triangle meshes: the triangle's index.
+	int32 FaceIndex = INDEX_NONE;
+};
+
+namespace CollisionGeometry
+{
+// An axis-aligned box Min..Max.
+bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit);
+bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Center, double Radius, FGeometryHit& OutHit);
+// A capsule whose axis runs along Z from Center - HalfSegment to Center + HalfSegment (the
+// cylinder part; the total half height is HalfSegment + Radius).
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& Center, double HalfSegment, double Radius,
+	FGeometryHit& OutHit);
+// A capsule between two points.
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
+	FGeometryHit& OutHit);
+// Triangle A, B, C; with bTwoSided false a segment that meets the back face (against the
+// winding's normal (B - A) x (C - A)) does not hit.
+bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, const FVector& C,
+	bool bTwoSided, FGeometryHit& OutHit);
+
+// A sphere of SweepRadius moving from Start to End; Point is the contact point on the shape and
+// Normal points from the shape towards the sphere's centre at contact.
+bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min, const FVector& Max,
+	FGeometryHit& OutHit);
+bool SweepSphereSphere(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Center,
+	double Radius, FGeometryHit& OutHit);
+bool SweepSphereCapsule(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
+	const FVector& B, double Radius, FGeometryHit& OutHit);
+bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
+	const FVector& B, const FVector& C, FGeometryHit& OutHit);
+
+// Closest points, for overlap tests.
+FVector ClosestPointOnBox(const FVector& Point, const FVector& Min, const FVector& Max);
+FVector ClosestPointOnSegment(const FVector& Point, const FVector& A, const FVector& B);
+FVector ClosestPointOnTriangle(const FVector& Point, const FVector& A, const FVector& B, const FVector& C);
+// The squared distance between two segments.
+double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2);
+
+bool SphereOverlapsBox(const FVector& Center, double Radius, const FVector& Min, const FVector& Max);
+bool SphereOverlapsTriangle(const FVector& Center, double Radius, const FVector& A, const FVector& B, const FVector& C);
+bool SphereOverlapsCapsule(const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius);
+// The segment's overlap with an axis-aligned box, as times along it; false when they miss.
+bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
+	double& OutEnter, double& OutExit);
+} // namespace CollisionGeometry

@@ -1,0 +1,289 @@
+#include "Collision/BroadPhase.h"
+
+#include "Collision/CollisionGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+FCollisionBroadPhase::FCollisionBroadPhase(double InCellSize, int32 InMaxCellsPerProxy)
+	: CellSize(InCellSize > 1.0 ? InCellSize : 1.0)
+	, MaxCellsPerProxy(InMaxCellsPerProxy > 0 ? InMaxCellsPerProxy : 1)
+{
+}
+
+int32 FCollisionBroadPhase::CellOf(double Coordinate) const
+{
+	return FMath::FloorToInt(Coordinate / CellSize);
+}
+
+FCollisionBroadPhase::FProxyId FCollisionBroadPhase::AddProxy(const FBox& Bounds, uint64 UserData)
+{
+	FProxyId Id;
+	if (!FreeIds.empty())
+	{
+		Id = FreeIds.back();
+		FreeIds.pop_back();
+	}
+	else
+	{
+		Id = FProxyId(Proxies.size());
+		Proxies.emplace_back();
+	}
+	FProxy& Proxy = Proxies[size_t(Id)];
+	Proxy = FProxy{};
+	Proxy.Bounds = Bounds;
+	Proxy.UserData = UserData;
+	Proxy.bLive = true;
+	++LiveProxies;
+	Link(Id);
+	return Id;
+}
+
+void FCollisionBroadPhase::UpdateProxy(FProxyId Id, const FBox& Bounds)
+{
+	if (Id < 0 || size_t(Id) >= Proxies.size() || !Proxies[size_t(Id)].bLive)
+	{
+		return;
+	}
+	FProxy& Proxy = Proxies[size_t(Id)];
+	const bool bSameCells = !Proxy.bLarge && Bounds.IsValid && CellOf(Bounds.Min.X) == Proxy.MinX &&
+		CellOf(Bounds.Min.Y) == Proxy.MinY && CellOf(Bounds.Max.X) == Proxy.MaxX && CellOf(Bounds.Max.Y) == Proxy.MaxY;
+	Proxy.Bounds = Bounds;
+	if (!bSameCells)
+	{
+		Unlink(Id);
+		Link(Id);
+	}
+}
+
+void FCollisionBroadPhase::RemoveProxy(FProxyId Id)
+{
+	if (Id < 0 || size_t(Id) >= Proxies.size() || !Proxies[size_t(Id)].bLive)
+	{
+		return;
+	}
+	Unlink(Id);
+	Proxies[size_t(Id)].bLive = false;
+	FreeIds.push_back(Id);
+	--LiveProxies;
+}
+
+void FCollisionBroadPhase::Link(FProxyId Id)
+{
+	FProxy& Proxy = Proxies[size_t(Id)];
+	if (!Proxy.Bounds.IsValid)
+	{
+		Proxy.bLarge = false;
+		Proxy.MaxX = Proxy.MinX - 1;
+		return;
+	}
+	Proxy.MinX = CellOf(Proxy.Bounds.Min.X);
+	Proxy.MinY = CellOf(Proxy.Bounds.Min.Y);
+	Proxy.MaxX = CellOf(Proxy.Bounds.Max.X);
+	Proxy.MaxY = CellOf(Proxy.Bounds.Max.Y);
+	const int64 CellCount = int64(Proxy.MaxX - Proxy.MinX + 1) * int64(Proxy.MaxY - Proxy.MinY + 1);
+	Proxy.bLarge = CellCount > MaxCellsPerProxy;
+	if (Proxy.bLarge)
+	{
+		Large.push_back(Id);
+		return;
+	}
+	for (int32 X = Proxy.MinX; X <= Proxy.MaxX; ++X)
+	{
+		for (int32 Y = Proxy.MinY; Y <= Proxy.MaxY; ++Y)
+		{
+			Cells[CellKey(X, Y)].push_back(Id);
+		}
+	}
+}
+
+void FCollisionBroadPhase::Unlink(FProxyId Id)
+{
+	FProxy& Proxy = Proxies[size_t(Id)];
+	if (Proxy.bLarge)
+	{
+		std::erase(Large, Id);
+		return;
+	}
+	for (int32 X = Proxy.MinX; X <= Proxy.MaxX; ++X)
+	{
+		for (int32 Y = Proxy.MinY; Y <= Proxy.MaxY; ++Y)
+		{
+			const auto Cell = Cells.find(CellKey(X, Y));
+			if (Cell == Cells.end())
+			{
+				continue;
+			}
+			auto& Ids = Cell->second;
+			const auto Found = std::find(Ids.begin(), Ids.end(), Id);
+			if (Found != Ids.end())
+			{
+				*Found = Ids.back();
+				Ids.pop_back();
+			}
+			if (Ids.empty())
+			{
+				Cells.erase(Cell);
+			}
+		}
+	}
+}
+
+uint32 FCollisionBroadPhase::NextStamp() const
+{
+	if (++QueryStamp == 0)
+	{
+		// After four billion queries the stamps wrap: forget the old ones.
+		for (const FProxy& Proxy : Proxies)
+		{
+			Proxy.Stamp = 0;
+		}
+		QueryStamp = 1;
+	}
+	return QueryStamp;
+}
+
+void FCollisionBroadPhase::QuerySegment(const FVector& Start, const FVector& End, double Inflate,
+	const FSegmentVisitor& Visit) const
+{
+	const uint32 Stamp = NextStamp();
+	double Best = 2.0;
+	const FVector Grow(Inflate);
+	auto Consider = [&](FProxyId Id) {
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		if (Proxy.Stamp == Stamp)
+		{
+			return;
+		}
+		Proxy.Stamp = Stamp;
+		double Enter, Exit;
+		if (CollisionGeometry::SegmentBoxInterval(Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter,
+				Exit) &&
+			Enter <= Best)
+		{
+			Best = FMath::Min(Best, Visit(Proxy.UserData, FMath::Max(Enter, 0.0)));
+		}
+	};
+	for (const FProxyId Id : Large)
+	{
+		Consider(Id);
+	}
+
+	// Cells within reach of the swept radius around each cell the segment's path enters.
+	const int32 Reach = Inflate > 0.0 ? int32(std::ceil(Inflate / CellSize)) : 0;
+	auto VisitCell = [&](int32 X, int32 Y) {
+		for (int32 DX = -Reach; DX <= Reach; ++DX)
+		{
+			for (int32 DY = -Reach; DY <= Reach; ++DY)
+			{
+				const auto Cell = Cells.find(CellKey(X + DX, Y + DY));
+				if (Cell != Cells.end())
+				{
+					for (const FProxyId Id : Cell->second)
+					{
+						Consider(Id);
+					}
+				}
+			}
+		}
+	};
+
+	// Walk the grid along the segment's horizontal path (a 2D digital differential analyser).
+	const double DX = End.X - Start.X;
+	const double DY = End.Y - Start.Y;
+	int32 X = CellOf(Start.X);
+	int32 Y = CellOf(Start.Y);
+	const int32 EndX = CellOf(End.X);
+	const int32 EndY = CellOf(End.Y);
+	const int32 StepX = DX > 0 ? 1 : (DX < 0 ? -1 : 0);
+	const int32 StepY = DY > 0 ? 1 : (DY < 0 ? -1 : 0);
+	const double Infinity = std::numeric_limits<double>::infinity();
+	const double DeltaX = StepX ? CellSize / std::fabs(DX) : Infinity;
+	const double DeltaY = StepY ? CellSize / std::fabs(DY) : Infinity;
+	double NextX = StepX > 0 ? ((X + 1) * CellSize - Start.X) / DX
+							 : (StepX < 0 ? (X * CellSize - Start.X) / DX : Infinity);
+	double NextY = StepY > 0 ? ((Y + 1) * CellSize - Start.Y) / DY
+							 : (StepY < 0 ? (Y * CellSize - Start.Y) / DY : Infinity);
+	const int64 MaxSteps = int64(std::abs(int64(EndX) - X)) + int64(std::abs(int64(EndY) - Y)) + 1;
+	for (int64 Step = 0; Step < MaxSteps; ++Step)
+	{
+		VisitCell(X, Y);
+		const double CellExit = FMath::Min(NextX, NextY);
+		// Anything nearer than the best hit lies in a cell already visited (or within reach of one).
+		if (Best <= CellExit || (X == EndX && Y == EndY))
+		{
+			break;
+		}
+		if (NextX < NextY)
+		{
+			X += StepX;
+			NextX += DeltaX;
+		}
+		else
+		{
+			Y += StepY;
+			NextY += DeltaY;
+		}
+	}
+}
+
+void FCollisionBroadPhase::QueryBox(const FBox& Box, const FBoxVisitor& Visit) const
+{
+	if (!Box.IsValid)
+	{
+		return;
+	}
+	const uint32 Stamp = NextStamp();
+	auto Consider = [&](FProxyId Id) {
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		if (Proxy.Stamp == Stamp)
+		{
+			return true;
+		}
+		Proxy.Stamp = Stamp;
+		return !Proxy.Bounds.Intersect(Box) || Visit(Proxy.UserData);
+	};
+	for (const FProxyId Id : Large)
+	{
+		if (!Consider(Id))
+		{
+			return;
+		}
+	}
+	const int32 MinX = CellOf(Box.Min.X), MaxX = CellOf(Box.Max.X);
+	const int32 MinY = CellOf(Box.Min.Y), MaxY = CellOf(Box.Max.Y);
+	if (int64(MaxX - MinX + 1) * int64(MaxY - MinY + 1) > int64(Cells.size()))
+	{
+		// A query larger than the populated grid: walk the cells instead of the area.
+		for (const auto& [Key, Ids] : Cells)
+		{
+			for (const FProxyId Id : Ids)
+			{
+				if (!Consider(Id))
+				{
+					return;
+				}
+			}
+		}
+		return;
+	}
+	for (int32 X = MinX; X <= MaxX; ++X)
+	{
+		for (int32 Y = MinY; Y <= MaxY; ++Y)
+		{
+			const auto Cell = Cells.find(CellKey(X, Y));
+			if (Cell == Cells.end())
+			{
+				continue;
+			}
+			for (const FProxyId Id : Cell->second)
+			{
+				if (!Consider(Id))
+				{
+					return;
+				}
+			}
+		}
+	}
+}

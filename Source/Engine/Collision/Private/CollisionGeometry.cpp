@@ -1,0 +1,533 @@
+#include "Collision/CollisionGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+namespace CollisionGeometry
+{
+namespace
+{
+constexpr double Epsilon = 1e-12;
+
+FVector BackNormal(const FVector& Direction)
+{
+	const FVector Normal = (-Direction).GetSafeNormal();
+	return Normal.IsZero() ? FVector::UpVector : Normal;
+}
+
+void SetStartInside(const FVector& Start, const FVector& End, FGeometryHit& OutHit)
+{
+	OutHit.Time = 0.0;
+	OutHit.Point = Start;
+	OutHit.Normal = BackNormal(End - Start);
+	OutHit.bStartInside = true;
+}
+
+// The smallest root in [0, 1] of a t^2 + b t + c = 0, for a > 0.
+bool SmallestRoot(double A, double B, double C, double& OutT)
+{
+	if (A < Epsilon)
+	{
+		return false;
+	}
+	const double Discriminant = B * B - 4.0 * A * C;
+	if (Discriminant < 0.0)
+	{
+		return false;
+	}
+	const double T = (-B - std::sqrt(Discriminant)) / (2.0 * A);
+	if (T < 0.0 || T > 1.0)
+	{
+		return false;
+	}
+	OutT = T;
+	return true;
+}
+
+bool SegmentInfiniteCylinder(const FVector& Start, const FVector& Direction, const FVector& A, const FVector& Axis,
+	double Length, double Radius, double& OutT, FVector& OutNormal)
+{
+	const FVector Relative = Start - A;
+	const FVector PerpStart = Relative - Axis * (Relative | Axis);
+	const FVector PerpDirection = Direction - Axis * (Direction | Axis);
+	double T;
+	if (!SmallestRoot(PerpDirection | PerpDirection, 2.0 * (PerpStart | PerpDirection),
+			(PerpStart | PerpStart) - Radius * Radius, T))
+	{
+		return false;
+	}
+	const double Height = (Relative + Direction * T) | Axis;
+	if (Height < 0.0 || Height > Length)
+	{
+		return false;
+	}
+	OutT = T;
+	OutNormal = (PerpStart + PerpDirection * T).GetSafeNormal();
+	return true;
+}
+
+void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
+{
+	if (bHit && T < BestT)
+	{
+		BestT = T;
+		BestNormal = Normal;
+	}
+}
+} // namespace
+
+bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
+	double& OutEnter, double& OutExit)
+{
+	const FVector Direction = End - Start;
+	double Enter = -std::numeric_limits<double>::infinity();
+	double Exit = std::numeric_limits<double>::infinity();
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		const double S = Start[Axis];
+		const double D = Direction[Axis];
+		if (std::fabs(D) < Epsilon)
+		{
+			if (S < Min[Axis] || S > Max[Axis])
+			{
+				return false;
+			}
+			continue;
+		}
+		double T1 = (Min[Axis] - S) / D;
+		double T2 = (Max[Axis] - S) / D;
+		if (T1 > T2)
+		{
+			std::swap(T1, T2);
+		}
+		Enter = FMath::Max(Enter, T1);
+		Exit = FMath::Min(Exit, T2);
+		if (Enter > Exit)
+		{
+			return false;
+		}
+	}
+	if (Exit < 0.0 || Enter > 1.0)
+	{
+		return false;
+	}
+	OutEnter = Enter;
+	OutExit = Exit;
+	return true;
+}
+
+bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit)
+{
+	const bool bInside = Start.X > Min.X && Start.X < Max.X && Start.Y > Min.Y && Start.Y < Max.Y &&
+		Start.Z > Min.Z && Start.Z < Max.Z;
+	if (bInside)
+	{
+		SetStartInside(Start, End, OutHit);
+		return true;
+	}
+	const FVector Direction = End - Start;
+	double Enter = -std::numeric_limits<double>::infinity();
+	double Exit = std::numeric_limits<double>::infinity();
+	int32 EnterAxis = -1;
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		const double S = Start[Axis];
+		const double D = Direction[Axis];
+		if (std::fabs(D) < Epsilon)
+		{
+			if (S < Min[Axis] || S > Max[Axis])
+			{
+				return false;
+			}
+			continue;
+		}
+		double T1 = (Min[Axis] - S) / D;
+		double T2 = (Max[Axis] - S) / D;
+		if (T1 > T2)
+		{
+			std::swap(T1, T2);
+		}
+		if (T1 > Enter)
+		{
+			Enter = T1;
+			EnterAxis = Axis;
+		}
+		Exit = FMath::Min(Exit, T2);
+		if (Enter > Exit)
+		{
+			return false;
+		}
+	}
+	if (EnterAxis < 0 || Enter < 0.0 || Enter > 1.0)
+	{
+		return false;
+	}
+	OutHit.Time = Enter;
+	OutHit.Point = Start + Direction * Enter;
+	OutHit.Normal = FVector::ZeroVector;
+	OutHit.Normal[EnterAxis] = Direction[EnterAxis] > 0.0 ? -1.0 : 1.0;
+	OutHit.bStartInside = false;
+	return true;
+}
+
+bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Center, double Radius, FGeometryHit& OutHit)
+{
+	const FVector Relative = Start - Center;
+	const double C = (Relative | Relative) - Radius * Radius;
+	if (C < 0.0)
+	{
+		SetStartInside(Start, End, OutHit);
+		return true;
+	}
+	const FVector Direction = End - Start;
+	double T;
+	if (!SmallestRoot(Direction | Direction, 2.0 * (Direction | Relative), C, T))
+	{
+		return false;
+	}
+	OutHit.Time = T;
+	OutHit.Point = Start + Direction * T;
+	OutHit.Normal = (OutHit.Point - Center).GetSafeNormal();
+	OutHit.bStartInside = false;
+	return true;
+}
+
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
+	FGeometryHit& OutHit)
+{
+	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
+	{
+		SetStartInside(Start, End, OutHit);
+		return true;
+	}
+	const FVector Direction = End - Start;
+	double BestT = 2.0;
+	FVector BestNormal;
+	const FVector AxisVector = B - A;
+	const double Length = AxisVector.Size();
+	if (Length > Epsilon)
+	{
+		double T = 2.0;
+		FVector Normal;
+		const bool bSide = SegmentInfiniteCylinder(Start, Direction, A, AxisVector / Length, Length, Radius, T, Normal);
+		KeepEarliest(bSide, T, Normal, BestT, BestNormal);
+	}
+	for (const FVector& Cap : {A, B})
+	{
+		FGeometryHit CapHit;
+		if (SegmentSphere(Start, End, Cap, Radius, CapHit))
+		{
+			KeepEarliest(true, CapHit.Time, CapHit.Normal, BestT, BestNormal);
+		}
+	}
+	if (BestT > 1.0)
+	{
+		return false;
+	}
+	OutHit.Time = BestT;
+	OutHit.Point = Start + Direction * BestT;
+	OutHit.Normal = BestNormal;
+	OutHit.bStartInside = false;
+	return true;
+}
+
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& Center, double HalfSegment, double Radius,
+	FGeometryHit& OutHit)
+{
+	return SegmentCapsule(Start, End, Center - FVector(0.0, 0.0, HalfSegment), Center + FVector(0.0, 0.0, HalfSegment),
+		Radius, OutHit);
+}
+
+bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, const FVector& C,
+	bool bTwoSided, FGeometryHit& OutHit)
+{
+	const FVector Direction = End - Start;
+	const FVector Edge1 = B - A;
+	const FVector Edge2 = C - A;
+	const FVector P = Direction ^ Edge2;
+	const double Determinant = Edge1 | P;
+	// A positive determinant means the segment meets the front face.
+	if (std::fabs(Determinant) < Epsilon || (!bTwoSided && Determinant < 0.0))
+	{
+		return false;
+	}
+	const double Inverse = 1.0 / Determinant;
+	const FVector S = Start - A;
+	const double U = (S | P) * Inverse;
+	if (U < 0.0 || U > 1.0)
+	{
+		return false;
+	}
+	const FVector Q = S ^ Edge1;
+	const double V = (Direction | Q) * Inverse;
+	if (V < 0.0 || U + V > 1.0)
+	{
+		return false;
+	}
+	const double T = (Edge2 | Q) * Inverse;
+	if (T < 0.0 || T > 1.0)
+	{
+		return false;
+	}
+	FVector Normal = (Edge1 ^ Edge2).GetSafeNormal();
+	if ((Normal | Direction) > 0.0)
+	{
+		Normal = -Normal;
+	}
+	OutHit.Time = T;
+	OutHit.Point = Start + Direction * T;
+	OutHit.Normal = Normal;
+	OutHit.bStartInside = false;
+	return true;
+}
+
+FVector ClosestPointOnBox(const FVector& Point, const FVector& Min, const FVector& Max)
+{
+	return FVector(FMath::Clamp(Point.X, Min.X, Max.X), FMath::Clamp(Point.Y, Min.Y, Max.Y),
+		FMath::Clamp(Point.Z, Min.Z, Max.Z));
+}
+
+FVector ClosestPointOnSegment(const FVector& Point, const FVector& A, const FVector& B)
+{
+	const FVector AB = B - A;
+	const double LengthSquared = AB | AB;
+	if (LengthSquared < Epsilon)
+	{
+		return A;
+	}
+	const double T = FMath::Clamp(((Point - A) | AB) / LengthSquared, 0.0, 1.0);
+	return A + AB * T;
+}
+
+FVector ClosestPointOnTriangle(const FVector& P, const FVector& A, const FVector& B, const FVector& C)
+{
+	// Voronoi regions of the vertices, edges and face.
+	const FVector AB = B - A;
+	const FVector AC = C - A;
+	const FVector AP = P - A;
+	const double D1 = AB | AP;
+	const double D2 = AC | AP;
+	if (D1 <= 0.0 && D2 <= 0.0)
+	{
+		return A;
+	}
+	const FVector BP = P - B;
+	const double D3 = AB | BP;
+	const double D4 = AC | BP;
+	if (D3 >= 0.0 && D4 <= D3)
+	{
+		return B;
+	}
+	const double VC = D1 * D4 - D3 * D2;
+	if (VC <= 0.0 && D1 >= 0.0 && D3 <= 0.0)
+	{
+		return A + AB * (D1 / (D1 - D3));
+	}
+	const FVector CP = P - C;
+	const double D5 = AB | CP;
+	const double D6 = AC | CP;
+	if (D6 >= 0.0 && D5 <= D6)
+	{
+		return C;
+	}
+	const double VB = D5 * D2 - D1 * D6;
+	if (VB <= 0.0 && D2 >= 0.0 && D6 <= 0.0)
+	{
+		return A + AC * (D2 / (D2 - D6));
+	}
+	const double VA = D3 * D6 - D5 * D4;
+	if (VA <= 0.0 && (D4 - D3) >= 0.0 && (D5 - D6) >= 0.0)
+	{
+		return B + (C - B) * ((D4 - D3) / ((D4 - D3) + (D5 - D6)));
+	}
+	const double Denominator = 1.0 / (VA + VB + VC);
+	return A + AB * (VB * Denominator) + AC * (VC * Denominator);
+}
+
+double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2)
+{
+	const FVector D1 = Q1 - P1;
+	const FVector D2 = Q2 - P2;
+	const FVector R = P1 - P2;
+	const double A = D1 | D1;
+	const double E = D2 | D2;
+	const double F = D2 | R;
+	double S = 0.0;
+	double T = 0.0;
+	if (A <= Epsilon && E <= Epsilon)
+	{
+		return R | R;
+	}
+	if (A <= Epsilon)
+	{
+		T = FMath::Clamp(F / E, 0.0, 1.0);
+	}
+	else
+	{
+		const double C = D1 | R;
+		if (E <= Epsilon)
+		{
+			S = FMath::Clamp(-C / A, 0.0, 1.0);
+		}
+		else
+		{
+			const double B = D1 | D2;
+			const double Denominator = A * E - B * B;
+			S = Denominator != 0.0 ? FMath::Clamp((B * F - C * E) / Denominator, 0.0, 1.0) : 0.0;
+			T = (B * S + F) / E;
+			if (T < 0.0)
+			{
+				T = 0.0;
+				S = FMath::Clamp(-C / A, 0.0, 1.0);
+			}
+			else if (T > 1.0)
+			{
+				T = 1.0;
+				S = FMath::Clamp((B - C) / A, 0.0, 1.0);
+			}
+		}
+	}
+	return ((P1 + D1 * S) - (P2 + D2 * T)).SizeSquared();
+}
+
+bool SweepSphereSphere(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Center,
+	double Radius, FGeometryHit& OutHit)
+{
+	if (!SegmentSphere(Start, End, Center, Radius + SweepRadius, OutHit))
+	{
+		return false;
+	}
+	if (!OutHit.bStartInside)
+	{
+		OutHit.Point = Center + OutHit.Normal * Radius;
+	}
+	return true;
+}
+
+bool SweepSphereCapsule(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
+	const FVector& B, double Radius, FGeometryHit& OutHit)
+{
+	if (!SegmentCapsule(Start, End, A, B, Radius + SweepRadius, OutHit))
+	{
+		return false;
+	}
+	if (!OutHit.bStartInside)
+	{
+		OutHit.Point = ClosestPointOnSegment(OutHit.Point, A, B) + OutHit.Normal * Radius;
+	}
+	return true;
+}
+
+bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min, const FVector& Max,
+	FGeometryHit& OutHit)
+{
+	if ((Start - ClosestPointOnBox(Start, Min, Max)).SizeSquared() < SweepRadius * SweepRadius)
+	{
+		SetStartInside(Start, End, OutHit);
+		return true;
+	}
+	// The box grown by the radius has flat faces (the box grown along one axis), rounded edges
+	// (capsules around the twelve edges) and rounded corners (the capsules' ends).
+	double BestT = 2.0;
+	FVector BestNormal;
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		FVector GrowMin = Min;
+		FVector GrowMax = Max;
+		GrowMin[Axis] -= SweepRadius;
+		GrowMax[Axis] += SweepRadius;
+		FGeometryHit Face;
+		if (SegmentBox(Start, End, GrowMin, GrowMax, Face) && !Face.bStartInside)
+		{
+			KeepEarliest(true, Face.Time, Face.Normal, BestT, BestNormal);
+		}
+	}
+	const FVector Corners[8] = {{Min.X, Min.Y, Min.Z}, {Max.X, Min.Y, Min.Z}, {Min.X, Max.Y, Min.Z},
+		{Max.X, Max.Y, Min.Z}, {Min.X, Min.Y, Max.Z}, {Max.X, Min.Y, Max.Z}, {Min.X, Max.Y, Max.Z},
+		{Max.X, Max.Y, Max.Z}};
+	const int32 Edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5},
+		{2, 6}, {3, 7}};
+	for (const auto& Edge : Edges)
+	{
+		FGeometryHit Rounded;
+		if (SegmentCapsule(Start, End, Corners[Edge[0]], Corners[Edge[1]], SweepRadius, Rounded) &&
+			!Rounded.bStartInside)
+		{
+			KeepEarliest(true, Rounded.Time, Rounded.Normal, BestT, BestNormal);
+		}
+	}
+	if (BestT > 1.0)
+	{
+		return false;
+	}
+	const FVector CenterAtHit = Start + (End - Start) * BestT;
+	OutHit.Time = BestT;
+	OutHit.Point = ClosestPointOnBox(CenterAtHit, Min, Max);
+	const FVector Away = (CenterAtHit - OutHit.Point).GetSafeNormal();
+	OutHit.Normal = Away.IsZero() ? BestNormal : Away;
+	OutHit.bStartInside = false;
+	return true;
+}
+
+bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
+	const FVector& B, const FVector& C, FGeometryHit& OutHit)
+{
+	if ((Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
+	{
+		SetStartInside(Start, End, OutHit);
+		return true;
+	}
+	double BestT = 2.0;
+	FVector BestNormal;
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	if (!Normal.IsZero())
+	{
+		for (const double Side : {1.0, -1.0})
+		{
+			const FVector Offset = Normal * (Side * SweepRadius);
+			FGeometryHit Face;
+			if (SegmentTriangle(Start, End, A + Offset, B + Offset, C + Offset, true, Face))
+			{
+				KeepEarliest(true, Face.Time, Normal * Side, BestT, BestNormal);
+			}
+		}
+	}
+	const FVector Points[3] = {A, B, C};
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		FGeometryHit Rounded;
+		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded) &&
+			!Rounded.bStartInside)
+		{
+			KeepEarliest(true, Rounded.Time, Rounded.Normal, BestT, BestNormal);
+		}
+	}
+	if (BestT > 1.0)
+	{
+		return false;
+	}
+	const FVector CenterAtHit = Start + (End - Start) * BestT;
+	OutHit.Time = BestT;
+	OutHit.Point = ClosestPointOnTriangle(CenterAtHit, A, B, C);
+	const FVector Away = (CenterAtHit - OutHit.Point).GetSafeNormal();
+	OutHit.Normal = Away.IsZero() ? BestNormal : Away;
+	OutHit.bStartInside = false;
+	return true;
+}
+
+bool SphereOverlapsBox(const FVector& Center, double Radius, const FVector& Min, const FVector& Max)
+{
+	return (Center - ClosestPointOnBox(Center, Min, Max)).SizeSquared() <= Radius * Radius;
+}
+
+bool SphereOverlapsTriangle(const FVector& Center, double Radius, const FVector& A, const FVector& B, const FVector& C)
+{
+	return (Center - ClosestPointOnTriangle(Center, A, B, C)).SizeSquared() <= Radius * Radius;
+}
+
+bool SphereOverlapsCapsule(const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius)
+{
+	const double Reach = Radius + CapsuleRadius;
+	return (Center - ClosestPointOnSegment(Center, A, B)).SizeSquared() <= Reach * Reach;
+}
+} // namespace CollisionGeometry

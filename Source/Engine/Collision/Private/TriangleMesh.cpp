@@ -1,0 +1,184 @@
+#include "Collision/TriangleMesh.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+constexpr uint32 LeafTriangles = 4;
+}
+
+void FTriangleMesh::Build()
+{
+	std::vector<uint32> Valid;
+	Valid.reserve(Indices.size());
+	for (size_t Index = 0; Index + 2 < Indices.size(); Index += 3)
+	{
+		if (Indices[Index] < Vertices.size() && Indices[Index + 1] < Vertices.size() &&
+			Indices[Index + 2] < Vertices.size())
+		{
+			Valid.insert(Valid.end(), {Indices[Index], Indices[Index + 1], Indices[Index + 2]});
+		}
+	}
+	Indices = std::move(Valid);
+
+	const uint32 Count = uint32(Indices.size() / 3);
+	std::vector<FVector> Centroids(Count);
+	Bounds = FBox();
+	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
+	{
+		const FVector& A = Vertices[Indices[Triangle * 3]];
+		const FVector& B = Vertices[Indices[Triangle * 3 + 1]];
+		const FVector& C = Vertices[Indices[Triangle * 3 + 2]];
+		Centroids[Triangle] = (A + B + C) / 3.0;
+		Bounds += A;
+		Bounds += B;
+		Bounds += C;
+	}
+	Order.resize(Count);
+	std::iota(Order.begin(), Order.end(), 0u);
+	Nodes.clear();
+	Nodes.reserve(Count ? 2 * (Count / LeafTriangles + 1) : 1);
+
+	auto TriangleBox = [&](uint32 First, uint32 Number, FVector& OutMin, FVector& OutMax) {
+		FBox Box;
+		for (uint32 Index = First; Index < First + Number; ++Index)
+		{
+			const uint32 Triangle = Order[Index];
+			Box += Vertices[Indices[Triangle * 3]];
+			Box += Vertices[Indices[Triangle * 3 + 1]];
+			Box += Vertices[Indices[Triangle * 3 + 2]];
+		}
+		OutMin = Box.Min;
+		OutMax = Box.Max;
+	};
+
+	// Iterative build: split each range at the median of the longest axis of its centroids.
+	struct FPending
+	{
+		uint32 Node;
+		uint32 First;
+		uint32 Number;
+	};
+	Nodes.push_back(FNode{});
+	std::vector<FPending> Stack{{0, 0, Count}};
+	while (!Stack.empty())
+	{
+		const FPending Work = Stack.back();
+		Stack.pop_back();
+		FNode& Node = Nodes[Work.Node];
+		TriangleBox(Work.First, Work.Number, Node.Min, Node.Max);
+		if (Work.Number <= LeafTriangles)
+		{
+			Node.First = Work.First;
+			Node.Count = Work.Number;
+			continue;
+		}
+		FBox CentroidBox;
+		for (uint32 Index = Work.First; Index < Work.First + Work.Number; ++Index)
+		{
+			CentroidBox += Centroids[Order[Index]];
+		}
+		const FVector Size = CentroidBox.GetSize();
+		const int32 Axis = Size.X >= Size.Y && Size.X >= Size.Z ? 0 : (Size.Y >= Size.Z ? 1 : 2);
+		const uint32 Half = Work.Number / 2;
+		std::nth_element(Order.begin() + Work.First, Order.begin() + Work.First + Half,
+			Order.begin() + Work.First + Work.Number,
+			[&](uint32 L, uint32 R) { return Centroids[L][Axis] < Centroids[R][Axis]; });
+		const uint32 Left = uint32(Nodes.size());
+		Nodes[Work.Node].First = Left;
+		Nodes[Work.Node].Count = 0;
+		Nodes.push_back(FNode{});
+		Nodes.push_back(FNode{});
+		Stack.push_back({Left, Work.First, Half});
+		Stack.push_back({Left + 1, Work.First + Half, Work.Number - Half});
+	}
+	bBuilt = true;
+}
+
+template <typename HitTest>
+bool FTriangleMesh::Walk(const FVector& Start, const FVector& End, double Inflate, HitTest&& Test,
+	FGeometryHit& OutHit) const
+{
+	if (!bBuilt || Order.empty())
+	{
+		return false;
+	}
+	const FVector Grow(Inflate);
+	bool bHit = false;
+	double Best = 2.0;
+	uint32 Stack[128];
+	int32 Top = 0;
+	Stack[Top++] = 0;
+	while (Top > 0)
+	{
+		const FNode& Node = Nodes[Stack[--Top]];
+		double Enter, Exit;
+		if (!CollisionGeometry::SegmentBoxInterval(Start, End, Node.Min - Grow, Node.Max + Grow, Enter, Exit) ||
+			Enter > Best)
+		{
+			continue;
+		}
+		if (Node.Count > 0)
+		{
+			for (uint32 Index = Node.First; Index < Node.First + Node.Count; ++Index)
+			{
+				const uint32 Triangle = Order[Index];
+				FGeometryHit Hit;
+				if (Test(Vertices[Indices[Triangle * 3]], Vertices[Indices[Triangle * 3 + 1]],
+						Vertices[Indices[Triangle * 3 + 2]], Hit) &&
+					Hit.Time < Best)
+				{
+					Best = Hit.Time;
+					Hit.FaceIndex = int32(Triangle);
+					OutHit = Hit;
+					bHit = true;
+				}
+			}
+			continue;
+		}
+		// Depth is logarithmic in the triangle count; 128 levels hold any mesh that fits memory.
+		if (Top + 2 <= 128)
+		{
+			Stack[Top++] = Node.First + 1;
+			Stack[Top++] = Node.First;
+		}
+	}
+	return bHit;
+}
+
+bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const
+{
+	return Walk(
+		Start, End, 0.0,
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
+			return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit);
+		},
+		OutHit);
+}
+
+bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
+{
+	return Walk(
+		Start, End, Radius,
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
+			return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
+		},
+		OutHit);
+}
+
+bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
+{
+	FGeometryHit Unused;
+	return Walk(
+		Center, Center, Radius,
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
+			if (!CollisionGeometry::SphereOverlapsTriangle(Center, Radius, A, B, C))
+			{
+				return false;
+			}
+			Hit.Time = 0.0;
+			return true;
+		},
+		Unused);
+}

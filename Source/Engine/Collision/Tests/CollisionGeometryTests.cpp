@@ -1,0 +1,232 @@
+#include "Collision/BroadPhase.h"
+#include "Collision/CollisionGeometry.h"
+#include "Collision/TriangleMesh.h"
+
+#include "Core/RandomStream.h"
+
+#include <gtest/gtest.h>
+
+using namespace CollisionGeometry;
+
+namespace
+{
+const FVector BoxMin(-50, -50, -50);
+const FVector BoxMax(50, 50, 50);
+
+FVector RandomPoint(const FRandomStream& Random, double Extent)
+{
+	return FVector(Random.FRandRange(-Extent, Extent), Random.FRandRange(-Extent, Extent),
+		Random.FRandRange(-Extent, Extent));
+}
+} // namespace
+
+TEST(CollisionGeometry, SegmentAgainstEachShape)
+{
+	FGeometryHit Hit;
+	ASSERT_TRUE(SegmentBox(FVector(-200, 0, 0), FVector(200, 0, 0), BoxMin, BoxMax, Hit));
+	EXPECT_NEAR(Hit.Time, 150.0 / 400.0, 1e-12);
+	EXPECT_EQ(Hit.Normal, FVector(-1, 0, 0));
+	EXPECT_FALSE(SegmentBox(FVector(-200, 60, 0), FVector(200, 60, 0), BoxMin, BoxMax, Hit));
+	EXPECT_FALSE(SegmentBox(FVector(-200, 0, 0), FVector(-60, 0, 0), BoxMin, BoxMax, Hit));
+	ASSERT_TRUE(SegmentBox(FVector(0, 0, 0), FVector(0, 0, -200), BoxMin, BoxMax, Hit));
+	EXPECT_TRUE(Hit.bStartInside);
+	EXPECT_EQ(Hit.Time, 0.0);
+
+	ASSERT_TRUE(SegmentSphere(FVector(0, 0, 100), FVector(0, 0, -100), FVector::ZeroVector, 10, Hit));
+	EXPECT_NEAR(Hit.Point.Z, 10, 1e-9);
+	EXPECT_TRUE(Hit.Normal.Equals(FVector::UpVector, 1e-12));
+
+	// A standing capsule: hits the side, and the rounded top from above.
+	ASSERT_TRUE(SegmentCapsule(FVector(-100, 0, 20), FVector(100, 0, 20), FVector::ZeroVector, 50, 30, Hit));
+	EXPECT_NEAR(Hit.Point.X, -30, 1e-9);
+	ASSERT_TRUE(SegmentCapsule(FVector(0, 0, 500), FVector(0, 0, 0), FVector::ZeroVector, 50, 30, Hit));
+	EXPECT_NEAR(Hit.Point.Z, 80, 1e-9);
+
+	const FVector A(0, 0, 0), B(100, 0, 0), C(0, 100, 0);
+	ASSERT_TRUE(SegmentTriangle(FVector(10, 10, 50), FVector(10, 10, -50), A, B, C, false, Hit));
+	EXPECT_NEAR(Hit.Time, 0.5, 1e-12);
+	EXPECT_TRUE(Hit.Normal.Equals(FVector::UpVector, 1e-12));
+	EXPECT_FALSE(SegmentTriangle(FVector(10, 10, -50), FVector(10, 10, 50), A, B, C, false, Hit));
+	ASSERT_TRUE(SegmentTriangle(FVector(10, 10, -50), FVector(10, 10, 50), A, B, C, true, Hit));
+	EXPECT_TRUE(Hit.Normal.Equals(FVector::DownVector, 1e-12));
+	EXPECT_FALSE(SegmentTriangle(FVector(80, 80, 50), FVector(80, 80, -50), A, B, C, true, Hit));
+}
+
+TEST(CollisionGeometry, SphereSweepsTouchExactlyAtTheReportedTime)
+{
+	const FVector A(-60, -40, -10), B(80, -30, 20), C(-20, 90, 0);
+	const FRandomStream Random(11);
+	int32 Hits = 0;
+	for (int32 Trial = 0; Trial < 3000; ++Trial)
+	{
+		const FVector Start = RandomPoint(Random, 300);
+		const FVector End = RandomPoint(Random, 300);
+		const double Radius = Random.FRandRange(1, 40);
+		const int32 Shape = Trial % 3;
+		auto Distance = [&](const FVector& Center) {
+			switch (Shape)
+			{
+				case 0:
+					return (Center - ClosestPointOnBox(Center, BoxMin, BoxMax)).Size();
+				case 1:
+					return (Center - ClosestPointOnTriangle(Center, A, B, C)).Size();
+				default:
+					return (Center - ClosestPointOnSegment(Center, A, B)).Size() - 25.0;
+			}
+		};
+		FGeometryHit Hit;
+		const bool bHit = Shape == 0 ? SweepSphereBox(Start, End, Radius, BoxMin, BoxMax, Hit)
+									 : (Shape == 1 ? SweepSphereTriangle(Start, End, Radius, A, B, C, Hit)
+												   : SweepSphereCapsule(Start, End, Radius, A, B, 25.0, Hit));
+		if (bHit && Hit.bStartInside)
+		{
+			EXPECT_LT(Distance(Start), Radius + 1e-9);
+			continue;
+		}
+		// The sphere never gets closer than its radius before the reported time.
+		const double Until = bHit ? Hit.Time : 1.0;
+		for (int32 Sample = 0; Sample <= 64; ++Sample)
+		{
+			const double T = Until * Sample / 64.0;
+			EXPECT_GT(Distance(Start + (End - Start) * T), Radius - 1e-6) << Trial;
+		}
+		if (bHit)
+		{
+			++Hits;
+			EXPECT_NEAR(Distance(Start + (End - Start) * Hit.Time), Radius, 1e-6) << Trial;
+			EXPECT_NEAR(Hit.Normal.Size(), 1.0, 1e-9);
+		}
+	}
+	EXPECT_GT(Hits, 300);
+}
+
+TEST(CollisionGeometry, Overlaps)
+{
+	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));
+	EXPECT_FALSE(SphereOverlapsBox(FVector(60, 60, 0), 14, BoxMin, BoxMax));
+	EXPECT_TRUE(SphereOverlapsTriangle(FVector(10, 10, 5), 5, FVector(0, 0, 0), FVector(100, 0, 0), FVector(0, 100, 0)));
+	EXPECT_TRUE(SphereOverlapsCapsule(FVector(0, 40, 0), 11, FVector(0, 0, -50), FVector(0, 0, 50), 30));
+	EXPECT_FALSE(SphereOverlapsCapsule(FVector(0, 0, 100), 10, FVector(0, 0, -50), FVector(0, 0, 50), 30));
+}
+
+TEST(CollisionTriangleMesh, NearestHitMatchesEveryTriangle)
+{
+	// A bumpy height field of 60 x 60 quads.
+	FTriangleMesh Mesh;
+	const int32 Size = 60;
+	for (int32 Y = 0; Y <= Size; ++Y)
+	{
+		for (int32 X = 0; X <= Size; ++X)
+		{
+			Mesh.Vertices.emplace_back(X * 100.0, Y * 100.0, 50.0 * std::sin(X * 0.3) * std::cos(Y * 0.2));
+		}
+	}
+	for (uint32 Y = 0; Y < uint32(Size); ++Y)
+	{
+		for (uint32 X = 0; X < uint32(Size); ++X)
+		{
+			const uint32 I = Y * (Size + 1) + X;
+			Mesh.Indices.insert(Mesh.Indices.end(), {I, I + 1, I + Size + 1, I + 1, I + Size + 2, I + Size + 1});
+		}
+	}
+	Mesh.Indices.insert(Mesh.Indices.end(), {0, 1, 99999});
+	Mesh.Build();
+	ASSERT_EQ(Mesh.NumTriangles(), Size * Size * 2);
+
+	const FRandomStream Random(3);
+	for (int32 Trial = 0; Trial < 400; ++Trial)
+	{
+		const FVector Start(Random.FRandRange(-500, 6500), Random.FRandRange(-500, 6500), Random.FRandRange(-200, 300));
+		const FVector End(Random.FRandRange(-500, 6500), Random.FRandRange(-500, 6500), Random.FRandRange(-200, 300));
+		double BestTime = 2.0;
+		for (int32 Triangle = 0; Triangle < Mesh.NumTriangles(); ++Triangle)
+		{
+			FGeometryHit Hit;
+			if (SegmentTriangle(Start, End, Mesh.Vertices[Mesh.Indices[Triangle * 3]],
+					Mesh.Vertices[Mesh.Indices[Triangle * 3 + 1]], Mesh.Vertices[Mesh.Indices[Triangle * 3 + 2]], true,
+					Hit))
+			{
+				BestTime = FMath::Min(BestTime, Hit.Time);
+			}
+		}
+		FGeometryHit Hit;
+		const bool bHit = Mesh.Raycast(Start, End, true, Hit);
+		ASSERT_EQ(bHit, BestTime <= 1.0) << Trial;
+		if (bHit)
+		{
+			EXPECT_NEAR(Hit.Time, BestTime, 1e-12) << Trial;
+		}
+	}
+	FGeometryHit Down;
+	ASSERT_TRUE(Mesh.Raycast(FVector(1000, 1000, 1000), FVector(1000, 1000, -1000), false, Down));
+	EXPECT_NEAR(Down.Point.Z, 50.0 * std::sin(3.0) * std::cos(2.0), 1e-9);
+	EXPECT_TRUE(Mesh.OverlapSphere(Down.Point + FVector(0, 0, 5), 6));
+	EXPECT_FALSE(Mesh.OverlapSphere(FVector(1000, 1000, 500), 10));
+	FGeometryHit Swept;
+	ASSERT_TRUE(Mesh.SweepSphere(FVector(1000, 1000, 1000), FVector(1000, 1000, -1000), 20, Swept));
+	EXPECT_LT(Swept.Point.Z, 60.0);
+}
+
+TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
+{
+	FCollisionBroadPhase BroadPhase(500.0, 64);
+	std::vector<FBox> Boxes;
+	const FRandomStream Random(5);
+	for (int32 Index = 0; Index < 600; ++Index)
+	{
+		const FVector Center(Random.FRandRange(0, 20000), Random.FRandRange(-20000, 0), Random.FRandRange(0, 500));
+		const double Extent = Index % 100 == 0 ? 8000.0 : Random.FRandRange(10, 300);
+		Boxes.push_back(FBox::BuildAABB(Center, FVector(Extent, Extent, 50)));
+		BroadPhase.AddProxy(Boxes.back(), uint64(Index));
+	}
+	// Move some, remove one.
+	for (int32 Index = 0; Index < 50; ++Index)
+	{
+		Boxes[size_t(Index)] = Boxes[size_t(Index)].ShiftBy(FVector(700, -300, 0));
+		BroadPhase.UpdateProxy(Index, Boxes[size_t(Index)]);
+	}
+	BroadPhase.RemoveProxy(7);
+	Boxes[7] = FBox();
+
+	for (int32 Trial = 0; Trial < 300; ++Trial)
+	{
+		const FVector Start(Random.FRandRange(-1000, 21000), Random.FRandRange(-21000, 1000), Random.FRandRange(0, 500));
+		const FVector End = Start + FVector(Random.FRandRange(-6000, 6000), Random.FRandRange(-6000, 6000), 0);
+		const double Inflate = Trial % 2 ? 40.0 : 0.0;
+		double Expected = 2.0;
+		for (const FBox& Box : Boxes)
+		{
+			FGeometryHit Hit;
+			if (Box.IsValid && SweepSphereBox(Start, End, Inflate > 0 ? Inflate : 1e-9, Box.Min, Box.Max, Hit))
+			{
+				Expected = FMath::Min(Expected, Hit.Time);
+			}
+		}
+		double Found = 2.0;
+		BroadPhase.QuerySegment(Start, End, Inflate, [&](uint64 UserData, double) {
+			FGeometryHit Hit;
+			const FBox& Box = Boxes[size_t(UserData)];
+			EXPECT_TRUE(Box.IsValid);
+			if (SweepSphereBox(Start, End, Inflate > 0 ? Inflate : 1e-9, Box.Min, Box.Max, Hit))
+			{
+				Found = FMath::Min(Found, Hit.Time);
+			}
+			return Found;
+		});
+		EXPECT_NEAR(Found, Expected, 1e-9) << Trial;
+	}
+	const FBox Region(FVector(2000, -9000, 0), FVector(9000, -2000, 500));
+	int32 Expected = 0;
+	for (const FBox& Box : Boxes)
+	{
+		Expected += Box.IsValid && Box.Intersect(Region) ? 1 : 0;
+	}
+	int32 Touching = 0;
+	BroadPhase.QueryBox(Region, [&](uint64 UserData) {
+		EXPECT_TRUE(Boxes[size_t(UserData)].Intersect(Region));
+		++Touching;
+		return true;
+	});
+	EXPECT_EQ(Touching, Expected);
+	EXPECT_GT(Expected, 50);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Collision/CollisionGeometry.h"
+
+#include <vector>
+
+// Triangles with a bounding-volume hierarchy over them, for the complex collision of meshes and
+// terrain. Build once after filling Vertices and Indices (three per triangle); the queries then
+// visit only the boxes along the query and keep the nearest hit.
+class FTriangleMesh
+{
+public:
+	std::vector<FVector> Vertices;
+	std::vector<uint32> Indices;
+
+	// Drops triangles with an index out of range and builds the hierarchy.
+	void Build();
+	bool IsBuilt() const { return bBuilt; }
+	int32 NumTriangles() const { return int32(Indices.size() / 3); }
+	const FBox& GetBounds() const { return Bounds; }
+
+	bool Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const;
+	bool SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const;
+	bool OverlapSphere(const FVector& Center, double Radius) const;
+
+private:
+	struct FNode
+	{
+		FVector Min;
+		FVector Max;
+		// Leaf: First triangle and Count; inner node: children at First and First + 1 (Count 0).
+		uint32 First = 0;
+		uint32 Count = 0;
+	};
+
+	template <typename HitTest>
+	bool Walk(const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const;
+
+	std::vector<FNode> Nodes;
+	// Triangle numbers in leaf order.
+	std::vector<uint32> Order;
+	FBox Bounds;
+	bool bBuilt = false;
+};
