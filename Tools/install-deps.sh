@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
 	build-essential cmake ninja-build g++ pkg-config clang-format
 	rapidjson-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-	libenet-dev libsodium-dev
+	libenet-dev libsodium-dev clang libclang-rt-14-dev
 )
 
 missing=()

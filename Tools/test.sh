@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: the engine's GoogleTest suites, our own game
 # tests and every built-in automation case, each as its own CTest test. With no argument (or "all")
-# it checks the formatting and then does this twice: an optimised build and a sanitizer build.
+# it checks the formatting, does this twice (an optimised build and a sanitizer build) and runs
+# the packet fuzzers briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,7 @@ case "$flavour" in
 		run_flavour release build
 		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 			run_flavour asan build-asan
+		bash Tools/fuzz.sh
 		;;
 	release) run_flavour release build ;;
 	asan)

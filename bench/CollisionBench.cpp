@@ -30,7 +30,8 @@ struct FZoneScene
 			for (uint32 X = 0; X < uint32(Size); ++X)
 			{
 				const uint32 I = Y * (Size + 1) + X;
-				Terrain.Indices.insert(Terrain.Indices.end(), {I, I + Size + 1, I + 1, I + 1, I + Size + 1, I + Size + 2});
+				Terrain.Indices.insert(
+					Terrain.Indices.end(), {I, I + Size + 1, I + 1, I + 1, I + Size + 1, I + Size + 2});
 			}
 		}
 		Terrain.Build();
@@ -47,17 +48,19 @@ struct FZoneScene
 	double Trace(const FVector& Start, const FVector& End) const
 	{
 		double Best = 2.0;
-		BroadPhase.QuerySegment(Start, End, 0.0, [&](uint64 UserData, double) {
-			FGeometryHit Hit;
-			const bool bHit = UserData == 0 ? Terrain.Raycast(Start, End, true, Hit)
-											: CollisionGeometry::SegmentBox(Start, End, Boxes[UserData - 1].Min,
-												  Boxes[UserData - 1].Max, Hit);
-			if (bHit && Hit.Time < Best)
+		BroadPhase.QuerySegment(Start, End, 0.0,
+			[&](uint64 UserData, double)
 			{
-				Best = Hit.Time;
-			}
-			return Best;
-		});
+				FGeometryHit Hit;
+				const bool bHit = UserData == 0
+					? Terrain.Raycast(Start, End, true, Hit)
+					: CollisionGeometry::SegmentBox(Start, End, Boxes[UserData - 1].Min, Boxes[UserData - 1].Max, Hit);
+				if (bHit && Hit.Time < Best)
+				{
+					Best = Hit.Time;
+				}
+				return Best;
+			});
 		return Best;
 	}
 };

@@ -23,14 +23,15 @@ namespace CollisionGeometry
 {
 // An axis-aligned box Min..Max.
 bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit);
-bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Center, double Radius, FGeometryHit& OutHit);
+bool SegmentSphere(
+	const FVector& Start, const FVector& End, const FVector& Center, double Radius, FGeometryHit& OutHit);
 // A capsule whose axis runs along Z from Center - HalfSegment to Center + HalfSegment (the
 // cylinder part; the total half height is HalfSegment + Radius).
 bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& Center, double HalfSegment, double Radius,
 	FGeometryHit& OutHit);
 // A capsule between two points.
-bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
-	FGeometryHit& OutHit);
+bool SegmentCapsule(
+	const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius, FGeometryHit& OutHit);
 // Triangle A, B, C; with bTwoSided false a segment that meets the back face (against the
 // winding's normal (B - A) x (C - A)) does not hit.
 bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, const FVector& C,
@@ -38,8 +39,8 @@ bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A,
 
 // A sphere of SweepRadius moving from Start to End; Point is the contact point on the shape and
 // Normal points from the shape towards the sphere's centre at contact.
-bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min, const FVector& Max,
-	FGeometryHit& OutHit);
+bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min,
+	const FVector& Max, FGeometryHit& OutHit);
 bool SweepSphereSphere(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Center,
 	double Radius, FGeometryHit& OutHit);
 bool SweepSphereCapsule(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
@@ -56,7 +57,8 @@ double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const
 
 bool SphereOverlapsBox(const FVector& Center, double Radius, const FVector& Min, const FVector& Max);
 bool SphereOverlapsTriangle(const FVector& Center, double Radius, const FVector& A, const FVector& B, const FVector& C);
-bool SphereOverlapsCapsule(const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius);
+bool SphereOverlapsCapsule(
+	const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius);
 // The segment's overlap with an axis-aligned box, as times along it; false when they miss.
 bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
 	double& OutEnter, double& OutExit);

@@ -144,13 +144,14 @@ uint32 FCollisionBroadPhase::NextStamp() const
 	return QueryStamp;
 }
 
-void FCollisionBroadPhase::QuerySegment(const FVector& Start, const FVector& End, double Inflate,
-	const FSegmentVisitor& Visit) const
+void FCollisionBroadPhase::QuerySegment(
+	const FVector& Start, const FVector& End, double Inflate, const FSegmentVisitor& Visit) const
 {
 	const uint32 Stamp = NextStamp();
 	double Best = 2.0;
 	const FVector Grow(Inflate);
-	auto Consider = [&](FProxyId Id) {
+	auto Consider = [&](FProxyId Id)
+	{
 		const FProxy& Proxy = Proxies[size_t(Id)];
 		if (Proxy.Stamp == Stamp)
 		{
@@ -158,8 +159,8 @@ void FCollisionBroadPhase::QuerySegment(const FVector& Start, const FVector& End
 		}
 		Proxy.Stamp = Stamp;
 		double Enter, Exit;
-		if (CollisionGeometry::SegmentBoxInterval(Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter,
-				Exit) &&
+		if (CollisionGeometry::SegmentBoxInterval(
+				Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter, Exit) &&
 			Enter <= Best)
 		{
 			Best = FMath::Min(Best, Visit(Proxy.UserData, FMath::Max(Enter, 0.0)));
@@ -172,7 +173,8 @@ void FCollisionBroadPhase::QuerySegment(const FVector& Start, const FVector& End
 
 	// Cells within reach of the swept radius around each cell the segment's path enters.
 	const int32 Reach = Inflate > 0.0 ? int32(std::ceil(Inflate / CellSize)) : 0;
-	auto VisitCell = [&](int32 X, int32 Y) {
+	auto VisitCell = [&](int32 X, int32 Y)
+	{
 		for (int32 DX = -Reach; DX <= Reach; ++DX)
 		{
 			for (int32 DY = -Reach; DY <= Reach; ++DY)
@@ -201,10 +203,10 @@ void FCollisionBroadPhase::QuerySegment(const FVector& Start, const FVector& End
 	const double Infinity = std::numeric_limits<double>::infinity();
 	const double DeltaX = StepX ? CellSize / std::fabs(DX) : Infinity;
 	const double DeltaY = StepY ? CellSize / std::fabs(DY) : Infinity;
-	double NextX = StepX > 0 ? ((X + 1) * CellSize - Start.X) / DX
-							 : (StepX < 0 ? (X * CellSize - Start.X) / DX : Infinity);
-	double NextY = StepY > 0 ? ((Y + 1) * CellSize - Start.Y) / DY
-							 : (StepY < 0 ? (Y * CellSize - Start.Y) / DY : Infinity);
+	double NextX =
+		StepX > 0 ? ((X + 1) * CellSize - Start.X) / DX : (StepX < 0 ? (X * CellSize - Start.X) / DX : Infinity);
+	double NextY =
+		StepY > 0 ? ((Y + 1) * CellSize - Start.Y) / DY : (StepY < 0 ? (Y * CellSize - Start.Y) / DY : Infinity);
 	const int64 MaxSteps = int64(std::abs(int64(EndX) - X)) + int64(std::abs(int64(EndY) - Y)) + 1;
 	for (int64 Step = 0; Step < MaxSteps; ++Step)
 	{
@@ -235,7 +237,8 @@ void FCollisionBroadPhase::QueryBox(const FBox& Box, const FBoxVisitor& Visit) c
 		return;
 	}
 	const uint32 Stamp = NextStamp();
-	auto Consider = [&](FProxyId Id) {
+	auto Consider = [&](FProxyId Id)
+	{
 		const FProxy& Proxy = Proxies[size_t(Id)];
 		if (Proxy.Stamp == Stamp)
 		{

@@ -76,8 +76,8 @@ void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVe
 }
 } // namespace
 
-bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
-	double& OutEnter, double& OutExit)
+bool SegmentBoxInterval(
+	const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, double& OutEnter, double& OutExit)
 {
 	const FVector Direction = End - Start;
 	double Enter = -std::numeric_limits<double>::infinity();
@@ -118,8 +118,8 @@ bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector&
 
 bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit)
 {
-	const bool bInside = Start.X > Min.X && Start.X < Max.X && Start.Y > Min.Y && Start.Y < Max.Y &&
-		Start.Z > Min.Z && Start.Z < Max.Z;
+	const bool bInside =
+		Start.X > Min.X && Start.X < Max.X && Start.Y > Min.Y && Start.Y < Max.Y && Start.Z > Min.Z && Start.Z < Max.Z;
 	if (bInside)
 	{
 		SetStartInside(Start, End, OutHit);
@@ -192,8 +192,8 @@ bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Cent
 	return true;
 }
 
-bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
-	FGeometryHit& OutHit)
+bool SegmentCapsule(
+	const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius, FGeometryHit& OutHit)
 {
 	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
 	{
@@ -234,8 +234,8 @@ bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, 
 bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& Center, double HalfSegment, double Radius,
 	FGeometryHit& OutHit)
 {
-	return SegmentCapsule(Start, End, Center - FVector(0.0, 0.0, HalfSegment), Center + FVector(0.0, 0.0, HalfSegment),
-		Radius, OutHit);
+	return SegmentCapsule(
+		Start, End, Center - FVector(0.0, 0.0, HalfSegment), Center + FVector(0.0, 0.0, HalfSegment), Radius, OutHit);
 }
 
 bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, const FVector& C,
@@ -283,8 +283,8 @@ bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A,
 
 FVector ClosestPointOnBox(const FVector& Point, const FVector& Min, const FVector& Max)
 {
-	return FVector(FMath::Clamp(Point.X, Min.X, Max.X), FMath::Clamp(Point.Y, Min.Y, Max.Y),
-		FMath::Clamp(Point.Z, Min.Z, Max.Z));
+	return FVector(
+		FMath::Clamp(Point.X, Min.X, Max.X), FMath::Clamp(Point.Y, Min.Y, Max.Y), FMath::Clamp(Point.Z, Min.Z, Max.Z));
 }
 
 FVector ClosestPointOnSegment(const FVector& Point, const FVector& A, const FVector& B)
@@ -418,8 +418,8 @@ bool SweepSphereCapsule(const FVector& Start, const FVector& End, double SweepRa
 	return true;
 }
 
-bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min, const FVector& Max,
-	FGeometryHit& OutHit)
+bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Min,
+	const FVector& Max, FGeometryHit& OutHit)
 {
 	if ((Start - ClosestPointOnBox(Start, Min, Max)).SizeSquared() < SweepRadius * SweepRadius)
 	{
@@ -445,8 +445,8 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 	const FVector Corners[8] = {{Min.X, Min.Y, Min.Z}, {Max.X, Min.Y, Min.Z}, {Min.X, Max.Y, Min.Z},
 		{Max.X, Max.Y, Min.Z}, {Min.X, Min.Y, Max.Z}, {Max.X, Min.Y, Max.Z}, {Min.X, Max.Y, Max.Z},
 		{Max.X, Max.Y, Max.Z}};
-	const int32 Edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5},
-		{2, 6}, {3, 7}};
+	const int32 Edges[12][2] = {
+		{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 	for (const auto& Edge : Edges)
 	{
 		FGeometryHit Rounded;
@@ -525,7 +525,8 @@ bool SphereOverlapsTriangle(const FVector& Center, double Radius, const FVector&
 	return (Center - ClosestPointOnTriangle(Center, A, B, C)).SizeSquared() <= Radius * Radius;
 }
 
-bool SphereOverlapsCapsule(const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius)
+bool SphereOverlapsCapsule(
+	const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius)
 {
 	const double Reach = Radius + CapsuleRadius;
 	return (Center - ClosestPointOnSegment(Center, A, B)).SizeSquared() <= Reach * Reach;

@@ -40,7 +40,8 @@ void FTriangleMesh::Build()
 	Nodes.clear();
 	Nodes.reserve(Count ? 2 * (Count / LeafTriangles + 1) : 1);
 
-	auto TriangleBox = [&](uint32 First, uint32 Number, FVector& OutMin, FVector& OutMax) {
+	auto TriangleBox = [&](uint32 First, uint32 Number, FVector& OutMin, FVector& OutMax)
+	{
 		FBox Box;
 		for (uint32 Index = First; Index < First + Number; ++Index)
 		{
@@ -97,8 +98,8 @@ void FTriangleMesh::Build()
 }
 
 template <typename HitTest>
-bool FTriangleMesh::Walk(const FVector& Start, const FVector& End, double Inflate, HitTest&& Test,
-	FGeometryHit& OutHit) const
+bool FTriangleMesh::Walk(
+	const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const
 {
 	if (!bBuilt || Order.empty())
 	{
@@ -151,9 +152,8 @@ bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoS
 {
 	return Walk(
 		Start, End, 0.0,
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
-			return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit);
-		},
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		{ return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit); },
 		OutHit);
 }
 
@@ -161,9 +161,8 @@ bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double
 {
 	return Walk(
 		Start, End, Radius,
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
-			return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
-		},
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		{ return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit); },
 		OutHit);
 }
 
@@ -172,7 +171,8 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 	FGeometryHit Unused;
 	return Walk(
 		Center, Center, Radius,
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit) {
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		{
 			if (!CollisionGeometry::SphereOverlapsTriangle(Center, Radius, A, B, C))
 			{
 				return false;

@@ -15,8 +15,8 @@ const FVector BoxMax(50, 50, 50);
 
 FVector RandomPoint(const FRandomStream& Random, double Extent)
 {
-	return FVector(Random.FRandRange(-Extent, Extent), Random.FRandRange(-Extent, Extent),
-		Random.FRandRange(-Extent, Extent));
+	return FVector(
+		Random.FRandRange(-Extent, Extent), Random.FRandRange(-Extent, Extent), Random.FRandRange(-Extent, Extent));
 }
 } // namespace
 
@@ -63,7 +63,8 @@ TEST(CollisionGeometry, SphereSweepsTouchExactlyAtTheReportedTime)
 		const FVector End = RandomPoint(Random, 300);
 		const double Radius = Random.FRandRange(1, 40);
 		const int32 Shape = Trial % 3;
-		auto Distance = [&](const FVector& Center) {
+		auto Distance = [&](const FVector& Center)
+		{
 			switch (Shape)
 			{
 				case 0:
@@ -104,7 +105,8 @@ TEST(CollisionGeometry, Overlaps)
 {
 	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));
 	EXPECT_FALSE(SphereOverlapsBox(FVector(60, 60, 0), 14, BoxMin, BoxMax));
-	EXPECT_TRUE(SphereOverlapsTriangle(FVector(10, 10, 5), 5, FVector(0, 0, 0), FVector(100, 0, 0), FVector(0, 100, 0)));
+	EXPECT_TRUE(
+		SphereOverlapsTriangle(FVector(10, 10, 5), 5, FVector(0, 0, 0), FVector(100, 0, 0), FVector(0, 100, 0)));
 	EXPECT_TRUE(SphereOverlapsCapsule(FVector(0, 40, 0), 11, FVector(0, 0, -50), FVector(0, 0, 50), 30));
 	EXPECT_FALSE(SphereOverlapsCapsule(FVector(0, 0, 100), 10, FVector(0, 0, -50), FVector(0, 0, 50), 30));
 }
@@ -190,7 +192,8 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 
 	for (int32 Trial = 0; Trial < 300; ++Trial)
 	{
-		const FVector Start(Random.FRandRange(-1000, 21000), Random.FRandRange(-21000, 1000), Random.FRandRange(0, 500));
+		const FVector Start(
+			Random.FRandRange(-1000, 21000), Random.FRandRange(-21000, 1000), Random.FRandRange(0, 500));
 		const FVector End = Start + FVector(Random.FRandRange(-6000, 6000), Random.FRandRange(-6000, 6000), 0);
 		const double Inflate = Trial % 2 ? 40.0 : 0.0;
 		double Expected = 2.0;
@@ -203,16 +206,18 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 			}
 		}
 		double Found = 2.0;
-		BroadPhase.QuerySegment(Start, End, Inflate, [&](uint64 UserData, double) {
-			FGeometryHit Hit;
-			const FBox& Box = Boxes[size_t(UserData)];
-			EXPECT_TRUE(Box.IsValid);
-			if (SweepSphereBox(Start, End, Inflate > 0 ? Inflate : 1e-9, Box.Min, Box.Max, Hit))
+		BroadPhase.QuerySegment(Start, End, Inflate,
+			[&](uint64 UserData, double)
 			{
-				Found = FMath::Min(Found, Hit.Time);
-			}
-			return Found;
-		});
+				FGeometryHit Hit;
+				const FBox& Box = Boxes[size_t(UserData)];
+				EXPECT_TRUE(Box.IsValid);
+				if (SweepSphereBox(Start, End, Inflate > 0 ? Inflate : 1e-9, Box.Min, Box.Max, Hit))
+				{
+					Found = FMath::Min(Found, Hit.Time);
+				}
+				return Found;
+			});
 		EXPECT_NEAR(Found, Expected, 1e-9) << Trial;
 	}
 	const FBox Region(FVector(2000, -9000, 0), FVector(9000, -2000, 500));
@@ -222,11 +227,13 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 		Expected += Box.IsValid && Box.Intersect(Region) ? 1 : 0;
 	}
 	int32 Touching = 0;
-	BroadPhase.QueryBox(Region, [&](uint64 UserData) {
-		EXPECT_TRUE(Boxes[size_t(UserData)].Intersect(Region));
-		++Touching;
-		return true;
-	});
+	BroadPhase.QueryBox(Region,
+		[&](uint64 UserData)
+		{
+			EXPECT_TRUE(Boxes[size_t(UserData)].Intersect(Region));
+			++Touching;
+			return true;
+		});
 	EXPECT_EQ(Touching, Expected);
 	EXPECT_GT(Expected, 50);
 }
