@@ -61,6 +61,9 @@ bool ReadLevel(const FJsonObject& Object, FVormekSkillLevelDef& Level)
 	{
 		return false;
 	}
+	Level.Effects.reserve(Effects->size());
+	Level.DurationsMs.reserve(Effects->size());
+	Level.Functions.reserve(Effects->size());
 	for (size_t Index = 0; Index < Effects->size(); ++Index)
 	{
 		const FJsonValueArray* Row = nullptr;
