@@ -119,6 +119,15 @@ inline constexpr FVector operator*(double S, const FVector& V)
 	return V * S;
 }
 
+// A vector that the network carries in whole units. In memory it is a plain FVector; the
+// rounding belongs to its network serialisation.
+struct FVector_NetQuantize : public FVector
+{
+	constexpr FVector_NetQuantize() = default;
+	constexpr FVector_NetQuantize(double InX, double InY, double InZ) : FVector(InX, InY, InZ) {}
+	constexpr FVector_NetQuantize(const FVector& V) : FVector(V) {}
+};
+
 struct FVector2D
 {
 	double X = 0.0;

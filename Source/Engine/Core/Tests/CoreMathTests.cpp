@@ -22,6 +22,8 @@ TEST(CoreMath, RoundingRules)
 TEST(CoreMath, VectorTextAndRotation)
 {
 	EXPECT_EQ(FVector(1, -2.5, 1000.12345).ToString(), "X=1.000 Y=-2.500 Z=1000.123");
+	// Quantising is the network's business: in memory the value stays exact.
+	EXPECT_EQ(FVector_NetQuantize(FVector(1.25, -2, 3)), FVector(1.25, -2, 3));
 	const FVector Forward = FRotator(0, 90, 0).Vector();
 	EXPECT_NEAR(Forward.X, 0.0, 1e-9);
 	EXPECT_NEAR(Forward.Y, 1.0, 1e-9);

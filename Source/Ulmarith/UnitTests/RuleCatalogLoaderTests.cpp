@@ -1,0 +1,52 @@
+#include "VormekSkillDefense.h"
+#include "VormekSkills.h"
+
+#include "Core/Log.h"
+#include "Core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+struct FLogCapture : FOutputDevice
+{
+	std::vector<std::pair<ELogVerbosity, std::string>> Lines;
+	FLogCapture() { GLog->AddOutputDevice(this); }
+	~FLogCapture() override { GLog->RemoveOutputDevice(this); }
+	void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
+	{
+		Lines.emplace_back(Verbosity, Message);
+	}
+};
+} // namespace
+
+// The process-wide tables are read once; this test runs in a process of its own (one per test
+// under ctest) against a project directory of its own, never the shipped content.
+TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
+{
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "CatalogLoader";
+	std::filesystem::create_directories(Project / "Content" / "Rules");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(
+		"{\"skills\":{\"1\":{\"levels\":[]}}}", (Project / "Content" / "Rules" / "Skills.json").string()));
+	std::filesystem::remove(Project / "Content" / "Rules" / "SkillDefense.json");
+	FPaths::SetProjectDirOverride(Project.string());
+
+	FLogCapture Log;
+	const FVormekSkillCatalog& Skills = VormekSkills::GetSkillCatalog();
+	FVormekSkillDefenseTable& Defense = VormekSkillDefense::GetSkillDefenseTable();
+	EXPECT_EQ(&Skills, &VormekSkills::GetSkillCatalog());
+	EXPECT_EQ(&Defense, &VormekSkillDefense::GetSkillDefenseTable());
+	FPaths::SetProjectDirOverride("");
+
+	EXPECT_TRUE(Skills.Skills.empty());
+	EXPECT_TRUE(Defense.Monsters.empty());
+	EXPECT_TRUE(Defense.PcToMonster.empty());
+	const std::string SkillsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/Skills.json");
+	const std::vector<std::pair<ELogVerbosity, std::string>> Expected = {
+		{ELogVerbosity::Error, "Vormek skills: invalid or missing " + SkillsPath + "; no skills to learn"},
+		{ELogVerbosity::Warning, "Vormek skill defense: original table unavailable"},
+	};
+	EXPECT_EQ(Log.Lines, Expected);
+}
