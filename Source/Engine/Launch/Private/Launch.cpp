@@ -8,6 +8,7 @@
 #include "Core/Modules.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
+#include "Http/HttpModule.h"
 
 #include <atomic>
 #include <csignal>
@@ -126,6 +127,8 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 
 	FModuleManager::Get().UnloadAllModules();
+	// After the modules' own shut-down: what is still in flight is cancelled, nothing is flushed.
+	FHttpModule::Get().Shutdown();
 	UE_LOG(LogInit, Display, "Exiting with code %d", ExitCode);
 	GLog->SetLogFile(std::string());
 	return ExitCode;
