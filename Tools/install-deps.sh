@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
 	build-essential cmake ninja-build g++ pkg-config clang-format
 	rapidjson-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-	libcurl4-openssl-dev libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev
+	libcurl4-openssl-dev ca-certificates libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "Launch/Launch.h"
 
 #include "Automation/AutomationFramework.h"
+#include "Canvas/SoftwareCanvas.h"
 #include "Core/Check.h"
 #include "Core/CommandLine.h"
 #include "Core/Console.h"
@@ -104,6 +105,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	std::signal(SIGTERM, HandleTerminationSignal);
 
 	FAutomationTestFramework::RegisterConsoleCommands();
+	FCanvasScreenshots::RegisterConsoleCommands();
 	IConsoleManager::Get().RegisterConsoleCommand("Quit", "Ends the program after this frame.",
 		[](const std::vector<std::string>&) { RequestEngineExit(GRequestedExitCode.load()); });
 	IConsoleManager::Get().RegisterConsoleCommand("Exit", "Ends the program after this frame.",
