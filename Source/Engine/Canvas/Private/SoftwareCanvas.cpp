@@ -207,9 +207,16 @@ void FSoftwareCanvasRenderer::DrawTextPass(
 			continue;
 		}
 		const UFont::FGlyph& Glyph = Font.GetGlyph(CodePoint, PixelSize);
-		const double Baseline = Position.Y + ScaleY * (Line * Font.GetMaxCharHeight() + Font.GetAscent());
-		const int32 GX = static_cast<int32>(std::floor(Position.X + ScaleX * Pen + 0.5)) + Glyph.Left;
-		const int32 GY = static_cast<int32>(std::floor(Baseline + 0.5)) - Glyph.Top;
+		const double PenX = std::floor(Position.X + ScaleX * Pen + 0.5);
+		const double Baseline =
+			std::floor(Position.Y + ScaleY * (Line * Font.GetMaxCharHeight() + Font.GetAscent()) + 0.5);
+		Pen += Font.GetCharWidth(CodePoint);
+		if (std::abs(PenX) > 1.0e7 || std::abs(Baseline) > 1.0e7)
+		{
+			continue; // far off the image
+		}
+		const int32 GX = static_cast<int32>(PenX) + Glyph.Left;
+		const int32 GY = static_cast<int32>(Baseline) - Glyph.Top;
 		for (int32 Row = 0; Row < Glyph.Height; ++Row)
 		{
 			const int32 PY = GY + Row;
@@ -229,7 +236,6 @@ void FSoftwareCanvasRenderer::DrawTextPass(
 				BlendPixel(P, Color.R, Color.G, Color.B, Color.A * (Coverage / 255.0f), Item.BlendMode);
 			}
 		}
-		Pen += Font.GetCharWidth(CodePoint);
 	}
 }
 
