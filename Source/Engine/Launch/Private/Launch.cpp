@@ -1,6 +1,7 @@
 #include "Launch/Launch.h"
 
 #include "Automation/AutomationFramework.h"
+#include "Canvas/SoftwareCanvas.h"
 #include "Core/Check.h"
 #include "Core/CommandLine.h"
 #include "Core/Console.h"
@@ -8,6 +9,7 @@
 #include "Core/Modules.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
+#include "Http/HttpModule.h"
 
 #include <atomic>
 #include <csignal>
@@ -103,6 +105,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	std::signal(SIGTERM, HandleTerminationSignal);
 
 	FAutomationTestFramework::RegisterConsoleCommands();
+	FCanvasScreenshots::RegisterConsoleCommands();
 	IConsoleManager::Get().RegisterConsoleCommand("Quit", "Ends the program after this frame.",
 		[](const std::vector<std::string>&) { RequestEngineExit(GRequestedExitCode.load()); });
 	IConsoleManager::Get().RegisterConsoleCommand("Exit", "Ends the program after this frame.",
@@ -126,6 +129,8 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 
 	FModuleManager::Get().UnloadAllModules();
+	// After the modules' own shut-down: what is still in flight is cancelled, nothing is flushed.
+	FHttpModule::Get().Shutdown();
 	UE_LOG(LogInit, Display, "Exiting with code %d", ExitCode);
 	GLog->SetLogFile(std::string());
 	return ExitCode;

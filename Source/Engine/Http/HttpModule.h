@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Http/HttpTransport.h"
+#include "Http/IHttpRequest.h"
+
+#include "Core/CoreTypes.h"
+
+#include <memory>
+
+class FHttpManager;
+
+// The HTTP service. FHttpModule::Get() is the engine's; tests may make their own with a fake
+// transport. The engine loop calls Tick once per frame on the game thread: that is when the
+// transport moves its exchanges on, when time-outs are detected and the only time completion
+// delegates run. Shutdown cancels every request in flight (their completions never run) and
+// refuses new ones.
+class FHttpModule
+{
+public:
+	// A time-out for requests that set none.
+	static constexpr float DefaultTimeoutSeconds = 180.0f;
+
+	// The engine's module, with the libcurl transport.
+	static FHttpModule& Get();
+
+	// Null gives the libcurl transport.
+	explicit FHttpModule(std::shared_ptr<IHttpTransport> Transport = nullptr);
+	~FHttpModule();
+	FHttpModule(const FHttpModule&) = delete;
+	FHttpModule& operator=(const FHttpModule&) = delete;
+
+	FHttpRequestRef CreateRequest();
+
+	// Polls the transport, ends requests past their time-out (no response, not connected) and
+	// runs the completions of everything that finished, in the order it finished.
+	void Tick(float DeltaSeconds);
+
+	void Shutdown();
+	bool IsShutDown() const;
+	// Requests started and not yet completed or cancelled.
+	int32 GetNumRequestsInFlight() const;
+
+	// Replaces the transport (tests install a fake one). Requests in flight are cancelled first:
+	// their completions never run. Null goes back to the libcurl transport.
+	void SetTransport(std::shared_ptr<IHttpTransport> Transport);
+	std::shared_ptr<IHttpTransport> GetTransport() const;
+
+private:
+	std::shared_ptr<FHttpManager> Manager;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a transport is asked to send.
+struct FHttpTransportRequest
+{
+	std::string Verb;
+	std::string Url;
+	std::vector<std::pair<std::string, std::string>> Headers;
+	std::string Body;
+	// The effective time-out in seconds (the request's own, or the module's default).
+	float TimeoutSeconds = 0.0f;
+};
+
+// What came back: a response, or none when the exchange failed (no connection, TLS or protocol
+// error, time-out).
+struct FHttpTransportResponse
+{
+	int32 Code = 0;
+	std::vector<std::pair<std::string, std::string>> Headers;
+	std::string Body;
+};
+
+struct FHttpTransportResult
+{
+	uint64 Id = 0;
+	std::optional<FHttpTransportResponse> Response;
+};
+
+// Moves the bytes of HTTP exchanges for FHttpModule. The module calls it on the game thread only;
+// it hands every finished exchange back from Poll, in the order they finished, and never calls the
+// module itself. The default transport uses libcurl; tests install FFakeHttpTransport.
+class IHttpTransport
+{
+public:
+	virtual ~IHttpTransport() = default;
+
+	// Starts exchange Id; false refuses it (nothing of it is reported later).
+	virtual bool StartRequest(uint64 Id, const FHttpTransportRequest& Request) = 0;
+	// Forgets exchange Id: it is never reported after this call.
+	virtual void CancelRequest(uint64 Id) = 0;
+	// Moves the exchanges on without blocking and appends those that finished.
+	virtual void Poll(std::vector<FHttpTransportResult>& OutFinished) = 0;
+};
+
+// The libcurl transport (multi interface, driven by Poll). Certificates are verified for https;
+// redirects are not followed.
+std::shared_ptr<IHttpTransport> MakeCurlHttpTransport();

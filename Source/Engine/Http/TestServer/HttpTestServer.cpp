@@ -1,0 +1,188 @@
+#include "Http/TestServer/HttpTestServer.h"
+
+#include "Core/Str.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+std::string FindHeader(const FHttpTestServer::FHeaderList& Headers, std::string_view Name)
+{
+	for (const auto& [Key, Value] : Headers)
+	{
+		if (Str::Equals(Key, Name))
+		{
+			return Value;
+		}
+	}
+	return std::string();
+}
+
+// A throw-away certificate for 127.0.0.1, signed by its own key.
+std::unique_ptr<httplib::Server> MakeTlsServer()
+{
+	EVP_PKEY* Key = EVP_EC_gen("P-256");
+	X509* Certificate = X509_new();
+	if (!Key || !Certificate)
+	{
+		EVP_PKEY_free(Key);
+		X509_free(Certificate);
+		return nullptr;
+	}
+	X509_set_version(Certificate, 2);
+	ASN1_INTEGER_set(X509_get_serialNumber(Certificate), 1);
+	X509_gmtime_adj(X509_getm_notBefore(Certificate), -3600);
+	X509_gmtime_adj(X509_getm_notAfter(Certificate), 24 * 3600);
+	X509_set_pubkey(Certificate, Key);
+	X509_NAME* Name = X509_get_subject_name(Certificate);
+	X509_NAME_add_entry_by_txt(
+		Name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+	X509_set_issuer_name(Certificate, Name);
+	std::unique_ptr<httplib::Server> Server;
+	if (X509_sign(Certificate, Key, EVP_sha256()) > 0)
+	{
+		// The server's TLS context keeps its own references.
+		Server = std::make_unique<httplib::SSLServer>(Certificate, Key);
+	}
+	X509_free(Certificate);
+	EVP_PKEY_free(Key);
+	return Server;
+}
+} // namespace
+
+std::string FHttpTestServer::FRequest::GetHeader(std::string_view Name) const
+{
+	return FindHeader(Headers, Name);
+}
+
+bool FHttpTestServer::FRequest::HasHeader(std::string_view Name) const
+{
+	return std::any_of(
+		Headers.begin(), Headers.end(), [Name](const auto& Header) { return Str::Equals(Header.first, Name); });
+}
+
+FHttpTestServer::FHttpTestServer() = default;
+
+FHttpTestServer::~FHttpTestServer()
+{
+	Stop();
+}
+
+void FHttpTestServer::SetHandler(FHandler InHandler)
+{
+	Handler = std::move(InHandler);
+}
+
+bool FHttpTestServer::Start(bool bSelfSignedTls)
+{
+	if (Server)
+	{
+		return false;
+	}
+	Server = bSelfSignedTls ? MakeTlsServer() : std::make_unique<httplib::Server>();
+	if (!Server || !Server->is_valid())
+	{
+		Server.reset();
+		return false;
+	}
+	bTls = bSelfSignedTls;
+	{
+		std::lock_guard Lock(Mutex);
+		bStopping = false;
+	}
+	// One request per connection, so that Stop never waits on an idle kept-alive connection.
+	Server->set_keep_alive_max_count(1);
+
+	const auto Route = [this](const httplib::Request& In, httplib::Response& Out)
+	{
+		FRequest Request;
+		Request.Method = In.method;
+		Request.Path = In.path;
+		Request.Body = In.body;
+		for (const auto& [Key, Value] : In.headers)
+		{
+			Request.Headers.emplace_back(Key, Value);
+		}
+		{
+			std::lock_guard Lock(Mutex);
+			Received.push_back(Request);
+		}
+		FResponse Response;
+		Response.Status = 404;
+		Response.ContentType = "text/plain";
+		if (Handler)
+		{
+			Response = Handler(Request);
+		}
+		if (Response.DelayMs > 0)
+		{
+			std::unique_lock Lock(Mutex);
+			StopSignal.wait_for(
+				Lock, std::chrono::milliseconds(std::min(Response.DelayMs, 30000)), [this] { return bStopping; });
+		}
+		Out.status = Response.Status;
+		for (const auto& [Key, Value] : Response.Headers)
+		{
+			Out.set_header(Key, Value);
+		}
+		Out.set_content(Response.Body, Response.ContentType.c_str());
+	};
+	Server->Get(".*", Route);
+	Server->Post(".*", Route);
+	Server->Put(".*", Route);
+	Server->Patch(".*", Route);
+	Server->Delete(".*", Route);
+	Server->Options(".*", Route);
+
+	Port = Server->bind_to_any_port("127.0.0.1");
+	if (Port <= 0)
+	{
+		Server.reset();
+		Port = 0;
+		return false;
+	}
+	// The socket listens from here on; the thread accepts. Stop only reaches a server whose loop
+	// runs, so Start waits for it.
+	Thread = std::thread([this] { Server->listen_after_bind(); });
+	for (int32 Attempt = 0; Attempt < 5000 && !Server->is_running(); ++Attempt)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
+}
+
+void FHttpTestServer::Stop()
+{
+	if (!Server)
+	{
+		return;
+	}
+	{
+		std::lock_guard Lock(Mutex);
+		bStopping = true;
+	}
+	StopSignal.notify_all();
+	Server->stop();
+	if (Thread.joinable())
+	{
+		Thread.join();
+	}
+	Server.reset();
+	Port = 0;
+}
+
+std::string FHttpTestServer::GetBaseUrl() const
+{
+	return std::string(bTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(Port);
+}
+
+std::vector<FHttpTestServer::FRequest> FHttpTestServer::GetRequests() const
+{
+	std::lock_guard Lock(Mutex);
+	return Received;
+}
