@@ -1,5 +1,6 @@
 #include "VormekSkillJobs.h"
 
+#include "VormekQuests.h"
 #include "VormekSkills.h"
 #include "VormekStrictJson.h"
 
@@ -247,13 +248,8 @@ int32 Remaining(int32 Needed, int32 Counted)
 
 int32 FVormekJobQuestDef::SkipPassedTestSteps(const FVormekQuestProgress& Entry, const FVormekQuestLog& Log) const
 {
-	int32 Step = Entry.Step;
-	while (IsValidStep(*this, Step) && Steps[size_t(Step)].Type == FVormekJobQuestStep::TestsStep &&
-		VormekSkillJobs::CountPassedTests(*this, Log) >= TestsNeeded)
-	{
-		++Step;
-	}
-	return Step;
+	return VormekQuests::SkipPassedTestSteps(
+		*this, Entry, [this, &Log] { return VormekSkillJobs::CountPassedTests(*this, Log); });
 }
 
 bool FVormekSkillJobCatalog::HasClassForTribe(int32 Tribe) const
