@@ -8,6 +8,8 @@
 
 class APawn;
 class UNetConnection;
+class FRemoteFunctionList;
+struct FLifetimeProperty;
 
 // Something that lives in a world: it begins and ends play, ticks, owns components (one of which
 // is its root, which gives its place) and has a network role (authority unless the net layer says
@@ -129,6 +131,10 @@ public:
 	bool GetIsReplicated() const { return bReplicates; }
 	void SetReplicateMovement(bool bInReplicateMovement) { bReplicateMovement = bInReplicateMovement; }
 	bool IsReplicatingMovement() const { return bReplicateMovement; }
+	// The replicated properties and the remote procedures of the class (Net/Replication.h and
+	// Net/RemoteFunctions.h); an override calls Super's first.
+	virtual void GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>& /*OutLifetimeProps*/) const {}
+	virtual void GetRemoteFunctions(FRemoteFunctionList& /*OutFunctions*/) const {}
 	// Asks for the actor to be sent on the next network update.
 	void ForceNetUpdate() { bForceNetUpdate = true; }
 	bool ConsumeForceNetUpdate()

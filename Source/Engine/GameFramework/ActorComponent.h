@@ -2,8 +2,11 @@
 
 #include "GameFramework/EngineTypes.h"
 
+#include <vector>
+
 class AActor;
 class UWorld;
+struct FLifetimeProperty;
 
 // The tick settings of an actor or a component.
 struct FTickSettings
@@ -41,6 +44,8 @@ public:
 
 	void SetIsReplicated(bool bShouldReplicate) { bReplicates = bShouldReplicate; }
 	bool GetIsReplicated() const { return bReplicates; }
+	// The replicated properties of the class (Net/Replication.h); they travel with the owner.
+	virtual void GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>& /*OutLifetimeProps*/) const {}
 
 	void Activate() { bIsActive = true; }
 	void Deactivate() { bIsActive = false; }

@@ -56,8 +56,10 @@ class APlayerController : public AController
 public:
 	APlayerController();
 
-	// HUD.
+	// HUD. On a server, for a remote player, the class is kept in ClientHUDClass for the net layer
+	// to send; the HUD is spawned on the player's machine.
 	virtual void ClientSetHUD(UClass* HUDClass);
+	UClass* ClientHUDClass = nullptr;
 	AHUD* GetHUD() const { return MyHUD; }
 	template <typename T>
 	T* GetHUD() const
@@ -108,6 +110,9 @@ public:
 	virtual void ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason);
 	// Where the travel hook sends ClientTravel (set by the net layer).
 	static std::function<void(APlayerController*, const std::string&, ETravelType)>& GetTravelHandler();
+	// Where ClientReturnToMainMenuWithTextReason goes after recording the reason (set by the net
+	// layer: it leaves the server and opens the entry world).
+	static std::function<void(APlayerController*, const std::string&)>& GetReturnToMainMenuHandler();
 	std::string LastTravelURL;
 	std::string LastKickReason;
 

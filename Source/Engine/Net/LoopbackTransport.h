@@ -79,6 +79,7 @@ public:
 	FNetConnectionId Connect(const std::string& Host, uint16 Port) override;
 	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override;
 	void Disconnect(FNetConnectionId Connection) override;
+	std::string GetRemoteAddress(FNetConnectionId Connection) const override;
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override;
 
 private:

@@ -30,6 +30,8 @@ public:
 		// Room for the datagram's framing and encryption.
 		uint32 MaxPayloadBytes = 1136;
 		uint32 MaxMessageBytes = 4 * 1024 * 1024;
+		// The largest message the peer may send; 0 takes MaxMessageBytes.
+		uint32 MaxReceiveMessageBytes = 0;
 	};
 
 	FNetReliableChannel() = default;
@@ -42,6 +44,8 @@ public:
 	bool ReceivePayload(
 		const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError);
 
+	// Follows the measured round trip, so that a slow link is not flooded with early resends.
+	void SetResendSeconds(double Seconds) { Settings.ResendSeconds = Seconds; }
 	bool HasUnacknowledged() const { return !Outgoing.empty() || !Unsent.empty(); }
 	size_t NumUnacknowledgedFragments() const { return Outgoing.size() + Unsent.size(); }
 	uint64 GetBytesQueued() const { return BytesQueued; }

@@ -67,6 +67,8 @@ public:
 	uint32 ReadCount(uint32 MaxCount = DefaultMaxArrayCount, uint32 MinElementBytes = 1);
 	std::string ReadString(uint32 MaxBytes = DefaultMaxStringBytes);
 	bool ReadBytes(uint8* Out, size_t Count);
+	// The next Count bytes in place (null, and the reader in error, when fewer are left).
+	const uint8* ReadView(size_t Count);
 	FVector ReadVector();
 	FRotator ReadRotator();
 	FName ReadName() { return FName(ReadString(256)); }

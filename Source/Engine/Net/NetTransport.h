@@ -41,6 +41,8 @@ public:
 	// Datagrams above MaxDatagramBytes are refused.
 	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
 	virtual void Disconnect(FNetConnectionId Connection) = 0;
+	// The peer's address for logs and the game mode ("127.0.0.1:7777").
+	virtual std::string GetRemoteAddress(FNetConnectionId /*Connection*/) const { return std::string(); }
 	// Appends what happened since the last call.
 	virtual void Poll(std::vector<FNetTransportEvent>& OutEvents) = 0;
 	// Sends what is queued (for transports that batch).

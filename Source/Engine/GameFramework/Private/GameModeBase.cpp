@@ -1,6 +1,7 @@
 #include "GameFramework/GameModeBase.h"
 
 #include "Core/Log.h"
+#include "GameFramework/Character.h"
 #include "GameFramework/Controller.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
@@ -9,7 +10,8 @@
 
 AGameModeBase::AGameModeBase()
 {
-	DefaultPawnClass = APawn::StaticClass();
+	// A pawn that can walk, so that a player of a game that names no pawn can still move.
+	DefaultPawnClass = ACharacter::StaticClass();
 	PlayerControllerClass = APlayerController::StaticClass();
 	HUDClass = AHUD::StaticClass();
 	GameStateClass = AGameStateBase::StaticClass();

@@ -26,12 +26,20 @@ void APawn::PossessedBy(AController* NewController)
 	// A player-controlled pawn on a server is owned by its controller, so it replicates to that
 	// player as an autonomous proxy.
 	SetOwner(NewController);
+	if (HasAuthority() && NewController && NewController->GetRemoteRole() == ROLE_AutonomousProxy)
+	{
+		SetRemoteRole(ROLE_AutonomousProxy);
+	}
 }
 
 void APawn::UnPossessed()
 {
 	Controller.Reset();
 	DestroyPlayerInputComponent();
+	if (HasAuthority() && GetRemoteRole() == ROLE_AutonomousProxy)
+	{
+		SetRemoteRole(ROLE_SimulatedProxy);
+	}
 }
 
 void APawn::Restart()

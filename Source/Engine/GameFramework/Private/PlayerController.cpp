@@ -46,6 +46,11 @@ void APlayerController::EndPlay(EEndPlayReason::Type Reason)
 
 void APlayerController::ClientSetHUD(UClass* HUDClass)
 {
+	if (Cast<UNetConnection>(Player))
+	{
+		ClientHUDClass = HUDClass;
+		return;
+	}
 	if (MyHUD)
 	{
 		MyHUD->Destroy();
@@ -278,9 +283,19 @@ void APlayerController::ClientWasKicked(const std::string& KickReason)
 	LastKickReason = KickReason;
 }
 
+std::function<void(APlayerController*, const std::string&)>& APlayerController::GetReturnToMainMenuHandler()
+{
+	static std::function<void(APlayerController*, const std::string&)> Handler;
+	return Handler;
+}
+
 void APlayerController::ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason)
 {
 	LastKickReason = ReturnReason;
+	if (GetReturnToMainMenuHandler())
+	{
+		GetReturnToMainMenuHandler()(this, ReturnReason);
+	}
 }
 
 bool APlayerController::IsLocalController() const

@@ -22,6 +22,8 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
+#include "Net/NetDriver.h"
+#include "Net/NetTravel.h"
 
 #include <chrono>
 #include <thread>
@@ -93,6 +95,8 @@ struct FRoleRun
 	UGameViewportClient* Viewport = nullptr;
 };
 
+void StopRole(FRoleRun& Run);
+
 // Creates the role's game instance and world and starts play.
 FRoleRun StartRole(ELaunchRole Role)
 {
@@ -117,30 +121,18 @@ FRoleRun StartRole(ELaunchRole Role)
 		}
 	}
 	Run.GameInstance->InitializeStandalone(FName(Settings.EntryMapName));
-	UWorld* World = Run.GameInstance->GetWorld();
-	World->SetNetMode(Role == ELaunchRole::DedicatedServer ? NM_DedicatedServer : NM_Standalone);
-	World->SetGameMode(Settings.GameModeClass ? Settings.GameModeClass : AGameModeBase::StaticClass());
-	AGameModeBase* GameMode = World->GetAuthGameMode();
-	if (GameMode && Role != ELaunchRole::DedicatedServer)
+	StartGameWorld(Run.GameInstance, Role == ELaunchRole::DedicatedServer ? NM_DedicatedServer : NM_Standalone);
+	if (Role == ELaunchRole::DedicatedServer)
 	{
-		// The local player joins the way a remote one would, without a connection.
-		ULocalPlayer* Player = Run.GameInstance->CreateLocalPlayer();
-		std::string Error;
-		APlayerController* Controller = GameMode->Login(nullptr, ROLE_SimulatedProxy, "", "", "", Error);
-		if (Controller)
+		// A zone server listens for players; without its port it is of no use.
+		int32 Port = FNetTravelUrl::DefaultPort;
+		FParse::Value(FCommandLine::Get(), "Port=", Port);
+		if (Port < 0 || Port > 65535 ||
+			!UGameNetDriver::CreateServer(Run.GameInstance->GetWorld(), CreateUdpTransport(), uint16(Port)))
 		{
-			Controller->Player = Player;
-			Player->PlayerController = Controller;
-			GameMode->PostLogin(Controller);
+			UE_LOG(LogInit, Error, "The server cannot listen on port %d", Port);
+			StopRole(Run);
 		}
-		else
-		{
-			UE_LOG(LogInit, Error, "The local player was refused: %s", Error);
-		}
-	}
-	if (GameMode)
-	{
-		GameMode->StartPlay();
 	}
 	return Run;
 }
@@ -149,6 +141,12 @@ void StopRole(FRoleRun& Run)
 {
 	if (Run.GameInstance)
 	{
+		// Players hear why the server goes before it does.
+		UWorld* World = Run.GameInstance->GetWorld();
+		if (UGameNetDriver* Driver = World ? Cast<UGameNetDriver>(World->GetNetDriver()) : nullptr)
+		{
+			Driver->Shutdown("The server is shutting down.");
+		}
 		Run.GameInstance->Shutdown();
 		Run.GameInstance->RemoveFromRoot();
 		Run.GameInstance->MarkAsGarbage();
@@ -264,6 +262,9 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 		[](const std::vector<std::string>&) { RequestEngineExit(GRequestedExitCode.load()); });
 	IConsoleManager::Get().RegisterConsoleCommand("Exit", "Ends the program after this frame.",
 		[](const std::vector<std::string>&) { RequestEngineExit(GRequestedExitCode.load()); });
+
+	InstallNetworkHooks();
+	RegisterNetConsoleCommands();
 
 	FModuleManager::Get().LoadAllModules();
 	const ELaunchRole Role = GetLaunchRole();

@@ -1,5 +1,7 @@
 #include "Net/LoopbackTransport.h"
 
+#include "Core/Format.h"
+
 #include <algorithm>
 
 std::shared_ptr<FLoopbackNetwork> FLoopbackNetwork::Create(int32 Seed)
@@ -204,4 +206,9 @@ void FLoopbackTransport::Poll(std::vector<FNetTransportEvent>& OutEvents)
 		OutEvents.push_back(std::move(Pending.front()));
 		Pending.pop_front();
 	}
+}
+
+std::string FLoopbackTransport::GetRemoteAddress(FNetConnectionId Connection) const
+{
+	return Printf("loopback:%u", Connection);
 }

@@ -172,7 +172,9 @@ bool FNetReliableChannel::ReceivePayload(
 		{
 			break;
 		}
-		if (Assembling.size() + Next->second.Bytes.size() > Settings.MaxMessageBytes)
+		const uint32 Limit =
+			Settings.MaxReceiveMessageBytes ? Settings.MaxReceiveMessageBytes : Settings.MaxMessageBytes;
+		if (Assembling.size() + Next->second.Bytes.size() > Limit)
 		{
 			OutError = "message larger than the limit";
 			return false;

@@ -213,6 +213,18 @@ bool FNetReader::ReadBytes(uint8* Out, size_t Count)
 	return Take(Out, Count);
 }
 
+const uint8* FNetReader::ReadView(size_t Count)
+{
+	if (bError || Size - Offset < Count)
+	{
+		SetError("read past the end");
+		return nullptr;
+	}
+	const uint8* View = Data + Offset;
+	Offset += Count;
+	return View;
+}
+
 FVector FNetReader::ReadVector()
 {
 	FVector Value;

@@ -56,6 +56,7 @@ public:
 		{
 			return false;
 		}
+		LimitHost();
 		ListenPort = Host->address.port;
 		if (ListenPort == 0)
 		{
@@ -83,6 +84,7 @@ public:
 			{
 				return InvalidNetConnection;
 			}
+			LimitHost();
 		}
 		ENetAddress Address;
 		if (enet_address_set_host(&Address, HostName.c_str()) != 0)
@@ -129,6 +131,21 @@ public:
 		enet_peer_disconnect_later(Found->second, 0);
 		Found->second->data = nullptr;
 		Peers.erase(Found);
+	}
+
+	std::string GetRemoteAddress(FNetConnectionId Connection) const override
+	{
+		const auto Found = Peers.find(Connection);
+		if (Found == Peers.end())
+		{
+			return std::string();
+		}
+		char Ip[64] = {};
+		if (enet_address_get_host_ip(&Found->second->address, Ip, sizeof(Ip)) != 0)
+		{
+			return std::string();
+		}
+		return std::string(Ip) + ":" + std::to_string(Found->second->address.port);
 	}
 
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override
@@ -181,6 +198,13 @@ public:
 	}
 
 private:
+	// A peer cannot make ENet reassemble or hold more than a datagram's worth of data.
+	void LimitHost()
+	{
+		Host->maximumPacketSize = MaxDatagramBytes;
+		Host->maximumWaitingData = 64 * MaxDatagramBytes;
+	}
+
 	FNetConnectionId Track(ENetPeer* Peer)
 	{
 		const FNetConnectionId Id = NextId++;

@@ -1,0 +1,417 @@
+#pragma once
+
+#include "Core/Log.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/World.h"
+#include "Net/NetArchive.h"
+#include "Net/NetCipher.h"
+#include "Net/NetReliableChannel.h"
+#include "Net/NetTransport.h"
+#include "Net/Replication.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+DECLARE_LOG_CATEGORY_EXTERN(LogNet, Log, All);
+
+class AActor;
+class ACharacter;
+class APawn;
+class APlayerController;
+class UActorComponent;
+class UGameInstance;
+class UGameNetDriver;
+
+struct FNetDriverSettings
+{
+	// Silence after which a connection counts as lost.
+	double ConnectionTimeoutSeconds = 30.0;
+	// The longest a connection may take from its first packet to the welcome.
+	double InitialConnectTimeoutSeconds = 30.0;
+	// The client pings this often; the answers keep the server time in step and both sides alive.
+	double KeepAliveSeconds = 1.0;
+	// An actor stays on a client this long after it stopped being relevant there.
+	double RelevantTimeoutSeconds = 1.0;
+	// A closing connection waits this long for its last messages to be acknowledged.
+	double CloseLingerSeconds = 1.0;
+	// Moves: the longest step one move may take, and how far the server's result may be from the
+	// client's before the client is corrected.
+	float MaxMoveDeltaSeconds = 0.125f;
+	double MoveErrorTolerance = 5.0;
+	// The largest message a server accepts from a client, and a client from a server.
+	uint32 MaxClientMessageBytes = 64 * 1024;
+	uint32 MaxServerMessageBytes = 8 * 1024 * 1024;
+	// Unacknowledged data above the soft limit holds back property updates; above the hard limit
+	// the connection is closed.
+	uint64 SoftBacklogBytes = 256 * 1024;
+	uint64 HardBacklogBytes = 16 * 1024 * 1024;
+};
+
+enum class ENetConnectionState : uint8
+{
+	// Client: waiting for the transport. Server: waiting for the hello.
+	Connecting,
+	// The encryption handshake: the server waits for its game instance's key answer; the client
+	// for the server's acknowledgement and then for its own key answer.
+	Encrypting,
+	// Server: waiting for the login. Client: login sent, waiting for the welcome.
+	LoggingIn,
+	// Server: pre-login or login pending.
+	Admitting,
+	Welcomed,
+	Joined,
+	Closing,
+	Closed
+};
+
+// One connection between a client and a server, on either side. Every datagram is read with
+// bounds; anything malformed closes this connection (with a log line) and nothing else.
+class UGameNetConnection : public UNetConnection
+{
+	DECLARE_CLASS(UGameNetConnection, UNetConnection)
+
+public:
+	// Closes with the reason, which reaches the peer (a kick).
+	void Close(const std::string& Reason) override;
+	void CloseWithFailure(ENetworkFailure::Type Failure, const std::string& Reason);
+	std::string GetRemoteAddress() const override { return RemoteAddress; }
+
+	ENetConnectionState GetState() const { return State; }
+	bool IsEncrypted() const { return Cipher.HasKey(); }
+	// Every datagram this side sends now is sealed.
+	bool IsSendingSealed() const { return Cipher.HasKey() && (!bServerSide || bPeerSealed); }
+	UGameNetDriver* GetDriver() const { return Driver; }
+	APlayerController* GetPlayerController() const;
+	double GetRoundTripSeconds() const { return RoundTripSeconds; }
+	const std::string& GetCloseReason() const { return CloseReason; }
+
+	// Queues a whole message on the reliable stream (after what was queued before it).
+	bool QueueMessage(const std::vector<uint8>& Message);
+	// What the transport delivered from the peer.
+	void ReceiveDatagram(const uint8* Data, size_t Size);
+	// One reassembled message of the peer.
+	void ReceiveMessage(const std::vector<uint8>& Message);
+
+	uint64 GetBytesSent() const { return BytesSent; }
+	uint64 GetBytesReceived() const { return BytesReceived; }
+
+private:
+	friend class UGameNetDriver;
+
+	struct FActorChannel
+	{
+		bool bOpen = false;
+		uint8 SentMask = 0;
+		uint32 SentVersion = 0;
+		double LastRelevantTime = 0.0;
+	};
+
+	struct FPendingMove
+	{
+		uint32 Sequence = 0;
+		float DeltaSeconds = 0.0f;
+		FVector Input;
+		FRotator Rotation;
+		FVector Location;
+	};
+
+	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
+	void ProtocolError(const std::string& What);
+	void BeginClose(ENetworkFailure::Type Failure, const std::string& Reason, bool bTellPeer);
+	void FlushPendingBatch();
+	void SendDatagrams();
+	void HandleServerMessage(uint8 Type, FNetReader& Reader);
+	void HandleClientMessage(uint8 Type, FNetReader& Reader);
+	void OnEncryptionKey(const FEncryptionKeyResponse& Response);
+	void SendLogin();
+	void OnPreLoginComplete(const std::string& Error);
+
+	UGameNetDriver* Driver = nullptr;
+	FNetConnectionId TransportId = InvalidNetConnection;
+	bool bServerSide = true;
+	ENetConnectionState State = ENetConnectionState::Connecting;
+	std::string RemoteAddress;
+	FNetReliableChannel Channel;
+	FNetCipher Cipher;
+	// The peer sent a sealed datagram: from now on we seal too.
+	bool bPeerSealed = false;
+	bool bExpectEncryption = false;
+	bool bAskedForKey = false;
+	bool bHasRoundTrip = false;
+	double CreatedTime = 0.0;
+	double LastReceiveTime = 0.0;
+	double CloseStartedTime = 0.0;
+	double RoundTripSeconds = 0.1;
+	double NextPingTime = 0.0;
+	bool bCleanedUp = false;
+	ENetworkFailure::Type CloseFailure = ENetworkFailure::ConnectionLost;
+	std::string CloseReason;
+	std::string Options;
+	TWeakObjectPtr<APlayerController> Controller;
+	uint64 BytesSent = 0;
+	uint64 BytesReceived = 0;
+
+	// Replication (server side): the state of each actor slot on this connection, and the records
+	// of this frame that go out as one message.
+	std::vector<FActorChannel> Channels;
+	FNetWriter PendingBatch;
+	uint32 PendingRecords = 0;
+	FVector ViewLocation;
+
+	// Moves (server side).
+	uint32 AckMoveSequence = 0;
+	bool bMoveAckOwed = false;
+	uint32 CorrectionId = 0;
+	double MoveTimeBudget = 0.25;
+	FVector AuthoritativeLocation;
+	TWeakObjectPtr<APawn> AuthoritativePawn;
+	// Moves (client side).
+	uint32 NextMoveSequence = 1;
+	uint32 AppliedCorrectionId = 0;
+	std::vector<FPendingMove> PendingMoves;
+	FVector LastSentLocation;
+	FRotator LastSentRotation;
+};
+
+// The network side of a world: a server that listens for clients and replicates its world to
+// them, or a client that connects to a server. The world ticks it: TickDispatch reads what
+// arrived before the actors tick, TickFlush replicates and sends after them.
+class UGameNetDriver : public UNetDriver, public INetObjectMap
+{
+	DECLARE_CLASS(UGameNetDriver, UNetDriver)
+
+public:
+	~UGameNetDriver() override;
+
+	// A server for World on Port (0 picks a free port); null (and a log line) when it cannot listen.
+	static UGameNetDriver* CreateServer(UWorld* World, std::unique_ptr<INetTransport> Transport, uint16 Port,
+		const FNetDriverSettings& Settings = FNetDriverSettings());
+	// A client of the game instance connecting to Host:Port with the travel URL's options; it has no
+	// world until the server welcomes it (SetClientWorld). Null when the transport cannot start.
+	static UGameNetDriver* CreateClient(UGameInstance* GameInstance, std::unique_ptr<INetTransport> Transport,
+		const std::string& Host, uint16 Port, const std::string& Options,
+		const FNetDriverSettings& Settings = FNetDriverSettings());
+
+	void TickDispatch(float DeltaSeconds) override;
+	void TickFlush(float DeltaSeconds) override;
+	bool IsServer() const override { return bServer; }
+
+	UWorld* GetNetWorld() const { return World; }
+	uint16 GetListenPort() const;
+	const std::vector<UGameNetConnection*>& GetClientConnections() const { return ClientConnections; }
+	UGameNetConnection* GetServerConnection() const { return ServerConnection; }
+	FNetDriverSettings& GetSettings() { return Settings; }
+	double GetTime() const { return Time; }
+
+	// Client: the welcome arrived (with the server's map name); the owner creates the client world
+	// and hands it over, which sends the join.
+	std::function<void(UGameNetDriver*, const std::string& MapName)> OnWelcomed;
+	// Client: the connection ended for a reason other than our own leaving.
+	std::function<void(UGameNetDriver*, ENetworkFailure::Type, const std::string& Reason)> OnConnectionFailed;
+	void SetClientWorld(UWorld* InWorld);
+	// Client: lets go of the world (it is about to be replaced).
+	void DetachClientWorld();
+	// Closes every connection with the reason and sends what is queued.
+	void Shutdown(const std::string& Reason);
+	bool IsShutDown() const { return bShutDown; }
+	// True when a closing connection still waits for its last acknowledgements.
+	bool HasLingeringConnections() const;
+
+	// INetObjectMap.
+	uint32 GetNetIdForObject(const UObject* Object) override;
+	UObject* GetObjectFromNetId(uint32 NetId) override;
+
+	// Client: the connection that owns Actor here is ours (its owner chain ends at our player).
+	bool IsOwnedByLocalPlayer(const AActor* Actor) const;
+	// Server: the connection that owns Actor, null when none of ours does.
+	UGameNetConnection* GetOwningConnection(const AActor* Actor) const;
+	// Client: moves sent and not yet acknowledged by the server.
+	size_t GetPendingMoveCount() const;
+	uint32 GetCorrectionCount() const { return CorrectionsReceived; }
+
+	uint64 GetBytesSent() const { return BytesSent; }
+	uint64 GetBytesReceived() const { return BytesReceived; }
+
+	// Sends a remote procedure call (RemoteFunctions.h does the routing).
+	void SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,
+		const std::vector<uint8>& Arguments, bool bToServer);
+
+private:
+	friend class UGameNetConnection;
+	// Lets the driver hear of actors that leave its world.
+	struct FWorldHook : public UWorld::FWorldObserver
+	{
+		TWeakObjectPtr<UGameNetDriver> Driver;
+		UWorld* World = nullptr;
+		void OnActorDestroyed(AActor* Actor) override;
+	};
+
+	// One target of an actor's replication: the actor or one of its replicated components.
+	struct FRepProperty
+	{
+		const FLifetimeProperty* Property = nullptr;
+		uint16 Target = 0;
+	};
+	// Server side: a replicated actor and the last serialised value of each property.
+	struct FServerActor
+	{
+		TWeakObjectPtr<AActor> Actor;
+		const AActor* ActorKey = nullptr;
+		uint32 NetId = 0;
+		std::vector<TWeakObjectPtr<UObject>> Targets;
+		std::vector<std::string> ComponentNames;
+		std::vector<FRepProperty> Properties;
+		std::vector<uint8> Values;
+		std::vector<uint32> Offsets;
+		std::vector<uint32> ChangedAt;
+		uint32 Version = 1;
+		bool bHasValues = false;
+		uint64 ComparedInPass = 0;
+		double NextUpdateTime = 0.0;
+		double UpdateInterval = 0.0;
+		bool bTookOverMovement = false;
+	};
+	// Client side: an actor that the server sent.
+	struct FClientActor
+	{
+		TWeakObjectPtr<AActor> Actor;
+		std::vector<TWeakObjectPtr<UObject>> Targets;
+		std::vector<FRepProperty> Properties;
+		// Last received bytes of properties that hold object references, to resolve them again when
+		// a referenced actor arrives or leaves.
+		std::map<uint32, std::vector<uint8>> ReferenceValues;
+		std::map<uint32, std::vector<uint32>> ReferencedIds;
+		double LastMovementTime = -1.0;
+		bool bSimulatedCharacter = false;
+	};
+
+	void InitCommon(const FNetDriverSettings& InSettings, std::unique_ptr<INetTransport> InTransport);
+	void PollTransport();
+	UGameNetConnection* FindConnection(FNetConnectionId Id) const;
+	void RemoveClosedConnections();
+	void OnConnectionClosed(UGameNetConnection* Connection);
+	void CleanupServerConnection(UGameNetConnection* Connection);
+
+	// Server replication (NetServerReplication.cpp).
+	void ServerReplicate();
+	void RegisterNewActors();
+	uint32 RegisterActor(AActor* Actor);
+	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
+	// Serialises the actor's properties; true when any changed since the last comparison.
+	bool CompareActor(FServerActor& Info);
+	uint32 WriteProperties(
+		FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion);
+	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer);
+	void OpenChannelNow(UGameNetConnection* Connection, AActor* Actor);
+	void OnWorldActorDestroyed(AActor* Actor);
+	bool IsRelevant(const AActor* Actor, const UGameNetConnection* Connection, const UGameNetConnection* Owner) const;
+
+	// Client replication (NetClientReplication.cpp).
+	bool ClientReceiveReplication(FNetReader& Reader, std::string& OutError);
+	bool ClientSpawn(FNetReader& Reader, std::string& OutError);
+	bool ClientUpdate(FNetReader& Reader, std::string& OutError);
+	bool ClientDestroy(FNetReader& Reader, std::string& OutError);
+	bool ClientSetRole(FNetReader& Reader, std::string& OutError);
+	// Reads every value of a record first, then applies them all and lists the handlers to run.
+	bool ReadPropertyBlock(FNetReader& Reader, uint32 NetId, FClientActor& Info,
+		std::vector<std::pair<void (*)(UObject*), UObject*>>& OutNotifies, std::string& OutError);
+	void ReapplyReferences(uint32 ReferencedId);
+	void ForgetReferences(uint32 HolderId, FClientActor& Info, uint32 Index);
+	void ClientReceiveRemoteCall(FNetReader& Reader, std::string& OutError, bool& bOutFatal);
+	void ClientApplyServerTime(double ServerWorldTime);
+	void ClientExtrapolate(float DeltaSeconds);
+	void ClearClientActors();
+
+	// Server side of a remote call (NetDriver.cpp).
+	void ServerReceiveRemoteCall(UGameNetConnection* Connection, FNetReader& Reader, std::string& OutError);
+
+	// Moves (NetMovement.cpp).
+	void ClientSendMove(float DeltaSeconds);
+	void ClientReceiveMoveAck(uint32 Sequence);
+	void ClientReceiveCorrection(FNetReader& Reader, std::string& OutError);
+	void ServerReceiveMove(UGameNetConnection* Connection, FNetReader& Reader, std::string& OutError);
+	void ServerCheckTeleports();
+	void SendMoveCorrection(UGameNetConnection* Connection, ACharacter* Character, uint32 Sequence);
+	void UpdateMovementOwnership(FServerActor& Info, AActor* Actor, const UGameNetConnection* Owner);
+
+	FNetDriverSettings Settings;
+	std::unique_ptr<INetTransport> Transport;
+	UWorld* World = nullptr;
+	UGameInstance* GameInstance = nullptr;
+	bool bServer = false;
+	bool bShutDown = false;
+	// Client: we are leaving on purpose, so the end of the connection is no failure.
+	bool bLeaving = false;
+	double WelcomeServerTime = 0.0;
+	double WelcomeLocalTime = 0.0;
+	double Time = 0.0;
+	uint64 PassCounter = 0;
+	std::shared_ptr<FWorldHook> Hook;
+	std::vector<UGameNetConnection*> ClientConnections;
+	UGameNetConnection* ServerConnection = nullptr;
+	uint64 BytesSent = 0;
+	uint64 BytesReceived = 0;
+
+	// Server: replicated actors by slot.
+	std::vector<FServerActor> Slots;
+	std::vector<uint32> FreeSlots;
+	std::unordered_map<const AActor*, uint32> SlotOfActor;
+	std::unordered_map<uint32, uint32> SlotOfNetId;
+	uint32 NextNetId = 1;
+	FNetWriter Scratch;
+	FNetWriter UpdateRecord;
+	std::vector<uint32> NewOffsets;
+	std::vector<uint32> Selected;
+
+	// Client: actors from the server by id.
+	std::unordered_map<uint32, FClientActor> ClientActors;
+	std::unordered_map<const UObject*, uint32> ClientNetIdOf;
+	// Referenced id -> (holder id, property index) of the properties that hold it.
+	std::unordered_map<uint32, std::set<std::pair<uint32, uint32>>> ReferenceHolders;
+	double ServerTimeOffset = 0.0;
+	bool bHasServerTime = false;
+	uint32 CorrectionsReceived = 0;
+};
+
+namespace NetMessage
+{
+// The first byte of every message on the reliable stream.
+enum EType : uint8
+{
+	// Client to server.
+	Hello = 1,
+	Login = 2,
+	Join = 3,
+	ServerCall = 4,
+	ServerMove = 5,
+	Ping = 6,
+	// Server to client.
+	EncryptionAck = 20,
+	Welcome = 21,
+	Replication = 22,
+	ClientCall = 23,
+	MoveCorrection = 24,
+	Pong = 25,
+	// Both.
+	Close = 30
+};
+// Records of a replication message.
+enum ERecord : uint8
+{
+	SpawnRecord = 1,
+	UpdateRecord = 2,
+	DestroyRecord = 3,
+	RoleRecord = 4,
+	MoveAckRecord = 5
+};
+inline constexpr uint16 ProtocolVersion = 1;
+inline constexpr uint32 MaxOptionsBytes = 4096;
+inline constexpr uint32 MaxReasonBytes = 1024;
+inline constexpr uint32 MaxFunctionNameBytes = 128;
+} // namespace NetMessage

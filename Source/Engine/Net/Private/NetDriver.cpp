@@ -1,0 +1,1082 @@
+#include "Net/NetDriver.h"
+
+#include "Core/CommandLine.h"
+#include "Core/Log.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/PlayerController.h"
+#include "Net/RemoteFunctions.h"
+
+#include <algorithm>
+#include <cmath>
+
+DEFINE_LOG_CATEGORY(LogNet, Log);
+
+void UGameNetDriver::FWorldHook::OnActorDestroyed(AActor* Actor)
+{
+	UGameNetDriver* Target = Driver.Get();
+	if (Target && Target->World == World)
+	{
+		Target->OnWorldActorDestroyed(Actor);
+	}
+}
+
+namespace
+{
+const FNetCipher& PlainCipher()
+{
+	static const FNetCipher Cipher;
+	return Cipher;
+}
+
+bool IsValidFailure(uint8 Value)
+{
+	return Value <= uint8(ENetworkFailure::NetChecksumMismatch);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+void UGameNetConnection::Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide)
+{
+	Driver = InDriver;
+	TransportId = InTransportId;
+	bServerSide = bInServerSide;
+	FNetReliableChannel::FSettings ChannelSettings;
+	ChannelSettings.MaxMessageBytes = InDriver->Settings.MaxServerMessageBytes;
+	ChannelSettings.MaxReceiveMessageBytes =
+		bInServerSide ? InDriver->Settings.MaxClientMessageBytes : InDriver->Settings.MaxServerMessageBytes;
+	Channel = FNetReliableChannel(ChannelSettings);
+	CreatedTime = InDriver->Time;
+	LastReceiveTime = InDriver->Time;
+	RemoteAddress = InDriver->Transport->GetRemoteAddress(InTransportId);
+}
+
+APlayerController* UGameNetConnection::GetPlayerController() const
+{
+	return Controller.Get();
+}
+
+bool UGameNetConnection::QueueMessage(const std::vector<uint8>& Message)
+{
+	if (State >= ENetConnectionState::Closing)
+	{
+		return false;
+	}
+	if (!Channel.QueueMessage(Message))
+	{
+		ProtocolError("a message is larger than the limit");
+		return false;
+	}
+	return true;
+}
+
+void UGameNetConnection::Close(const std::string& Reason)
+{
+	CloseWithFailure(ENetworkFailure::FailureReceived, Reason);
+}
+
+void UGameNetConnection::CloseWithFailure(ENetworkFailure::Type Failure, const std::string& Reason)
+{
+	BeginClose(Failure, Reason, true);
+}
+
+void UGameNetConnection::BeginClose(ENetworkFailure::Type Failure, const std::string& Reason, bool bTellPeer)
+{
+	if (State >= ENetConnectionState::Closing)
+	{
+		return;
+	}
+	if (bTellPeer && TransportId != InvalidNetConnection)
+	{
+		FlushPendingBatch();
+		FNetWriter Message;
+		Message.WriteUInt8(NetMessage::Close);
+		Message.WriteUInt8(uint8(Failure));
+		Message.WriteString(Reason.substr(0, NetMessage::MaxReasonBytes));
+		Channel.QueueMessage(Message.GetBytes());
+	}
+	CloseFailure = Failure;
+	CloseReason = Reason;
+	CloseStartedTime = Driver ? Driver->Time : 0.0;
+	State = bTellPeer ? ENetConnectionState::Closing : ENetConnectionState::Closed;
+	if (!bTellPeer && Driver && TransportId != InvalidNetConnection)
+	{
+		Driver->Transport->Disconnect(TransportId);
+	}
+	if (Driver)
+	{
+		Driver->OnConnectionClosed(this);
+	}
+}
+
+void UGameNetConnection::ProtocolError(const std::string& What)
+{
+	if (State >= ENetConnectionState::Closing)
+	{
+		return;
+	}
+	UE_LOG(LogNet, Warning, "Net: closing connection %s: %s", RemoteAddress, What);
+	BeginClose(ENetworkFailure::FailureReceived, "Malformed network data.", true);
+	// Nothing more is read from a peer that sent garbage: send the close now and drop it.
+	SendDatagrams();
+	if (Driver && TransportId != InvalidNetConnection)
+	{
+		Driver->Transport->Disconnect(TransportId);
+	}
+	State = ENetConnectionState::Closed;
+}
+
+void UGameNetConnection::FlushPendingBatch()
+{
+	if (PendingRecords == 0)
+	{
+		return;
+	}
+	FNetWriter Message;
+	Message.WriteUInt8(NetMessage::Replication);
+	Message.WriteVarUInt(PendingRecords);
+	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
+	PendingBatch.Reset();
+	PendingRecords = 0;
+	QueueMessage(Message.GetBytes());
+}
+
+void UGameNetConnection::SendDatagrams()
+{
+	if (State == ENetConnectionState::Closed || !Driver || TransportId == InvalidNetConnection)
+	{
+		return;
+	}
+	std::vector<std::vector<uint8>> Payloads;
+	Channel.BuildPayloads(Driver->Time, Payloads);
+	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
+	for (const std::vector<uint8>& Payload : Payloads)
+	{
+		const std::vector<uint8> Datagram = bSeal ? Cipher.Seal(Payload) : PlainCipher().Seal(Payload);
+		if (Driver->Transport->Send(TransportId, Datagram))
+		{
+			BytesSent += Datagram.size();
+			Driver->BytesSent += Datagram.size();
+		}
+	}
+}
+
+void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
+{
+	if (State == ENetConnectionState::Closed || !Driver)
+	{
+		return;
+	}
+	BytesReceived += Size;
+	Driver->BytesReceived += Size;
+	LastReceiveTime = Driver->Time;
+	if (Size == 0 || Size > INetTransport::MaxDatagramBytes)
+	{
+		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
+		return;
+	}
+	std::vector<uint8> Payload;
+	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
+	{
+		// Once the peer seals, plain datagrams (leftovers from before, or forgeries) only count
+		// as signs of life.
+		if (!FNetCipher::IsSealed(Data, Size))
+		{
+			return;
+		}
+		if (!Cipher.Open(Data, Size, Payload, true))
+		{
+			ProtocolError("a datagram failed authentication");
+			return;
+		}
+		bPeerSealed = true;
+	}
+	else if (FNetCipher::IsSealed(Data, Size) || !PlainCipher().Open(Data, Size, Payload, false))
+	{
+		ProtocolError("a sealed or unknown datagram before the encryption handshake");
+		return;
+	}
+	std::vector<std::vector<uint8>> Messages;
+	std::string Error;
+	if (!Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error))
+	{
+		ProtocolError(Error);
+		return;
+	}
+	for (const std::vector<uint8>& Message : Messages)
+	{
+		if (State >= ENetConnectionState::Closing)
+		{
+			return;
+		}
+		ReceiveMessage(Message);
+	}
+}
+
+void UGameNetConnection::ReceiveMessage(const std::vector<uint8>& Message)
+{
+	if (State >= ENetConnectionState::Closing || !Driver)
+	{
+		return;
+	}
+	FNetReader Reader(Message);
+	const uint8 Type = Reader.ReadUInt8();
+	if (Reader.IsError())
+	{
+		ProtocolError("an empty message");
+		return;
+	}
+	if (bServerSide)
+	{
+		HandleServerMessage(Type, Reader);
+	}
+	else
+	{
+		HandleClientMessage(Type, Reader);
+	}
+	if (State < ENetConnectionState::Closing && (Reader.IsError() || !Reader.AtEnd()))
+	{
+		ProtocolError(Printf("message %u is malformed (%s)", uint32(Type),
+			Reader.IsError() ? Reader.GetErrorReason() : "trailing bytes"));
+	}
+}
+
+void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
+{
+	UWorld* World = Driver->World;
+	switch (Type)
+	{
+		case NetMessage::Hello:
+		{
+			const uint16 Version = Reader.ReadUInt16();
+			std::string InOptions = Reader.ReadString(NetMessage::MaxOptionsBytes);
+			if (Reader.IsError() || !Reader.AtEnd())
+			{
+				return;
+			}
+			if (State != ENetConnectionState::Connecting)
+			{
+				ProtocolError("a second hello");
+				return;
+			}
+			if (Version != NetMessage::ProtocolVersion)
+			{
+				BeginClose(Version < NetMessage::ProtocolVersion ? ENetworkFailure::OutdatedClient
+																 : ENetworkFailure::OutdatedServer,
+					"The client's version does not match the server's.", true);
+				return;
+			}
+			Options = std::move(InOptions);
+			if (!FUrlOptions::HasOption(Options, "EncryptionToken"))
+			{
+				State = ENetConnectionState::LoggingIn;
+				return;
+			}
+			bExpectEncryption = true;
+			State = ENetConnectionState::Encrypting;
+			UGameInstance* Instance = Driver->GameInstance;
+			if (!Instance)
+			{
+				BeginClose(
+					ENetworkFailure::PendingConnectionFailure, "The server cannot check encryption tokens.", true);
+				return;
+			}
+			TWeakObjectPtr<UGameNetConnection> Weak(this);
+			Instance->ReceivedNetworkEncryptionToken(FUrlOptions::ParseOption(Options, "EncryptionToken"),
+				[Weak](const FEncryptionKeyResponse& Response)
+				{
+					if (UGameNetConnection* Connection = Weak.Get())
+					{
+						Connection->OnEncryptionKey(Response);
+					}
+				});
+			return;
+		}
+		case NetMessage::Login:
+		{
+			if (State != ENetConnectionState::LoggingIn || (bExpectEncryption && !bPeerSealed))
+			{
+				ProtocolError("a login out of turn");
+				return;
+			}
+			AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+			if (!GameMode)
+			{
+				BeginClose(ENetworkFailure::PendingConnectionFailure, "The server is not accepting players.", true);
+				return;
+			}
+			State = ENetConnectionState::Admitting;
+			TWeakObjectPtr<UGameNetConnection> Weak(this);
+			GameMode->PreLoginAsync(Options, RemoteAddress, std::string(),
+				[Weak](const std::string& Error)
+				{
+					if (UGameNetConnection* Connection = Weak.Get())
+					{
+						Connection->OnPreLoginComplete(Error);
+					}
+				});
+			return;
+		}
+		case NetMessage::Join:
+		{
+			if (State != ENetConnectionState::Welcomed)
+			{
+				ProtocolError("a join out of turn");
+				return;
+			}
+			State = ENetConnectionState::Joined;
+			APlayerController* PlayerController = Controller.Get();
+			AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+			UE_LOG(LogNet, Display, "Net: %s joined", RemoteAddress);
+			if (PlayerController && GameMode)
+			{
+				GameMode->PostLogin(PlayerController);
+			}
+			return;
+		}
+		case NetMessage::ServerCall:
+		case NetMessage::ServerMove:
+		{
+			if (State != ENetConnectionState::Joined)
+			{
+				ProtocolError("a game message before the join");
+				return;
+			}
+			std::string Error;
+			if (Type == NetMessage::ServerCall)
+			{
+				Driver->ServerReceiveRemoteCall(this, Reader, Error);
+			}
+			else
+			{
+				Driver->ServerReceiveMove(this, Reader, Error);
+			}
+			if (!Error.empty())
+			{
+				ProtocolError(Error);
+			}
+			return;
+		}
+		case NetMessage::Ping:
+		{
+			const double ClientTime = Reader.ReadDouble();
+			const float Rtt = Reader.ReadFloat();
+			if (Reader.IsError() || State == ENetConnectionState::Connecting)
+			{
+				return;
+			}
+			if (std::isfinite(Rtt))
+			{
+				RoundTripSeconds = std::clamp(double(Rtt), 0.01, 5.0);
+				Channel.SetResendSeconds(std::clamp(RoundTripSeconds * 1.5 + 0.05, 0.1, 1.0));
+			}
+			FNetWriter Pong;
+			Pong.WriteUInt8(NetMessage::Pong);
+			Pong.WriteDouble(ClientTime);
+			Pong.WriteDouble(World ? World->GetTimeSeconds() : 0.0);
+			QueueMessage(Pong.GetBytes());
+			return;
+		}
+		case NetMessage::Close:
+		{
+			Reader.ReadUInt8();
+			const std::string Reason = Reader.ReadString(NetMessage::MaxReasonBytes);
+			if (Reader.IsError() || !Reader.AtEnd())
+			{
+				return;
+			}
+			UE_LOG(LogNet, Display, "Net: %s closed the connection", RemoteAddress);
+			BeginClose(ENetworkFailure::ConnectionLost, Reason, false);
+			return;
+		}
+		default:
+			ProtocolError(Printf("unexpected message %u", uint32(Type)));
+			return;
+	}
+}
+
+void UGameNetConnection::HandleClientMessage(uint8 Type, FNetReader& Reader)
+{
+	switch (Type)
+	{
+		case NetMessage::EncryptionAck:
+		{
+			if (State != ENetConnectionState::Encrypting || !bExpectEncryption || bAskedForKey)
+			{
+				ProtocolError("an encryption acknowledgement out of turn");
+				return;
+			}
+			bAskedForKey = true;
+			UGameInstance* Instance = Driver->GameInstance;
+			if (!Instance)
+			{
+				BeginClose(ENetworkFailure::PendingConnectionFailure, "No encryption key.", true);
+				return;
+			}
+			TWeakObjectPtr<UGameNetConnection> Weak(this);
+			Instance->ReceivedNetworkEncryptionAck(
+				[Weak](const FEncryptionKeyResponse& Response)
+				{
+					if (UGameNetConnection* Connection = Weak.Get())
+					{
+						Connection->OnEncryptionKey(Response);
+					}
+				});
+			return;
+		}
+		case NetMessage::Welcome:
+		{
+			std::string MapName = Reader.ReadString(256);
+			const double ServerTime = Reader.ReadDouble();
+			if (Reader.IsError() || !Reader.AtEnd())
+			{
+				return;
+			}
+			if (State != ENetConnectionState::LoggingIn)
+			{
+				ProtocolError("a welcome out of turn");
+				return;
+			}
+			State = ENetConnectionState::Welcomed;
+			Driver->WelcomeServerTime = ServerTime;
+			Driver->WelcomeLocalTime = Driver->Time;
+			UE_LOG(LogNet, Display, "Net: welcomed by %s to %s", RemoteAddress, MapName);
+			if (Driver->OnWelcomed)
+			{
+				Driver->OnWelcomed(Driver, MapName);
+			}
+			return;
+		}
+		case NetMessage::Replication:
+		case NetMessage::ClientCall:
+		case NetMessage::MoveCorrection:
+		{
+			if (State != ENetConnectionState::Joined || !Driver->World)
+			{
+				ProtocolError("a game message before the join");
+				return;
+			}
+			std::string Error;
+			if (Type == NetMessage::Replication)
+			{
+				Driver->ClientReceiveReplication(Reader, Error);
+			}
+			else if (Type == NetMessage::ClientCall)
+			{
+				bool bFatal = false;
+				Driver->ClientReceiveRemoteCall(Reader, Error, bFatal);
+			}
+			else
+			{
+				Driver->ClientReceiveCorrection(Reader, Error);
+			}
+			if (!Error.empty())
+			{
+				ProtocolError(Error);
+			}
+			return;
+		}
+		case NetMessage::Pong:
+		{
+			const double SentAt = Reader.ReadDouble();
+			const double ServerTime = Reader.ReadDouble();
+			if (Reader.IsError() || !std::isfinite(SentAt) || !std::isfinite(ServerTime))
+			{
+				return;
+			}
+			const double Sample = std::clamp(Driver->Time - SentAt, 0.0, 5.0);
+			RoundTripSeconds = bHasRoundTrip ? RoundTripSeconds * 0.8 + Sample * 0.2 : Sample;
+			bHasRoundTrip = true;
+			Channel.SetResendSeconds(std::clamp(RoundTripSeconds * 1.5 + 0.05, 0.1, 1.0));
+			if (Driver->World && State == ENetConnectionState::Joined)
+			{
+				Driver->ClientApplyServerTime(ServerTime + Sample * 0.5);
+			}
+			return;
+		}
+		case NetMessage::Close:
+		{
+			const uint8 Failure = Reader.ReadUInt8();
+			const std::string Reason = Reader.ReadString(NetMessage::MaxReasonBytes);
+			if (Reader.IsError() || !Reader.AtEnd())
+			{
+				return;
+			}
+			UE_LOG(LogNet, Display, "Net: the server closed the connection: %s", Reason);
+			BeginClose(IsValidFailure(Failure) ? ENetworkFailure::Type(Failure) : ENetworkFailure::FailureReceived,
+				Reason, false);
+			return;
+		}
+		default:
+			ProtocolError(Printf("unexpected message %u", uint32(Type)));
+			return;
+	}
+}
+
+void UGameNetConnection::OnEncryptionKey(const FEncryptionKeyResponse& Response)
+{
+	if (State != ENetConnectionState::Encrypting)
+	{
+		return;
+	}
+	const bool bAnswered = Response.Response == EEncryptionResponse::Success;
+	if (bAnswered && Cipher.SetKey(Response.EncryptionData.Key, Response.EncryptionData.Identifier))
+	{
+		if (bServerSide)
+		{
+			FNetWriter Ack;
+			Ack.WriteUInt8(NetMessage::EncryptionAck);
+			QueueMessage(Ack.GetBytes());
+			State = ENetConnectionState::LoggingIn;
+		}
+		else
+		{
+			SendLogin();
+		}
+		return;
+	}
+	std::string Reason = bAnswered ? std::string("The encryption key is too short.") : Response.ErrorMsg;
+	if (Reason.empty())
+	{
+		Reason = "The encryption handshake failed.";
+	}
+	UE_LOG(LogNet, Warning, "Net: encryption handshake with %s failed: %s", RemoteAddress, Reason);
+	BeginClose(ENetworkFailure::PendingConnectionFailure, Reason, true);
+}
+
+void UGameNetConnection::SendLogin()
+{
+	FNetWriter Login;
+	Login.WriteUInt8(NetMessage::Login);
+	QueueMessage(Login.GetBytes());
+	State = ENetConnectionState::LoggingIn;
+}
+
+void UGameNetConnection::OnPreLoginComplete(const std::string& Error)
+{
+	if (State != ENetConnectionState::Admitting || !Driver)
+	{
+		return;
+	}
+	if (!Error.empty())
+	{
+		UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, Error);
+		BeginClose(ENetworkFailure::PendingConnectionFailure, Error, true);
+		return;
+	}
+	UWorld* World = Driver->World;
+	AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
+	std::string LoginError;
+	APlayerController* PlayerController = GameMode
+		? GameMode->Login(this, ROLE_AutonomousProxy, std::string(), Options, std::string(), LoginError)
+		: nullptr;
+	if (!PlayerController)
+	{
+		if (LoginError.empty())
+		{
+			LoginError = "Login failed.";
+		}
+		UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, LoginError);
+		BeginClose(ENetworkFailure::PendingConnectionFailure, LoginError, true);
+		return;
+	}
+	Controller = PlayerController;
+	PlayerController->Player = this;
+	this->PlayerController = PlayerController;
+	FNetWriter Welcome;
+	Welcome.WriteUInt8(NetMessage::Welcome);
+	Welcome.WriteString(World->GetName());
+	Welcome.WriteDouble(World->GetTimeSeconds());
+	QueueMessage(Welcome.GetBytes());
+	State = ENetConnectionState::Welcomed;
+	UE_LOG(LogNet, Display, "Net: %s logged in", RemoteAddress);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Driver
+
+UGameNetDriver::~UGameNetDriver() = default;
+
+void UGameNetDriver::InitCommon(const FNetDriverSettings& InSettings, std::unique_ptr<INetTransport> InTransport)
+{
+	Settings = InSettings;
+	Transport = std::move(InTransport);
+}
+
+UGameNetDriver* UGameNetDriver::CreateServer(
+	UWorld* World, std::unique_ptr<INetTransport> Transport, uint16 Port, const FNetDriverSettings& Settings)
+{
+	if (!World || !Transport)
+	{
+		return nullptr;
+	}
+	UGameNetDriver* Driver = NewObject<UGameNetDriver>(World);
+	Driver->InitCommon(Settings, std::move(Transport));
+	Driver->bServer = true;
+	if (!Driver->Transport->Listen(Port))
+	{
+		UE_LOG(LogNet, Error, "Net: cannot listen on port %d", int32(Port));
+		Driver->MarkAsGarbage();
+		return nullptr;
+	}
+	Driver->World = World;
+	Driver->GameInstance = World->GetGameInstance();
+	if (World->GetNetMode() == NM_Standalone)
+	{
+		World->SetNetMode(NM_ListenServer);
+	}
+	World->SetNetDriver(Driver);
+	Driver->Hook = std::make_shared<FWorldHook>();
+	Driver->Hook->Driver = Driver;
+	Driver->Hook->World = World;
+	World->AddObserver(Driver->Hook);
+	UE_LOG(LogNet, Display, "Net: listening on port %d", int32(Driver->Transport->GetListenPort()));
+	return Driver;
+}
+
+UGameNetDriver* UGameNetDriver::CreateClient(UGameInstance* GameInstance, std::unique_ptr<INetTransport> Transport,
+	const std::string& Host, uint16 Port, const std::string& Options, const FNetDriverSettings& Settings)
+{
+	if (!Transport)
+	{
+		return nullptr;
+	}
+	UGameNetDriver* Driver = NewObject<UGameNetDriver>(GameInstance);
+	Driver->InitCommon(Settings, std::move(Transport));
+	Driver->bServer = false;
+	Driver->GameInstance = GameInstance;
+	const FNetConnectionId Id = Driver->Transport->Connect(Host, Port);
+	if (Id == InvalidNetConnection)
+	{
+		Driver->MarkAsGarbage();
+		return nullptr;
+	}
+	UGameNetConnection* Connection = NewObject<UGameNetConnection>(Driver);
+	Connection->Init(Driver, Id, false);
+	Connection->RemoteAddress = Host + ":" + std::to_string(Port);
+	Connection->Options = Options;
+	Connection->bExpectEncryption = FUrlOptions::HasOption(Options, "EncryptionToken");
+	Driver->ServerConnection = Connection;
+	return Driver;
+}
+
+uint16 UGameNetDriver::GetListenPort() const
+{
+	return Transport ? Transport->GetListenPort() : 0;
+}
+
+UGameNetConnection* UGameNetDriver::FindConnection(FNetConnectionId Id) const
+{
+	if (ServerConnection && ServerConnection->TransportId == Id)
+	{
+		return ServerConnection;
+	}
+	for (UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->TransportId == Id)
+		{
+			return Connection;
+		}
+	}
+	return nullptr;
+}
+
+void UGameNetDriver::PollTransport()
+{
+	if (!Transport)
+	{
+		return;
+	}
+	std::vector<FNetTransportEvent> Events;
+	Transport->Poll(Events);
+	for (FNetTransportEvent& Event : Events)
+	{
+		UGameNetConnection* Connection = FindConnection(Event.Connection);
+		switch (Event.Type)
+		{
+			case FNetTransportEvent::EType::Connected:
+				if (bServer && !Connection && !bShutDown)
+				{
+					Connection = NewObject<UGameNetConnection>(this);
+					Connection->Init(this, Event.Connection, true);
+					ClientConnections.push_back(Connection);
+					UE_LOG(LogNet, Log, "Net: connection from %s", Connection->RemoteAddress);
+				}
+				else if (!bServer && Connection == ServerConnection && Connection &&
+					Connection->State == ENetConnectionState::Connecting)
+				{
+					FNetWriter Hello;
+					Hello.WriteUInt8(NetMessage::Hello);
+					Hello.WriteUInt16(NetMessage::ProtocolVersion);
+					Hello.WriteString(Connection->Options);
+					Connection->QueueMessage(Hello.GetBytes());
+					Connection->LastReceiveTime = Time;
+					if (Connection->bExpectEncryption)
+					{
+						Connection->State = ENetConnectionState::Encrypting;
+					}
+					else
+					{
+						Connection->SendLogin();
+					}
+				}
+				else if (bServer && bShutDown)
+				{
+					Transport->Disconnect(Event.Connection);
+				}
+				break;
+			case FNetTransportEvent::EType::Disconnected:
+				if (Connection && Connection->State < ENetConnectionState::Closing)
+				{
+					const bool bNeverConnected = !bServer && Connection->State == ENetConnectionState::Connecting;
+					Connection->TransportId = InvalidNetConnection;
+					Connection->BeginClose(
+						bNeverConnected ? ENetworkFailure::PendingConnectionFailure : ENetworkFailure::ConnectionLost,
+						bNeverConnected ? "Could not connect to the server." : "The connection was lost.", false);
+				}
+				else if (Connection)
+				{
+					Connection->TransportId = InvalidNetConnection;
+					Connection->State = ENetConnectionState::Closed;
+				}
+				break;
+			case FNetTransportEvent::EType::Received:
+				if (Connection)
+				{
+					Connection->ReceiveDatagram(Event.Data.data(), Event.Data.size());
+				}
+				break;
+		}
+	}
+}
+
+void UGameNetDriver::TickDispatch(float DeltaSeconds)
+{
+	Time += double(std::max(DeltaSeconds, 0.0f));
+	for (UGameNetConnection* Connection : ClientConnections)
+	{
+		Connection->MoveTimeBudget = std::min(Connection->MoveTimeBudget + double(DeltaSeconds), 1.0);
+	}
+	PollTransport();
+}
+
+void UGameNetDriver::TickFlush(float DeltaSeconds)
+{
+	if (bServer)
+	{
+		if (World && !bShutDown)
+		{
+			ServerCheckTeleports();
+			ServerReplicate();
+		}
+	}
+	else if (UGameNetConnection* Connection = ServerConnection)
+	{
+		if (Connection->State == ENetConnectionState::Joined && World)
+		{
+			ClientSendMove(DeltaSeconds);
+			ClientExtrapolate(DeltaSeconds);
+		}
+		if (Connection->State >= ENetConnectionState::Encrypting && Connection->State < ENetConnectionState::Closing &&
+			Time >= Connection->NextPingTime)
+		{
+			FNetWriter Ping;
+			Ping.WriteUInt8(NetMessage::Ping);
+			Ping.WriteDouble(Time);
+			Ping.WriteFloat(float(Connection->RoundTripSeconds));
+			Connection->QueueMessage(Ping.GetBytes());
+			Connection->NextPingTime = Time + Settings.KeepAliveSeconds;
+		}
+	}
+
+	std::vector<UGameNetConnection*> Connections = ClientConnections;
+	if (ServerConnection)
+	{
+		Connections.push_back(ServerConnection);
+	}
+	for (UGameNetConnection* Connection : Connections)
+	{
+		if (Connection->State < ENetConnectionState::Closing)
+		{
+			if (Time - Connection->LastReceiveTime > Settings.ConnectionTimeoutSeconds)
+			{
+				UE_LOG(LogNet, Warning, "Net: connection %s timed out", Connection->RemoteAddress);
+				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The connection timed out.", true);
+			}
+			else if (Connection->State < ENetConnectionState::Welcomed &&
+				Time - Connection->CreatedTime > Settings.InitialConnectTimeoutSeconds)
+			{
+				UE_LOG(LogNet, Warning, "Net: connection %s did not finish connecting", Connection->RemoteAddress);
+				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The server did not answer in time.", true);
+			}
+			else if (bServer && Connection->Channel.NumUnacknowledgedFragments() * 1024ull > Settings.HardBacklogBytes)
+			{
+				UE_LOG(LogNet, Warning, "Net: connection %s cannot keep up", Connection->RemoteAddress);
+				Connection->BeginClose(ENetworkFailure::ConnectionLost, "The connection cannot keep up.", true);
+			}
+		}
+		Connection->SendDatagrams();
+		if (Connection->State == ENetConnectionState::Closing &&
+			(!Connection->Channel.HasUnacknowledged() ||
+				Time - Connection->CloseStartedTime > Settings.CloseLingerSeconds))
+		{
+			if (Connection->TransportId != InvalidNetConnection)
+			{
+				Transport->Disconnect(Connection->TransportId);
+			}
+			Connection->State = ENetConnectionState::Closed;
+		}
+	}
+	if (Transport)
+	{
+		Transport->Flush();
+	}
+	RemoveClosedConnections();
+}
+
+void UGameNetDriver::RemoveClosedConnections()
+{
+	for (auto It = ClientConnections.begin(); It != ClientConnections.end();)
+	{
+		UGameNetConnection* Connection = *It;
+		if (Connection->State == ENetConnectionState::Closed)
+		{
+			Connection->MarkAsGarbage();
+			It = ClientConnections.erase(It);
+		}
+		else
+		{
+			++It;
+		}
+	}
+}
+
+bool UGameNetDriver::HasLingeringConnections() const
+{
+	if (ServerConnection && ServerConnection->State == ENetConnectionState::Closing)
+	{
+		return true;
+	}
+	return std::any_of(ClientConnections.begin(), ClientConnections.end(),
+		[](const UGameNetConnection* Connection) { return Connection->State == ENetConnectionState::Closing; });
+}
+
+void UGameNetDriver::OnConnectionClosed(UGameNetConnection* Connection)
+{
+	if (bServer)
+	{
+		CleanupServerConnection(Connection);
+		return;
+	}
+	if (Connection == ServerConnection && !bLeaving && OnConnectionFailed)
+	{
+		OnConnectionFailed(this, Connection->CloseFailure, Connection->CloseReason);
+	}
+}
+
+void UGameNetDriver::CleanupServerConnection(UGameNetConnection* Connection)
+{
+	if (Connection->bCleanedUp)
+	{
+		return;
+	}
+	Connection->bCleanedUp = true;
+	Connection->Channels.clear();
+	Connection->PendingBatch.Reset();
+	Connection->PendingRecords = 0;
+	APlayerController* PlayerController = Connection->Controller.Get();
+	Connection->Controller.Reset();
+	Connection->PlayerController = nullptr;
+	if (!PlayerController)
+	{
+		return;
+	}
+	UE_LOG(LogNet, Display, "Net: %s left", Connection->RemoteAddress);
+	if (World && !World->bIsTearingDown)
+	{
+		if (AGameModeBase* GameMode = World->GetAuthGameMode())
+		{
+			GameMode->Logout(PlayerController);
+		}
+	}
+	PlayerController->Player = nullptr;
+	if (APawn* Pawn = PlayerController->GetPawn())
+	{
+		Pawn->Destroy();
+	}
+	PlayerController->Destroy();
+}
+
+void UGameNetDriver::Shutdown(const std::string& Reason)
+{
+	if (bShutDown)
+	{
+		return;
+	}
+	bShutDown = true;
+	bLeaving = true;
+	std::vector<UGameNetConnection*> Connections = ClientConnections;
+	if (ServerConnection)
+	{
+		Connections.push_back(ServerConnection);
+	}
+	for (UGameNetConnection* Connection : Connections)
+	{
+		Connection->BeginClose(ENetworkFailure::FailureReceived, Reason, true);
+		Connection->SendDatagrams();
+	}
+	if (Transport)
+	{
+		Transport->Flush();
+	}
+}
+
+UGameNetConnection* UGameNetDriver::GetOwningConnection(const AActor* Actor) const
+{
+	const AActor* Walk = Actor;
+	for (int32 Guard = 0; Walk && Guard < 32; ++Guard)
+	{
+		if (const APlayerController* PlayerController = Cast<APlayerController>(Walk))
+		{
+			UGameNetConnection* Connection = Cast<UGameNetConnection>(PlayerController->Player);
+			return Connection && Connection->Driver == this ? Connection : nullptr;
+		}
+		Walk = Walk->GetOwner();
+	}
+	return nullptr;
+}
+
+bool UGameNetDriver::IsOwnedByLocalPlayer(const AActor* Actor) const
+{
+	const AActor* Walk = Actor;
+	for (int32 Guard = 0; Walk && Guard < 32; ++Guard)
+	{
+		if (const APlayerController* PlayerController = Cast<APlayerController>(Walk))
+		{
+			return Cast<ULocalPlayer>(PlayerController->Player) != nullptr;
+		}
+		Walk = Walk->GetOwner();
+	}
+	return false;
+}
+
+uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
+{
+	const AActor* Actor = Cast<AActor>(Object);
+	if (!Actor || !IsValid(Actor))
+	{
+		return 0;
+	}
+	if (!bServer)
+	{
+		const auto Found = ClientNetIdOf.find(Actor);
+		return Found != ClientNetIdOf.end() ? Found->second : 0;
+	}
+	const auto Found = SlotOfActor.find(Actor);
+	if (Found != SlotOfActor.end())
+	{
+		return Slots[Found->second].NetId;
+	}
+	if (Actor->bReplicates && Actor->IsSpawnFinished() && !Actor->IsActorBeingDestroyed() && Actor->GetWorld() == World)
+	{
+		return Slots[RegisterActor(const_cast<AActor*>(Actor))].NetId;
+	}
+	return 0;
+}
+
+UObject* UGameNetDriver::GetObjectFromNetId(uint32 NetId)
+{
+	if (!bServer)
+	{
+		const auto Found = ClientActors.find(NetId);
+		return Found != ClientActors.end() ? Found->second.Actor.Get() : nullptr;
+	}
+	const auto Found = SlotOfNetId.find(NetId);
+	return Found != SlotOfNetId.end() ? Slots[Found->second].Actor.Get() : nullptr;
+}
+
+size_t UGameNetDriver::GetPendingMoveCount() const
+{
+	return ServerConnection ? ServerConnection->PendingMoves.size() : 0;
+}
+
+void UGameNetDriver::SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,
+	const std::vector<uint8>& Arguments, bool bToServer)
+{
+	if (!Connection || Connection->State != ENetConnectionState::Joined)
+	{
+		return;
+	}
+	uint32 NetId = 0;
+	if (bToServer)
+	{
+		NetId = GetNetIdForObject(Actor);
+	}
+	else
+	{
+		NetId = GetNetIdForObject(Actor);
+		const auto Slot = SlotOfActor.find(Actor);
+		if (NetId != 0 && Slot != SlotOfActor.end())
+		{
+			if (Connection->Channels.size() <= Slot->second || !Connection->Channels[Slot->second].bOpen)
+			{
+				OpenChannelNow(Connection, Actor);
+			}
+		}
+		Connection->FlushPendingBatch();
+	}
+	if (NetId == 0)
+	{
+		UE_LOG(LogNet, Warning, "Net: %s of %s is not sent: the actor does not replicate", Name, Actor->GetName());
+		return;
+	}
+	FNetWriter Message;
+	Message.WriteUInt8(bToServer ? NetMessage::ServerCall : NetMessage::ClientCall);
+	Message.WriteVarUInt(NetId);
+	Message.WriteString(Name);
+	Message.WriteBytes(Arguments.data(), Arguments.size());
+	Connection->QueueMessage(Message.GetBytes());
+}
+
+void UGameNetDriver::ServerReceiveRemoteCall(UGameNetConnection* Connection, FNetReader& Reader, std::string& OutError)
+{
+	const uint64 NetId = Reader.ReadVarUInt();
+	const std::string Name = Reader.ReadString(NetMessage::MaxFunctionNameBytes);
+	if (Reader.IsError())
+	{
+		return;
+	}
+	AActor* Actor = Cast<AActor>(GetObjectFromNetId(uint32(std::min<uint64>(NetId, 0xFFFFFFFFull))));
+	auto Skip = [&Reader]
+	{
+		Reader.ReadView(Reader.Remaining());
+	};
+	if (!Actor || Actor->IsActorBeingDestroyed())
+	{
+		// The actor left while the call was on its way.
+		Skip();
+		return;
+	}
+	const FRemoteFunction* Function = GetRemoteFunctionList(Actor).Find(Name);
+	if (!Function || Function->Kind != ERemoteFunctionKind::Server)
+	{
+		UE_LOG(LogNet, Warning, "Net: %s called %s, which is no server function of %s; dropped",
+			Connection->RemoteAddress, Name, Actor->GetClass()->GetName());
+		Skip();
+		return;
+	}
+	if (GetOwningConnection(Actor) != Connection)
+	{
+		UE_LOG(LogNet, Warning, "Net: %s called %s on %s, which it does not own; dropped", Connection->RemoteAddress,
+			Name, Actor->GetName());
+		Skip();
+		return;
+	}
+	FNetArchive Ar(Reader, this);
+	if (!Function->Invoke(Actor, Ar))
+	{
+		OutError = Printf("malformed arguments of %s", Name);
+	}
+}

@@ -1,0 +1,287 @@
+#include "NetReplicationLayout.h"
+
+#include "GameFramework/Character.h"
+#include "GameFramework/CharacterMovementComponent.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace NetReplication
+{
+void WriteLocation(FNetWriter& Writer, const FVector& Location, double Scale)
+{
+	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.X * Scale)));
+	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Y * Scale)));
+	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Z * Scale)));
+}
+
+FVector ReadLocation(FNetReader& Reader, double Scale)
+{
+	FVector Location;
+	Location.X = double(NetArchivePrivate::UnZigZag(Reader.ReadVarUInt())) / Scale;
+	Location.Y = double(NetArchivePrivate::UnZigZag(Reader.ReadVarUInt())) / Scale;
+	Location.Z = double(NetArchivePrivate::UnZigZag(Reader.ReadVarUInt())) / Scale;
+	return Location;
+}
+
+static uint16 CompressAngle(double Degrees)
+{
+	if (!std::isfinite(Degrees))
+	{
+		return 0;
+	}
+	const double Turns = Degrees / 360.0 - std::floor(Degrees / 360.0);
+	return uint16(int64(std::llround(Turns * 65536.0)) & 0xFFFF);
+}
+
+static double DecompressAngle(uint16 Value)
+{
+	const double Degrees = double(Value) * 360.0 / 65536.0;
+	return Degrees > 180.0 ? Degrees - 360.0 : Degrees;
+}
+
+void WriteRotation(FNetWriter& Writer, const FRotator& Rotation)
+{
+	Writer.WriteUInt16(CompressAngle(Rotation.Pitch));
+	Writer.WriteUInt16(CompressAngle(Rotation.Yaw));
+	Writer.WriteUInt16(CompressAngle(Rotation.Roll));
+}
+
+FRotator ReadRotation(FNetReader& Reader)
+{
+	FRotator Rotation;
+	Rotation.Pitch = DecompressAngle(Reader.ReadUInt16());
+	Rotation.Yaw = DecompressAngle(Reader.ReadUInt16());
+	Rotation.Roll = DecompressAngle(Reader.ReadUInt16());
+	return Rotation;
+}
+
+namespace
+{
+// A staged value applied through a function instead of a member.
+template <typename T, bool (*ApplyFunction)(UObject*, T&)>
+class TStagedCall final : public FRepStagedValue
+{
+public:
+	T Value{};
+	bool Apply(UObject* Object) override { return ApplyFunction(Object, Value); }
+};
+
+// Owner.
+void SaveOwner(const UObject* Object, FNetArchive& Ar)
+{
+	AActor* Owner = static_cast<const AActor*>(Object)->GetOwner();
+	NetSerializeValue(Ar, Owner);
+}
+bool ApplyOwner(UObject* Object, AActor*& Value)
+{
+	AActor* Actor = static_cast<AActor*>(Object);
+	const bool bChanged = Actor->GetOwner() != Value;
+	Actor->SetOwner(Value);
+	return bChanged;
+}
+std::unique_ptr<FRepStagedValue> StageOwner(const UObject* Object, FNetArchive& Ar)
+{
+	auto Staged = std::make_unique<TStagedCall<AActor*, &ApplyOwner>>();
+	Staged->Value = static_cast<const AActor*>(Object)->GetOwner();
+	NetSerializeValue(Ar, Staged->Value);
+	return Staged;
+}
+
+// Movement of actors that replicate it: location, rotation, velocity and a character's mode.
+// Actors that do not replicate movement write nothing, which never changes.
+struct FMovement
+{
+	bool bPresent = false;
+	FVector Location;
+	FRotator Rotation;
+	FVector Velocity;
+	uint8 Mode = 0;
+};
+void SaveMovement(const UObject* Object, FNetArchive& Ar)
+{
+	const AActor* Actor = static_cast<const AActor*>(Object);
+	if (!Actor->IsReplicatingMovement())
+	{
+		return;
+	}
+	FNetWriter& Writer = Ar.GetWriter();
+	WriteLocation(Writer, Actor->GetActorLocation(), 10.0);
+	WriteRotation(Writer, Actor->GetActorRotation());
+	FVector Velocity;
+	uint8 Mode = 0;
+	if (const ACharacter* Character = Cast<ACharacter>(Actor))
+	{
+		if (const UCharacterMovementComponent* Movement = Character->GetCharacterMovement())
+		{
+			Velocity = Movement->Velocity;
+			Mode = uint8(Movement->MovementMode);
+		}
+	}
+	WriteLocation(Writer, Velocity, 10.0);
+	Writer.WriteUInt8(Mode);
+}
+bool ApplyMovement(UObject* Object, FMovement& Value)
+{
+	if (!Value.bPresent)
+	{
+		return false;
+	}
+	AActor* Actor = static_cast<AActor*>(Object);
+	Actor->SetActorLocationAndRotation(Value.Location, Value.Rotation, false, nullptr, ETeleportType::TeleportPhysics);
+	if (ACharacter* Character = Cast<ACharacter>(Actor))
+	{
+		if (UCharacterMovementComponent* Movement = Character->GetCharacterMovement())
+		{
+			Movement->Velocity = Value.Velocity;
+			if (Value.Mode <= uint8(MOVE_Custom))
+			{
+				Movement->MovementMode = EMovementMode(Value.Mode);
+			}
+		}
+	}
+	return true;
+}
+std::unique_ptr<FRepStagedValue> StageMovement(const UObject*, FNetArchive& Ar)
+{
+	auto Staged = std::make_unique<TStagedCall<FMovement, &ApplyMovement>>();
+	FNetReader& Reader = Ar.GetReader();
+	if (Reader.AtEnd())
+	{
+		return Staged;
+	}
+	Staged->Value.bPresent = true;
+	Staged->Value.Location = ReadLocation(Reader, 10.0);
+	Staged->Value.Rotation = ReadRotation(Reader);
+	Staged->Value.Velocity = ReadLocation(Reader, 10.0);
+	Staged->Value.Mode = Reader.ReadUInt8();
+	return Staged;
+}
+
+// A pawn's controller (only its owner can resolve it); the client possesses locally in the notify.
+void SaveController(const UObject* Object, FNetArchive& Ar)
+{
+	AController* Controller = static_cast<const APawn*>(Object)->GetController();
+	APlayerController* Player = Cast<APlayerController>(Controller);
+	NetSerializeValue(Ar, Player);
+}
+bool ApplyController(UObject* Object, APlayerController*& Value)
+{
+	APawn* Pawn = static_cast<APawn*>(Object);
+	const bool bChanged = Pawn->GetController() != Value;
+	Pawn->SetController(Value);
+	return bChanged;
+}
+std::unique_ptr<FRepStagedValue> StageController(const UObject* Object, FNetArchive& Ar)
+{
+	auto Staged = std::make_unique<TStagedCall<APlayerController*, &ApplyController>>();
+	Staged->Value = Cast<APlayerController>(static_cast<const APawn*>(Object)->GetController());
+	NetSerializeValue(Ar, Staged->Value);
+	return Staged;
+}
+void NotifyController(UObject* Object)
+{
+	APawn* Pawn = static_cast<APawn*>(Object);
+	APlayerController* Player = Cast<APlayerController>(Pawn->GetController());
+	UWorld* World = Pawn->GetWorld();
+	APlayerController* Local = World ? World->GetFirstPlayerController() : nullptr;
+	if (Player && Player == Local && Cast<ULocalPlayer>(Player->Player))
+	{
+		if (Player->GetPawn() != Pawn)
+		{
+			// Possess releases a controller it finds on the pawn; let it find none.
+			Pawn->SetController(nullptr);
+			Player->Possess(Pawn);
+		}
+	}
+	else if (Local && Local->GetPawn() == Pawn)
+	{
+		Local->UnPossess();
+	}
+}
+
+// A player controller's HUD class; the owning client spawns the HUD in the notify.
+void SaveHUDClass(const UObject* Object, FNetArchive& Ar)
+{
+	UClass* Class = static_cast<const APlayerController*>(Object)->ClientHUDClass;
+	NetSerializeValue(Ar, Class);
+}
+bool ApplyHUDClass(UObject* Object, UClass*& Value)
+{
+	APlayerController* Player = static_cast<APlayerController*>(Object);
+	const bool bChanged = Player->ClientHUDClass != Value;
+	Player->ClientHUDClass = Value;
+	return bChanged;
+}
+std::unique_ptr<FRepStagedValue> StageHUDClass(const UObject* Object, FNetArchive& Ar)
+{
+	auto Staged = std::make_unique<TStagedCall<UClass*, &ApplyHUDClass>>();
+	Staged->Value = static_cast<const APlayerController*>(Object)->ClientHUDClass;
+	NetSerializeValue(Ar, Staged->Value);
+	return Staged;
+}
+void NotifyHUDClass(UObject* Object)
+{
+	APlayerController* Player = static_cast<APlayerController*>(Object);
+	if (Cast<ULocalPlayer>(Player->Player))
+	{
+		Player->ClientSetHUD(Player->ClientHUDClass);
+	}
+}
+
+FLifetimeProperty MakeSystemProperty(const char* Name, ELifetimeCondition Condition,
+	void (*Save)(const UObject*, FNetArchive&), std::unique_ptr<FRepStagedValue> (*Stage)(const UObject*, FNetArchive&),
+	void (*Notify)(UObject*))
+{
+	FLifetimeProperty Property;
+	Property.Name = Name;
+	Property.Condition = Condition;
+	Property.Save = Save;
+	Property.Stage = Stage;
+	Property.Notify = Notify;
+	return Property;
+}
+} // namespace
+
+bool IsMovementProperty(const FLifetimeProperty& Property)
+{
+	return Property.Stage == &StageMovement;
+}
+
+const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance)
+{
+	static std::unordered_map<const UClass*, std::vector<FLifetimeProperty>> Cache;
+	const UClass* Class = Instance->GetClass();
+	const auto Found = Cache.find(Class);
+	if (Found != Cache.end())
+	{
+		return Found->second;
+	}
+	std::vector<FLifetimeProperty> Properties;
+	if (const AActor* Actor = Cast<AActor>(Instance))
+	{
+		Actor->GetLifetimeReplicatedProps(Properties);
+		Properties.push_back(MakeSystemProperty("Owner", COND_None, &SaveOwner, &StageOwner, nullptr));
+		Properties.push_back(
+			MakeSystemProperty("ReplicatedMovement", COND_SimulatedOnly, &SaveMovement, &StageMovement, nullptr));
+		if (Actor->IsA(APawn::StaticClass()))
+		{
+			Properties.push_back(
+				MakeSystemProperty("Controller", COND_OwnerOnly, &SaveController, &StageController, &NotifyController));
+		}
+		if (Actor->IsA(APlayerController::StaticClass()))
+		{
+			Properties.push_back(
+				MakeSystemProperty("HUDClass", COND_OwnerOnly, &SaveHUDClass, &StageHUDClass, &NotifyHUDClass));
+		}
+	}
+	else if (const UActorComponent* Component = Cast<UActorComponent>(Instance))
+	{
+		Component->GetLifetimeReplicatedProps(Properties);
+	}
+	return Cache.emplace(Class, std::move(Properties)).first->second;
+}
+} // namespace NetReplication

@@ -1,0 +1,462 @@
+// The server's side of replication: which actors a connection has, what changed since it last
+// heard of them, and the records that tell it.
+#include "Net/NetDriver.h"
+
+#include "GameFramework/Character.h"
+#include "GameFramework/CharacterMovementComponent.h"
+#include "GameFramework/PlayerController.h"
+#include "NetReplicationLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr uint8 OwnerBit = 1;
+constexpr uint8 AutonomousBit = 2;
+
+bool IsConditionActive(ELifetimeCondition Condition, uint8 Mask, bool bInitial)
+{
+	switch (Condition)
+	{
+		case COND_None:
+			return true;
+		case COND_InitialOnly:
+			return bInitial;
+		case COND_OwnerOnly:
+			return (Mask & OwnerBit) != 0;
+		case COND_SkipOwner:
+			return (Mask & OwnerBit) == 0;
+		case COND_SimulatedOnly:
+			return (Mask & AutonomousBit) == 0;
+		case COND_AutonomousOnly:
+			return (Mask & AutonomousBit) != 0;
+		default:
+			return false;
+	}
+}
+
+bool IsEligible(const AActor* Actor)
+{
+	return IsValid(Actor) && Actor->bReplicates && Actor->IsSpawnFinished() && !Actor->IsActorBeingDestroyed();
+}
+} // namespace
+
+uint32 UGameNetDriver::RegisterActor(AActor* Actor)
+{
+	uint32 Slot = 0;
+	if (!FreeSlots.empty())
+	{
+		Slot = FreeSlots.back();
+		FreeSlots.pop_back();
+	}
+	else
+	{
+		Slot = uint32(Slots.size());
+		Slots.emplace_back();
+	}
+	FServerActor& Info = Slots[Slot];
+	Info = FServerActor();
+	Info.Actor = Actor;
+	Info.ActorKey = Actor;
+	Info.NetId = NextNetId++;
+	if (NextNetId == 0)
+	{
+		NextNetId = 1;
+	}
+	Info.Targets.push_back(Actor);
+	for (const FLifetimeProperty& Property : NetReplication::GetProperties(Actor))
+	{
+		Info.Properties.push_back(FRepProperty{&Property, 0});
+	}
+	for (UActorComponent* Component : Actor->GetComponents())
+	{
+		if (!IsValid(Component) || !Component->GetIsReplicated())
+		{
+			continue;
+		}
+		const std::vector<FLifetimeProperty>& Properties = NetReplication::GetProperties(Component);
+		if (Properties.empty() || Info.Targets.size() >= 0xFFFF)
+		{
+			continue;
+		}
+		const uint16 Target = uint16(Info.Targets.size());
+		Info.Targets.push_back(Component);
+		Info.ComponentNames.push_back(Component->GetName());
+		for (const FLifetimeProperty& Property : Properties)
+		{
+			Info.Properties.push_back(FRepProperty{&Property, Target});
+		}
+	}
+	Info.ChangedAt.assign(Info.Properties.size(), 0);
+	Info.UpdateInterval = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
+	SlotOfActor[Actor] = Slot;
+	SlotOfNetId[Info.NetId] = Slot;
+	return Slot;
+}
+
+void UGameNetDriver::UnregisterSlot(uint32 Slot, bool bDestroyOnClients)
+{
+	FServerActor& Info = Slots[Slot];
+	if (Info.NetId == 0)
+	{
+		return;
+	}
+	for (UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Slot < Connection->Channels.size() && Connection->Channels[Slot].bOpen)
+		{
+			if (bDestroyOnClients && Connection->State == ENetConnectionState::Joined)
+			{
+				Connection->PendingBatch.WriteUInt8(NetMessage::DestroyRecord);
+				Connection->PendingBatch.WriteVarUInt(Info.NetId);
+				++Connection->PendingRecords;
+			}
+			Connection->Channels[Slot] = UGameNetConnection::FActorChannel();
+		}
+	}
+	SlotOfActor.erase(Info.ActorKey);
+	SlotOfNetId.erase(Info.NetId);
+	Info = FServerActor();
+	FreeSlots.push_back(Slot);
+}
+
+void UGameNetDriver::OnWorldActorDestroyed(AActor* Actor)
+{
+	if (!bServer)
+	{
+		ClientNetIdOf.erase(Actor);
+		return;
+	}
+	const auto Found = SlotOfActor.find(Actor);
+	if (Found != SlotOfActor.end())
+	{
+		UnregisterSlot(Found->second, true);
+	}
+	// A player controller that goes takes its connection with it, with the reason it was given.
+	if (APlayerController* PlayerController = Cast<APlayerController>(Actor))
+	{
+		UGameNetConnection* Connection = Cast<UGameNetConnection>(PlayerController->Player);
+		if (Connection && Connection->Driver == this && Connection->State < ENetConnectionState::Closing)
+		{
+			Connection->Close(PlayerController->LastKickReason.empty()
+					? std::string("The server closed the connection.")
+					: PlayerController->LastKickReason);
+		}
+	}
+}
+
+void UGameNetDriver::RegisterNewActors()
+{
+	for (AActor* Actor : World->GetActors())
+	{
+		if (IsEligible(Actor) && !SlotOfActor.count(Actor))
+		{
+			RegisterActor(Actor);
+		}
+	}
+}
+
+bool UGameNetDriver::CompareActor(FServerActor& Info)
+{
+	Info.ComparedInPass = PassCounter;
+	Scratch.Reset();
+	NewOffsets.resize(Info.Properties.size() + 1);
+	FNetArchive Ar(Scratch, this);
+	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
+	{
+		NewOffsets[Index] = uint32(Scratch.Num());
+		const FRepProperty& Property = Info.Properties[Index];
+		if (UObject* Target = Info.Targets[Property.Target].Get())
+		{
+			Property.Property->Save(Target, Ar);
+		}
+	}
+	NewOffsets.back() = uint32(Scratch.Num());
+	const std::vector<uint8>& Bytes = Scratch.GetBytes();
+	if (!Info.bHasValues)
+	{
+		Info.Values = Bytes;
+		Info.Offsets = NewOffsets;
+		Info.bHasValues = true;
+		return true;
+	}
+	if (Bytes.size() == Info.Values.size() && NewOffsets == Info.Offsets &&
+		(Bytes.empty() || std::memcmp(Bytes.data(), Info.Values.data(), Bytes.size()) == 0))
+	{
+		return false;
+	}
+	++Info.Version;
+	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
+	{
+		const uint32 OldSize = Info.Offsets[Index + 1] - Info.Offsets[Index];
+		const uint32 NewSize = NewOffsets[Index + 1] - NewOffsets[Index];
+		if (OldSize != NewSize ||
+			(NewSize > 0 &&
+				std::memcmp(Info.Values.data() + Info.Offsets[Index], Bytes.data() + NewOffsets[Index], NewSize) != 0))
+		{
+			Info.ChangedAt[Index] = Info.Version;
+		}
+	}
+	Info.Values = Bytes;
+	Info.Offsets.swap(NewOffsets);
+	return true;
+}
+
+uint32 UGameNetDriver::WriteProperties(
+	FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion)
+{
+	Selected.clear();
+	for (uint32 Index = 0; Index < Info.Properties.size(); ++Index)
+	{
+		const ELifetimeCondition Condition = Info.Properties[Index].Property->Condition;
+		if (!IsConditionActive(Condition, Mask, bInitial) || (!bInitial && Condition == COND_InitialOnly))
+		{
+			continue;
+		}
+		if (SinceVersion != 0 && Info.ChangedAt[Index] <= SinceVersion)
+		{
+			continue;
+		}
+		// An empty value (movement of an actor that does not replicate it) says nothing.
+		if (Info.Offsets[Index + 1] == Info.Offsets[Index])
+		{
+			continue;
+		}
+		Selected.push_back(Index);
+	}
+	Writer.WriteVarUInt(Selected.size());
+	for (const uint32 Index : Selected)
+	{
+		const uint32 Size = Info.Offsets[Index + 1] - Info.Offsets[Index];
+		Writer.WriteVarUInt(Index);
+		Writer.WriteVarUInt(Size);
+		Writer.WriteBytes(Info.Values.data() + Info.Offsets[Index], Size);
+	}
+	return uint32(Selected.size());
+}
+
+bool UGameNetDriver::IsRelevant(
+	const AActor* Actor, const UGameNetConnection* Connection, const UGameNetConnection* Owner) const
+{
+	if (Actor->bAlwaysRelevant || Owner == Connection)
+	{
+		return true;
+	}
+	if (Actor->bOnlyRelevantToOwner)
+	{
+		return false;
+	}
+	return FVector::DistSquared(Actor->GetActorLocation(), Connection->ViewLocation) <
+		double(Actor->NetCullDistanceSquared);
+}
+
+void UGameNetDriver::OpenChannel(
+	UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer)
+{
+	AActor* Actor = Info.Actor.Get();
+	if (Info.ComparedInPass != PassCounter || !Info.bHasValues)
+	{
+		CompareActor(Info);
+	}
+	Writer.WriteUInt8(NetMessage::SpawnRecord);
+	Writer.WriteVarUInt(Info.NetId);
+	Writer.WriteString(Actor->GetClass()->GetName());
+	Writer.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
+	NetReplication::WriteLocation(Writer, Actor->GetActorLocation(), 100.0);
+	NetReplication::WriteRotation(Writer, Actor->GetActorRotation());
+	Writer.WriteVarUInt(Info.ComponentNames.size());
+	for (const std::string& Name : Info.ComponentNames)
+	{
+		Writer.WriteString(Name);
+	}
+	WriteProperties(Writer, Info, Mask, true, 0);
+	UGameNetConnection::FActorChannel& Channel = Connection->Channels[Slot];
+	Channel.bOpen = true;
+	Channel.SentMask = Mask;
+	Channel.SentVersion = Info.Version;
+	Channel.LastRelevantTime = Time;
+}
+
+void UGameNetDriver::OpenChannelNow(UGameNetConnection* Connection, AActor* Actor)
+{
+	const auto Found = SlotOfActor.find(Actor);
+	if (Found == SlotOfActor.end())
+	{
+		return;
+	}
+	if (Connection->Channels.size() < Slots.size())
+	{
+		Connection->Channels.resize(Slots.size());
+	}
+	const UGameNetConnection* Owner = GetOwningConnection(Actor);
+	uint8 Mask = Owner == Connection ? OwnerBit : 0;
+	if (Owner == Connection && Actor->GetRemoteRole() == ROLE_AutonomousProxy)
+	{
+		Mask |= AutonomousBit;
+	}
+	OpenChannel(Connection, Slots[Found->second], Found->second, Mask, Connection->PendingBatch);
+	++Connection->PendingRecords;
+}
+
+void UGameNetDriver::UpdateMovementOwnership(FServerActor& Info, AActor* Actor, const UGameNetConnection* Owner)
+{
+	ACharacter* Character = Cast<ACharacter>(Actor);
+	UCharacterMovementComponent* Movement = Character ? Character->GetCharacterMovement() : nullptr;
+	if (!Movement)
+	{
+		return;
+	}
+	// A character that a remote player drives moves only by that player's moves.
+	const bool bRemote = Owner && Actor->GetRemoteRole() == ROLE_AutonomousProxy;
+	if (bRemote && !Info.bTookOverMovement && Movement->IsComponentTickEnabled())
+	{
+		Movement->SetComponentTickEnabled(false);
+		Info.bTookOverMovement = true;
+	}
+	else if (!bRemote && Info.bTookOverMovement)
+	{
+		Movement->SetComponentTickEnabled(true);
+		Info.bTookOverMovement = false;
+	}
+}
+
+void UGameNetDriver::ServerReplicate()
+{
+	++PassCounter;
+	RegisterNewActors();
+
+	std::vector<UGameNetConnection*> Receivers;
+	for (UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->State != ENetConnectionState::Joined)
+		{
+			continue;
+		}
+		if (Connection->Channel.NumUnacknowledgedFragments() * 1024ull > Settings.SoftBacklogBytes)
+		{
+			// Held back; what changed meanwhile goes out once the link has caught up.
+			continue;
+		}
+		APlayerController* PlayerController = Connection->Controller.Get();
+		AActor* Viewer = PlayerController ? PlayerController->GetViewTarget() : nullptr;
+		Connection->ViewLocation = Viewer ? Viewer->GetActorLocation() : FVector::ZeroVector;
+		if (Connection->Channels.size() < Slots.size())
+		{
+			Connection->Channels.resize(Slots.size());
+		}
+		Receivers.push_back(Connection);
+	}
+
+	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
+	{
+		FServerActor& Info = Slots[Slot];
+		if (Info.NetId == 0)
+		{
+			continue;
+		}
+		AActor* Actor = Info.Actor.Get();
+		if (!IsEligible(Actor))
+		{
+			UnregisterSlot(Slot, true);
+			continue;
+		}
+		UGameNetConnection* Owner = GetOwningConnection(Actor);
+		UpdateMovementOwnership(Info, Actor, Owner);
+		const bool bForced = Actor->ConsumeForceNetUpdate();
+		const bool bDue = bForced || Time >= Info.NextUpdateTime;
+		if (bDue)
+		{
+			const bool bChanged = CompareActor(Info);
+			const double Fastest = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
+			const double Slowest = std::max(Fastest, 1.0 / std::max(double(Actor->MinNetUpdateFrequency), 0.01));
+			// Quiet actors are looked at less and less often, down to their minimum rate.
+			Info.UpdateInterval =
+				bChanged || bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
+			Info.NextUpdateTime = Time + Info.UpdateInterval;
+		}
+		const bool bAutonomousActor = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
+		for (UGameNetConnection* Connection : Receivers)
+		{
+			UGameNetConnection::FActorChannel& Channel = Connection->Channels[Slot];
+			const bool bRelevant = IsRelevant(Actor, Connection, Owner);
+			if (bRelevant)
+			{
+				Channel.LastRelevantTime = Time;
+			}
+			uint8 Mask = 0;
+			if (Owner == Connection)
+			{
+				Mask = OwnerBit | (bAutonomousActor ? AutonomousBit : 0);
+			}
+			if (!Channel.bOpen)
+			{
+				if (bRelevant)
+				{
+					OpenChannel(Connection, Info, Slot, Mask, Connection->PendingBatch);
+					++Connection->PendingRecords;
+				}
+				continue;
+			}
+			if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
+			{
+				Connection->PendingBatch.WriteUInt8(NetMessage::DestroyRecord);
+				Connection->PendingBatch.WriteVarUInt(Info.NetId);
+				++Connection->PendingRecords;
+				Channel = UGameNetConnection::FActorChannel();
+				continue;
+			}
+			if (Mask != Channel.SentMask)
+			{
+				// The connection's view of the actor changed (ownership, possession): the role and
+				// everything its new conditions allow.
+				if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
+				{
+					Connection->PendingBatch.WriteUInt8(NetMessage::RoleRecord);
+					Connection->PendingBatch.WriteVarUInt(Info.NetId);
+					Connection->PendingBatch.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
+					++Connection->PendingRecords;
+				}
+				if (Info.ComparedInPass != PassCounter)
+				{
+					CompareActor(Info);
+				}
+				Connection->PendingBatch.WriteUInt8(NetMessage::UpdateRecord);
+				Connection->PendingBatch.WriteVarUInt(Info.NetId);
+				WriteProperties(Connection->PendingBatch, Info, Mask, false, 0);
+				++Connection->PendingRecords;
+				Channel.SentMask = Mask;
+				Channel.SentVersion = Info.Version;
+				continue;
+			}
+			if (bDue && Channel.SentVersion != Info.Version)
+			{
+				UpdateRecord.Reset();
+				if (WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0)
+				{
+					Connection->PendingBatch.WriteUInt8(NetMessage::UpdateRecord);
+					Connection->PendingBatch.WriteVarUInt(Info.NetId);
+					Connection->PendingBatch.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
+					++Connection->PendingRecords;
+				}
+				Channel.SentVersion = Info.Version;
+			}
+		}
+	}
+
+	for (UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->State != ENetConnectionState::Joined)
+		{
+			continue;
+		}
+		if (Connection->bMoveAckOwed)
+		{
+			Connection->PendingBatch.WriteUInt8(NetMessage::MoveAckRecord);
+			Connection->PendingBatch.WriteVarUInt(Connection->AckMoveSequence);
+			++Connection->PendingRecords;
+			Connection->bMoveAckOwed = false;
+		}
+		Connection->FlushPendingBatch();
+	}
+}

@@ -1,0 +1,240 @@
+#include "NetTestWorlds.h"
+
+#include "GameFramework/World.h"
+#include "Net/NetCipher.h"
+#include "Net/NetReliableChannel.h"
+
+#include <gtest/gtest.h>
+
+using namespace NetTest;
+
+namespace
+{
+const char* TicketOptions = "?JoinTicket=abc?EncryptionToken=abc?VormekPortal=3";
+
+bool IsBackInEntryWorld(UGameInstance* Client)
+{
+	return Client->GetWorld() && Client->GetWorld()->GetNetMode() == NM_Standalone &&
+		FNetTestWorlds::LocalController(Client) != nullptr;
+}
+} // namespace
+
+TEST(NetConnection, EncryptionHandshakeWithLateKeys)
+{
+	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
+	UTestKeyInstance* ServerKeys = Cast<UTestKeyInstance>(Worlds.ServerInstance);
+	ServerKeys->Answer = UTestKeyInstance::EAnswer::Later;
+	UGameInstance* Client = Worlds.AddClient(TicketOptions, UTestKeyInstance::StaticClass());
+	UTestKeyInstance* ClientKeys = Cast<UTestKeyInstance>(Client);
+	ClientKeys->Answer = UTestKeyInstance::EAnswer::Later;
+
+	// Both answers wait; nothing logs in meanwhile.
+	Worlds.Step(20);
+	EXPECT_EQ(ServerKeys->LastToken, "abc");
+	ASSERT_EQ(ServerKeys->Waiting.size(), 1u);
+	EXPECT_TRUE(ATestGameMode::Seen().empty());
+	ServerKeys->AnswerWaiting();
+	Worlds.Step(20);
+	ASSERT_EQ(ClientKeys->Waiting.size(), 1u);
+	EXPECT_TRUE(ATestGameMode::Seen().empty());
+	ClientKeys->AnswerWaiting();
+	ASSERT_TRUE(Worlds.JoinAll());
+
+	// Sealed both ways from here on, and the login saw the travel URL's options.
+	UGameNetConnection* ToServer = FNetTestWorlds::ClientDriver(Client)->GetServerConnection();
+	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 1u);
+	UGameNetConnection* ToClient = Worlds.Server->GetClientConnections()[0];
+	EXPECT_TRUE(ToServer->IsSendingSealed());
+	EXPECT_TRUE(ToClient->IsSendingSealed());
+	EXPECT_EQ(ATestGameMode::Seen(), (std::vector<std::string>{"prelogin abc", "login 3"}));
+	Worlds.ServerPawn(Client)->Health = 7;
+	Worlds.Step(3);
+	EXPECT_EQ(Worlds.CopyOf<ATestPawn>(Client, Worlds.ServerPawn(Client))->Health, 7);
+
+	// A plain datagram is not taken once the link is sealed.
+	std::vector<uint8> Plain = {FNetCipher::PlainMarker, 1, 2, 3};
+	ToClient->ReceiveDatagram(Plain.data(), Plain.size());
+	EXPECT_EQ(ToClient->GetState(), ENetConnectionState::Joined);
+}
+
+TEST(NetConnection, RefusalsReachTheClient)
+{
+	struct FCase
+	{
+		const char* What;
+		UTestKeyInstance::EAnswer ServerAnswer;
+		UTestKeyInstance::EAnswer ClientAnswer;
+		const char* Options;
+		const char* Reason;
+	};
+	const FCase Cases[] = {
+		{"server refuses the key", UTestKeyInstance::EAnswer::Refuse, UTestKeyInstance::EAnswer::Now, TicketOptions,
+			"Join ticket rejected."},
+		{"client has no key", UTestKeyInstance::EAnswer::Now, UTestKeyInstance::EAnswer::Refuse, TicketOptions,
+			"Join ticket rejected."},
+		{"pre-login refuses", UTestKeyInstance::EAnswer::Now, UTestKeyInstance::EAnswer::Now, "?Refuse=1",
+			"Refused by the test."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
+		Cast<UTestKeyInstance>(Worlds.ServerInstance)->Answer = Case.ServerAnswer;
+		UGameInstance* Client = Worlds.AddClient(Case.Options, UTestKeyInstance::StaticClass());
+		Cast<UTestKeyInstance>(Client)->Answer = Case.ClientAnswer;
+		Worlds.Step(30);
+		ASSERT_EQ(Worlds.Failures.size(), 1u) << Case.What;
+		EXPECT_EQ(Worlds.Failures[0].Type, ENetworkFailure::PendingConnectionFailure) << Case.What;
+		EXPECT_EQ(Worlds.Failures[0].Reason, Case.Reason) << Case.What;
+		EXPECT_TRUE(IsBackInEntryWorld(Client)) << Case.What;
+		EXPECT_TRUE(Worlds.Server->GetClientConnections().empty()) << Case.What;
+		EXPECT_EQ(Worlds.ServerWorld->GetControllers().size(), 0u) << Case.What;
+	}
+}
+
+TEST(NetConnection, KickAndLossReturnToTheEntryWorld)
+{
+	FNetDriverSettings Settings;
+	Settings.ConnectionTimeoutSeconds = 2.0;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	UGameInstance* Kicked = Worlds.AddClient();
+	UGameInstance* Lost = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+
+	APlayerController* Controller = Worlds.ServerController(Kicked);
+	ASSERT_TRUE(Worlds.ServerWorld->GetAuthGameMode()->GameSession->KickPlayer(Controller, "Bye now."));
+	Worlds.Step(10);
+	EXPECT_EQ(ATestPlayerController::Kicks(), (std::vector<std::string>{"Bye now."}));
+	ASSERT_EQ(Worlds.Failures.size(), 1u);
+	EXPECT_EQ(Worlds.Failures[0].Type, ENetworkFailure::FailureReceived);
+	EXPECT_EQ(Worlds.Failures[0].Reason, "Bye now.");
+	EXPECT_TRUE(IsBackInEntryWorld(Kicked));
+	EXPECT_EQ(ATestGameMode::Seen().back(), "logout with pawn");
+	EXPECT_EQ(Worlds.ServerWorld->GetControllers().size(), 1u);
+
+	// The other player hears nothing more from the server: it times out and goes back too.
+	Worlds.Network->SetConditions(0.0, 0.0, 1.0f);
+	Worlds.Step(90);
+	ASSERT_EQ(Worlds.Failures.size(), 2u);
+	EXPECT_EQ(Worlds.Failures[1].Type, ENetworkFailure::ConnectionTimeout);
+	EXPECT_TRUE(IsBackInEntryWorld(Lost));
+	EXPECT_TRUE(Worlds.Server->GetClientConnections().empty());
+}
+
+TEST(NetConnection, MalformedInputClosesOnlyItsConnection)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* Good = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* GoodPawn = Worlds.ServerPawn(Good);
+
+	auto Message = [](std::initializer_list<uint8> Bytes)
+	{
+		return std::vector<uint8>(Bytes);
+	};
+	struct FCase
+	{
+		const char* What;
+		std::vector<std::vector<uint8>> Messages;
+		std::vector<uint8> Datagram;
+	};
+	FNetWriter HugeString;
+	HugeString.WriteUInt8(NetMessage::Hello);
+	HugeString.WriteUInt16(NetMessage::ProtocolVersion);
+	HugeString.WriteVarUInt(1ull << 40);
+	const FCase Cases[] = {
+		{"garbage datagram", {}, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x05}},
+		{"sealed datagram without a key", {}, {FNetCipher::SealedMarker, 1, 2, 3}},
+		{"oversized datagram", {}, std::vector<uint8>(INetTransport::MaxDatagramBytes + 1, 0)},
+		{"login before hello", {Message({NetMessage::Login})}, {}},
+		{"unknown message", {Message({0x77})}, {}},
+		{"text longer than the packet", {HugeString.GetBytes()}, {}},
+		{"trailing bytes", {Message({NetMessage::Hello, 1, 0, 0, 9})}, {}},
+		{"a game call before joining", {Message({NetMessage::Hello, 1, 0, 0}), Message({NetMessage::ServerCall, 1, 0})},
+			{}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		// A peer that speaks the framing by hand.
+		std::unique_ptr<FLoopbackTransport> Raw = Worlds.Network->CreateTransport();
+		const FNetConnectionId Id = Raw->Connect("loopback", Worlds.Server->GetListenPort());
+		Worlds.Step();
+		ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 2u) << Case.What;
+		if (Case.Datagram.size() > INetTransport::MaxDatagramBytes)
+		{
+			// No transport carries it; a UDP peer could still deliver one.
+			Worlds.Server->GetClientConnections().back()->ReceiveDatagram(Case.Datagram.data(), Case.Datagram.size());
+		}
+		else if (!Case.Datagram.empty())
+		{
+			Raw->Send(Id, Case.Datagram);
+		}
+		FNetReliableChannel Channel;
+		for (const std::vector<uint8>& Bytes : Case.Messages)
+		{
+			Channel.QueueMessage(Bytes);
+		}
+		std::vector<std::vector<uint8>> Payloads;
+		Channel.BuildPayloads(0.0, Payloads);
+		for (const std::vector<uint8>& Payload : Payloads)
+		{
+			Raw->Send(Id, FNetCipher().Seal(Payload));
+		}
+		Worlds.Step(3);
+		EXPECT_EQ(Worlds.Server->GetClientConnections().size(), 1u) << Case.What;
+		// The good player goes on as before.
+		GoodPawn->Health += 1;
+		Worlds.Step(3);
+		ATestPawn* Copy = Worlds.CopyOf<ATestPawn>(Good, GoodPawn);
+		ASSERT_TRUE(Copy) << Case.What;
+		EXPECT_EQ(Copy->Health, GoodPawn->Health) << Case.What;
+	}
+	EXPECT_TRUE(Worlds.Failures.empty());
+}
+
+TEST(NetConnection, TravelAddresses)
+{
+	struct FCase
+	{
+		const char* Url;
+		bool bValid;
+		const char* Host;
+		uint16 Port;
+		const char* Options;
+	};
+	const FCase Cases[] = {
+		{"127.0.0.1:7777?JoinTicket=abc?EncryptionToken=abc", true, "127.0.0.1", 7777,
+			"?JoinTicket=abc?EncryptionToken=abc"},
+		{"zone2.example:7001", true, "zone2.example", 7001, ""},
+		{"localhost?VormekPortal=3", true, "localhost", FNetTravelUrl::DefaultPort, "?VormekPortal=3"},
+		{"", false, "", 0, ""},
+		{":7777", false, "", 0, ""},
+		{"host:", false, "", 0, ""},
+		{"host:0", false, "", 0, ""},
+		{"host:65536", false, "", 0, ""},
+		{"host:12ab", false, "", 0, ""},
+		{"bad host:7777", false, "", 0, ""},
+		{"?JoinTicket=abc", false, "", 0, ""},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FNetTravelUrl Url;
+		ASSERT_EQ(FNetTravelUrl::Parse(Case.Url, Url), Case.bValid) << Case.Url;
+		if (Case.bValid)
+		{
+			EXPECT_EQ(Url.Host, Case.Host) << Case.Url;
+			EXPECT_EQ(Url.Port, Case.Port) << Case.Url;
+			EXPECT_EQ(Url.Options, Case.Options) << Case.Url;
+		}
+	}
+
+	// A bad address is a travel failure and leaves the player where it is.
+	FNetTestWorlds Worlds;
+	UGameInstance* Client = Worlds.AddClient();
+	std::vector<ETravelFailure::Type> TravelFailures;
+	const FDelegateHandle Handle = GEngine->OnTravelFailure().AddLambda(
+		[&TravelFailures](UWorld*, ETravelFailure::Type Type, const std::string&) { TravelFailures.push_back(Type); });
+	FNetTestWorlds::LocalController(Client)->ClientTravel("bad host:1", ETravelType::TRAVEL_Absolute);
+	GEngine->OnTravelFailure().Remove(Handle);
+	EXPECT_EQ(TravelFailures, (std::vector<ETravelFailure::Type>{ETravelFailure::InvalidURL}));
+	ASSERT_TRUE(Worlds.JoinAll());
+}

@@ -1,0 +1,60 @@
+#include "NetTestWorlds.h"
+
+#include "GameFramework/CharacterMovementComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace NetTest;
+
+TEST(NetMovement, OwnerPredictsServerCorrectsProxiesFollow)
+{
+	FNetTestWorlds Worlds;
+	Worlds.Network->SetConditions(0.04, 0.0, 0.0f);
+	UGameInstance* A = Worlds.AddClient();
+	UGameInstance* B = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* ServerPawn = Worlds.ServerPawn(A);
+	ATestPawn* Own = Worlds.CopyOf<ATestPawn>(A, ServerPawn);
+	ATestPawn* Proxy = Worlds.CopyOf<ATestPawn>(B, ServerPawn);
+	ASSERT_TRUE(ServerPawn && Own && Proxy);
+	UGameNetDriver* DriverA = FNetTestWorlds::ClientDriver(A);
+
+	// The owner moves at once; the server follows the same moves and agrees.
+	for (int32 Frame = 0; Frame < 30; ++Frame)
+	{
+		Own->AddMovementInput(FVector(1.0, 0.0, 0.0), 1.0f);
+		Worlds.Step();
+		if (Frame == 0)
+		{
+			EXPECT_GT(Own->GetActorLocation().X, 0.0);
+		}
+	}
+	ASSERT_TRUE(Worlds.StepUntil([&] { return DriverA->GetPendingMoveCount() == 0; }, 60));
+	Worlds.Step(10);
+	EXPECT_GT(Own->GetActorLocation().X, 200.0);
+	EXPECT_NEAR(ServerPawn->GetActorLocation().X, Own->GetActorLocation().X, 0.01);
+	EXPECT_EQ(DriverA->GetCorrectionCount(), 0u);
+	// Another player's copy follows the replicated movement.
+	EXPECT_NEAR(Proxy->GetActorLocation().X, ServerPawn->GetActorLocation().X, 0.2);
+	EXPECT_EQ(Proxy->GetLocalRole(), ROLE_SimulatedProxy);
+
+	// The server puts the character elsewhere: the owner is corrected though it stands still.
+	ServerPawn->SetActorLocation(FVector(-300.0, 200.0, 0.0));
+	Worlds.Step(10);
+	EXPECT_EQ(DriverA->GetCorrectionCount(), 1u);
+	EXPECT_NEAR(FVector::Dist(Own->GetActorLocation(), FVector(-300.0, 200.0, 0.0)), 0.0, 0.01);
+	EXPECT_NEAR(FVector::Dist(Proxy->GetActorLocation(), FVector(-300.0, 200.0, 0.0)), 0.0, 0.2);
+
+	// A client that claims another place than its moves lead to is put right.
+	Own->SetActorLocation(FVector(5000.0, 0.0, 0.0));
+	for (int32 Frame = 0; Frame < 5; ++Frame)
+	{
+		Own->AddMovementInput(FVector(0.0, 1.0, 0.0), 1.0f);
+		Worlds.Step();
+	}
+	ASSERT_TRUE(Worlds.StepUntil([&] { return DriverA->GetPendingMoveCount() == 0; }, 60));
+	Worlds.Step(10);
+	EXPECT_GE(DriverA->GetCorrectionCount(), 2u);
+	EXPECT_NEAR(Own->GetActorLocation().X, -300.0, 0.01);
+	EXPECT_NEAR(FVector::Dist(Own->GetActorLocation(), ServerPawn->GetActorLocation()), 0.0, 0.01);
+}

@@ -1,0 +1,179 @@
+#include "NetTestWorlds.h"
+
+#include <gtest/gtest.h>
+
+using namespace NetTest;
+
+namespace
+{
+AThing* SpawnThing(UWorld* World, const FVector& Location, const char* Asset)
+{
+	AThing* Thing = World->SpawnActor<AThing>(Location, FRotator::ZeroRotator);
+	Thing->Asset = FName(Asset);
+	return Thing;
+}
+} // namespace
+
+TEST(NetReplication, ConditionsComponentsAndNotifies)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* A = Worlds.AddClient();
+	UGameInstance* B = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* PawnA = Worlds.ServerPawn(A);
+	ATestPawn* PawnB = Worlds.ServerPawn(B);
+	ASSERT_TRUE(PawnA && PawnB);
+
+	PawnA->Gold = 500;
+	PawnA->Title = "Shop of A";
+	PawnA->SimulatedOnlyValue = 3;
+	PawnA->AutonomousOnlyValue = 4;
+	PawnA->Inventory->Slots = {11, 12};
+	PawnA->Stats.Level = 9;
+	Worlds.Step(3);
+
+	ATestPawn* OwnA = Worlds.CopyOf<ATestPawn>(A, PawnA);
+	ATestPawn* OtherA = Worlds.CopyOf<ATestPawn>(B, PawnA);
+	ASSERT_TRUE(OwnA && OtherA);
+	EXPECT_EQ(OwnA->GetLocalRole(), ROLE_AutonomousProxy);
+	EXPECT_EQ(OtherA->GetLocalRole(), ROLE_SimulatedProxy);
+	EXPECT_FALSE(OwnA->HasAuthority());
+	// Owner-only (a property and a component's array) against everyone else.
+	EXPECT_EQ(OwnA->Gold, 500);
+	EXPECT_EQ(OtherA->Gold, 0);
+	EXPECT_EQ(OwnA->Inventory->Slots, (std::vector<int32>{11, 12}));
+	EXPECT_TRUE(OtherA->Inventory->Slots.empty());
+	EXPECT_EQ(OwnA->Title, "");
+	EXPECT_EQ(OtherA->Title, "Shop of A");
+	EXPECT_EQ(OwnA->AutonomousOnlyValue, 4);
+	EXPECT_EQ(OwnA->SimulatedOnlyValue, 0);
+	EXPECT_EQ(OtherA->AutonomousOnlyValue, 0);
+	EXPECT_EQ(OtherA->SimulatedOnlyValue, 3);
+	// Initial-only: the value of the first replication stays.
+	EXPECT_EQ(OwnA->Stats.Level, 1);
+	EXPECT_EQ(OtherA->Stats.Level, 1);
+	// The player's own controller arrived, possessed its pawn and got its HUD class.
+	EXPECT_EQ(Worlds.LocalController(A)->GetPawn(), OwnA);
+	EXPECT_EQ(OwnA->GetController(), Worlds.LocalController(A));
+	EXPECT_EQ(OtherA->GetController(), nullptr);
+	EXPECT_TRUE(Worlds.LocalController(A)->GetHUD());
+	EXPECT_FALSE(Worlds.ServerController(A)->GetHUD());
+
+	// RepNotify: once per change, after both values of an update are in, never on the server.
+	const int32 NotifiesBefore = OtherA->HealthNotifies;
+	PawnA->Health = 42;
+	PawnA->StunEndsAt = 12.5;
+	PawnA->StunCode = 7;
+	Worlds.Step(3);
+	EXPECT_EQ(OtherA->Health, 42);
+	EXPECT_EQ(OtherA->HealthNotifies, NotifiesBefore + 1);
+	EXPECT_EQ(OwnA->HealthNotifies, NotifiesBefore + 1);
+	EXPECT_EQ(OtherA->StunNotifies, 1);
+	EXPECT_EQ(OtherA->StunEndsAtInNotify, 12.5);
+	EXPECT_EQ(OtherA->StunCodeInNotify, 7);
+	PawnA->ForceNetUpdate();
+	Worlds.Step(3);
+	EXPECT_EQ(OtherA->HealthNotifies, NotifiesBefore + 1);
+	PawnA->Health = 41;
+	PawnA->ForceNetUpdate();
+	Worlds.Step(3);
+	EXPECT_EQ(OtherA->HealthNotifies, NotifiesBefore + 2);
+	EXPECT_EQ(PawnA->HealthNotifies, 0);
+	EXPECT_EQ(PawnA->StunNotifies, 0);
+}
+
+TEST(NetReplication, ReferencesResolveAsActorsComeAndGo)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* A = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* Pawn = Worlds.ServerPawn(A);
+	AThing* Far = SpawnThing(Worlds.ServerWorld, FVector(50000.0, 0.0, 0.0), "Far");
+	Pawn->Target = Far;
+	Pawn->WeakTarget = Far;
+	Worlds.Step(3);
+	ATestPawn* Copy = Worlds.CopyOf<ATestPawn>(A, Pawn);
+	ASSERT_TRUE(Copy);
+	EXPECT_EQ(Worlds.CopyOf<AThing>(A, Far), nullptr);
+	EXPECT_EQ(Copy->Target, nullptr);
+	EXPECT_EQ(Copy->TargetNotifies, 0);
+
+	// The actor comes into range: the reference resolves to the new copy and its notify runs.
+	Far->SetActorLocation(FVector(100.0, 0.0, 0.0));
+	Worlds.Step(3);
+	AThing* ThingCopy = Worlds.CopyOf<AThing>(A, Far);
+	ASSERT_TRUE(ThingCopy);
+	EXPECT_EQ(Copy->Target, ThingCopy);
+	EXPECT_EQ(Copy->WeakTarget.Get(), ThingCopy);
+	EXPECT_EQ(Copy->TargetNotifies, 1);
+	EXPECT_EQ(ThingCopy->Asset, FName("Far"));
+
+	// An argument that names an actor travels as its id.
+	Copy->ServerAim(ThingCopy);
+	Worlds.Step(3);
+	ASSERT_FALSE(Pawn->Calls.empty());
+	EXPECT_EQ(Pawn->Calls.back(), "aim Far");
+
+	// And out of range again: the copy goes and what pointed at it reads null.
+	Far->SetActorLocation(FVector(50000.0, 0.0, 0.0));
+	Worlds.Step(60);
+	EXPECT_EQ(Worlds.CopyOf<AThing>(A, Far), nullptr);
+	EXPECT_EQ(Copy->Target, nullptr);
+	EXPECT_EQ(Copy->WeakTarget.Get(), nullptr);
+	EXPECT_EQ(Copy->TargetNotifies, 2);
+}
+
+TEST(NetReplication, RelevancyByDistanceDestroysAndRecreates)
+{
+	FNetDriverSettings Settings;
+	Settings.RelevantTimeoutSeconds = 0.5;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	UGameInstance* A = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	AThing* Thing = SpawnThing(Worlds.ServerWorld, FVector(500.0, 0.0, 0.0), "First");
+	Thing->Value = 1;
+	Worlds.Step(3);
+	AThing* Copy = Worlds.CopyOf<AThing>(A, Thing);
+	ASSERT_TRUE(Copy);
+	EXPECT_EQ(Copy->Asset, FName("First"));
+	TWeakObjectPtr<AThing> WeakCopy(Copy);
+
+	// Beyond the cull distance (10,000 units): kept for the relevancy time-out, then destroyed.
+	Thing->SetActorLocation(FVector(20000.0, 0.0, 0.0));
+	Worlds.Step(5);
+	EXPECT_TRUE(WeakCopy.IsValid());
+	Worlds.Step(30);
+	EXPECT_FALSE(WeakCopy.IsValid());
+	EXPECT_EQ(Worlds.CopyOf<AThing>(A, Thing), nullptr);
+
+	// Changed while away, then back: spawned again with its whole state, initial-only included.
+	Thing->Asset = FName("Second");
+	Thing->Value = 2;
+	Thing->SetActorLocation(FVector(600.0, 0.0, 0.0));
+	Worlds.Step(3);
+	AThing* Again = Worlds.CopyOf<AThing>(A, Thing);
+	ASSERT_TRUE(Again);
+	EXPECT_NE(Again, Copy);
+	EXPECT_EQ(Again->Asset, FName("Second"));
+	EXPECT_EQ(Again->Value, 2);
+	EXPECT_NEAR(Again->GetActorLocation().X, 600.0, 0.01);
+
+	// Destroyed on the server: gone on the client at once.
+	Thing->Destroy();
+	Worlds.Step(2);
+	EXPECT_EQ(Worlds.ClientDriver(A)->GetObjectFromNetId(Worlds.ClientDriver(A)->GetNetIdForObject(Again)), nullptr);
+	EXPECT_FALSE(IsValid(Again));
+}
+
+TEST(NetReplication, ServerTimeKeepsInStep)
+{
+	FNetTestWorlds Worlds;
+	Worlds.Network->SetConditions(0.05, 0.0, 0.0f);
+	UGameInstance* A = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	Worlds.Step(90);
+	AGameStateBase* State = A->GetWorld()->GetGameState();
+	ASSERT_TRUE(State);
+	EXPECT_TRUE(State->HasServerTime());
+	EXPECT_NEAR(State->GetServerWorldTimeSeconds(), Worlds.ServerWorld->GetTimeSeconds(), 0.05);
+}
