@@ -10,6 +10,7 @@
 #include "Net/NetTransport.h"
 #include "Net/Replication.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -237,6 +238,9 @@ public:
 
 	uint64 GetBytesSent() const { return BytesSent; }
 	uint64 GetBytesReceived() const { return BytesReceived; }
+	// Server: actors that replicate, and how many of them a joined connection has on average.
+	size_t GetReplicatedActorCount() const { return SlotOfNetId.size(); }
+	double GetAverageOpenChannels() const;
 
 	// Sends a remote procedure call (RemoteFunctions.h does the routing).
 	void SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,
@@ -300,6 +304,7 @@ private:
 
 	// Server replication (NetServerReplication.cpp).
 	void ServerReplicate();
+	void ReplicateTo(UGameNetConnection* Connection);
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
@@ -310,7 +315,6 @@ private:
 	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer);
 	void OpenChannelNow(UGameNetConnection* Connection, AActor* Actor);
 	void OnWorldActorDestroyed(AActor* Actor);
-	bool IsRelevant(const AActor* Actor, const UGameNetConnection* Connection, const UGameNetConnection* Owner) const;
 
 	// Client replication (NetClientReplication.cpp).
 	bool ClientReceiveReplication(FNetReader& Reader, std::string& OutError);
@@ -359,11 +363,25 @@ private:
 	uint64 BytesReceived = 0;
 
 	// Server: replicated actors by slot.
-	std::vector<FServerActor> Slots;
+	// A deque: registering an actor (a reference met while serialising) keeps the others in place.
+	std::deque<FServerActor> Slots;
 	std::vector<uint32> FreeSlots;
 	std::unordered_map<const AActor*, uint32> SlotOfActor;
 	std::unordered_map<uint32, uint32> SlotOfNetId;
 	uint32 NextNetId = 1;
+	// What one replication pass knows of each actor.
+	struct FPassActor
+	{
+		uint32 Slot = 0;
+		UGameNetConnection* Owner = nullptr;
+		FVector Location;
+		double CullDistanceSquared = 0.0;
+		bool bAlwaysRelevant = false;
+		bool bOnlyRelevantToOwner = false;
+		bool bAutonomous = false;
+		bool bDue = false;
+	};
+	std::vector<FPassActor> PassActors;
 	FNetWriter Scratch;
 	FNetWriter UpdateRecord;
 	std::vector<uint32> NewOffsets;

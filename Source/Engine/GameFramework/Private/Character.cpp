@@ -21,6 +21,7 @@ ACharacter::ACharacter()
 
 	CharacterMovement = CreateDefaultSubobject<UCharacterMovementComponent>(CharacterMovementComponentName);
 	bUseControllerRotationYaw = true;
+	SetReplicateMovement(true);
 }
 
 void ACharacter::Jump()

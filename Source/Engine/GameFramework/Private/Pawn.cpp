@@ -8,6 +8,7 @@
 APawn::APawn()
 {
 	PrimaryActorTick.bCanEverTick = true;
+	bReplicates = true;
 }
 
 AController* APawn::GetController() const

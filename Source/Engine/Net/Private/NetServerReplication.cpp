@@ -236,21 +236,6 @@ uint32 UGameNetDriver::WriteProperties(
 	return uint32(Selected.size());
 }
 
-bool UGameNetDriver::IsRelevant(
-	const AActor* Actor, const UGameNetConnection* Connection, const UGameNetConnection* Owner) const
-{
-	if (Actor->bAlwaysRelevant || Owner == Connection)
-	{
-		return true;
-	}
-	if (Actor->bOnlyRelevantToOwner)
-	{
-		return false;
-	}
-	return FVector::DistSquared(Actor->GetActorLocation(), Connection->ViewLocation) <
-		double(Actor->NetCullDistanceSquared);
-}
-
 void UGameNetDriver::OpenChannel(
 	UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer)
 {
@@ -326,28 +311,8 @@ void UGameNetDriver::ServerReplicate()
 	++PassCounter;
 	RegisterNewActors();
 
-	std::vector<UGameNetConnection*> Receivers;
-	for (UGameNetConnection* Connection : ClientConnections)
-	{
-		if (Connection->State != ENetConnectionState::Joined)
-		{
-			continue;
-		}
-		if (Connection->Channel.NumUnacknowledgedFragments() * 1024ull > Settings.SoftBacklogBytes)
-		{
-			// Held back; what changed meanwhile goes out once the link has caught up.
-			continue;
-		}
-		APlayerController* PlayerController = Connection->Controller.Get();
-		AActor* Viewer = PlayerController ? PlayerController->GetViewTarget() : nullptr;
-		Connection->ViewLocation = Viewer ? Viewer->GetActorLocation() : FVector::ZeroVector;
-		if (Connection->Channels.size() < Slots.size())
-		{
-			Connection->Channels.resize(Slots.size());
-		}
-		Receivers.push_back(Connection);
-	}
-
+	// Per actor, once: is it still replicated, who owns it, is it due, where is it.
+	PassActors.clear();
 	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
 	{
 		FServerActor& Info = Slots[Slot];
@@ -375,81 +340,31 @@ void UGameNetDriver::ServerReplicate()
 				bChanged || bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
 			Info.NextUpdateTime = Time + Info.UpdateInterval;
 		}
-		const bool bAutonomousActor = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
-		for (UGameNetConnection* Connection : Receivers)
-		{
-			UGameNetConnection::FActorChannel& Channel = Connection->Channels[Slot];
-			const bool bRelevant = IsRelevant(Actor, Connection, Owner);
-			if (bRelevant)
-			{
-				Channel.LastRelevantTime = Time;
-			}
-			uint8 Mask = 0;
-			if (Owner == Connection)
-			{
-				Mask = OwnerBit | (bAutonomousActor ? AutonomousBit : 0);
-			}
-			if (!Channel.bOpen)
-			{
-				if (bRelevant)
-				{
-					OpenChannel(Connection, Info, Slot, Mask, Connection->PendingBatch);
-					++Connection->PendingRecords;
-				}
-				continue;
-			}
-			if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
-			{
-				Connection->PendingBatch.WriteUInt8(NetMessage::DestroyRecord);
-				Connection->PendingBatch.WriteVarUInt(Info.NetId);
-				++Connection->PendingRecords;
-				Channel = UGameNetConnection::FActorChannel();
-				continue;
-			}
-			if (Mask != Channel.SentMask)
-			{
-				// The connection's view of the actor changed (ownership, possession): the role and
-				// everything its new conditions allow.
-				if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
-				{
-					Connection->PendingBatch.WriteUInt8(NetMessage::RoleRecord);
-					Connection->PendingBatch.WriteVarUInt(Info.NetId);
-					Connection->PendingBatch.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
-					++Connection->PendingRecords;
-				}
-				if (Info.ComparedInPass != PassCounter)
-				{
-					CompareActor(Info);
-				}
-				Connection->PendingBatch.WriteUInt8(NetMessage::UpdateRecord);
-				Connection->PendingBatch.WriteVarUInt(Info.NetId);
-				WriteProperties(Connection->PendingBatch, Info, Mask, false, 0);
-				++Connection->PendingRecords;
-				Channel.SentMask = Mask;
-				Channel.SentVersion = Info.Version;
-				continue;
-			}
-			if (bDue && Channel.SentVersion != Info.Version)
-			{
-				UpdateRecord.Reset();
-				if (WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0)
-				{
-					Connection->PendingBatch.WriteUInt8(NetMessage::UpdateRecord);
-					Connection->PendingBatch.WriteVarUInt(Info.NetId);
-					Connection->PendingBatch.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
-					++Connection->PendingRecords;
-				}
-				Channel.SentVersion = Info.Version;
-			}
-		}
+		FPassActor Pass;
+		Pass.Slot = Slot;
+		Pass.Owner = Owner;
+		// The world transform is computed on every call; once per actor per pass is enough.
+		Pass.Location = Actor->GetActorLocation();
+		Pass.CullDistanceSquared = double(Actor->NetCullDistanceSquared);
+		Pass.bAlwaysRelevant = Actor->bAlwaysRelevant;
+		Pass.bOnlyRelevantToOwner = Actor->bOnlyRelevantToOwner;
+		Pass.bAutonomous = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
+		Pass.bDue = bDue;
+		PassActors.push_back(Pass);
 	}
 
+	// Per connection, over the actors in order: what to open, close and update.
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
 		if (Connection->State != ENetConnectionState::Joined)
 		{
 			continue;
 		}
+		if (Connection->Channel.NumUnacknowledgedFragments() * 1024ull <= Settings.SoftBacklogBytes)
+		{
+			ReplicateTo(Connection);
+		}
+		// Held back otherwise; what changed meanwhile goes out once the link has caught up.
 		if (Connection->bMoveAckOwed)
 		{
 			Connection->PendingBatch.WriteUInt8(NetMessage::MoveAckRecord);
@@ -459,4 +374,99 @@ void UGameNetDriver::ServerReplicate()
 		}
 		Connection->FlushPendingBatch();
 	}
+}
+
+void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
+{
+	APlayerController* PlayerController = Connection->Controller.Get();
+	AActor* Viewer = PlayerController ? PlayerController->GetViewTarget() : nullptr;
+	const FVector View = Viewer ? Viewer->GetActorLocation() : FVector::ZeroVector;
+	Connection->ViewLocation = View;
+	if (Connection->Channels.size() < Slots.size())
+	{
+		Connection->Channels.resize(Slots.size());
+	}
+	FNetWriter& Batch = Connection->PendingBatch;
+	for (const FPassActor& Pass : PassActors)
+	{
+		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
+		const bool bOwned = Pass.Owner == Connection;
+		const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
+			(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
+		if (bRelevant)
+		{
+			Channel.LastRelevantTime = Time;
+		}
+		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
+		if (!Channel.bOpen)
+		{
+			if (bRelevant)
+			{
+				OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
+				++Connection->PendingRecords;
+			}
+			continue;
+		}
+		FServerActor& Info = Slots[Pass.Slot];
+		if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
+		{
+			Batch.WriteUInt8(NetMessage::DestroyRecord);
+			Batch.WriteVarUInt(Info.NetId);
+			++Connection->PendingRecords;
+			Channel = UGameNetConnection::FActorChannel();
+			continue;
+		}
+		if (Mask != Channel.SentMask)
+		{
+			// The connection's view of the actor changed (ownership, possession): the role and
+			// everything its new conditions allow.
+			if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
+			{
+				Batch.WriteUInt8(NetMessage::RoleRecord);
+				Batch.WriteVarUInt(Info.NetId);
+				Batch.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
+				++Connection->PendingRecords;
+			}
+			if (Info.ComparedInPass != PassCounter)
+			{
+				CompareActor(Info);
+			}
+			Batch.WriteUInt8(NetMessage::UpdateRecord);
+			Batch.WriteVarUInt(Info.NetId);
+			WriteProperties(Batch, Info, Mask, false, 0);
+			++Connection->PendingRecords;
+			Channel.SentMask = Mask;
+			Channel.SentVersion = Info.Version;
+			continue;
+		}
+		if (Pass.bDue && Channel.SentVersion != Info.Version)
+		{
+			UpdateRecord.Reset();
+			if (WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0)
+			{
+				Batch.WriteUInt8(NetMessage::UpdateRecord);
+				Batch.WriteVarUInt(Info.NetId);
+				Batch.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
+				++Connection->PendingRecords;
+			}
+			Channel.SentVersion = Info.Version;
+		}
+	}
+}
+
+double UGameNetDriver::GetAverageOpenChannels() const
+{
+	size_t Joined = 0;
+	size_t Open = 0;
+	for (const UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->State != ENetConnectionState::Joined)
+		{
+			continue;
+		}
+		++Joined;
+		Open += size_t(std::count_if(Connection->Channels.begin(), Connection->Channels.end(),
+			[](const UGameNetConnection::FActorChannel& Channel) { return Channel.bOpen; }));
+	}
+	return Joined ? double(Open) / double(Joined) : 0.0;
 }

@@ -1,0 +1,272 @@
+// A dedicated server process and clients over UDP on the loopback interface: the test starts
+// `Ulmarith -server` itself, joins it with two clients in this process, moves one player's pawn,
+// sees the move on the other client, leaves and stops the server.
+#include "Core/Ticker.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+#include "Net/NetDriver.h"
+#include "Net/NetTravel.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+uint16 PickFreeUdpPort()
+{
+	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t Length = sizeof(Address);
+	uint16 Port = 0;
+	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
+	{
+		Port = ntohs(Address.sin_port);
+	}
+	if (Socket >= 0)
+	{
+		::close(Socket);
+	}
+	return Port;
+}
+
+std::string ReadFile(const std::string& Path)
+{
+	std::ifstream File(Path);
+	std::stringstream Text;
+	Text << File.rdbuf();
+	return Text.str();
+}
+
+// The server process, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+class FServerProcess
+{
+public:
+	bool Start(uint16 Port, const std::string& LogPath)
+	{
+		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
+		if (::access(Executable.c_str(), X_OK) != 0)
+		{
+			return false;
+		}
+		const std::string PortArgument = "-Port=" + std::to_string(Port);
+		std::vector<std::string> Arguments = {Executable, "-server", PortArgument, "-NoLogFile", "-RunSeconds=60"};
+		std::vector<char*> Argv;
+		for (std::string& Argument : Arguments)
+		{
+			Argv.push_back(Argument.data());
+		}
+		Argv.push_back(nullptr);
+		std::vector<std::string> Environment = {"VORMEK_ALLOW_ANONYMOUS_JOIN=1"};
+		for (char** Entry = environ; *Entry; ++Entry)
+		{
+			Environment.emplace_back(*Entry);
+		}
+		std::vector<char*> Envp;
+		for (std::string& Entry : Environment)
+		{
+			Envp.push_back(Entry.data());
+		}
+		Envp.push_back(nullptr);
+		posix_spawn_file_actions_t Actions;
+		posix_spawn_file_actions_init(&Actions);
+		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
+		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+		posix_spawn_file_actions_destroy(&Actions);
+		return Result == 0;
+	}
+
+	// The exit code after SIGTERM, -1 when it had to be killed.
+	int Stop()
+	{
+		if (Pid <= 0)
+		{
+			return -1;
+		}
+		::kill(Pid, SIGTERM);
+		for (int32 Wait = 0; Wait < 100; ++Wait)
+		{
+			int Status = 0;
+			if (::waitpid(Pid, &Status, WNOHANG) == Pid)
+			{
+				Pid = 0;
+				return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		::kill(Pid, SIGKILL);
+		::waitpid(Pid, nullptr, 0);
+		Pid = 0;
+		return -1;
+	}
+
+	~FServerProcess() { Stop(); }
+
+private:
+	pid_t Pid = 0;
+};
+
+struct FClient
+{
+	UGameInstance* Instance = nullptr;
+	APlayerController* Controller() const
+	{
+		ULocalPlayer* Player = Instance->GetFirstGamePlayer();
+		return Player ? Player->PlayerController : nullptr;
+	}
+	UGameNetDriver* Driver() const { return Instance->GetSubsystem<UNetTravelSubsystem>()->GetActiveDriver(); }
+	ACharacter* Pawn() const { return Controller() ? Cast<ACharacter>(Controller()->GetPawn()) : nullptr; }
+	bool Joined() const { return Instance->GetWorld()->GetNetMode() == NM_Client && Pawn(); }
+};
+
+// Frames at 60 Hz in real time until the condition holds or the time runs out.
+bool RunUntil(std::vector<FClient>& Clients, const std::function<bool()>& Condition, double Seconds,
+	const std::function<void()>& EachFrame = nullptr)
+{
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+	while (std::chrono::steady_clock::now() < Deadline)
+	{
+		if (Condition())
+		{
+			return true;
+		}
+		if (EachFrame)
+		{
+			EachFrame();
+		}
+		for (FClient& Client : Clients)
+		{
+			Client.Instance->GetWorld()->Tick(1.0f / 60.0f);
+		}
+		FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+		std::this_thread::sleep_for(std::chrono::milliseconds(16));
+	}
+	return Condition();
+}
+} // namespace
+
+TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
+{
+	const uint16 Port = PickFreeUdpPort();
+	ASSERT_NE(Port, 0);
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
+	std::filesystem::create_directories(LogDir);
+	const std::string LogPath = LogDir + "/LaunchNetworkServer.log";
+	FServerProcess Server;
+	if (!Server.Start(Port, LogPath))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	std::vector<FClient> Clients(2);
+	for (FClient& Client : Clients)
+	{
+		Client.Instance =
+			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		Client.Instance->InitializeStandalone(FName("Entry"));
+		StartGameWorld(Client.Instance, NM_Standalone);
+	}
+	auto ServerLog = [&LogPath]
+	{
+		return ReadFile(LogPath);
+	};
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
+		<< ServerLog();
+
+	// Travel and anonymous login: each player is given a pawn it controls.
+	for (FClient& Client : Clients)
+	{
+		Client.Controller()->ClientTravel("127.0.0.1:" + std::to_string(Port), ETravelType::TRAVEL_Absolute);
+	}
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return Clients[0].Joined() && Clients[1].Joined(); }, 20.0))
+		<< ServerLog();
+	ACharacter* Mover = Clients[0].Pawn();
+	EXPECT_EQ(Mover->GetLocalRole(), ROLE_AutonomousProxy);
+	const uint32 MoverId = Clients[0].Driver()->GetNetIdForObject(Mover);
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return Clients[1].Driver()->GetObjectFromNetId(MoverId) != nullptr; }, 10.0));
+	ACharacter* Seen = Cast<ACharacter>(Clients[1].Driver()->GetObjectFromNetId(MoverId));
+	ASSERT_TRUE(Seen);
+	EXPECT_EQ(Seen->GetLocalRole(), ROLE_SimulatedProxy);
+	const FVector Start = Mover->GetActorLocation();
+
+	// One player walks; the server agrees with every move and the other player sees it.
+	int32 Frames = 0;
+	RunUntil(
+		Clients, [&] { return Frames >= 60; }, 10.0,
+		[&]
+		{
+			Mover->AddMovementInput(FVector(1.0, 0.0, 0.0), 1.0f);
+			++Frames;
+		});
+	ASSERT_TRUE(RunUntil(
+		Clients,
+		[&]
+		{
+			return Clients[0].Driver()->GetPendingMoveCount() == 0 &&
+				FVector::Dist(Seen->GetActorLocation(), Mover->GetActorLocation()) < 1.0 &&
+				Mover->GetVelocity().IsZero();
+		},
+		10.0));
+	EXPECT_GT(Mover->GetActorLocation().X - Start.X, 100.0);
+	EXPECT_EQ(Clients[0].Driver()->GetCorrectionCount(), 0u);
+	EXPECT_TRUE(Clients[1].Instance->GetWorld()->GetGameState() &&
+		Clients[1].Instance->GetWorld()->GetGameState()->HasServerTime());
+
+	// Both leave; the server sees them go and stops cleanly.
+	for (FClient& Client : Clients)
+	{
+		Client.Instance->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	}
+	ASSERT_TRUE(RunUntil(
+		Clients,
+		[&]
+		{
+			const std::string Log = ServerLog();
+			size_t Left = 0;
+			for (size_t At = Log.find(" left"); At != std::string::npos; At = Log.find(" left", At + 1))
+			{
+				++Left;
+			}
+			return Left >= 2 && Clients[0].Instance->GetWorld()->GetNetMode() == NM_Standalone &&
+				Clients[1].Instance->GetWorld()->GetNetMode() == NM_Standalone;
+		},
+		10.0))
+		<< ServerLog();
+	EXPECT_EQ(Server.Stop(), 0) << ServerLog();
+	for (FClient& Client : Clients)
+	{
+		Client.Instance->Shutdown();
+		Client.Instance->RemoveFromRoot();
+		Client.Instance->MarkAsGarbage();
+	}
+	CollectGarbage();
+}
