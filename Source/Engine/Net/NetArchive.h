@@ -296,9 +296,17 @@ void NetSerializeValue(FNetArchive& Ar, T& Value)
 		if (Ar.IsSaving())
 		{
 			Ar.GetWriter().WriteVarUInt(Value.size());
-			for (Element& Item : Value)
+			for (size_t Index = 0; Index < Value.size(); ++Index)
 			{
-				NetSerializeValue(Ar, Item);
+				if constexpr (std::is_same_v<Element, bool>)
+				{
+					bool Bit = Value[Index];
+					NetSerializeValue(Ar, Bit);
+				}
+				else
+				{
+					NetSerializeValue(Ar, Value[Index]);
+				}
 			}
 			return;
 		}

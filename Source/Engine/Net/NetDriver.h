@@ -327,7 +327,7 @@ private:
 		std::vector<std::pair<void (*)(UObject*), UObject*>>& OutNotifies, std::string& OutError);
 	void ReapplyReferences(uint32 ReferencedId);
 	void ForgetReferences(uint32 HolderId, FClientActor& Info, uint32 Index);
-	void ClientReceiveRemoteCall(FNetReader& Reader, std::string& OutError, bool& bOutFatal);
+	void ClientReceiveRemoteCall(FNetReader& Reader, std::string& OutError);
 	void ClientApplyServerTime(double ServerWorldTime);
 	void ClientExtrapolate(float DeltaSeconds);
 	void ClearClientActors();

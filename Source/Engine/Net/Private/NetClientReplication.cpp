@@ -465,14 +465,13 @@ bool UGameNetDriver::ClientSetRole(FNetReader& Reader, std::string& OutError)
 	return true;
 }
 
-void UGameNetDriver::ClientReceiveRemoteCall(FNetReader& Reader, std::string& OutError, bool& bOutFatal)
+void UGameNetDriver::ClientReceiveRemoteCall(FNetReader& Reader, std::string& OutError)
 {
 	uint32 NetId = 0;
 	ReadNetId(Reader, NetId);
 	const std::string Name = Reader.ReadString(NetMessage::MaxFunctionNameBytes);
 	if (Reader.IsError())
 	{
-		bOutFatal = true;
 		return;
 	}
 	const auto Found = ClientActors.find(NetId);
@@ -494,7 +493,6 @@ void UGameNetDriver::ClientReceiveRemoteCall(FNetReader& Reader, std::string& Ou
 	if (!Function->Invoke(Actor, Ar))
 	{
 		OutError = Printf("malformed arguments of %s", Name);
-		bOutFatal = true;
 	}
 }
 

@@ -465,8 +465,7 @@ void UGameNetConnection::HandleClientMessage(uint8 Type, FNetReader& Reader)
 			}
 			else if (Type == NetMessage::ClientCall)
 			{
-				bool bFatal = false;
-				Driver->ClientReceiveRemoteCall(Reader, Error, bFatal);
+				Driver->ClientReceiveRemoteCall(Reader, Error);
 			}
 			else
 			{

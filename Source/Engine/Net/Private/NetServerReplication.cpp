@@ -13,6 +13,7 @@
 namespace
 {
 constexpr uint8 OwnerBit = 1;
+constexpr size_t MaxBatchBytes = 256 * 1024;
 constexpr uint8 AutonomousBit = 2;
 
 bool IsConditionActive(ELifetimeCondition Condition, uint8 Mask, bool bInitial)
@@ -389,6 +390,11 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 	FNetWriter& Batch = Connection->PendingBatch;
 	for (const FPassActor& Pass : PassActors)
 	{
+		// A large world (a join) goes out in several messages rather than one huge one.
+		if (Batch.Num() > MaxBatchBytes)
+		{
+			Connection->FlushPendingBatch();
+		}
 		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
 		const bool bOwned = Pass.Owner == Connection;
 		const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||

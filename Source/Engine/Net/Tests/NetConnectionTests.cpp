@@ -24,7 +24,8 @@ TEST(NetConnection, EncryptionHandshakeWithLateKeys)
 	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
 	UTestKeyInstance* ServerKeys = Cast<UTestKeyInstance>(Worlds.ServerInstance);
 	ServerKeys->Answer = UTestKeyInstance::EAnswer::Later;
-	UGameInstance* Client = Worlds.AddClient(TicketOptions, UTestKeyInstance::StaticClass());
+	UGameInstance* Client =
+		Worlds.AddClient(std::string(TicketOptions) + "?LatePreLogin=1", UTestKeyInstance::StaticClass());
 	UTestKeyInstance* ClientKeys = Cast<UTestKeyInstance>(Client);
 	ClientKeys->Answer = UTestKeyInstance::EAnswer::Later;
 
@@ -38,6 +39,12 @@ TEST(NetConnection, EncryptionHandshakeWithLateKeys)
 	ASSERT_EQ(ClientKeys->Waiting.size(), 1u);
 	EXPECT_TRUE(ATestGameMode::Seen().empty());
 	ClientKeys->AnswerWaiting();
+	// Then the game mode's pre-login takes its time too.
+	Worlds.Step(20);
+	ATestGameMode* GameMode = Cast<ATestGameMode>(Worlds.ServerWorld->GetAuthGameMode());
+	ASSERT_EQ(GameMode->LatePreLogins.size(), 1u);
+	EXPECT_FALSE(FNetTestWorlds::HasJoined(Client));
+	GameMode->LatePreLogins[0](std::string());
 	ASSERT_TRUE(Worlds.JoinAll());
 
 	// Sealed both ways from here on, and the login saw the travel URL's options.

@@ -94,6 +94,11 @@ void ATestGameMode::PreLoginAsync(const std::string& Options, const std::string&
 		OnComplete("Refused by the test.");
 		return;
 	}
+	if (FUrlOptions::ParseOption(Options, "LatePreLogin") == "1")
+	{
+		LatePreLogins.push_back(OnComplete);
+		return;
+	}
 	Super::PreLoginAsync(Options, Address, UniqueId, OnComplete);
 }
 

@@ -138,6 +138,8 @@ public:
 		const std::string& Options, const std::string& UniqueId, std::string& ErrorMessage) override;
 	void Logout(AController* Exiting) override;
 	static std::vector<std::string>& Seen();
+	// Pre-logins of "?LatePreLogin=1" wait here for the test to answer.
+	std::vector<FOnPreLoginCompleteDelegate> LatePreLogins;
 };
 
 // A game instance whose key answers the test controls: at once, later, or a refusal.

@@ -1,0 +1,91 @@
+#include "Net/NetArchive.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+enum class ETestKind : uint8
+{
+	First,
+	Second = 200
+};
+
+struct FEveryType
+{
+	bool bFlag = false;
+	uint8 Byte = 0;
+	int32 Small = 0;
+	int64 Big = 0;
+	uint32 Unsigned = 0;
+	float Ratio = 0.0f;
+	double Exact = 0.0;
+	std::string Text;
+	FName Name;
+	FVector Vector;
+	FVector_NetQuantize Quantized;
+	FIntVector Cell;
+	FRotator Rotation;
+	ETestKind Kind = ETestKind::First;
+	std::vector<bool> Bits;
+	std::vector<std::string> Texts;
+	bool NetSerialize(FNetArchive& Ar)
+	{
+		Ar << bFlag << Byte << Small << Big << Unsigned << Ratio << Exact << Text << Name << Vector << Quantized << Cell
+		   << Rotation << Kind << Bits << Texts;
+		return true;
+	}
+	bool operator==(const FEveryType&) const = default;
+};
+} // namespace
+
+TEST(NetArchive, RoundTripsEveryTypeAndRefusesOutOfRange)
+{
+	FEveryType Value;
+	Value.bFlag = true;
+	Value.Byte = 250;
+	Value.Small = -123456;
+	Value.Big = -(int64(1) << 50);
+	Value.Unsigned = 4000000000u;
+	Value.Ratio = 0.25f;
+	Value.Exact = 1.0 / 3.0;
+	Value.Text = "Olá";
+	Value.Name = FName("SK_MON_Varaha");
+	Value.Vector = FVector(1.5, -2.25, 1e9);
+	Value.Quantized = FVector_NetQuantize(10.6, -3.4, 0.5);
+	Value.Cell = FIntVector(-1, 2, -3);
+	Value.Rotation = FRotator(10.0, 190.0, -5.0);
+	Value.Kind = ETestKind::Second;
+	Value.Bits = {true, false, true};
+	Value.Texts = {"a", "", "bc"};
+	FNetWriter Writer;
+	FNetArchive Save(Writer);
+	Save << Value;
+	FNetReader Reader(Writer.GetBytes());
+	FNetArchive Load(Reader);
+	FEveryType Read;
+	Load << Read;
+	ASSERT_FALSE(Load.IsError());
+	EXPECT_TRUE(Reader.AtEnd());
+	// The quantised vector keeps whole units only.
+	EXPECT_EQ(Read.Quantized, FVector_NetQuantize(11.0, -3.0, 1.0));
+	Read.Quantized = Value.Quantized;
+	EXPECT_EQ(Read, Value);
+
+	// A value too wide for its type, and more elements than allowed, fail the read.
+	FNetWriter Wide;
+	Wide.WriteVarUInt(NetArchivePrivate::ZigZag(int64(1) << 40));
+	FNetReader WideReader(Wide.GetBytes());
+	FNetArchive WideArchive(WideReader);
+	int32 Narrow = 5;
+	WideArchive << Narrow;
+	EXPECT_TRUE(WideArchive.IsError());
+	FNetWriter Many;
+	Many.WriteVarUInt(20);
+	Many.WriteBytes(std::vector<uint8>(20, 1).data(), 20);
+	FNetReader ManyReader(Many.GetBytes());
+	FNetArchive ManyArchive(ManyReader);
+	ManyArchive.MaxArrayCount = 10;
+	std::vector<uint8> Items;
+	ManyArchive << Items;
+	EXPECT_TRUE(ManyArchive.IsError());
+}
