@@ -161,6 +161,8 @@ private:
 	// Replication (server side): the state of each actor slot on this connection, and the records
 	// of this frame that go out as one message.
 	std::vector<FActorChannel> Channels;
+	// Which quarter of the idle actors this connection re-checks in a pass.
+	uint32 SweepOffset = 0;
 	FNetWriter PendingBatch;
 	uint32 PendingRecords = 0;
 	FVector ViewLocation;
@@ -253,6 +255,7 @@ private:
 	{
 		TWeakObjectPtr<UGameNetDriver> Driver;
 		UWorld* World = nullptr;
+		void OnActorSpawned(AActor* Actor) override;
 		void OnActorDestroyed(AActor* Actor) override;
 	};
 
@@ -382,6 +385,8 @@ private:
 		bool bDue = false;
 	};
 	std::vector<FPassActor> PassActors;
+	// Server: actors spawned since the last pass (possibly still deferred).
+	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
 	FNetWriter Scratch;
 	FNetWriter UpdateRecord;
 	std::vector<uint32> NewOffsets;

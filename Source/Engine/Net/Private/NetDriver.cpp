@@ -12,6 +12,15 @@
 
 DEFINE_LOG_CATEGORY(LogNet, Log);
 
+void UGameNetDriver::FWorldHook::OnActorSpawned(AActor* Actor)
+{
+	UGameNetDriver* Target = Driver.Get();
+	if (Target && Target->World == World && Target->bServer)
+	{
+		Target->SpawnedActors.push_back(Actor);
+	}
+}
+
 void UGameNetDriver::FWorldHook::OnActorDestroyed(AActor* Actor)
 {
 	UGameNetDriver* Target = Driver.Get();
@@ -700,6 +709,7 @@ void UGameNetDriver::PollTransport()
 				{
 					Connection = NewObject<UGameNetConnection>(this);
 					Connection->Init(this, Event.Connection, true);
+					Connection->SweepOffset = Event.Connection & 3;
 					ClientConnections.push_back(Connection);
 					UE_LOG(LogNet, Log, "Net: connection from %s", Connection->RemoteAddress);
 				}

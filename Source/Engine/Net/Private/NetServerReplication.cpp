@@ -149,13 +149,39 @@ void UGameNetDriver::OnWorldActorDestroyed(AActor* Actor)
 
 void UGameNetDriver::RegisterNewActors()
 {
-	for (AActor* Actor : World->GetActors())
+	// Now and then the whole world, for actors that started replicating after their spawn.
+	if (PassCounter % 32 == 1)
 	{
+		SpawnedActors.clear();
+		for (AActor* Actor : World->GetActors())
+		{
+			if (IsEligible(Actor) && !SlotOfActor.count(Actor))
+			{
+				RegisterActor(Actor);
+			}
+		}
+		return;
+	}
+	size_t Kept = 0;
+	for (size_t Index = 0; Index < SpawnedActors.size(); ++Index)
+	{
+		AActor* Actor = SpawnedActors[Index].Get();
+		if (!Actor || Actor->IsActorBeingDestroyed())
+		{
+			continue;
+		}
+		if (!Actor->IsSpawnFinished())
+		{
+			// A deferred spawn: looked at again next pass.
+			SpawnedActors[Kept++] = Actor;
+			continue;
+		}
 		if (IsEligible(Actor) && !SlotOfActor.count(Actor))
 		{
 			RegisterActor(Actor);
 		}
 	}
+	SpawnedActors.resize(Kept);
 }
 
 bool UGameNetDriver::CompareActor(FServerActor& Info)
@@ -397,13 +423,19 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		}
 		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
 		const bool bOwned = Pass.Owner == Connection;
+		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
+		// An actor that is not due has nothing to send; whether it came into or went out of range
+		// is looked at in every fourth pass (a quarter of the actors each pass).
+		if (!Pass.bDue && Mask == Channel.SentMask && ((Pass.Slot + Connection->SweepOffset) & 3) != (PassCounter & 3))
+		{
+			continue;
+		}
 		const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
 			(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
 		if (bRelevant)
 		{
 			Channel.LastRelevantTime = Time;
 		}
-		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 		if (!Channel.bOpen)
 		{
 			if (bRelevant)
