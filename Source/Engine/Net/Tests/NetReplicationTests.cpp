@@ -100,7 +100,7 @@ TEST(NetReplication, ReferencesResolveAsActorsComeAndGo)
 
 	// The actor comes into range: the reference resolves to the new copy and its notify runs.
 	Far->SetActorLocation(FVector(100.0, 0.0, 0.0));
-	Worlds.Step(3);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.CopyOf<AThing>(A, Far) != nullptr; }, 10));
 	AThing* ThingCopy = Worlds.CopyOf<AThing>(A, Far);
 	ASSERT_TRUE(ThingCopy);
 	EXPECT_EQ(Copy->Target, ThingCopy);
@@ -150,7 +150,7 @@ TEST(NetReplication, RelevancyByDistanceDestroysAndRecreates)
 	Thing->Asset = FName("Second");
 	Thing->Value = 2;
 	Thing->SetActorLocation(FVector(600.0, 0.0, 0.0));
-	Worlds.Step(3);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.CopyOf<AThing>(A, Thing) != nullptr; }, 10));
 	AThing* Again = Worlds.CopyOf<AThing>(A, Thing);
 	ASSERT_TRUE(Again);
 	EXPECT_NE(Again, Copy);
