@@ -283,6 +283,9 @@ private:
 		double NextUpdateTime = 0.0;
 		double UpdateInterval = 0.0;
 		bool bTookOverMovement = false;
+		// Who owned it at the last pass: a connection's view of the actor changes only with it.
+		const UGameNetConnection* LastOwner = nullptr;
+		bool bLastAutonomous = false;
 	};
 	// Client side: an actor that the server sent.
 	struct FClientActor
@@ -376,6 +379,8 @@ private:
 	struct FPassActor
 	{
 		uint32 Slot = 0;
+		uint32 NetId = 0;
+		uint32 Version = 0;
 		UGameNetConnection* Owner = nullptr;
 		FVector Location;
 		double CullDistanceSquared = 0.0;
@@ -383,6 +388,7 @@ private:
 		bool bOnlyRelevantToOwner = false;
 		bool bAutonomous = false;
 		bool bDue = false;
+		bool bOwnershipChanged = true;
 	};
 	std::vector<FPassActor> PassActors;
 	// Server: actors spawned since the last pass (possibly still deferred).

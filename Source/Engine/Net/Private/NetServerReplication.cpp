@@ -377,6 +377,11 @@ void UGameNetDriver::ServerReplicate()
 		Pass.bOnlyRelevantToOwner = Actor->bOnlyRelevantToOwner;
 		Pass.bAutonomous = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
 		Pass.bDue = bDue;
+		Pass.Version = Info.Version;
+		Pass.NetId = Info.NetId;
+		Pass.bOwnershipChanged = Info.LastOwner != Owner || Info.bLastAutonomous != Pass.bAutonomous;
+		Info.LastOwner = Owner;
+		Info.bLastAutonomous = Pass.bAutonomous;
 		PassActors.push_back(Pass);
 	}
 
@@ -421,15 +426,15 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			Connection->FlushPendingBatch();
 		}
-		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
-		const bool bOwned = Pass.Owner == Connection;
-		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
-		// An actor that is not due has nothing to send; whether it came into or went out of range
-		// is looked at in every fourth pass (a quarter of the actors each pass).
-		if (!Pass.bDue && Mask == Channel.SentMask && ((Pass.Slot + Connection->SweepOffset) & 3) != (PassCounter & 3))
+		// An actor that is not due and whose owner stayed has nothing to send; whether it came into
+		// or went out of range is looked at in every fourth pass (a quarter of the actors each pass).
+		if (!Pass.bDue && !Pass.bOwnershipChanged && ((Pass.Slot + Connection->SweepOffset) & 3) != (PassCounter & 3))
 		{
 			continue;
 		}
+		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
+		const bool bOwned = Pass.Owner == Connection;
+		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 		const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
 			(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
 		if (bRelevant)
@@ -445,17 +450,17 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 			}
 			continue;
 		}
-		FServerActor& Info = Slots[Pass.Slot];
 		if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
 		{
 			Batch.WriteUInt8(NetMessage::DestroyRecord);
-			Batch.WriteVarUInt(Info.NetId);
+			Batch.WriteVarUInt(Pass.NetId);
 			++Connection->PendingRecords;
 			Channel = UGameNetConnection::FActorChannel();
 			continue;
 		}
 		if (Mask != Channel.SentMask)
 		{
+			FServerActor& Info = Slots[Pass.Slot];
 			// The connection's view of the actor changed (ownership, possession): the role and
 			// everything its new conditions allow.
 			if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
@@ -477,8 +482,9 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 			Channel.SentVersion = Info.Version;
 			continue;
 		}
-		if (Pass.bDue && Channel.SentVersion != Info.Version)
+		if (Pass.bDue && Channel.SentVersion != Pass.Version)
 		{
+			const FServerActor& Info = Slots[Pass.Slot];
 			UpdateRecord.Reset();
 			if (WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0)
 			{
