@@ -1,3 +1,4 @@
+#include "VormekProgression.h"
 #include "VormekSkillDefense.h"
 #include "VormekSkills.h"
 
@@ -31,22 +32,29 @@ TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(
 		"{\"skills\":{\"1\":{\"levels\":[]}}}", (Project / "Content" / "Rules" / "Skills.json").string()));
 	std::filesystem::remove(Project / "Content" / "Rules" / "SkillDefense.json");
+	ASSERT_TRUE(
+		FFileHelper::SaveStringToFile("{\"prana\":[]}", (Project / "Content" / "Rules" / "LevelUp.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
 	FLogCapture Log;
 	const FVormekSkillCatalog& Skills = VormekSkills::GetSkillCatalog();
 	FVormekSkillDefenseTable& Defense = VormekSkillDefense::GetSkillDefenseTable();
+	const FVormekLevelTable& Levels = FVormekLevelTable::Get();
 	EXPECT_EQ(&Skills, &VormekSkills::GetSkillCatalog());
 	EXPECT_EQ(&Defense, &VormekSkillDefense::GetSkillDefenseTable());
+	EXPECT_EQ(&Levels, &FVormekLevelTable::Get());
 	FPaths::SetProjectDirOverride("");
 
 	EXPECT_TRUE(Skills.Skills.empty());
 	EXPECT_TRUE(Defense.Monsters.empty());
 	EXPECT_TRUE(Defense.PcToMonster.empty());
+	EXPECT_TRUE(Levels.Prana.empty());
 	const std::string SkillsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/Skills.json");
+	const std::string LevelsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/LevelUp.json");
 	const std::vector<std::pair<ELogVerbosity, std::string>> Expected = {
 		{ELogVerbosity::Error, "Vormek skills: invalid or missing " + SkillsPath + "; no skills to learn"},
 		{ELogVerbosity::Warning, "Vormek skill defense: original table unavailable"},
+		{ELogVerbosity::Error, "Vormek progression: invalid or missing " + LevelsPath + "; nobody levels up"},
 	};
 	EXPECT_EQ(Log.Lines, Expected);
 }
