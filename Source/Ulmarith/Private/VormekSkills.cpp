@@ -560,6 +560,17 @@ int32 VormekSkills::GetLevelPower(int32 Level)
 	return 4 * Level - 150;
 }
 
+int32 VormekSkills::GetStatusResistPerMille(int32 CasterLevel, int32 TargetLevel)
+{
+	const int32 CasterPower = GetLevelPower(CasterLevel);
+	const int32 TargetPower = GetLevelPower(TargetLevel);
+	if (CasterPower < 0 || TargetPower < 0)
+	{
+		return 1000;
+	}
+	return std::clamp((TargetPower - CasterPower) * 10, 0, 980);
+}
+
 bool VormekSkills::RollSpuraPhysicalState(const FVormekSkillLevelDef& Level, int32 CasterLevel, int32 TargetLevel,
 	double Now, FVormekOutcomeBag& Deck, FRandomStream& Stream, FVormekStatus& Out)
 {
@@ -593,7 +604,7 @@ bool VormekSkills::RollSpuraPhysicalState(const FVormekSkillLevelDef& Level, int
 		return false;
 	}
 
-	const int32 Resist = std::min((TargetPower - CasterPower) * 10, 980);
+	const int32 Resist = GetStatusResistPerMille(CasterLevel, TargetLevel);
 	if (Resist > 0 && Stream.GetUnsignedInt() % 1000U < uint32(Resist))
 	{
 		return false;

@@ -140,6 +140,9 @@ int32 GetHealPerTick(const FVormekSkillLevelDef& Level);
 
 // -1 for a level outside 0..200; L^2 / 39 up to 100, 3L - 45 to 105, 4L - 150 above.
 int32 GetLevelPower(int32 Level);
+// Per mille of status applications the target resists: 1000 when either level has no power,
+// else ten times the power the target has over the caster, within 0..980.
+int32 GetStatusResistPerMille(int32 CasterLevel, int32 TargetLevel);
 // The physical state that skill 3245 may leave on a monster it hit, drawn from the caster's
 // chance deck (built from the code-18 row's function when it is not) and a resistance roll.
 bool RollSpuraPhysicalState(const FVormekSkillLevelDef& Level, int32 CasterLevel, int32 TargetLevel, double Now,

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+class FRandomStream;
+struct FVormekMonsterDefense;
+
 enum class EVormekAttribute : uint8
 {
 	Muscle = 0,
@@ -95,6 +98,11 @@ struct FVormekStatus
 	int32 Function = 0;
 	int32 PhysicalDurationMs = 0;
 	int64 LastPhysicalTickMs = 0;
+
+	// For a physical state (code 1 with a physical duration): the damage of the whole seconds since
+	// its last tick, counted up to its end, against the defense; the part of a second carries over.
+	// 0 for any other status. Takes one draw from the stream on every call.
+	int32 ConsumePhysicalTickDamage(double Now, const FVormekMonsterDefense& Defense, FRandomStream& Stream);
 
 	bool operator==(const FVormekStatus&) const = default;
 };

@@ -1,4 +1,5 @@
 #include "VormekProgression.h"
+#include "VormekQuests.h"
 #include "VormekSkillDefense.h"
 #include "VormekSkills.h"
 
@@ -55,6 +56,37 @@ TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
 		{ELogVerbosity::Error, "Vormek skills: invalid or missing " + SkillsPath + "; no skills to learn"},
 		{ELogVerbosity::Warning, "Vormek skill defense: original table unavailable"},
 		{ELogVerbosity::Error, "Vormek progression: invalid or missing " + LevelsPath + "; nobody levels up"},
+	};
+	EXPECT_EQ(Log.Lines, Expected);
+}
+
+TEST(RuleCatalogLoader, QuestCatalogsWarnOnceEachAndKeepWhatLoads)
+{
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "QuestLoader";
+	const std::filesystem::path Rules = Project / "Content" / "Rules";
+	std::filesystem::create_directories(Rules);
+	ASSERT_TRUE(FFileHelper::SaveStringToFile("{\"quests\":{}}", (Rules / "Quests.json").string()));
+	std::filesystem::remove(Rules / "QuestRewards.json");
+	ASSERT_TRUE(
+		FFileHelper::SaveStringToFile("{\"npcs\":{\"3\":{\"text\":\"Ola\"}}}", (Rules / "NpcDialogs.json").string()));
+	FPaths::SetProjectDirOverride(Project.string());
+
+	FLogCapture Log;
+	const FVormekQuestCatalog& Quests = VormekQuests::GetQuestCatalog();
+	const FVormekQuestRewardCatalog& Rewards = VormekQuests::GetQuestRewardCatalog();
+	const FVormekNpcDialogCatalog& Dialogs = VormekQuests::GetNpcDialogCatalog();
+	EXPECT_EQ(&Quests, &VormekQuests::GetQuestCatalog());
+	EXPECT_EQ(&Rewards, &VormekQuests::GetQuestRewardCatalog());
+	EXPECT_EQ(&Dialogs, &VormekQuests::GetNpcDialogCatalog());
+	FPaths::SetProjectDirOverride("");
+
+	EXPECT_TRUE(Quests.Quests.empty());
+	EXPECT_TRUE(Rewards.Quests.empty());
+	EXPECT_EQ(Dialogs.FindDialogText(3), "Ola");
+	const std::string RulesPath = FPaths::Combine(Project.string() + "/", "Content/Rules/");
+	const std::vector<std::pair<ELogVerbosity, std::string>> Expected = {
+		{ELogVerbosity::Warning, "Vormek quests: invalid or missing " + RulesPath + "Quests.json"},
+		{ELogVerbosity::Warning, "Vormek quest rewards: invalid or missing " + RulesPath + "QuestRewards.json"},
 	};
 	EXPECT_EQ(Log.Lines, Expected);
 }

@@ -1,15 +1,30 @@
 #include "Launch/Launch.h"
 
 #include "Automation/AutomationFramework.h"
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
 #include "Canvas/SoftwareCanvas.h"
 #include "Core/Check.h"
 #include "Core/CommandLine.h"
 #include "Core/Console.h"
+#include "Core/DateTime.h"
 #include "Core/Log.h"
 #include "Core/Modules.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
+#include "Core/Ticker.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameFrameworkSettings.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/GameViewportClient.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
 #include "Http/HttpModule.h"
+
+#include <chrono>
+#include <thread>
 
 #include <atomic>
 #include <csignal>
@@ -49,6 +64,145 @@ bool RunExecCmds()
 		}
 	}
 	return bAllKnown;
+}
+
+// One engine frame: HTTP completions, every world announced to the engine, then the core ticker.
+void TickEngineFrame(float DeltaSeconds)
+{
+	FHttpModule::Get().Tick(DeltaSeconds);
+	for (UObject* Object : GetObjectsOfClass(UWorld::StaticClass()))
+	{
+		UWorld* World = static_cast<UWorld*>(Object);
+		if (World->IsInformedEngine() && !World->bIsTearingDown)
+		{
+			World->Tick(DeltaSeconds);
+		}
+	}
+	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
+}
+
+bool ExecCmdsRunAutomation()
+{
+	std::string Commands;
+	return FParse::Value(FCommandLine::Get(), "ExecCmds=", Commands, false) && Str::Contains(Commands, "Automation");
+}
+
+struct FRoleRun
+{
+	UGameInstance* GameInstance = nullptr;
+	UGameViewportClient* Viewport = nullptr;
+};
+
+// Creates the role's game instance and world and starts play.
+FRoleRun StartRole(ELaunchRole Role)
+{
+	FGameFrameworkSettings& Settings = FGameFrameworkSettings::Get();
+	FRoleRun Run;
+	UClass* InstanceClass = Settings.GameInstanceClass ? Settings.GameInstanceClass : UGameInstance::StaticClass();
+	Run.GameInstance = NewObject<UGameInstance>(nullptr, InstanceClass, FName("GameInstance"), EObjectFlags::RootSet);
+	if (!Run.GameInstance)
+	{
+		UE_LOG(LogInit, Error, "The game instance class %s cannot be created", InstanceClass->GetName());
+		return Run;
+	}
+	Run.GameInstance->SetDedicatedServer(Role == ELaunchRole::DedicatedServer);
+	if (Role == ELaunchRole::Client)
+	{
+		UClass* ViewportClass =
+			Settings.GameViewportClientClass ? Settings.GameViewportClientClass : UGameViewportClient::StaticClass();
+		Run.Viewport = NewObject<UGameViewportClient>(Run.GameInstance, ViewportClass, FName("GameViewport"));
+		if (Run.Viewport)
+		{
+			Run.Viewport->Init(Run.GameInstance);
+		}
+	}
+	Run.GameInstance->InitializeStandalone(FName(Settings.EntryMapName));
+	UWorld* World = Run.GameInstance->GetWorld();
+	World->SetNetMode(Role == ELaunchRole::DedicatedServer ? NM_DedicatedServer : NM_Standalone);
+	World->SetGameMode(Settings.GameModeClass ? Settings.GameModeClass : AGameModeBase::StaticClass());
+	AGameModeBase* GameMode = World->GetAuthGameMode();
+	if (GameMode && Role != ELaunchRole::DedicatedServer)
+	{
+		// The local player joins the way a remote one would, without a connection.
+		ULocalPlayer* Player = Run.GameInstance->CreateLocalPlayer();
+		std::string Error;
+		APlayerController* Controller = GameMode->Login(nullptr, ROLE_SimulatedProxy, "", "", "", Error);
+		if (Controller)
+		{
+			Controller->Player = Player;
+			Player->PlayerController = Controller;
+			GameMode->PostLogin(Controller);
+		}
+		else
+		{
+			UE_LOG(LogInit, Error, "The local player was refused: %s", Error);
+		}
+	}
+	if (GameMode)
+	{
+		GameMode->StartPlay();
+	}
+	return Run;
+}
+
+void StopRole(FRoleRun& Run)
+{
+	if (Run.GameInstance)
+	{
+		Run.GameInstance->Shutdown();
+		Run.GameInstance->RemoveFromRoot();
+		Run.GameInstance->MarkAsGarbage();
+		CollectGarbage();
+		Run.GameInstance = nullptr;
+	}
+}
+
+// The fixed-rate loop of a role: until Quit, a termination signal or -RunSeconds= has passed.
+void RunLoop(FRoleRun& Run, ELaunchRole Role)
+{
+	const double Rate = Role == ELaunchRole::Client ? 60.0 : 30.0;
+	const float Step = float(1.0 / Rate);
+	double RunSeconds = 0.0;
+	const bool bTimed = FParse::Value(FCommandLine::Get(), "RunSeconds=", RunSeconds) && RunSeconds > 0.0;
+	const double Start = FPlatformTime::Seconds();
+	double NextFrame = Start;
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
+	double LastCollection = Start;
+	while (!GExitRequested.load())
+	{
+		const double Now = FPlatformTime::Seconds();
+		if (bTimed && Now - Start >= RunSeconds)
+		{
+			break;
+		}
+		TickEngineFrame(Step);
+		if (Run.Viewport)
+		{
+			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running.
+			const FVector2D Size = Run.Viewport->GetViewportSizeVector();
+			Recorder.Reset();
+			Canvas.Init(int32(Size.X), int32(Size.Y), &Recorder);
+			Run.Viewport->Draw(&Canvas);
+		}
+		// Destroyed actors are freed now and then, never in the middle of a frame.
+		if (Now - LastCollection > 30.0)
+		{
+			CollectGarbage();
+			LastCollection = Now;
+		}
+		NextFrame += Step;
+		const double Sleep = NextFrame - FPlatformTime::Seconds();
+		if (Sleep > 0.0)
+		{
+			std::this_thread::sleep_for(std::chrono::duration<double>(Sleep));
+		}
+		else if (Sleep < -1.0)
+		{
+			// Far behind (a debugger, a slow machine): do not try to catch up.
+			NextFrame = FPlatformTime::Seconds();
+		}
+	}
 }
 } // namespace
 
@@ -117,11 +271,33 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 		FModuleManager::Get().GetTargetName().empty() ? std::string("Ulmarith") : FModuleManager::Get().GetTargetName(),
 		ToString(Role));
 
-	int32 ExitCode = RunExecCmds() ? 0 : 1;
-	const int32 AutomationResult = FAutomationTestFramework::Get().GetLastRunExitCode();
-	if (AutomationResult > 0)
+	CreateEngineObject();
+	FAutomationTestFramework::Get().SetFrameTicker(&TickEngineFrame);
+
+	int32 ExitCode = 0;
+	if (ExecCmdsRunAutomation())
 	{
-		ExitCode = AutomationResult;
+		// Automation runs on its own, without the role's world, and then the program ends.
+		ExitCode = RunExecCmds() ? 0 : 1;
+		const int32 AutomationResult = FAutomationTestFramework::Get().GetLastRunExitCode();
+		if (AutomationResult > 0)
+		{
+			ExitCode = AutomationResult;
+		}
+	}
+	else
+	{
+		FRoleRun Run = StartRole(Role);
+		if (!Run.GameInstance)
+		{
+			ExitCode = 1;
+		}
+		else
+		{
+			ExitCode = RunExecCmds() ? 0 : 1;
+			RunLoop(Run, Role);
+			StopRole(Run);
+		}
 	}
 	if (GRequestedExitCode.load() != 0)
 	{

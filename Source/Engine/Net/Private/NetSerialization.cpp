@@ -52,7 +52,7 @@ void FNetWriter::WriteString(std::string_view Text)
 
 void FNetWriter::WriteBytes(const uint8* Data, size_t Size)
 {
-	if (Size)
+	if (Size && Data)
 	{
 		Bytes.insert(Bytes.end(), Data, Data + Size);
 	}
@@ -83,6 +83,10 @@ void FNetReader::SetError(const char* Reason)
 
 bool FNetReader::Take(void* Out, size_t Count)
 {
+	if (Count == 0)
+	{
+		return !bError;
+	}
 	if (bError || Size - Offset < Count)
 	{
 		SetError("read past the end");

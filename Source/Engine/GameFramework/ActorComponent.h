@@ -1,0 +1,70 @@
+#pragma once
+
+#include "GameFramework/EngineTypes.h"
+
+class AActor;
+class UWorld;
+
+// The tick settings of an actor or a component.
+struct FTickSettings
+{
+	bool bCanEverTick = false;
+	bool bStartWithTickEnabled = true;
+	// Seconds between ticks (0: every frame).
+	float TickInterval = 0.0f;
+};
+
+class UActorComponent : public UObject
+{
+	DECLARE_CLASS(UActorComponent, UObject)
+
+public:
+	UActorComponent();
+
+	FTickSettings PrimaryComponentTick;
+
+	AActor* GetOwner() const;
+	UWorld* GetWorld() const override;
+
+	// Joins the owner's world: ticks and queries see it from now on.
+	virtual void RegisterComponent();
+	virtual void UnregisterComponent();
+	bool IsRegistered() const { return bRegistered; }
+
+	virtual void BeginPlay();
+	virtual void EndPlay(EEndPlayReason::Type Reason);
+	virtual void TickComponent(float DeltaTime);
+	bool HasBegunPlay() const { return bHasBegunPlay; }
+
+	void SetComponentTickEnabled(bool bEnabled) { bTickEnabled = bEnabled; }
+	bool IsComponentTickEnabled() const { return bTickEnabled; }
+
+	void SetIsReplicated(bool bShouldReplicate) { bReplicates = bShouldReplicate; }
+	bool GetIsReplicated() const { return bReplicates; }
+
+	void Activate() { bIsActive = true; }
+	void Deactivate() { bIsActive = false; }
+	bool IsActive() const { return bIsActive; }
+
+	// Destroys the component (its owner drops it).
+	void DestroyComponent();
+	bool IsBeingDestroyed() const { return IsGarbage(); }
+
+	// Called by the world's tick.
+	void ConditionalTick(float DeltaTime);
+
+protected:
+	void PostInitProperties() override;
+	virtual void OnRegister() {}
+	virtual void OnUnregister() {}
+
+	bool bReplicates = true;
+
+private:
+	friend class AActor;
+	bool bRegistered = false;
+	bool bHasBegunPlay = false;
+	bool bTickEnabled = true;
+	bool bIsActive = true;
+	float TickAccumulator = 0.0f;
+};

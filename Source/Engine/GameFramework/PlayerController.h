@@ -1,0 +1,143 @@
+#pragma once
+
+#include "GameFramework/Controller.h"
+#include "Input/InputCoreTypes.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class AHUD;
+class UInputComponent;
+class UPlayer;
+
+enum class EMouseCursor : uint8
+{
+	None,
+	Default,
+	TextEditBeam,
+	ResizeLeftRight,
+	ResizeUpDown,
+	ResizeSouthEast,
+	ResizeSouthWest,
+	CardinalCross,
+	Crosshairs,
+	Hand,
+	GrabHand,
+	GrabHandClosed,
+	SlashedCircle,
+	EyeDropper,
+	Custom
+};
+
+enum class EInputMode : uint8
+{
+	GameOnly,
+	UIOnly,
+	GameAndUI
+};
+
+// How a travel URL is read: absolute (a new server and map) or relative to the current one.
+enum class ETravelType : uint8
+{
+	TRAVEL_Absolute,
+	TRAVEL_Partial,
+	TRAVEL_Relative
+};
+
+// A controller for a human player: its input (keys held, mouse, the input stack of the
+// controller's and the pawn's bindings), its HUD, its view and its part of travel.
+class APlayerController : public AController
+{
+	DECLARE_CLASS(APlayerController, AController)
+
+public:
+	APlayerController();
+
+	// HUD.
+	virtual void ClientSetHUD(UClass* HUDClass);
+	AHUD* GetHUD() const { return MyHUD; }
+	template <typename T>
+	T* GetHUD() const
+	{
+		return Cast<T>(MyHUD);
+	}
+
+	// Input state.
+	bool bShowMouseCursor = false;
+	EMouseCursor CurrentMouseCursor = EMouseCursor::Default;
+	EMouseCursor DefaultMouseCursor = EMouseCursor::Default;
+	bool GetMousePosition(float& LocationX, float& LocationY) const;
+	void SetMousePosition(float LocationX, float LocationY);
+	void GetViewportSize(int32& SizeX, int32& SizeY) const;
+	void SetViewportSize(int32 SizeX, int32 SizeY);
+	bool IsInputKeyDown(const FKey& Key) const;
+	bool WasInputKeyJustPressed(const FKey& Key) const;
+	bool WasInputKeyJustReleased(const FKey& Key) const;
+	float GetInputKeyTimeDown(const FKey& Key) const;
+	void SetInputMode(EInputMode Mode) { InputMode = Mode; }
+	EInputMode GetInputMode() const { return InputMode; }
+	void SetIgnoreMoveInput(bool bNewMoveInput);
+	void ResetIgnoreMoveInput() { IgnoreMoveInput = 0; }
+	bool IsMoveInputIgnored() const { return IgnoreMoveInput > 0; }
+	void SetIgnoreLookInput(bool bNewLookInput);
+	void ResetIgnoreLookInput() { IgnoreLookInput = 0; }
+	bool IsLookInputIgnored() const { return IgnoreLookInput > 0; }
+	void AddYawInput(float Value);
+	void AddPitchInput(float Value);
+
+	// Input route: the controller's own bindings, then the pawn's. True when consumed.
+	virtual bool InputKey(const FKey& Key, EInputEvent Event);
+	// Mouse movement and other axes: the value a key gives this frame.
+	void InputAxis(const FKey& Key, float Delta);
+	// Runs the axis bindings; called once per frame.
+	void ProcessPlayerInput(float DeltaTime);
+	UInputComponent* GetInputComponent() const { return InputComponent; }
+	virtual void SetupInputComponent() {}
+
+	// View.
+	void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime = 0.0f);
+	AActor* GetViewTarget() const;
+
+	// Console and travel; the net layer fills what happens on a network.
+	virtual void ConsoleCommand(const std::string& Command);
+	virtual void ClientTravel(const std::string& URL, ETravelType TravelType = ETravelType::TRAVEL_Absolute);
+	virtual void ClientWasKicked(const std::string& KickReason);
+	virtual void ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason);
+	// Where the travel hook sends ClientTravel (set by the net layer).
+	static std::function<void(APlayerController*, const std::string&, ETravelType)>& GetTravelHandler();
+	std::string LastTravelURL;
+	std::string LastKickReason;
+
+	// The player this controller belongs to (a local player or a connection).
+	UPlayer* Player = nullptr;
+	bool IsLocalController() const override;
+	void SetIsLocalPlayerController(bool bLocal) { bIsLocalPlayerController = bLocal; }
+
+	void PostInitializeComponents() override;
+	void Tick(float DeltaSeconds) override;
+	void EndPlay(EEndPlayReason::Type Reason) override;
+
+protected:
+	AHUD* MyHUD = nullptr;
+	UInputComponent* InputComponent = nullptr;
+
+private:
+	TWeakObjectPtr<AActor> ViewTarget;
+	float MouseX = 0.0f;
+	float MouseY = 0.0f;
+	bool bHasMousePosition = false;
+	int32 ViewportSizeX = 1280;
+	int32 ViewportSizeY = 720;
+	EInputMode InputMode = EInputMode::GameOnly;
+	int32 IgnoreMoveInput = 0;
+	int32 IgnoreLookInput = 0;
+	bool bIsLocalPlayerController = true;
+	std::map<FKey, double> KeysDown;
+	std::set<FKey> JustPressed;
+	std::set<FKey> JustReleased;
+	std::map<FKey, float> AxisDeltas;
+	FRotator PendingRotationInput;
+};
