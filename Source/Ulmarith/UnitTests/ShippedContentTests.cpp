@@ -3,7 +3,9 @@
 // warning or an error, no piece may be dropped silently by a reader, and no id may name
 // something that does not exist.
 
+#include "VormekAccuracy.h"
 #include "VormekProgression.h"
+#include "VormekQuests.h"
 #include "VormekSkillDefense.h"
 #include "VormekSkills.h"
 
@@ -48,25 +50,28 @@ std::shared_ptr<FJsonObject> ReadRaw(const std::string& Text)
 	return Root ? Root : std::make_shared<FJsonObject>();
 }
 
-const FJsonObject& Object(const FJsonObject& Parent, const char* Name)
-{
-	static const FJsonObject Empty;
-	const std::shared_ptr<FJsonObject>* Found = nullptr;
-	return Parent.TryGetObjectField(Name, Found) && *Found ? **Found : Empty;
-}
-
-const FJsonValueArray& Array(const FJsonObject& Parent, const char* Name)
-{
-	static const FJsonValueArray Empty;
-	const FJsonValueArray* Found = nullptr;
-	return Parent.TryGetArrayField(Name, Found) ? *Found : Empty;
-}
-
 const FJsonObject& Object(const std::shared_ptr<FJsonValue>& Value)
 {
 	static const FJsonObject Empty;
 	const std::shared_ptr<FJsonObject>* Found = nullptr;
 	return Value && Value->TryGetObject(Found) && *Found ? **Found : Empty;
+}
+
+const FJsonObject& Object(const FJsonObject& Parent, const char* Name)
+{
+	return Object(Parent.TryGetField(Name));
+}
+
+const FJsonValueArray& Array(const std::shared_ptr<FJsonValue>& Value)
+{
+	static const FJsonValueArray Empty;
+	const FJsonValueArray* Found = nullptr;
+	return Value && Value->TryGetArray(Found) ? *Found : Empty;
+}
+
+const FJsonValueArray& Array(const FJsonObject& Parent, const char* Name)
+{
+	return Array(Parent.TryGetField(Name));
 }
 
 // Ids written as object keys must be plain decimals, so two keys never name one id.
@@ -78,18 +83,34 @@ void ExpectCanonicalKeys(const FJsonObject& Members, const char* What)
 	}
 }
 
-void CheckSkills(const FVormekSkillCatalog& Skills, const FJsonObject& Raw)
+struct FShipped
+{
+	FVormekSkillCatalog Skills;
+	FVormekSkillDefenseTable Defense;
+	FVormekLevelTable Levels;
+	FVormekCombatJudgmentCatalog Judgment;
+	FVormekQuestCatalog Exchanges;
+	FVormekQuestRewardCatalog Rewards;
+	FVormekNpcDialogCatalog Dialogs;
+
+	void ExpectSkill(int32 SkillId, const std::string& Where) const
+	{
+		EXPECT_TRUE(Skills.FindSkill(SkillId)) << Where << " names missing skill " << SkillId;
+	}
+};
+
+void CheckSkills(const FShipped& Shipped, const FJsonObject& Raw)
 {
 	const FJsonObject& RawSkills = Object(Raw, "skills");
 	ExpectCanonicalKeys(RawSkills, "skill");
-	EXPECT_EQ(Skills.Skills.size(), size_t(RawSkills.Num())) << "skills kept";
+	EXPECT_EQ(Shipped.Skills.Skills.size(), size_t(RawSkills.Num())) << "skills kept";
 	for (const auto& [Key, Value] : RawSkills.GetValues())
 	{
-		const int32 Id = Str::Atoi(Key);
-		const FVormekSkillDef* Skill = Skills.FindSkill(Id);
+		const std::string Where = "skill " + Key;
+		const FVormekSkillDef* Skill = Shipped.Skills.FindSkill(Str::Atoi(Key));
 		if (!Skill)
 		{
-			ADD_FAILURE() << "skill " << Id << " was not kept";
+			ADD_FAILURE() << Where << " was not kept";
 			continue;
 		}
 		const FJsonObject& RawSkill = Object(Value);
@@ -97,18 +118,18 @@ void CheckSkills(const FVormekSkillCatalog& Skills, const FJsonObject& Raw)
 		for (size_t Level = 0; Level < RawLevels.size() && Level < Skill->Levels.size(); ++Level)
 		{
 			EXPECT_EQ(Skill->Levels[Level].Effects.size(), Array(Object(RawLevels[Level]), "effects").size())
-				<< "skill " << Id << " level " << Level + 1 << " dropped an effect row";
+				<< Where << " level " << Level + 1 << " dropped an effect row";
 		}
 		for (const char* Needs : {"needs", "needs2"})
 		{
-			if (RawSkill.HasField(Needs))
-			{
-				EXPECT_EQ(Array(RawSkill, Needs).size(), 2U) << "skill " << Id << " " << Needs << " is ignored";
-			}
+			EXPECT_TRUE(!RawSkill.HasField(Needs) || Array(RawSkill, Needs).size() == 2) << Where << " " << Needs;
 		}
 		for (const int32 Needed : {Skill->NeedsSkillId, Skill->Needs2SkillId})
 		{
-			EXPECT_TRUE(Needed == 0 || Skills.FindSkill(Needed)) << "skill " << Id << " needs missing skill " << Needed;
+			if (Needed != 0)
+			{
+				Shipped.ExpectSkill(Needed, Where + " prerequisite");
+			}
 		}
 		for (const FVormekSkillLevelDef& Level : Skill->Levels)
 		{
@@ -117,11 +138,40 @@ void CheckSkills(const FVormekSkillCatalog& Skills, const FJsonObject& Raw)
 				// A combo row names the skill that must come before in its effect function.
 				if (Level.Effects[Row].Code == 3020)
 				{
-					EXPECT_TRUE(Skills.FindSkill(Level.GetFunction(Row)))
-						<< "skill " << Id << " combos after missing skill " << Level.GetFunction(Row);
+					Shipped.ExpectSkill(Level.GetFunction(Row), Where + " combo");
 				}
 			}
 		}
+	}
+}
+
+void CheckQuests(const FShipped& Shipped, const FJsonObject& RawExchanges, const FJsonObject& RawDialogs)
+{
+	EXPECT_EQ(Shipped.Exchanges.Quests.size(), Array(RawExchanges, "quests").size()) << "exchanges kept";
+	for (const FVormekQuestDef& Exchange : Shipped.Exchanges.Quests)
+	{
+		const std::string Where = "exchange " + std::to_string(Exchange.Id);
+		EXPECT_GT(Exchange.NeedCount, 0) << Where << " can never be carried out";
+	}
+	EXPECT_EQ(Shipped.Dialogs.Texts.size(), size_t(Object(RawDialogs, "npcs").Num())) << "dialogs kept";
+}
+
+// The combat profiles and the defense entries list the same monsters.
+void CheckMonsters(const FShipped& Shipped)
+{
+	std::set<int32> Named;
+	for (const auto& [MonsterId, Ratings] : Shipped.Judgment.Monsters)
+	{
+		Named.insert(MonsterId);
+	}
+	for (const auto& [MonsterId, Armor] : Shipped.Defense.Monsters)
+	{
+		Named.insert(MonsterId);
+	}
+	for (const int32 MonsterId : Named)
+	{
+		EXPECT_TRUE(Shipped.Judgment.Monsters.count(MonsterId)) << "monster " << MonsterId << " has no combat profile";
+		EXPECT_TRUE(Shipped.Defense.Monsters.count(MonsterId)) << "monster " << MonsterId << " has no defense entry";
 	}
 }
 } // namespace
@@ -134,19 +184,29 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	VormekSkills::GetSkillCatalog();
 	VormekSkillDefense::GetSkillDefenseTable();
 	FVormekLevelTable::Get();
+	VormekAccuracy::GetCombatJudgmentCatalog();
+	VormekQuests::GetQuestCatalog();
+	VormekQuests::GetQuestRewardCatalog();
+	VormekQuests::GetNpcDialogCatalog();
 
 	// ...and read again into tables of our own, whatever another test in this process loaded.
+	FShipped Shipped;
 	const std::string SkillsText = ReadRule("Skills.json");
-	FVormekSkillCatalog Skills;
-	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Skills, SkillsText)) << "Skills.json";
-	FVormekSkillDefenseTable Defense;
-	ASSERT_TRUE(VormekSkillDefense::ParseSkillDefenseTable(Defense, ReadRule("SkillDefense.json"))) << "SkillDefense.json";
-	FVormekLevelTable Levels;
-	ASSERT_TRUE(Levels.ParseJson(ReadRule("LevelUp.json"))) << "LevelUp.json";
+	const std::string ExchangesText = ReadRule("Quests.json");
+	const std::string DialogsText = ReadRule("NpcDialogs.json");
+	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Shipped.Skills, SkillsText)) << "Skills.json";
+	ASSERT_TRUE(VormekSkillDefense::ParseSkillDefenseTable(Shipped.Defense, ReadRule("SkillDefense.json")));
+	ASSERT_TRUE(Shipped.Levels.ParseJson(ReadRule("LevelUp.json"))) << "LevelUp.json";
+	ASSERT_TRUE(VormekAccuracy::ParseCombatJudgment(Shipped.Judgment, ReadRule("CombatJudgment.json")));
+	ASSERT_TRUE(VormekQuests::ParseQuestCatalog(Shipped.Exchanges, ExchangesText)) << "Quests.json";
+	ASSERT_TRUE(VormekQuests::ParseQuestRewardCatalog(Shipped.Rewards, ReadRule("QuestRewards.json")));
+	ASSERT_TRUE(VormekQuests::ParseNpcDialogCatalog(Shipped.Dialogs, DialogsText)) << "NpcDialogs.json";
 
 	EXPECT_EQ(Log.Lines, std::vector<std::string>()) << "the readers complained";
 
 	// Restored characters keep their level only up to the top of the table.
-	EXPECT_GE(Levels.Prana.size() + 1, 120U) << "LevelUp.json must reach level 120";
-	CheckSkills(Skills, *ReadRaw(SkillsText));
+	EXPECT_GE(Shipped.Levels.Prana.size() + 1, 120U) << "LevelUp.json must reach level 120";
+	CheckSkills(Shipped, *ReadRaw(SkillsText));
+	CheckQuests(Shipped, *ReadRaw(ExchangesText), *ReadRaw(DialogsText));
+	CheckMonsters(Shipped);
 }
