@@ -28,8 +28,8 @@ static void BM_WorldTickIdleActorsAndTimers(benchmark::State& State)
 	for (int32 Index = 0; Index < 10000; ++Index)
 	{
 		AIdleActor* Actor = World->SpawnActor<AIdleActor>();
-		World->GetTimerManager().SetTimer(Handles[size_t(Index)], Actor, &AIdleActor::OnTimer,
-			1.0f + float(Index % 90) * 0.1f, true);
+		World->GetTimerManager().SetTimer(
+			Handles[size_t(Index)], Actor, &AIdleActor::OnTimer, 1.0f + float(Index % 90) * 0.1f, true);
 	}
 	World->BeginPlay();
 	for (auto _ : State)
@@ -48,7 +48,8 @@ static void BM_TimerManager10000(benchmark::State& State)
 	int64 Calls = 0;
 	for (int32 Index = 0; Index < 10000; ++Index)
 	{
-		Timers.SetTimer(Handles[size_t(Index)], [&Calls] { ++Calls; }, 1.0f + float(Index % 90) * 0.1f, true);
+		Timers.SetTimer(
+			Handles[size_t(Index)], [&Calls] { ++Calls; }, 1.0f + float(Index % 90) * 0.1f, true);
 	}
 	for (auto _ : State)
 	{

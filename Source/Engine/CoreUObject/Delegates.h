@@ -33,12 +33,16 @@ public:
 	FDelegateHandle AddUObject(T* Object, void (T::*Method)(ArgTypes...))
 	{
 		TWeakObjectPtr<T> Weak(Object);
-		return Add(Object, [Weak, Method](ArgTypes... Args) {
-			if (T* Target = Weak.Get())
+		return Add(
+			Object,
+			[Weak, Method](ArgTypes... Args)
 			{
-				(Target->*Method)(Args...);
-			}
-		}, true);
+				if (T* Target = Weak.Get())
+				{
+					(Target->*Method)(Args...);
+				}
+			},
+			true);
 	}
 
 	// A callable that runs only while Object lives; it receives the object first.
@@ -46,15 +50,22 @@ public:
 	FDelegateHandle AddWeakLambda(T* Object, FunctionType Function)
 	{
 		TWeakObjectPtr<T> Weak(Object);
-		return Add(Object, [Weak, Function](ArgTypes... Args) {
-			if (T* Target = Weak.Get())
+		return Add(
+			Object,
+			[Weak, Function](ArgTypes... Args)
 			{
-				Function(Target, Args...);
-			}
-		}, true);
+				if (T* Target = Weak.Get())
+				{
+					Function(Target, Args...);
+				}
+			},
+			true);
 	}
 
-	FDelegateHandle AddLambda(std::function<void(ArgTypes...)> Function) { return Add(nullptr, std::move(Function), false); }
+	FDelegateHandle AddLambda(std::function<void(ArgTypes...)> Function)
+	{
+		return Add(nullptr, std::move(Function), false);
+	}
 
 	void Remove(FDelegateHandle Handle)
 	{

@@ -4,9 +4,9 @@
 #include "Core/Name.h"
 
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -63,19 +63,22 @@ UObject* Factory()
 } // namespace ObjectPrivate
 
 // In each class body: DECLARE_CLASS(AVormekGround, AActor)
-#define DECLARE_CLASS(TClass, TSuperClass) \
-public: \
-	using Super = TSuperClass; \
-	using ThisClass = TClass; \
-	static UClass* StaticClass() \
-	{ \
-		static UClass Class(#TClass, &TSuperClass::StaticClass, &ObjectPrivate::Factory<TClass>); \
-		return &Class; \
-	} \
-	UClass* GetClass() const override { return StaticClass(); } \
-	/* Registers the class at load, so that it can be found by name and among subclasses. */ \
-	static inline UClass* const StaticClassAtLoad = TClass::StaticClass(); \
-\
+#define DECLARE_CLASS(TClass, TSuperClass)                                                                             \
+public:                                                                                                                \
+	using Super = TSuperClass;                                                                                         \
+	using ThisClass = TClass;                                                                                          \
+	static UClass* StaticClass()                                                                                       \
+	{                                                                                                                  \
+		static UClass Class(#TClass, &TSuperClass::StaticClass, &ObjectPrivate::Factory<TClass>);                      \
+		return &Class;                                                                                                 \
+	}                                                                                                                  \
+	UClass* GetClass() const override                                                                                  \
+	{                                                                                                                  \
+		return StaticClass();                                                                                          \
+	}                                                                                                                  \
+	/* Registers the class at load, so that it can be found by name and among subclasses. */                           \
+	static inline UClass* const StaticClassAtLoad = TClass::StaticClass();                                             \
+                                                                                                                       \
 private:
 
 enum class EObjectFlags : uint32
@@ -176,8 +179,8 @@ UObject* GetTransientPackage();
 UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjectFlags Flags);
 
 template <typename T>
-T* NewObject(UObject* Outer = nullptr, UClass* Class = nullptr, FName Name = NAME_None,
-	EObjectFlags Flags = EObjectFlags::None)
+T* NewObject(
+	UObject* Outer = nullptr, UClass* Class = nullptr, FName Name = NAME_None, EObjectFlags Flags = EObjectFlags::None)
 {
 	UClass* ObjectClass = Class ? Class : T::StaticClass();
 	if (!ObjectClass->IsChildOf(T::StaticClass()))
@@ -233,7 +236,11 @@ public:
 	FWeakObjectPtr(const UObject* Object) { Set(Object); }
 
 	void Set(const UObject* Object);
-	void Reset() { Index = -1; Serial = 0; }
+	void Reset()
+	{
+		Index = -1;
+		Serial = 0;
+	}
 	// The object, or null when it is gone or marked for destruction.
 	UObject* Get() const;
 	// The object even while it is marked for destruction (until its memory is freed).

@@ -90,8 +90,8 @@ public:
 		FHitResult* OutSweepHit = nullptr, ETeleportType Teleport = ETeleportType::None);
 	void SetActorScale3D(const FVector& NewScale);
 	void SetActorTransform(const FTransform& NewTransform);
-	bool TeleportTo(const FVector& DestLocation, const FRotator& DestRotation, bool bIsATest = false,
-		bool bNoCheck = false);
+	bool TeleportTo(
+		const FVector& DestLocation, const FRotator& DestRotation, bool bIsATest = false, bool bNoCheck = false);
 	void AddActorWorldOffset(const FVector& Offset);
 	void AttachToActor(AActor* Parent, FName SocketName = NAME_None);
 	void DetachFromActor();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreUObject/Delegates.h"
 #include "Core/Math.h"
+#include "CoreUObject/Delegates.h"
 
 #include <string>
 #include <vector>
@@ -66,9 +66,12 @@ public:
 	{
 		return NetworkFailureEvent;
 	}
-	TMulticastDelegate<UWorld*, ETravelFailure::Type, const std::string&>& OnTravelFailure() { return TravelFailureEvent; }
-	void BroadcastNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure,
-		const std::string& ErrorString);
+	TMulticastDelegate<UWorld*, ETravelFailure::Type, const std::string&>& OnTravelFailure()
+	{
+		return TravelFailureEvent;
+	}
+	void BroadcastNetworkFailure(
+		UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure, const std::string& ErrorString);
 	void BroadcastTravelFailure(UWorld* World, ETravelFailure::Type Failure, const std::string& ErrorString);
 
 	// Key -1 (as uint64) adds a new message; another key replaces the message with that key.

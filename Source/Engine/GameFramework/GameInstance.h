@@ -106,8 +106,8 @@ public:
 
 	// The encryption handshake of a connection (the net layer calls these; the answer may come
 	// later through the callback). The engine's default answers that there is no key.
-	virtual void ReceivedNetworkEncryptionToken(const std::string& EncryptionToken,
-		const FOnEncryptionKeyResponse& Delegate);
+	virtual void ReceivedNetworkEncryptionToken(
+		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate);
 	virtual void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate);
 
 private:

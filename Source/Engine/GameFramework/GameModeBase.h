@@ -33,13 +33,15 @@ public:
 	UClass* GameStateClass = nullptr;
 	UClass* GameSessionClass = nullptr;
 
-	virtual void InitGame(const std::string& /*MapName*/, const std::string& /*Options*/, std::string& /*ErrorMessage*/) {}
+	virtual void InitGame(const std::string& /*MapName*/, const std::string& /*Options*/, std::string& /*ErrorMessage*/)
+	{
+	}
 	virtual void StartPlay();
 	bool HasMatchStarted() const { return bStarted; }
 
 	// Admission. Options are the connection URL's "?Key=Value" options.
-	virtual void PreLogin(const std::string& Options, const std::string& Address, const std::string& UniqueId,
-		std::string& ErrorMessage);
+	virtual void PreLogin(
+		const std::string& Options, const std::string& Address, const std::string& UniqueId, std::string& ErrorMessage);
 	// The default answers at once with PreLogin's result.
 	virtual void PreLoginAsync(const std::string& Options, const std::string& Address, const std::string& UniqueId,
 		const FOnPreLoginCompleteDelegate& OnComplete);

@@ -141,12 +141,12 @@ class UProceduralMeshComponent : public UMeshComponent
 public:
 	bool bUseComplexAsSimpleCollision = true;
 
-	void CreateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices, const std::vector<int32>& Triangles,
-		const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0, const std::vector<FColor>& VertexColors,
-		const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
+	void CreateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices,
+		const std::vector<int32>& Triangles, const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
+		const std::vector<FColor>& VertexColors, const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
 	// Replaces the positions (and the given attributes) of an existing section of the same size.
-	void UpdateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices, const std::vector<FVector>& Normals,
-		const std::vector<FVector2D>& UV0, const std::vector<FColor>& VertexColors,
+	void UpdateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices,
+		const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0, const std::vector<FColor>& VertexColors,
 		const std::vector<FProcMeshTangent>& Tangents);
 	void ClearMeshSection(int32 SectionIndex);
 	void ClearAllMeshSections();

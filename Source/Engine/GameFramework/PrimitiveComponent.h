@@ -85,7 +85,11 @@ class UBoxComponent : public UShapeComponent
 	DECLARE_CLASS(UBoxComponent, UShapeComponent)
 
 public:
-	void SetBoxExtent(const FVector& Extent) { BoxExtent = Extent; OnGeometryChanged(); }
+	void SetBoxExtent(const FVector& Extent)
+	{
+		BoxExtent = Extent;
+		OnGeometryChanged();
+	}
 	void InitBoxExtent(const FVector& Extent) { BoxExtent = Extent; }
 	FVector GetUnscaledBoxExtent() const { return BoxExtent; }
 	FVector GetScaledBoxExtent() const { return BoxExtent * GetComponentScale(); }
@@ -101,7 +105,11 @@ class USphereComponent : public UShapeComponent
 
 public:
 	void InitSphereRadius(float Radius) { SphereRadius = Radius; }
-	void SetSphereRadius(float Radius) { SphereRadius = Radius; OnGeometryChanged(); }
+	void SetSphereRadius(float Radius)
+	{
+		SphereRadius = Radius;
+		OnGeometryChanged();
+	}
 	float GetUnscaledSphereRadius() const { return SphereRadius; }
 	float GetScaledSphereRadius() const { return SphereRadius * float(GetComponentScale().GetAbsMax()); }
 	FBox GetComponentBounds() const override;

@@ -38,16 +38,20 @@ public:
 
 	void SetTimer(FTimerHandle& InOutHandle, FCallback Callback, float Rate, bool bLoop, float FirstDelay = -1.0f);
 	template <typename T>
-	void SetTimer(FTimerHandle& InOutHandle, T* Object, void (T::*Method)(), float Rate, bool bLoop,
-		float FirstDelay = -1.0f)
+	void SetTimer(
+		FTimerHandle& InOutHandle, T* Object, void (T::*Method)(), float Rate, bool bLoop, float FirstDelay = -1.0f)
 	{
 		TWeakObjectPtr<T> Weak(Object);
-		SetTimerForObject(InOutHandle, Object, [Weak, Method] {
-			if (T* Target = Weak.Get())
+		SetTimerForObject(
+			InOutHandle, Object,
+			[Weak, Method]
 			{
-				(Target->*Method)();
-			}
-		}, Rate, bLoop, FirstDelay);
+				if (T* Target = Weak.Get())
+				{
+					(Target->*Method)();
+				}
+			},
+			Rate, bLoop, FirstDelay);
 	}
 	// A callback bound to Object's lifetime.
 	void SetTimerForObject(FTimerHandle& InOutHandle, const UObject* Object, FCallback Callback, float Rate, bool bLoop,

@@ -32,8 +32,8 @@ public:
 
 	// A new world in the transient package (kept until DestroyWorld).
 	static UWorld* CreateWorld(EWorldType::Type Type, bool bInformEngineOfWorld, FName WorldName = NAME_None,
-		UObject* Package = nullptr, bool bAddToRoot = true, int32 FeatureLevel = 0, InitializationValues* Values = nullptr,
-		bool bSkipInitWorld = false);
+		UObject* Package = nullptr, bool bAddToRoot = true, int32 FeatureLevel = 0,
+		InitializationValues* Values = nullptr, bool bSkipInitWorld = false);
 	// Ends play of every actor and frees the world with everything in it.
 	void DestroyWorld(bool bInformEngineOfWorld, UWorld* NewWorld = nullptr);
 
@@ -45,8 +45,8 @@ public:
 	// AActor::FinishSpawning.
 	AActor* SpawnActor(UClass* Class, const FVector* Location = nullptr, const FRotator* Rotation = nullptr,
 		const FActorSpawnParameters& Parameters = FActorSpawnParameters());
-	AActor* SpawnActor(UClass* Class, const FTransform& Transform,
-		const FActorSpawnParameters& Parameters = FActorSpawnParameters());
+	AActor* SpawnActor(
+		UClass* Class, const FTransform& Transform, const FActorSpawnParameters& Parameters = FActorSpawnParameters());
 	template <typename T>
 	T* SpawnActor(UClass* Class = nullptr, const FVector* Location = nullptr, const FRotator* Rotation = nullptr,
 		const FActorSpawnParameters& Parameters = FActorSpawnParameters())

@@ -47,17 +47,17 @@ struct EKeys
 	static const FKey F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12;
 	static const FKey Enter, Escape, Tab, BackSpace, Delete, Home, End, Insert, PageUp, PageDown, SpaceBar;
 	static const FKey Up, Down, Left, Right;
-	static const FKey Hyphen, Equals, Comma, Period, Slash, Semicolon, Apostrophe, LeftBracket, RightBracket,
-		Backslash, Tilde;
+	static const FKey Hyphen, Equals, Comma, Period, Slash, Semicolon, Apostrophe, LeftBracket, RightBracket, Backslash,
+		Tilde;
 	static const FKey ScrollLock, CapsLock, Pause, NumLock;
 	static const FKey LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt;
 	static const FKey LeftMouseButton, RightMouseButton, MiddleMouseButton, ThumbMouseButton, ThumbMouseButton2;
 	static const FKey MouseX, MouseY, MouseWheelAxis, MouseScrollUp, MouseScrollDown;
 	static const FKey Gamepad_LeftX, Gamepad_LeftY, Gamepad_RightX, Gamepad_RightY;
 	static const FKey Gamepad_FaceButton_Bottom, Gamepad_FaceButton_Right, Gamepad_FaceButton_Left,
-		Gamepad_FaceButton_Top, Gamepad_LeftShoulder, Gamepad_RightShoulder, Gamepad_LeftTrigger,
-		Gamepad_RightTrigger, Gamepad_Special_Left, Gamepad_Special_Right, Gamepad_DPad_Up, Gamepad_DPad_Down,
-		Gamepad_DPad_Left, Gamepad_DPad_Right;
+		Gamepad_FaceButton_Top, Gamepad_LeftShoulder, Gamepad_RightShoulder, Gamepad_LeftTrigger, Gamepad_RightTrigger,
+		Gamepad_Special_Left, Gamepad_Special_Right, Gamepad_DPad_Up, Gamepad_DPad_Down, Gamepad_DPad_Left,
+		Gamepad_DPad_Right;
 
 	// Every key above, in declaration order.
 	static const std::vector<FKey>& GetAllKeys();
@@ -75,8 +75,8 @@ struct FInputChord
 	bool bCmd = false;
 
 	FInputChord() = default;
-	explicit FInputChord(const FKey& InKey, bool bInShift = false, bool bInCtrl = false, bool bInAlt = false,
-		bool bInCmd = false)
+	explicit FInputChord(
+		const FKey& InKey, bool bInShift = false, bool bInCtrl = false, bool bInAlt = false, bool bInCmd = false)
 		: Key(InKey)
 		, bShift(bInShift)
 		, bCtrl(bInCtrl)

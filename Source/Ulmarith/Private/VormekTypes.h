@@ -12,6 +12,8 @@
 
 class FRandomStream;
 struct FVormekMonsterDefense;
+struct FVormekSkillCatalog;
+struct FVormekSkillJobCatalog;
 
 enum class EVormekAttribute : uint8
 {
@@ -70,9 +72,31 @@ struct FVormekLearnedSkill
 	bool operator==(const FVormekLearnedSkill&) const = default;
 };
 
+// The learned skills of a character, one entry per skill in the order learned. Skill points are
+// not stored: the spent points are the sum of the levels. The rules are in VormekSkillLearning.
 struct FVormekSkillBook
 {
 	std::vector<FVormekLearnedSkill> Learned;
+
+	// The level of the first entry with that id; 0 when the skill is not learned.
+	int32 GetSkillLevel(int32 SkillId) const;
+	int32 GetSpentPoints() const;
+	// Learns the next level when VormekSkills::CheckSkillLearnable allows it; otherwise Message
+	// tells why and the book is unchanged. Without a job catalog the job-tree rule is dropped.
+	bool TryLearnSkill(const FVormekSkillCatalog& Catalog, int32 Tribe, int32 Level, int32 SkillId,
+		std::string& Message, const FVormekJob& Job, const FVormekSkillJobCatalog* JobCatalog);
+	// The permanent bonus of the learned passive skills for one code: the instant rows of each
+	// learned level only; any function when Function is negative.
+	int32 SumPassiveEffect(const FVormekSkillCatalog& Catalog, int32 Code, int32 Function) const;
+
+	// The character state object's "k" member: skill id (decimal text) to level. Writes StateJson
+	// with "k" set into Out (a text that is not an object starts a new one) and returns Out.
+	std::string& WriteStateJson(std::string& Out, const std::string& StateJson) const;
+	// Replaces the book with the stored skills the rules allow: known to the catalog, of the tribe,
+	// not god skills, in the job's tree (with a job catalog), capped at the skill's last level. When
+	// they need more points than the level gives, the book stays empty and every point is refunded.
+	void ReadStateJson(const std::string& StateJson, const FVormekSkillCatalog& Catalog, int32 Tribe, int32 Level,
+		const FVormekJob& Job, const FVormekSkillJobCatalog* JobCatalog);
 
 	bool operator==(const FVormekSkillBook&) const = default;
 };
@@ -145,9 +169,19 @@ struct FVormekQuestProgress
 	bool operator==(const FVormekQuestProgress&) const = default;
 };
 
+// Step is the index of the current step, -1 once the quest is complete. The job-quest rules that
+// read and write it are in VormekSkillJobs.
 struct FVormekQuestLog
 {
 	std::vector<FVormekQuestProgress> Quests;
+
+	// The character state object's "q" (quest id to [step, count]) and "j" ([class1, class2])
+	// members: writes StateJson with both set into Out (a text that is not an object starts a new
+	// one) and returns Out.
+	std::string& WriteStateJson(std::string& Out, const std::string& StateJson, const FVormekJob& Job) const;
+	// Replaces the log with the stored progress and sets Job to the stored job when it belongs to
+	// the tribe, else to the tribe's starting job. Malformed entries are dropped.
+	void ReadStateJson(const std::string& StateJson, int32 Tribe, FVormekJob& Job);
 
 	bool operator==(const FVormekQuestLog&) const = default;
 };

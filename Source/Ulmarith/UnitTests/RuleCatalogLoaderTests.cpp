@@ -1,6 +1,7 @@
 #include "VormekProgression.h"
 #include "VormekQuests.h"
 #include "VormekSkillDefense.h"
+#include "VormekSkillJobs.h"
 #include "VormekSkills.h"
 
 #include "Core/Log.h"
@@ -56,6 +57,30 @@ TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
 		{ELogVerbosity::Error, "Vormek skills: invalid or missing " + SkillsPath + "; no skills to learn"},
 		{ELogVerbosity::Warning, "Vormek skill defense: original table unavailable"},
 		{ELogVerbosity::Error, "Vormek progression: invalid or missing " + LevelsPath + "; nobody levels up"},
+	};
+	EXPECT_EQ(Log.Lines, Expected);
+}
+
+// A job document that reads but serves no tribe is refused like any other: the table stays empty
+// and the error is logged once, however often the table is asked for.
+TEST(RuleCatalogLoader, JobCatalogWithoutClassesIsRefused)
+{
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "JobCatalogLoader";
+	std::filesystem::create_directories(Project / "Content" / "Rules");
+	ASSERT_TRUE(
+		FFileHelper::SaveStringToFile(R"({"classes":[],"quests":[{"id":6,"steps":[{}]}],"jobs":{"first":"Prabarta"}})",
+			(Project / "Content" / "Rules" / "SkillJobs.json").string()));
+	FPaths::SetProjectDirOverride(Project.string());
+
+	FLogCapture Log;
+	const FVormekSkillJobCatalog& Jobs = VormekSkillJobs::GetSkillJobCatalog();
+	EXPECT_EQ(&Jobs, &VormekSkillJobs::GetSkillJobCatalog());
+	FPaths::SetProjectDirOverride("");
+
+	EXPECT_EQ(Jobs, FVormekSkillJobCatalog());
+	const std::string JobsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/SkillJobs.json");
+	const std::vector<std::pair<ELogVerbosity, std::string>> Expected = {
+		{ELogVerbosity::Error, "Vormek jobs: invalid or missing " + JobsPath + "; skill windows without job trees"},
 	};
 	EXPECT_EQ(Log.Lines, Expected);
 }

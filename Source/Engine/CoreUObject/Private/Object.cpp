@@ -183,8 +183,8 @@ UObject* UClass::GetDefaultObject() const
 {
 	if (!DefaultObject && Factory)
 	{
-		DefaultObject = StaticConstructObject(const_cast<UClass*>(this), GetTransientPackage(),
-			FName("Default__" + Name), EObjectFlags::RootSet);
+		DefaultObject = StaticConstructObject(
+			const_cast<UClass*>(this), GetTransientPackage(), FName("Default__" + Name), EObjectFlags::RootSet);
 	}
 	return DefaultObject;
 }
@@ -267,7 +267,8 @@ void UObject::ReleaseOwned(UObject* Object)
 UObject* GetTransientPackage()
 {
 	// Never destroyed: what it owns stays reachable until the process ends.
-	static UObject* Package = [] {
+	static UObject* Package = []
+	{
 		UObject* Object = new UObject();
 		Object->AddToRoot();
 		return Object;

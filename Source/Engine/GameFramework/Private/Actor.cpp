@@ -117,9 +117,7 @@ void AActor::EndPlay(EEndPlayReason::Type Reason)
 	}
 }
 
-void AActor::Tick(float)
-{
-}
+void AActor::Tick(float) {}
 
 void AActor::TickActor(float DeltaSeconds)
 {

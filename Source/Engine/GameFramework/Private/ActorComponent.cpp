@@ -84,9 +84,7 @@ void UActorComponent::EndPlay(EEndPlayReason::Type)
 	bHasBegunPlay = false;
 }
 
-void UActorComponent::TickComponent(float)
-{
-}
+void UActorComponent::TickComponent(float) {}
 
 void UActorComponent::ConditionalTick(float DeltaTime)
 {

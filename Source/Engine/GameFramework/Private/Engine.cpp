@@ -52,8 +52,8 @@ const char* ETravelFailure::ToString(Type Failure)
 	return Failure <= ClientTravelFailure ? Names[Failure] : "Unknown";
 }
 
-void UEngine::BroadcastNetworkFailure(UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure,
-	const std::string& ErrorString)
+void UEngine::BroadcastNetworkFailure(
+	UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure, const std::string& ErrorString)
 {
 	UE_LOG(LogTemp, Log, "Network failure: %s", ENetworkFailure::ToString(Failure));
 	NetworkFailureEvent.Broadcast(World, NetDriver, Failure, ErrorString);
@@ -65,8 +65,8 @@ void UEngine::BroadcastTravelFailure(UWorld* World, ETravelFailure::Type Failure
 	TravelFailureEvent.Broadcast(World, Failure, ErrorString);
 }
 
-void UEngine::AddOnScreenDebugMessage(uint64 Key, float TimeToDisplay, const FColor& DisplayColor,
-	const std::string& Text)
+void UEngine::AddOnScreenDebugMessage(
+	uint64 Key, float TimeToDisplay, const FColor& DisplayColor, const std::string& Text)
 {
 	const double Now = FPlatformTime::Seconds();
 	std::erase_if(ScreenMessages, [Now](const FScreenMessage& Message) { return Message.ExpiresAt <= Now; });

@@ -46,8 +46,8 @@ void UGameInstance::Init()
 		{
 			continue;
 		}
-		UGameInstanceSubsystem* Subsystem = Cast<UGameInstanceSubsystem>(StaticConstructObject(Class, this, NAME_None,
-			EObjectFlags::None));
+		UGameInstanceSubsystem* Subsystem =
+			Cast<UGameInstanceSubsystem>(StaticConstructObject(Class, this, NAME_None, EObjectFlags::None));
 		if (Subsystem)
 		{
 			Subsystems.push_back(Subsystem);

@@ -112,9 +112,7 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer)
 	RestartPlayer(NewPlayer);
 }
 
-void AGameModeBase::Logout(AController*)
-{
-}
+void AGameModeBase::Logout(AController*) {}
 
 FTransform AGameModeBase::FindPlayerStartTransform(AController*)
 {

@@ -105,8 +105,8 @@ void UGameViewportClient::AddViewportWidgetContent(std::shared_ptr<SWidget> Widg
 	}
 	RemoveViewportWidgetContent(Widget);
 	// Stable by Z: a widget goes after every widget of its Z or below.
-	auto Position = std::upper_bound(Widgets.begin(), Widgets.end(), ZOrder,
-		[](int32 Z, const FWidgetEntry& Entry) { return Z < Entry.ZOrder; });
+	auto Position = std::upper_bound(
+		Widgets.begin(), Widgets.end(), ZOrder, [](int32 Z, const FWidgetEntry& Entry) { return Z < Entry.ZOrder; });
 	Widgets.insert(Position, FWidgetEntry{std::move(Widget), ZOrder});
 }
 

@@ -6,15 +6,15 @@ UInputComponent::FAxisBinding& UInputComponent::BindAxis(FName AxisName, std::fu
 	return AxisBindings.back();
 }
 
-UInputComponent::FKeyBinding& UInputComponent::BindKey(const FInputChord& Chord, EInputEvent Event,
-	std::function<void()> Handler)
+UInputComponent::FKeyBinding& UInputComponent::BindKey(
+	const FInputChord& Chord, EInputEvent Event, std::function<void()> Handler)
 {
 	KeyBindings.push_back(FKeyBinding{Chord, Event, std::move(Handler), true});
 	return KeyBindings.back();
 }
 
-UInputComponent::FActionBinding& UInputComponent::BindAction(FName ActionName, EInputEvent Event,
-	std::function<void()> Handler)
+UInputComponent::FActionBinding& UInputComponent::BindAction(
+	FName ActionName, EInputEvent Event, std::function<void()> Handler)
 {
 	ActionBindings.push_back(FActionBinding{ActionName, Event, std::move(Handler), true});
 	return ActionBindings.back();

@@ -42,7 +42,8 @@ FBox UStaticMeshComponent::GetComponentBounds() const
 
 int32 UInstancedStaticMeshComponent::AddInstance(const FTransform& InstanceTransform, bool bWorldSpace)
 {
-	Instances.push_back(bWorldSpace ? InstanceTransform.GetRelativeTransform(GetComponentTransform()) : InstanceTransform);
+	Instances.push_back(
+		bWorldSpace ? InstanceTransform.GetRelativeTransform(GetComponentTransform()) : InstanceTransform);
 	OnGeometryChanged();
 	return int32(Instances.size()) - 1;
 }

@@ -183,7 +183,8 @@ void APlayerController::InputAxis(const FKey& Key, float Delta)
 
 void APlayerController::ProcessPlayerInput(float)
 {
-	const auto AxisValueOf = [this](FName AxisName) {
+	const auto AxisValueOf = [this](FName AxisName)
+	{
 		float Value = 0.0f;
 		for (const FInputAxisKeyMapping& Mapping : FInputSettings::Get().GetAxisMappingsByName(AxisName))
 		{

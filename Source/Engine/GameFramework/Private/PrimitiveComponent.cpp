@@ -101,8 +101,9 @@ bool UPrimitiveComponent::IsQueryCollisionEnabled() const
 
 UMaterialInterface* UPrimitiveComponent::GetMaterial(int32 ElementIndex) const
 {
-	return ElementIndex >= 0 && size_t(ElementIndex) < OverrideMaterials.size() ? OverrideMaterials[size_t(ElementIndex)]
-																				 : nullptr;
+	return ElementIndex >= 0 && size_t(ElementIndex) < OverrideMaterials.size()
+		? OverrideMaterials[size_t(ElementIndex)]
+		: nullptr;
 }
 
 void UPrimitiveComponent::SetMaterial(int32 ElementIndex, UMaterialInterface* Material)

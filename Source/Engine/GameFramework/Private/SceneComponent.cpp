@@ -120,8 +120,8 @@ FTransform USceneComponent::GetComponentTransform() const
 	{
 		return Relative;
 	}
-	const FTransform ParentTransform =
-		AttachSocketName.IsNone() ? AttachParent->GetComponentTransform() : AttachParent->GetSocketTransform(AttachSocketName);
+	const FTransform ParentTransform = AttachSocketName.IsNone() ? AttachParent->GetComponentTransform()
+																 : AttachParent->GetSocketTransform(AttachSocketName);
 	return Relative * ParentTransform;
 }
 
@@ -132,8 +132,8 @@ void USceneComponent::SetWorldTransform(const FTransform& Transform)
 		SetRelativeTransform(Transform);
 		return;
 	}
-	const FTransform ParentTransform =
-		AttachSocketName.IsNone() ? AttachParent->GetComponentTransform() : AttachParent->GetSocketTransform(AttachSocketName);
+	const FTransform ParentTransform = AttachSocketName.IsNone() ? AttachParent->GetComponentTransform()
+																 : AttachParent->GetSocketTransform(AttachSocketName);
 	SetRelativeTransform(Transform.GetRelativeTransform(ParentTransform));
 }
 

@@ -85,8 +85,8 @@ void FTimerManager::SetTimer(FTimerHandle& InOutHandle, FCallback Callback, floa
 	Arm(InOutHandle, std::move(Timer), FirstDelay);
 }
 
-void FTimerManager::SetTimerForObject(FTimerHandle& InOutHandle, const UObject* Object, FCallback Callback, float Rate,
-	bool bLoop, float FirstDelay)
+void FTimerManager::SetTimerForObject(
+	FTimerHandle& InOutHandle, const UObject* Object, FCallback Callback, float Rate, bool bLoop, float FirstDelay)
 {
 	FTimer Timer;
 	Timer.Rate = Rate;

@@ -85,10 +85,11 @@ void UWorld::OnOwnedObjectRemoved(UObject* Object)
 	}
 }
 
-AActor* UWorld::SpawnActor(UClass* Class, const FVector* Location, const FRotator* Rotation,
-	const FActorSpawnParameters& Parameters)
+AActor* UWorld::SpawnActor(
+	UClass* Class, const FVector* Location, const FRotator* Rotation, const FActorSpawnParameters& Parameters)
 {
-	const FTransform Transform(Rotation ? *Rotation : FRotator::ZeroRotator, Location ? *Location : FVector::ZeroVector);
+	const FTransform Transform(
+		Rotation ? *Rotation : FRotator::ZeroRotator, Location ? *Location : FVector::ZeroVector);
 	return SpawnActor(Class, Transform, Parameters);
 }
 
@@ -128,8 +129,8 @@ AActor* UWorld::SpawnActor(UClass* Class, const FTransform& Transform, const FAc
 
 int32 UWorld::GetActorCount() const
 {
-	return int32(std::count_if(Actors.begin(), Actors.end(),
-		[](AActor* Actor) { return IsValid(Actor) && !Actor->IsActorBeingDestroyed(); }));
+	return int32(std::count_if(
+		Actors.begin(), Actors.end(), [](AActor* Actor) { return IsValid(Actor) && !Actor->IsActorBeingDestroyed(); }));
 }
 
 bool UWorld::SetGameMode(UClass* GameModeClass, const std::string& Options)

@@ -258,14 +258,22 @@ TEST_F(FWorldFixture, TimerRules)
 	int32 Once = 0, Looped = 0, Replaced = 0, SelfClearing = 0;
 	FTimerHandle OnceHandle, LoopHandle, ReplaceHandle, SelfHandle, OwnedHandle;
 	// Times are binary fractions, so the sums below are exact.
-	Timers.SetTimer(OnceHandle, [&] { ++Once; }, 1.0f, false, 0.5f);
-	Timers.SetTimer(LoopHandle, [&] { ++Looped; }, 0.5f, true);
-	Timers.SetTimer(ReplaceHandle, [&] { Replaced += 100; }, 0.125f, false);
-	Timers.SetTimer(ReplaceHandle, [&] { ++Replaced; }, 0.25f, false);
-	Timers.SetTimer(SelfHandle, [&] {
-		++SelfClearing;
-		Timers.ClearTimer(SelfHandle);
-	}, 0.125f, true);
+	Timers.SetTimer(
+		OnceHandle, [&] { ++Once; }, 1.0f, false, 0.5f);
+	Timers.SetTimer(
+		LoopHandle, [&] { ++Looped; }, 0.5f, true);
+	Timers.SetTimer(
+		ReplaceHandle, [&] { Replaced += 100; }, 0.125f, false);
+	Timers.SetTimer(
+		ReplaceHandle, [&] { ++Replaced; }, 0.25f, false);
+	Timers.SetTimer(
+		SelfHandle,
+		[&]
+		{
+			++SelfClearing;
+			Timers.ClearTimer(SelfHandle);
+		},
+		0.125f, true);
 	Timers.SetTimer(OwnedHandle, Owner, &ATestActor::Fire, 0.125f, true);
 	EXPECT_NEAR(Timers.GetTimerRemaining(OnceHandle), 0.5f, 1e-6);
 
@@ -318,18 +326,20 @@ TEST_F(FWorldFixture, LoginWithAsyncPreLoginAndRefusal)
 	for (const char* Name : {"Naga01", "Banned"})
 	{
 		const std::string Options = std::string("?Name=") + Name;
-		Mode->PreLoginAsync(Options, "127.0.0.1", "", [&, Options](const std::string& Error) {
-			if (!Error.empty())
+		Mode->PreLoginAsync(Options, "127.0.0.1", "",
+			[&, Options](const std::string& Error)
 			{
-				Results.push_back("refused: " + Error);
-				return;
-			}
-			std::string LoginError;
-			APlayerController* Controller = Mode->Login(nullptr, ROLE_AutonomousProxy, "", Options, "", LoginError);
-			ASSERT_NE(Controller, nullptr);
-			Mode->PostLogin(Controller);
-			Results.push_back("admitted");
-		});
+				if (!Error.empty())
+				{
+					Results.push_back("refused: " + Error);
+					return;
+				}
+				std::string LoginError;
+				APlayerController* Controller = Mode->Login(nullptr, ROLE_AutonomousProxy, "", Options, "", LoginError);
+				ASSERT_NE(Controller, nullptr);
+				Mode->PostLogin(Controller);
+				Results.push_back("admitted");
+			});
 	}
 	EXPECT_TRUE(Results.empty());
 	Mode->AnswerAll();

@@ -23,7 +23,8 @@ struct FKeyDetails
 
 const std::vector<FKeyDetails>& Details()
 {
-	static const std::vector<FKeyDetails> Table = [] {
+	static const std::vector<FKeyDetails> Table = []
+	{
 		std::vector<FKeyDetails> Keys;
 		static const char* Letters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P",
 			"Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
@@ -52,11 +53,11 @@ const std::vector<FKeyDetails>& Details()
 		}
 		static const char* Named[][2] = {{"Enter", "Enter"}, {"Escape", "Escape"}, {"Tab", "Tab"},
 			{"BackSpace", "Backspace"}, {"Delete", "Delete"}, {"Home", "Home"}, {"End", "End"}, {"Insert", "Insert"},
-			{"PageUp", "Page Up"}, {"PageDown", "Page Down"}, {"SpaceBar", "Space Bar"}, {"Up", "Up"},
-			{"Down", "Down"}, {"Left", "Left"}, {"Right", "Right"}, {"Hyphen", "-"}, {"Equals", "="}, {"Comma", ","},
-			{"Period", "."}, {"Slash", "/"}, {"Semicolon", ";"}, {"Apostrophe", "'"}, {"LeftBracket", "["},
-			{"RightBracket", "]"}, {"Backslash", "\\"}, {"Tilde", "`"}, {"ScrollLock", "Scroll Lock"},
-			{"CapsLock", "Caps Lock"}, {"Pause", "Pause"}, {"NumLock", "Num Lock"}};
+			{"PageUp", "Page Up"}, {"PageDown", "Page Down"}, {"SpaceBar", "Space Bar"}, {"Up", "Up"}, {"Down", "Down"},
+			{"Left", "Left"}, {"Right", "Right"}, {"Hyphen", "-"}, {"Equals", "="}, {"Comma", ","}, {"Period", "."},
+			{"Slash", "/"}, {"Semicolon", ";"}, {"Apostrophe", "'"}, {"LeftBracket", "["}, {"RightBracket", "]"},
+			{"Backslash", "\\"}, {"Tilde", "`"}, {"ScrollLock", "Scroll Lock"}, {"CapsLock", "Caps Lock"},
+			{"Pause", "Pause"}, {"NumLock", "Num Lock"}};
 		for (const auto& Key : Named)
 		{
 			Keys.push_back({Key[0], Key[1], FKeyDetails::Keyboard});
@@ -76,8 +77,8 @@ const std::vector<FKeyDetails>& Details()
 		{
 			Keys.push_back({Key[0], Key[1], FKeyDetails::Mouse});
 		}
-		static const char* MouseAxes[][2] = {{"MouseX", "Mouse X"}, {"MouseY", "Mouse Y"},
-			{"MouseWheelAxis", "Mouse Wheel Axis"}};
+		static const char* MouseAxes[][2] = {
+			{"MouseX", "Mouse X"}, {"MouseY", "Mouse Y"}, {"MouseWheelAxis", "Mouse Wheel Axis"}};
 		for (const auto& Key : MouseAxes)
 		{
 			Keys.push_back({Key[0], Key[1], FKeyDetails::MouseAxis});
@@ -109,7 +110,8 @@ const std::vector<FKeyDetails>& Details()
 
 const FKeyDetails* FindDetails(FName Name)
 {
-	static const std::unordered_map<FName, size_t> Index = [] {
+	static const std::unordered_map<FName, size_t> Index = []
+	{
 		std::unordered_map<FName, size_t> Map;
 		for (size_t Entry = 0; Entry < Details().size(); ++Entry)
 		{
@@ -290,7 +292,8 @@ DEFINE_KEY(Gamepad_DPad_Right);
 
 const std::vector<FKey>& EKeys::GetAllKeys()
 {
-	static const std::vector<FKey> Keys = [] {
+	static const std::vector<FKey> Keys = []
+	{
 		std::vector<FKey> All;
 		for (const FKeyDetails& Key : Details())
 		{
