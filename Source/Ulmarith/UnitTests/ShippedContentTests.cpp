@@ -7,6 +7,7 @@
 #include "VormekProgression.h"
 #include "VormekQuests.h"
 #include "VormekSkillDefense.h"
+#include "VormekSkillJobs.h"
 #include "VormekSkills.h"
 
 #include "Core/Log.h"
@@ -83,11 +84,18 @@ void ExpectCanonicalKeys(const FJsonObject& Members, const char* What)
 	}
 }
 
+// The two tribe bits of a class pair: tribes p and p + 4.
+int32 PairMask(int32 Pair)
+{
+	return VormekSkillJobs::GetTribeBit(Pair) | VormekSkillJobs::GetTribeBit(Pair + 4);
+}
+
 struct FShipped
 {
 	FVormekSkillCatalog Skills;
 	FVormekSkillDefenseTable Defense;
 	FVormekLevelTable Levels;
+	FVormekSkillJobCatalog Jobs;
 	FVormekCombatJudgmentCatalog Judgment;
 	FVormekQuestCatalog Exchanges;
 	FVormekQuestRewardCatalog Rewards;
@@ -145,6 +153,53 @@ void CheckSkills(const FShipped& Shipped, const FJsonObject& Raw)
 	}
 }
 
+void CheckJobs(const FShipped& Shipped, const FJsonObject& Raw)
+{
+	std::set<int32> InTrees;
+	for (int32 Pair = 0; Pair < 4; ++Pair)
+	{
+		EXPECT_TRUE(Shipped.Jobs.HasClassForTribe(Pair)) << "pair " << Pair << " has no class";
+	}
+	for (const FVormekJobClassDef& Class : Shipped.Jobs.Classes)
+	{
+		std::vector<const std::vector<FVormekSkillTreeTab>*> Trees = {&Class.FirstTree};
+		for (const auto& [Key, Tree] : Class.JobTrees)
+		{
+			EXPECT_EQ(Key / 2, Class.Pair) << Class.Name << " holds second job " << Key << " of another pair";
+			Trees.push_back(&Tree);
+		}
+		for (const std::vector<FVormekSkillTreeTab>* Tree : Trees)
+		{
+			for (const FVormekSkillTreeTab& Tab : *Tree)
+			{
+				for (const FVormekSkillTreeCell& Cell : Tab.Cells)
+				{
+					const std::string Where = Class.Name + " tab " + Tab.Name;
+					Shipped.ExpectSkill(Cell.SkillId, Where);
+					const FVormekSkillDef* Skill = Shipped.Skills.FindSkill(Cell.SkillId);
+					EXPECT_TRUE(!Skill || (Skill->Tribes & PairMask(Class.Pair)) == PairMask(Class.Pair))
+						<< Where << ": skill " << Cell.SkillId << " is not for both tribes of the pair";
+					InTrees.insert(Cell.SkillId);
+				}
+			}
+		}
+	}
+	// Every skill a tribe may learn sits in a tree, or nobody could ever learn it.
+	for (const auto& [Id, Skill] : Shipped.Skills.Skills)
+	{
+		EXPECT_TRUE(Skill.ReqClass != 0 || Skill.Tribes == 0 || InTrees.count(Id))
+			<< "skill " << Id << " is in no tree";
+	}
+	EXPECT_EQ(Shipped.Jobs.Quests.size(), Array(Raw, "quests").size()) << "job quests kept";
+	for (const FVormekJobQuestDef& Quest : Shipped.Jobs.Quests)
+	{
+		for (const int32 Test : Quest.Tests)
+		{
+			EXPECT_TRUE(Shipped.Jobs.FindJobQuest(Test)) << "quest " << Quest.Id << " names missing test " << Test;
+		}
+	}
+}
+
 void CheckQuests(const FShipped& Shipped, const FJsonObject& RawExchanges, const FJsonObject& RawDialogs)
 {
 	EXPECT_EQ(Shipped.Exchanges.Quests.size(), Array(RawExchanges, "quests").size()) << "exchanges kept";
@@ -156,10 +211,18 @@ void CheckQuests(const FShipped& Shipped, const FJsonObject& RawExchanges, const
 	EXPECT_EQ(Shipped.Dialogs.Texts.size(), size_t(Object(RawDialogs, "npcs").Num())) << "dialogs kept";
 }
 
-// The combat profiles and the defense entries list the same monsters.
+// Every monster the content names (kill steps) has a combat profile and a defense entry, and the
+// two tables list the same monsters.
 void CheckMonsters(const FShipped& Shipped)
 {
 	std::set<int32> Named;
+	for (const FVormekJobQuestDef& Quest : Shipped.Jobs.Quests)
+	{
+		for (const FVormekJobQuestStep& Step : Quest.Steps)
+		{
+			Named.insert(Step.Monsters.begin(), Step.Monsters.end());
+		}
+	}
 	for (const auto& [MonsterId, Ratings] : Shipped.Judgment.Monsters)
 	{
 		Named.insert(MonsterId);
@@ -184,6 +247,7 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	VormekSkills::GetSkillCatalog();
 	VormekSkillDefense::GetSkillDefenseTable();
 	FVormekLevelTable::Get();
+	VormekSkillJobs::GetSkillJobCatalog();
 	VormekAccuracy::GetCombatJudgmentCatalog();
 	VormekQuests::GetQuestCatalog();
 	VormekQuests::GetQuestRewardCatalog();
@@ -192,11 +256,13 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	// ...and read again into tables of our own, whatever another test in this process loaded.
 	FShipped Shipped;
 	const std::string SkillsText = ReadRule("Skills.json");
+	const std::string JobsText = ReadRule("SkillJobs.json");
 	const std::string ExchangesText = ReadRule("Quests.json");
 	const std::string DialogsText = ReadRule("NpcDialogs.json");
 	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Shipped.Skills, SkillsText)) << "Skills.json";
 	ASSERT_TRUE(VormekSkillDefense::ParseSkillDefenseTable(Shipped.Defense, ReadRule("SkillDefense.json")));
 	ASSERT_TRUE(Shipped.Levels.ParseJson(ReadRule("LevelUp.json"))) << "LevelUp.json";
+	ASSERT_TRUE(VormekSkillJobs::ParseSkillJobCatalog(Shipped.Jobs, JobsText)) << "SkillJobs.json";
 	ASSERT_TRUE(VormekAccuracy::ParseCombatJudgment(Shipped.Judgment, ReadRule("CombatJudgment.json")));
 	ASSERT_TRUE(VormekQuests::ParseQuestCatalog(Shipped.Exchanges, ExchangesText)) << "Quests.json";
 	ASSERT_TRUE(VormekQuests::ParseQuestRewardCatalog(Shipped.Rewards, ReadRule("QuestRewards.json")));
@@ -207,6 +273,7 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	// Restored characters keep their level only up to the top of the table.
 	EXPECT_GE(Shipped.Levels.Prana.size() + 1, 120U) << "LevelUp.json must reach level 120";
 	CheckSkills(Shipped, *ReadRaw(SkillsText));
+	CheckJobs(Shipped, *ReadRaw(JobsText));
 	CheckQuests(Shipped, *ReadRaw(ExchangesText), *ReadRaw(DialogsText));
 	CheckMonsters(Shipped);
 }
