@@ -170,17 +170,32 @@ void CheckJobs(const FShipped& Shipped, const FJsonObject& Raw)
 		}
 		for (const std::vector<FVormekSkillTreeTab>* Tree : Trees)
 		{
+			std::set<int32> InTree;
 			for (const FVormekSkillTreeTab& Tab : *Tree)
 			{
 				for (const FVormekSkillTreeCell& Cell : Tab.Cells)
 				{
-					const std::string Where = Class.Name + " tab " + Tab.Name;
-					Shipped.ExpectSkill(Cell.SkillId, Where);
-					const FVormekSkillDef* Skill = Shipped.Skills.FindSkill(Cell.SkillId);
-					EXPECT_TRUE(!Skill || (Skill->Tribes & PairMask(Class.Pair)) == PairMask(Class.Pair))
-						<< Where << ": skill " << Cell.SkillId << " is not for both tribes of the pair";
-					InTrees.insert(Cell.SkillId);
+					InTree.insert(Cell.SkillId);
 				}
+			}
+			for (const int32 SkillId : InTree)
+			{
+				const std::string Where = Class.Name + " tree, skill " + std::to_string(SkillId);
+				Shipped.ExpectSkill(SkillId, Where);
+				const FVormekSkillDef* Skill = Shipped.Skills.FindSkill(SkillId);
+				if (!Skill)
+				{
+					continue;
+				}
+				EXPECT_EQ(Skill->Tribes & PairMask(Class.Pair), PairMask(Class.Pair))
+					<< Where << " is not for the pair";
+				// A prerequisite outside the tree could never be learned, and nor could the skill.
+				for (const int32 Needed : {Skill->NeedsSkillId, Skill->Needs2SkillId})
+				{
+					EXPECT_TRUE(Needed == 0 || InTree.count(Needed))
+						<< Where << " needs " << Needed << " from another tree";
+				}
+				InTrees.insert(SkillId);
 			}
 		}
 	}
