@@ -157,7 +157,11 @@ bool VormekItems::ConsumeBagItems(std::vector<FVormekInventorySlot>& Slots, int3
 	{
 		if (!Emptied[Index])
 		{
-			Copy[Kept++] = std::move(Copy[Index]);
+			if (Kept != Index)
+			{
+				Copy[Kept] = std::move(Copy[Index]);
+			}
+			++Kept;
 		}
 	}
 	Copy.resize(Kept);
