@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -18,9 +18,10 @@ int32 PlaceKey(const FVormekInventorySlot& Entry)
 	return Entry.Container * (VormekItems::MaxSlotIndex + 1) + Entry.Slot;
 }
 
-bool ByPlace(const FVormekInventorySlot& A, const FVormekInventorySlot& B)
+// Orders by container, then slot, for any int32 values.
+int64 SortKey(const FVormekInventorySlot& Entry)
 {
-	return std::tie(A.Container, A.Slot) < std::tie(B.Container, B.Slot);
+	return int64(Entry.Container) * (int64(1) << 32) + (int64(Entry.Slot) - std::numeric_limits<int32>::min());
 }
 } // namespace
 
@@ -31,6 +32,11 @@ bool VormekItems::IsValidInventorySlot(const FVormekInventorySlot& Entry)
 		Entry.ItemId < 1 || Entry.Quantity < 1 || Entry.Quantity > MaxSlotQuantity)
 	{
 		return false;
+	}
+	// Nearly every entry holds the empty object of a new stack; it needs no parse.
+	if (Entry.PropsJson == "{}")
+	{
+		return true;
 	}
 	// A text of at most 4096 bytes cannot hold more than 4096 UTF-16 units; only longer ones are counted.
 	if (Entry.PropsJson.size() > size_t(MaxPropsJsonLength) && Str::Len16(Entry.PropsJson) > MaxPropsJsonLength)
@@ -68,8 +74,20 @@ bool VormekItems::AddItemToBag(
 	{
 		return false;
 	}
-	std::vector<FVormekInventorySlot> Copy = Slots;
-	std::stable_sort(Copy.begin(), Copy.end(), ByPlace);
+	// Sorting (place, position) keys and copying once in that order spares moving the entries'
+	// texts around; the position keeps equal places in list order.
+	std::vector<std::pair<int64, uint32>> Order(Slots.size());
+	for (uint32 Index = 0; Index < uint32(Order.size()); ++Index)
+	{
+		Order[Index] = {SortKey(Slots[Index]), Index};
+	}
+	std::sort(Order.begin(), Order.end());
+	std::vector<FVormekInventorySlot> Copy;
+	Copy.reserve(Slots.size() + 1);
+	for (const auto& [Key, Index] : Order)
+	{
+		Copy.push_back(Slots[Index]);
+	}
 
 	int64 Remaining = Quantity;
 	std::vector<int32> BagPlacesTaken;
