@@ -1,5 +1,7 @@
 #include "VormekItemUse.h"
 
+#include "VormekStatus.h"
+
 #include "VormekInventory.h"
 
 #include "Core/Format.h"
@@ -49,7 +51,7 @@ bool FVormekItemDef::IsUsableConsumable() const
 
 bool VormekItems::UseConsumable(std::vector<FVormekInventorySlot>& Slots, int32 BagSlot, int32 Level, double Now,
 	double& CooldownEnd, FVormekVitals& Life, FVormekVitals& Tp, const FVormekItemCatalog& Catalog,
-	std::string& OutError, std::vector<FVormekStatus>* Buffs, FVormekTimedEffectUpsert Upsert)
+	std::string& OutError, std::vector<FVormekStatus>* Buffs)
 {
 	OutError.clear();
 	const FVormekInventorySlot* Entry = FindSlotEntry(Slots, int32(EVormekItemContainer::Bag), BagSlot);
@@ -80,7 +82,7 @@ bool VormekItems::UseConsumable(std::vector<FVormekInventorySlot>& Slots, int32 
 	const bool bHasTimedRows = std::any_of(
 		Item->Codes.begin(), Item->Codes.end(), [](const FVormekEffectRow& Row) { return !IsVitalsCode(Row.Code); });
 	// Tested before anything is applied, so a mixed potion never heals halfway.
-	if (bHasTimedRows && (!Buffs || !Upsert))
+	if (bHasTimedRows && !Buffs)
 	{
 		OutError = "O efeito temporario deste item precisa estar disponivel";
 		return false;
@@ -123,7 +125,7 @@ bool VormekItems::UseConsumable(std::vector<FVormekInventorySlot>& Slots, int32 
 			Buff.Value2 = Code.Value2;
 			Buff.Until = Now + Item->GetEffectMs(Row) / 1000.0;
 			Buff.Function = Item->GetEffectFunction(Row);
-			Upsert(NewBuffs, Buff);
+			UpsertTimedEffect(NewBuffs, Buff);
 		}
 	}
 	std::vector<FVormekInventorySlot> NewSlots = Slots;

@@ -14,19 +14,6 @@ const FVormekItemCatalog Catalog = MakeCatalog();
 
 // Stands in for the status-effect list operation: replace the first buff of the same item and
 // code, else append.
-void ReplaceOrAppend(std::vector<FVormekStatus>& Buffs, const FVormekStatus& Buff)
-{
-	for (FVormekStatus& Existing : Buffs)
-	{
-		if (Existing.SkillId == Buff.SkillId && Existing.Code == Buff.Code)
-		{
-			Existing = Buff;
-			return;
-		}
-	}
-	Buffs.push_back(Buff);
-}
-
 // What one use reads and writes.
 struct FUser
 {
@@ -40,8 +27,8 @@ struct FUser
 
 	bool Use(double Now, std::string& Error, int32 BagSlot = 0)
 	{
-		return VormekItems::UseConsumable(Slots, BagSlot, Level, Now, CooldownEnd, Life, Tp, Catalog, Error,
-			bWithBuffs ? &Buffs : nullptr, &ReplaceOrAppend);
+		return VormekItems::UseConsumable(
+			Slots, BagSlot, Level, Now, CooldownEnd, Life, Tp, Catalog, Error, bWithBuffs ? &Buffs : nullptr);
 	}
 	bool operator==(const FUser&) const = default;
 };
