@@ -4,6 +4,9 @@
 // something that does not exist.
 
 #include "VormekAccuracy.h"
+#include "VormekGamble.h"
+#include "VormekItemSets.h"
+#include "VormekItems.h"
 #include "VormekProgression.h"
 #include "VormekQuests.h"
 #include "VormekSkillDefense.h"
@@ -97,10 +100,17 @@ struct FShipped
 	FVormekLevelTable Levels;
 	FVormekSkillJobCatalog Jobs;
 	FVormekCombatJudgmentCatalog Judgment;
+	FVormekItemCatalog Items;
+	FVormekGambleRules Gamble;
+	FVormekItemSetCatalog Sets;
 	FVormekQuestCatalog Exchanges;
 	FVormekQuestRewardCatalog Rewards;
 	FVormekNpcDialogCatalog Dialogs;
 
+	void ExpectItem(int32 ItemId, const std::string& Where) const
+	{
+		EXPECT_TRUE(Items.FindItem(ItemId)) << Where << " names missing item " << ItemId;
+	}
 	void ExpectSkill(int32 SkillId, const std::string& Where) const
 	{
 		EXPECT_TRUE(Skills.FindSkill(SkillId)) << Where << " names missing skill " << SkillId;
@@ -150,6 +160,18 @@ void CheckSkills(const FShipped& Shipped, const FJsonObject& Raw)
 				}
 			}
 		}
+		if (Skill->Weapon == 0)
+		{
+			continue;
+		}
+		// A skill that asks for a weapon kind needs one its own tribes may wear.
+		bool bWearable = false;
+		for (const auto& [ItemId, Item] : Shipped.Items.Items)
+		{
+			const bool bTribes = Item.Tribes <= 0 || (Item.Tribes & Skill->Tribes) != 0;
+			bWearable = bWearable || ((Item.LegacyType & Skill->Weapon) != 0 && Item.Slot == "Arma" && bTribes);
+		}
+		EXPECT_TRUE(bWearable) << Where << " needs a weapon of mask " << Skill->Weapon << " that nobody ships";
 	}
 }
 
@@ -215,6 +237,66 @@ void CheckJobs(const FShipped& Shipped, const FJsonObject& Raw)
 	}
 }
 
+void CheckItems(const FShipped& Shipped, const FJsonObject& Raw, const FJsonObject& RawSets)
+{
+	const FJsonObject& RawItems = Object(Raw, "items");
+	ExpectCanonicalKeys(RawItems, "item");
+	ExpectCanonicalKeys(Object(Raw, "drops"), "drop");
+	EXPECT_EQ(Shipped.Items.Items.size(), size_t(RawItems.Num())) << "items kept";
+	for (const auto& [Key, Value] : RawItems.GetValues())
+	{
+		const FVormekItemDef* Item = Shipped.Items.FindItem(Str::Atoi(Key));
+		EXPECT_TRUE(Item && Item->Codes.size() == Array(Object(Value), "codes").size()) << "item " << Key << " rows";
+		for (size_t Row = 0; Item && Row < Item->Codes.size(); ++Row)
+		{
+			// A gamble box opens into one of its group's prizes.
+			if (Item->Codes[Row].Code == VormekItems::GambleBagCode)
+			{
+				EXPECT_TRUE(Shipped.Gamble.Groups.count(Item->Codes[Row].Value)) << "item " << Key << " gamble group";
+			}
+		}
+	}
+	for (const auto& [MonsterId, Drops] : Shipped.Items.Drops)
+	{
+		for (const FVormekItemDrop& Drop : Drops)
+		{
+			Shipped.ExpectItem(Drop.ItemId, "drop of monster " + std::to_string(MonsterId));
+		}
+	}
+	for (const auto& [GroupId, Group] : Shipped.Gamble.Groups)
+	{
+		for (const int32 Prize : std::set<int32>(Group.Pool.begin(), Group.Pool.end()))
+		{
+			Shipped.ExpectItem(Prize, "gamble group " + std::to_string(GroupId));
+		}
+	}
+	EXPECT_EQ(Shipped.Sets.Sets.size(), Array(RawSets, "sets").size()) << "item sets kept";
+	for (size_t Index = 0; Index < Shipped.Sets.Sets.size(); ++Index)
+	{
+		const FVormekItemSetDef& Set = Shipped.Sets.Sets[Index];
+		const std::string Where = "item set " + std::to_string(Set.Id);
+		EXPECT_EQ(Set.Bonus.size(), Array(Object(Array(RawSets, "sets")[Index]), "bonus").size()) << Where << " bonus";
+		for (const std::vector<int32>* Ids : {&Set.Pieces, &Set.EffectItems})
+		{
+			for (const int32 ItemId : *Ids)
+			{
+				Shipped.ExpectItem(ItemId, Where);
+			}
+		}
+	}
+	for (const auto& [ItemId, Ratings] : Shipped.Judgment.Equipment)
+	{
+		Shipped.ExpectItem(ItemId, "judgment equipment");
+	}
+	for (const FVormekJudgmentSet& Set : Shipped.Judgment.Sets)
+	{
+		for (const int32 ItemId : Set.Pieces)
+		{
+			Shipped.ExpectItem(ItemId, "judgment set");
+		}
+	}
+}
+
 void CheckQuests(const FShipped& Shipped, const FJsonObject& RawExchanges, const FJsonObject& RawDialogs)
 {
 	EXPECT_EQ(Shipped.Exchanges.Quests.size(), Array(RawExchanges, "quests").size()) << "exchanges kept";
@@ -222,15 +304,31 @@ void CheckQuests(const FShipped& Shipped, const FJsonObject& RawExchanges, const
 	{
 		const std::string Where = "exchange " + std::to_string(Exchange.Id);
 		EXPECT_GT(Exchange.NeedCount, 0) << Where << " can never be carried out";
+		Shipped.ExpectItem(Exchange.NeedItemId, Where);
+		if (Exchange.RewardItemId > 0)
+		{
+			Shipped.ExpectItem(Exchange.RewardItemId, Where);
+		}
+	}
+	for (const auto& [QuestId, Reward] : Shipped.Rewards.Quests)
+	{
+		for (const FVormekQuestRewardItem& Item : Reward.Items)
+		{
+			Shipped.ExpectItem(Item.ItemId, "reward of quest " + std::to_string(QuestId));
+		}
 	}
 	EXPECT_EQ(Shipped.Dialogs.Texts.size(), size_t(Object(RawDialogs, "npcs").Num())) << "dialogs kept";
 }
 
-// Every monster the content names (kill steps) has a combat profile and a defense entry, and the
-// two tables list the same monsters.
+// Every monster the content names (drops, kill steps) has a combat profile and a defense entry,
+// and the two tables list the same monsters.
 void CheckMonsters(const FShipped& Shipped)
 {
 	std::set<int32> Named;
+	for (const auto& [MonsterId, Drops] : Shipped.Items.Drops)
+	{
+		Named.insert(MonsterId);
+	}
 	for (const FVormekJobQuestDef& Quest : Shipped.Jobs.Quests)
 	{
 		for (const FVormekJobQuestStep& Step : Quest.Steps)
@@ -250,6 +348,7 @@ void CheckMonsters(const FShipped& Shipped)
 	{
 		EXPECT_TRUE(Shipped.Judgment.Monsters.count(MonsterId)) << "monster " << MonsterId << " has no combat profile";
 		EXPECT_TRUE(Shipped.Defense.Monsters.count(MonsterId)) << "monster " << MonsterId << " has no defense entry";
+		EXPECT_TRUE(Shipped.Items.Drops.count(MonsterId)) << "monster " << MonsterId << " has no drop list";
 	}
 }
 } // namespace
@@ -264,6 +363,9 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	FVormekLevelTable::Get();
 	VormekSkillJobs::GetSkillJobCatalog();
 	VormekAccuracy::GetCombatJudgmentCatalog();
+	VormekItems::GetItemCatalog();
+	GetGambleRules();
+	VormekItemSets::GetItemSetCatalog();
 	VormekQuests::GetQuestCatalog();
 	VormekQuests::GetQuestRewardCatalog();
 	VormekQuests::GetNpcDialogCatalog();
@@ -272,6 +374,8 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	FShipped Shipped;
 	const std::string SkillsText = ReadRule("Skills.json");
 	const std::string JobsText = ReadRule("SkillJobs.json");
+	const std::string ItemsText = ReadRule("Items.json");
+	const std::string SetsText = ReadRule("ItemSets.json");
 	const std::string ExchangesText = ReadRule("Quests.json");
 	const std::string DialogsText = ReadRule("NpcDialogs.json");
 	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Shipped.Skills, SkillsText)) << "Skills.json";
@@ -279,6 +383,9 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	ASSERT_TRUE(Shipped.Levels.ParseJson(ReadRule("LevelUp.json"))) << "LevelUp.json";
 	ASSERT_TRUE(VormekSkillJobs::ParseSkillJobCatalog(Shipped.Jobs, JobsText)) << "SkillJobs.json";
 	ASSERT_TRUE(VormekAccuracy::ParseCombatJudgment(Shipped.Judgment, ReadRule("CombatJudgment.json")));
+	ASSERT_TRUE(VormekItems::ParseItemCatalog(Shipped.Items, ItemsText)) << "Items.json";
+	ASSERT_TRUE(VormekGamble::ParseGambleRules(Shipped.Gamble, ItemsText)) << "Items.json gamble";
+	ASSERT_TRUE(VormekItemSets::ParseItemSetCatalog(Shipped.Sets, SetsText)) << "ItemSets.json";
 	ASSERT_TRUE(VormekQuests::ParseQuestCatalog(Shipped.Exchanges, ExchangesText)) << "Quests.json";
 	ASSERT_TRUE(VormekQuests::ParseQuestRewardCatalog(Shipped.Rewards, ReadRule("QuestRewards.json")));
 	ASSERT_TRUE(VormekQuests::ParseNpcDialogCatalog(Shipped.Dialogs, DialogsText)) << "NpcDialogs.json";
@@ -289,6 +396,7 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	EXPECT_GE(Shipped.Levels.Prana.size() + 1, 120U) << "LevelUp.json must reach level 120";
 	CheckSkills(Shipped, *ReadRaw(SkillsText));
 	CheckJobs(Shipped, *ReadRaw(JobsText));
+	CheckItems(Shipped, *ReadRaw(ItemsText), *ReadRaw(SetsText));
 	CheckQuests(Shipped, *ReadRaw(ExchangesText), *ReadRaw(DialogsText));
 	CheckMonsters(Shipped);
 }
