@@ -24,6 +24,7 @@
 #include "Http/HttpModule.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <atomic>
@@ -157,13 +158,37 @@ void StopRole(FRoleRun& Run)
 	}
 }
 
+// Role switches that the engine reads itself; a bad value is reported, never a crash. False when
+// the run cannot go on.
+bool CheckRoleSwitches(ELaunchRole Role, double& OutRunSeconds)
+{
+	const std::string& CommandLine = FCommandLine::Get();
+	std::string Text;
+	OutRunSeconds = 0.0;
+	if (FParse::Value(CommandLine, "RunSeconds=", Text))
+	{
+		if (!Str::TryParseDouble(Text, OutRunSeconds) || !(OutRunSeconds > 0.0) || !std::isfinite(OutRunSeconds))
+		{
+			UE_LOG(LogInit, Error, "\"RunSeconds=%s\" is not a number of seconds above 0", Text);
+			return false;
+		}
+	}
+	int32 Zone = 0;
+	if (Role == ELaunchRole::DedicatedServer && FParse::Value(CommandLine, "VormekZone=", Text) &&
+		(!Str::TryParseInt32(Text, Zone) || Zone < 1))
+	{
+		// The game falls back to its first zone; say so rather than guess silently.
+		UE_LOG(LogInit, Error, "Dedicated server: \"VormekZone=%s\" is not a zone id (a whole number from 1)", Text);
+	}
+	return true;
+}
+
 // The fixed-rate loop of a role: until Quit, a termination signal or -RunSeconds= has passed.
-void RunLoop(FRoleRun& Run, ELaunchRole Role)
+void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 {
 	const double Rate = Role == ELaunchRole::Client ? 60.0 : 30.0;
 	const float Step = float(1.0 / Rate);
-	double RunSeconds = 0.0;
-	const bool bTimed = FParse::Value(FCommandLine::Get(), "RunSeconds=", RunSeconds) && RunSeconds > 0.0;
+	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
 	FCanvasRecorder Recorder;
@@ -287,15 +312,16 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 	else
 	{
-		FRoleRun Run = StartRole(Role);
-		if (!Run.GameInstance)
+		double RunSeconds = 0.0;
+		FRoleRun Run;
+		if (!CheckRoleSwitches(Role, RunSeconds) || !(Run = StartRole(Role)).GameInstance)
 		{
 			ExitCode = 1;
 		}
 		else
 		{
 			ExitCode = RunExecCmds() ? 0 : 1;
-			RunLoop(Run, Role);
+			RunLoop(Run, Role, RunSeconds);
 			StopRole(Run);
 		}
 	}
