@@ -24,17 +24,7 @@ constexpr int32 QuantityStackThreshold = 10;
 // A group key written exactly as a positive decimal integer: "7", never "07", "+7" or " 7".
 bool ReadGroupId(const std::string& Key, int32& OutId)
 {
-	if (Key.empty() || Key[0] == '0' || !std::all_of(Key.begin(), Key.end(), Str::IsDigit))
-	{
-		return false;
-	}
-	int32 Id = 0;
-	if (!Str::TryParseInt32(Key, Id) || Id < 1)
-	{
-		return false;
-	}
-	OutId = Id;
-	return true;
+	return Str::TryParseCanonicalId(Key, OutId);
 }
 
 // A JSON number (never a text) that is finite, whole and within Min..Max.

@@ -2,26 +2,12 @@
 #include "VormekItemSets.h"
 #include "VormekItems.h"
 
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace
-{
-struct FLogCapture : FOutputDevice
-{
-	std::vector<std::pair<ELogVerbosity, std::string>> Lines;
-	FLogCapture() { GLog->AddOutputDevice(this); }
-	~FLogCapture() override { GLog->RemoveOutputDevice(this); }
-	void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
-	{
-		Lines.emplace_back(Verbosity, Message);
-	}
-};
-} // namespace
 
 // The process-wide tables are read once; this test runs in a process of its own under ctest,
 // against a project directory of its own. The item document is good but its gamble section is
@@ -35,7 +21,7 @@ TEST(ItemCatalogLoader, EachTableReadsTheFileByItself)
 	std::filesystem::remove(Project / "Content" / "Rules" / "ItemSets.json");
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
 	FVormekGambleRules& Gamble = GetGambleRules();
 	const FVormekItemSetCatalog& Sets = VormekItemSets::GetItemSetCatalog();

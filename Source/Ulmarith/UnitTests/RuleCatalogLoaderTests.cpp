@@ -4,26 +4,12 @@
 #include "VormekSkillJobs.h"
 #include "VormekSkills.h"
 
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace
-{
-struct FLogCapture : FOutputDevice
-{
-	std::vector<std::pair<ELogVerbosity, std::string>> Lines;
-	FLogCapture() { GLog->AddOutputDevice(this); }
-	~FLogCapture() override { GLog->RemoveOutputDevice(this); }
-	void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
-	{
-		Lines.emplace_back(Verbosity, Message);
-	}
-};
-} // namespace
 
 // The process-wide tables are read once; this test runs in a process of its own (one per test
 // under ctest) against a project directory of its own, never the shipped content.
@@ -38,7 +24,7 @@ TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
 		FFileHelper::SaveStringToFile("{\"prana\":[]}", (Project / "Content" / "Rules" / "LevelUp.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekSkillCatalog& Skills = VormekSkills::GetSkillCatalog();
 	FVormekSkillDefenseTable& Defense = VormekSkillDefense::GetSkillDefenseTable();
 	const FVormekLevelTable& Levels = FVormekLevelTable::Get();
@@ -72,7 +58,7 @@ TEST(RuleCatalogLoader, JobCatalogWithoutClassesIsRefused)
 			(Project / "Content" / "Rules" / "SkillJobs.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekSkillJobCatalog& Jobs = VormekSkillJobs::GetSkillJobCatalog();
 	EXPECT_EQ(&Jobs, &VormekSkillJobs::GetSkillJobCatalog());
 	FPaths::SetProjectDirOverride("");
@@ -96,7 +82,7 @@ TEST(RuleCatalogLoader, QuestCatalogsWarnOnceEachAndKeepWhatLoads)
 		FFileHelper::SaveStringToFile("{\"npcs\":{\"3\":{\"text\":\"Ola\"}}}", (Rules / "NpcDialogs.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekQuestCatalog& Quests = VormekQuests::GetQuestCatalog();
 	const FVormekQuestRewardCatalog& Rewards = VormekQuests::GetQuestRewardCatalog();
 	const FVormekNpcDialogCatalog& Dialogs = VormekQuests::GetNpcDialogCatalog();

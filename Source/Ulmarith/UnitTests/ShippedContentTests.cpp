@@ -13,7 +13,7 @@
 #include "VormekSkillJobs.h"
 #include "VormekSkills.h"
 
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
 #include "Json/JsonSerializer.h"
@@ -24,19 +24,6 @@
 
 namespace
 {
-struct FProblemLog : FOutputDevice
-{
-	std::vector<std::string> Lines;
-	FProblemLog() { GLog->AddOutputDevice(this); }
-	~FProblemLog() override { GLog->RemoveOutputDevice(this); }
-	void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
-	{
-		if (Verbosity <= ELogVerbosity::Warning)
-		{
-			Lines.push_back(Message);
-		}
-	}
-};
 
 std::string ReadRule(const char* Name)
 {
@@ -355,7 +342,7 @@ void CheckMonsters(const FShipped& Shipped)
 
 TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 {
-	FProblemLog Log;
+	FScopedLogCapture Log(ELogVerbosity::Warning);
 
 	// As play reads them: the process-wide tables (each logs its one line when it refuses)...
 	VormekSkills::GetSkillCatalog();
@@ -390,7 +377,7 @@ TEST(ShippedContent, EveryCatalogLoadsCleanlyAndNamesOnlyWhatExists)
 	ASSERT_TRUE(VormekQuests::ParseQuestRewardCatalog(Shipped.Rewards, ReadRule("QuestRewards.json")));
 	ASSERT_TRUE(VormekQuests::ParseNpcDialogCatalog(Shipped.Dialogs, DialogsText)) << "NpcDialogs.json";
 
-	EXPECT_EQ(Log.Lines, std::vector<std::string>()) << "the readers complained";
+	EXPECT_EQ(Log.Messages(), std::vector<std::string>()) << "the readers complained";
 
 	// Restored characters keep their level only up to the top of the table.
 	EXPECT_GE(Shipped.Levels.Prana.size() + 1, 120U) << "LevelUp.json must reach level 120";
