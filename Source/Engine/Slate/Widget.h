@@ -79,8 +79,8 @@ class UPanelWidget : public UWidget
 	DECLARE_CLASS(UPanelWidget, UWidget)
 
 public:
-	// Moves Content here from any panel it was in. Null for a null widget, or when the panel holds
-	// one child only and has it already.
+	// Moves Content here from any panel it was in. Null for a null widget, for the panel itself or
+	// one of its parents, or when the panel holds one child only and has it already.
 	UPanelSlot* AddChild(UWidget* Content);
 	bool RemoveChild(UWidget* Content);
 	void ClearChildren();
@@ -97,6 +97,8 @@ public:
 
 protected:
 	virtual UClass* GetSlotClass() const = 0;
+	// A panel inside its own child would lay itself out for ever.
+	bool IsSelfOrParent(const UWidget* Widget) const;
 	// Called with the widget built: replace its children by the slots' widgets.
 	virtual void ApplySlots() = 0;
 
@@ -111,7 +113,7 @@ class UContentWidget : public UPanelWidget
 
 public:
 	UContentWidget() { bCanHaveMultipleChildren = false; }
-	// Replaces the content (null removes it).
+	// Replaces the content (null removes it); refused like AddChild.
 	UPanelSlot* SetContent(UWidget* Content);
 	UWidget* GetContent() const { return Slots.empty() ? nullptr : Slots.front()->Content; }
 	UPanelSlot* GetContentSlot() const { return Slots.empty() ? nullptr : Slots.front(); }

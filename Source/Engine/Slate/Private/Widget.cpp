@@ -68,9 +68,21 @@ void UPanelSlot::SynchronizeParent()
 
 // UPanelWidget
 
+bool UPanelWidget::IsSelfOrParent(const UWidget* Widget) const
+{
+	for (const UWidget* Ancestor = this; Ancestor; Ancestor = Ancestor->GetParent())
+	{
+		if (Ancestor == Widget)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
 UPanelSlot* UPanelWidget::AddChild(UWidget* Content)
 {
-	if (!Content || Content == this || (!bCanHaveMultipleChildren && !Slots.empty()))
+	if (!Content || (!bCanHaveMultipleChildren && !Slots.empty()) || IsSelfOrParent(Content))
 	{
 		return nullptr;
 	}
@@ -152,6 +164,10 @@ void UPanelWidget::SynchronizeProperties()
 
 UPanelSlot* UContentWidget::SetContent(UWidget* Content)
 {
+	if (Content && IsSelfOrParent(Content))
+	{
+		return nullptr;
+	}
 	if (UWidget* Previous = GetContent())
 	{
 		if (Previous == Content)

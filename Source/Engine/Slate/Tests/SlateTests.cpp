@@ -97,6 +97,8 @@ TEST_F(FSlateFixture, AWidgetTreeIsLaidOutAndPaintedInDrawOrder)
 			{"Connect", ButtonX + 12, RowY + 12, 0, 0, FLinearColor::White},
 		});
 	EXPECT_NEAR(ButtonX + ButtonW, 648.0, 1e-3) << "the row ends at the padding less the button's margin";
+	EXPECT_EQ(Panel->Connect->SetContent(Panel->Panel), nullptr) << "a panel cannot go inside its own child";
+	EXPECT_NE(Panel->Connect->GetContent(), nullptr);
 
 	// Changes after the widget was built show in the next frame.
 	Panel->Status->SetText("Signing in...");
