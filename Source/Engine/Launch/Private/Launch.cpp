@@ -22,6 +22,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
+#include "Slate/SlateApplication.h"
 
 #include <chrono>
 #include <cmath>
@@ -204,7 +205,8 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
-			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running.
+			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running:
+			// every local HUD's PostRender, then the viewport's widgets over them.
 			const FVector2D Size = Run.Viewport->GetViewportSizeVector();
 			Recorder.Reset();
 			Canvas.Init(int32(Size.X), int32(Size.Y), &Recorder);
@@ -297,6 +299,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 		ToString(Role));
 
 	CreateEngineObject();
+	FSlateApplication::Initialize();
 	FAutomationTestFramework::Get().SetFrameTicker(&TickEngineFrame);
 
 	int32 ExitCode = 0;
@@ -331,6 +334,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 
 	FModuleManager::Get().UnloadAllModules();
+	FSlateApplication::Shutdown();
 	// After the modules' own shut-down: what is still in flight is cancelled, nothing is flushed.
 	FHttpModule::Get().Shutdown();
 	UE_LOG(LogInit, Display, "Exiting with code %d", ExitCode);
