@@ -21,6 +21,11 @@ public:
 
 	bool Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const;
 	bool SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const;
+	// A capsule (see CollisionGeometry::SweepCapsuleTriangle); a start inside wins over later hits.
+	// With bSkipLeaving, triangles that the capsule starts inside but moves away from are passed
+	// over, so that a capsule resting on a surface can leave it.
+	bool SweepCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+		FGeometryHit& OutHit, bool bSkipLeaving = false) const;
 	bool OverlapSphere(const FVector& Center, double Radius) const;
 
 private:
@@ -34,7 +39,8 @@ private:
 	};
 
 	template <typename HitTest>
-	bool Walk(const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const;
+	bool Walk(
+		const FVector& Start, const FVector& End, const FVector& Grow, HitTest&& Test, FGeometryHit& OutHit) const;
 
 	std::vector<FNode> Nodes;
 	// Triangle numbers in leaf order.

@@ -99,13 +99,12 @@ void FTriangleMesh::Build()
 
 template <typename HitTest>
 bool FTriangleMesh::Walk(
-	const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const
+	const FVector& Start, const FVector& End, const FVector& Grow, HitTest&& Test, FGeometryHit& OutHit) const
 {
 	if (!bBuilt || Order.empty())
 	{
 		return false;
 	}
-	const FVector Grow(Inflate);
 	bool bHit = false;
 	double Best = 2.0;
 	uint32 Stack[128];
@@ -151,7 +150,7 @@ bool FTriangleMesh::Walk(
 bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const
 {
 	return Walk(
-		Start, End, 0.0,
+		Start, End, FVector::ZeroVector,
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{ return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit); },
 		OutHit);
@@ -160,7 +159,7 @@ bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoS
 bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
 {
 	return Walk(
-		Start, End, Radius,
+		Start, End, FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{ return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit); },
 		OutHit);
@@ -170,7 +169,7 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 {
 	FGeometryHit Unused;
 	return Walk(
-		Center, Center, Radius,
+		Center, Center, FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{
 			if (!CollisionGeometry::SphereOverlapsTriangle(Center, Radius, A, B, C))
@@ -181,4 +180,31 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 			return true;
 		},
 		Unused);
+}
+
+bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	FGeometryHit& OutHit, bool bSkipLeaving) const
+{
+	// Triangles whose boxes miss the box swept by the capsule cannot touch it.
+	FBox Swept = FBox::BuildAABB(Start, HalfAxis.GetAbs() + FVector(Radius));
+	Swept += FBox::BuildAABB(End, HalfAxis.GetAbs() + FVector(Radius));
+	return Walk(
+		Start, End, HalfAxis.GetAbs() + FVector(Radius),
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		{
+			const FVector Min(FMath::Min(A.X, FMath::Min(B.X, C.X)), FMath::Min(A.Y, FMath::Min(B.Y, C.Y)),
+				FMath::Min(A.Z, FMath::Min(B.Z, C.Z)));
+			const FVector Max(FMath::Max(A.X, FMath::Max(B.X, C.X)), FMath::Max(A.Y, FMath::Max(B.Y, C.Y)),
+				FMath::Max(A.Z, FMath::Max(B.Z, C.Z)));
+			if (!Swept.Intersect(FBox(Min, Max)))
+			{
+				return false;
+			}
+			if (!CollisionGeometry::SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit))
+			{
+				return false;
+			}
+			return !(bSkipLeaving && Hit.bStartInside && (Hit.Normal | (End - Start)) >= 0.0);
+		},
+		OutHit);
 }
