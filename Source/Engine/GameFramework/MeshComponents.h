@@ -36,6 +36,9 @@ class UInstancedStaticMeshComponent : public UStaticMeshComponent
 
 public:
 	int32 AddInstance(const FTransform& InstanceTransform, bool bWorldSpace = false);
+	// Adds many at once (one collision rebuild); the new indices when asked for.
+	std::vector<int32> AddInstances(const std::vector<FTransform>& InstanceTransforms, bool bShouldReturnIndices,
+		bool bWorldSpace = false, bool bUpdateNavigation = true);
 	bool GetInstanceTransform(int32 Index, FTransform& OutTransform, bool bWorldSpace = false) const;
 	int32 GetInstanceCount() const { return int32(Instances.size()); }
 	void ClearInstances();
