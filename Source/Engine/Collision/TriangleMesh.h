@@ -27,6 +27,10 @@ public:
 	bool SweepCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
 		FGeometryHit& OutHit, bool bSkipLeaving = false) const;
 	bool OverlapSphere(const FVector& Center, double Radius) const;
+	// Of the triangles that pass within Tolerance of Point, the face normal (turned against
+	// Direction) that opposes Direction most: the surface a query met at an edge or a corner.
+	// Zero when no triangle is that close.
+	FVector FindOpposingNormal(const FVector& Point, const FVector& Direction, double Tolerance) const;
 
 private:
 	struct FNode

@@ -208,3 +208,33 @@ bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const
 		},
 		OutHit);
 }
+
+FVector FTriangleMesh::FindOpposingNormal(const FVector& Point, const FVector& Direction, double Tolerance) const
+{
+	FVector Best = FVector::ZeroVector;
+	double BestDot = 2.0;
+	FGeometryHit Unused;
+	Walk(
+		Point, Point, FVector(Tolerance),
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit&)
+		{
+			if ((Point - CollisionGeometry::ClosestPointOnTriangle(Point, A, B, C)).SizeSquared() <=
+				Tolerance * Tolerance)
+			{
+				FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+				if ((Normal | Direction) > 0.0)
+				{
+					Normal = -Normal;
+				}
+				if (!Normal.IsZero() && (Normal | Direction) < BestDot)
+				{
+					BestDot = Normal | Direction;
+					Best = Normal;
+				}
+			}
+			// Never a hit, so that every triangle near the point is seen.
+			return false;
+		},
+		Unused);
+	return Best;
+}

@@ -101,6 +101,53 @@ FVector FaceNormalTowards(const FTriangleMesh& Mesh, int32 Face, const FVector& 
 	return ((Point - A) | Normal) < 0.0 ? -Normal : Normal;
 }
 
+// The surface a sweep met where it touched a box: of the faces through the contact point, the one
+// that opposes the sweep most (the top of a step for a sweep down onto its edge, its riser for a
+// sweep into it).
+FVector OpposingBoxFace(const FGeometryHit& Hit, const FVector& Direction, const FVector& Extent)
+{
+	if (Hit.bStartInside || Direction.IsNearlyZero(1e-12))
+	{
+		return Hit.Normal;
+	}
+	FVector Best = Hit.Normal;
+	double BestDot = 2.0;
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		const double Tolerance = 1e-6 * FMath::Max(Extent[Axis], 1.0);
+		for (const double Side : {-1.0, 1.0})
+		{
+			if (std::fabs(Hit.Point[Axis] - Side * Extent[Axis]) <= Tolerance)
+			{
+				FVector Face = FVector::ZeroVector;
+				Face[Axis] = Side;
+				if ((Face | Direction) < BestDot)
+				{
+					BestDot = Face | Direction;
+					Best = Face;
+				}
+			}
+		}
+	}
+	return Best;
+}
+
+// The same for triangles: the face through the contact point that opposes the sweep most.
+FVector OpposingMeshFace(
+	const FTriangleMesh& Mesh, const FGeometryHit& Hit, const FVector& Direction, const FVector& QueryCenter)
+{
+	if (!Hit.bStartInside && !Direction.IsNearlyZero(1e-12))
+	{
+		const FVector Face = Mesh.FindOpposingNormal(Hit.Point, Direction, 1e-3);
+		if (!Face.IsZero())
+		{
+			return Face;
+		}
+	}
+	const FVector Face = FaceNormalTowards(Mesh, Hit.FaceIndex, QueryCenter);
+	return Face.IsZero() ? Hit.Normal : Face;
+}
+
 std::shared_ptr<const FTriangleMesh> BuildSectionMesh(const FProcMeshSection& Section)
 {
 	auto Mesh = std::make_shared<FTriangleMesh>();
@@ -591,12 +638,14 @@ bool FWorldCollisionScene::SweepProxy(const FProxy& Proxy, const FVector& Start,
 			bHit = bCapsule ? SweepCapsuleBox(LocalStart, LocalEnd, Proxy.Rotation.UnrotateVector(HalfAxis), Radius,
 								  -Proxy.Extent, Proxy.Extent, OutHit)
 							: SweepSphereBox(LocalStart, LocalEnd, Radius, -Proxy.Extent, Proxy.Extent, OutHit);
-			if (bHit)
+			if (!bHit || (bSkipLeaving && OutHit.bStartInside && (OutHit.Normal | (LocalEnd - LocalStart)) >= 0.0))
 			{
-				OutHit.Point = Proxy.Center + Proxy.Rotation.RotateVector(OutHit.Point);
-				OutHit.Normal = Proxy.Rotation.RotateVector(OutHit.Normal);
+				return false;
 			}
-			break;
+			OutImpactNormal = Proxy.Rotation.RotateVector(OpposingBoxFace(OutHit, LocalEnd - LocalStart, Proxy.Extent));
+			OutHit.Point = Proxy.Center + Proxy.Rotation.RotateVector(OutHit.Point);
+			OutHit.Normal = Proxy.Rotation.RotateVector(OutHit.Normal);
+			return true;
 		}
 		case EShape::Sphere:
 			bHit = bCapsule ? SweepCapsuleSphere(Start, End, HalfAxis, Radius, Proxy.Center, Proxy.Radius, OutHit)
@@ -620,12 +669,12 @@ bool FWorldCollisionScene::SweepProxy(const FProxy& Proxy, const FVector& Start,
 								: Mesh->SweepSphere(LocalStart, LocalEnd, LocalRadius, OutHit);
 				if (bHit)
 				{
+					OutImpactNormal = NormalToWorld(Proxy.World,
+						OpposingMeshFace(
+							*Mesh, OutHit, LocalEnd - LocalStart, LocalStart + (LocalEnd - LocalStart) * OutHit.Time));
 					OutHit.Point = Proxy.World.TransformPosition(OutHit.Point);
 					OutHit.Normal = NormalToWorld(Proxy.World, OutHit.Normal);
 					OutHit.PenetrationDepth *= Proxy.Scale;
-					OutImpactNormal = NormalToWorld(Proxy.World,
-						FaceNormalTowards(*Mesh, OutHit.FaceIndex,
-							Proxy.World.InverseTransformPosition(Start + (End - Start) * OutHit.Time)));
 				}
 			}
 			else
@@ -635,7 +684,7 @@ bool FWorldCollisionScene::SweepProxy(const FProxy& Proxy, const FVector& Start,
 								: Mesh->SweepSphere(Start, End, Radius, OutHit);
 				if (bHit)
 				{
-					OutImpactNormal = FaceNormalTowards(*Mesh, OutHit.FaceIndex, Start + (End - Start) * OutHit.Time);
+					OutImpactNormal = OpposingMeshFace(*Mesh, OutHit, End - Start, Start + (End - Start) * OutHit.Time);
 				}
 			}
 			if (bHit && OutImpactNormal.IsZero())
