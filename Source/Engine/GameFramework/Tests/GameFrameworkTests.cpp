@@ -387,5 +387,10 @@ TEST(GameFrameworkComponents, AttachmentAndSockets)
 	EXPECT_FALSE(Child->IsVisible());
 	Actor->Root->SetVisibility(true, true);
 	EXPECT_TRUE(Child->IsVisible());
+	// Only components of the actor's constructor, or marked so, keep their names across the network.
+	EXPECT_TRUE(Actor->Root->IsNameStableForNetworking());
+	EXPECT_FALSE(Child->IsNameStableForNetworking());
+	Child->SetNetAddressable();
+	EXPECT_TRUE(Child->IsNameStableForNetworking());
 	World->DestroyWorld(false);
 }
