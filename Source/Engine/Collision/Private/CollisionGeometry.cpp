@@ -1,6 +1,7 @@
 #include "Collision/CollisionGeometry.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace CollisionGeometry
@@ -64,6 +65,39 @@ bool SegmentInfiniteCylinder(const FVector& Start, const FVector& Direction, con
 	OutT = T;
 	OutNormal = (PerpStart + PerpDirection * T).GetSafeNormal();
 	return true;
+}
+
+// True when every point lies farther than Radius from the triangle's plane, all on one side: then
+// nothing whose points are within Radius of their hull reaches the triangle. Most triangles near a
+// query (the ground under a walking character) are left out this way.
+bool StaysBeyondPlane(
+	const FVector& A, const FVector& B, const FVector& C, std::initializer_list<FVector> Points, double Radius)
+{
+	const FVector Cross = (B - A) ^ (C - A);
+	const double Length = Cross.Size();
+	if (Length < Epsilon)
+	{
+		return false;
+	}
+	const FVector Normal = Cross / Length;
+	bool bAbove = false, bBelow = false;
+	for (const FVector& Point : Points)
+	{
+		const double Distance = (Point - A) | Normal;
+		if (Distance > Radius)
+		{
+			bAbove = true;
+		}
+		else if (Distance < -Radius)
+		{
+			bBelow = true;
+		}
+		else
+		{
+			return false;
+		}
+	}
+	return bAbove != bBelow;
 }
 
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
@@ -483,28 +517,34 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
 	const FVector& B, const FVector& C, FGeometryHit& OutHit)
 {
-	if ((Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
+	if (StaysBeyondPlane(A, B, C, {Start, End}, SweepRadius))
+	{
+		return false;
+	}
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	// Only a start within the radius of the plane can be inside.
+	if (std::fabs((Start - A) | Normal) < SweepRadius &&
+		(Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
 	{
 		SetStartInside(Start, End, OutHit);
 		return true;
 	}
 	double BestT = 2.0;
 	FVector BestNormal;
-	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
-	if (!Normal.IsZero())
+	const double Facing = Normal | (End - Start);
+	bool bFaceEntry = false;
+	if (!Normal.IsZero() && Facing != 0.0)
 	{
-		for (const double Side : {1.0, -1.0})
-		{
-			const FVector Offset = Normal * (Side * SweepRadius);
-			FGeometryHit Face;
-			if (SegmentTriangle(Start, End, A + Offset, B + Offset, C + Offset, true, Face))
-			{
-				KeepEarliest(true, Face.Time, Normal * Side, BestT, BestNormal);
-			}
-		}
+		// The sphere can first arrive only on the face turned towards it; arriving there, it
+		// enters the triangle grown by the radius (a convex set), so no edge comes earlier.
+		const double Side = Facing < 0.0 ? 1.0 : -1.0;
+		const FVector Offset = Normal * (Side * SweepRadius);
+		FGeometryHit Face;
+		bFaceEntry = SegmentTriangle(Start, End, A + Offset, B + Offset, C + Offset, true, Face);
+		KeepEarliest(bFaceEntry, Face.Time, Normal * Side, BestT, BestNormal);
 	}
 	const FVector Points[3] = {A, B, C};
-	for (int32 Edge = 0; Edge < 3; ++Edge)
+	for (int32 Edge = 0; Edge < 3 && !bFaceEntry; ++Edge)
 	{
 		FGeometryHit Rounded;
 		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded) &&
@@ -615,8 +655,14 @@ bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, 
 			continue;
 		}
 		Normal /= Length;
+		// Only the face turned towards the motion can be met on the way in.
+		const double Facing = Normal | D;
 		for (const double Side : {1.0, -1.0})
 		{
+			if (Facing * Side > 0.0)
+			{
+				continue;
+			}
 			const FVector Offset = Normal * (R * Side);
 			const FVector Q0 = E0 + Offset, Q1 = E1 + Offset, Q2 = E1 - W + Offset, Q3 = E0 - W + Offset;
 			if (SegmentTriangle(P0, P0 + D, Q0, Q1, Q2, true, Hit))
@@ -714,9 +760,20 @@ void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& 
 bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
 	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit)
 {
+	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, End - HalfAxis, End + HalfAxis}, Radius))
+	{
+		return false;
+	}
 	FVector OnSegment, OnTriangle;
-	SegmentTriangleClosestPoints(Start - HalfAxis, Start + HalfAxis, A, B, C, OnSegment, OnTriangle);
-	if ((OnSegment - OnTriangle).SizeSquared() < Radius * Radius)
+	// Only a segment that comes within the radius of the plane can start inside.
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	const double Low = (Start - HalfAxis - A) | Normal, High = (Start + HalfAxis - A) | Normal;
+	const bool bNearPlane = Normal.IsZero() || (FMath::Min(Low, High) < Radius && FMath::Max(Low, High) > -Radius);
+	if (bNearPlane)
+	{
+		SegmentTriangleClosestPoints(Start - HalfAxis, Start + HalfAxis, A, B, C, OnSegment, OnTriangle);
+	}
+	if (bNearPlane && (OnSegment - OnTriangle).SizeSquared() < Radius * Radius)
 	{
 		FillCapsuleHit(0.0, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Start), Radius, true, OutHit);
 		return true;
@@ -894,8 +951,13 @@ bool SweepCapsuleCapsule(const FVector& Start, const FVector& End, const FVector
 	if (Length > 1e-9 * FMath::Max((B - A).Size() * W.Size(), 1.0))
 	{
 		Normal /= Length;
+		const double Facing = Normal | Direction;
 		for (const double Side : {1.0, -1.0})
 		{
+			if (Facing * Side > 0.0)
+			{
+				continue;
+			}
 			const FVector Offset = Normal * (Reach * Side);
 			const FVector Q0 = A + Offset, Q1 = B + Offset, Q2 = B - W + Offset, Q3 = A - W + Offset;
 			if (SegmentTriangle(P0, P0 + Direction, Q0, Q1, Q2, true, Hit))

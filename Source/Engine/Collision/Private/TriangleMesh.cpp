@@ -107,18 +107,33 @@ bool FTriangleMesh::Walk(
 	}
 	bool bHit = false;
 	double Best = 2.0;
-	uint32 Stack[128];
+	auto EnterTime = [&](const FNode& Node, double& OutEnter)
+	{
+		double Exit;
+		return CollisionGeometry::SegmentBoxInterval(Start, End, Node.Min - Grow, Node.Max + Grow, OutEnter, Exit);
+	};
+	// Nearer boxes first, so that an early hit prunes the boxes behind it.
+	struct FPending
+	{
+		uint32 Node;
+		double Enter;
+	};
+	FPending Stack[128];
 	int32 Top = 0;
-	Stack[Top++] = 0;
+	double RootEnter;
+	if (!EnterTime(Nodes[0], RootEnter))
+	{
+		return false;
+	}
+	Stack[Top++] = {0, RootEnter};
 	while (Top > 0)
 	{
-		const FNode& Node = Nodes[Stack[--Top]];
-		double Enter, Exit;
-		if (!CollisionGeometry::SegmentBoxInterval(Start, End, Node.Min - Grow, Node.Max + Grow, Enter, Exit) ||
-			Enter > Best)
+		const FPending Pending = Stack[--Top];
+		if (Pending.Enter > Best)
 		{
 			continue;
 		}
+		const FNode& Node = Nodes[Pending.Node];
 		if (Node.Count > 0)
 		{
 			for (uint32 Index = Node.First; Index < Node.First + Node.Count; ++Index)
@@ -137,11 +152,23 @@ bool FTriangleMesh::Walk(
 			}
 			continue;
 		}
-		// Depth is logarithmic in the triangle count; 128 levels hold any mesh that fits memory.
-		if (Top + 2 <= 128)
+		double NearEnter = 0.0, FarEnter = 0.0;
+		const bool bNear = EnterTime(Nodes[Node.First], NearEnter) && NearEnter <= Best;
+		const bool bFar = EnterTime(Nodes[Node.First + 1], FarEnter) && FarEnter <= Best;
+		FPending Near{Node.First, NearEnter}, Far{Node.First + 1, FarEnter};
+		const bool bSwap = bNear && bFar && FarEnter < NearEnter;
+		if (bSwap)
 		{
-			Stack[Top++] = Node.First + 1;
-			Stack[Top++] = Node.First;
+			std::swap(Near, Far);
+		}
+		// Depth is logarithmic in the triangle count; 128 levels hold any mesh that fits memory.
+		if ((bSwap ? bNear : bFar) && Top < 128)
+		{
+			Stack[Top++] = Far;
+		}
+		if ((bSwap ? bFar : bNear) && Top < 128)
+		{
+			Stack[Top++] = Near;
 		}
 	}
 	return bHit;
@@ -156,12 +183,27 @@ bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoS
 		OutHit);
 }
 
+namespace
+{
+bool TriangleMissesBox(const FVector& A, const FVector& B, const FVector& C, const FBox& Box)
+{
+	return FMath::Max(A.X, FMath::Max(B.X, C.X)) < Box.Min.X || FMath::Min(A.X, FMath::Min(B.X, C.X)) > Box.Max.X ||
+		FMath::Max(A.Y, FMath::Max(B.Y, C.Y)) < Box.Min.Y || FMath::Min(A.Y, FMath::Min(B.Y, C.Y)) > Box.Max.Y ||
+		FMath::Max(A.Z, FMath::Max(B.Z, C.Z)) < Box.Min.Z || FMath::Min(A.Z, FMath::Min(B.Z, C.Z)) > Box.Max.Z;
+}
+} // namespace
+
 bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
 {
+	FBox Swept = FBox::BuildAABB(Start, FVector(Radius));
+	Swept += FBox::BuildAABB(End, FVector(Radius));
 	return Walk(
 		Start, End, FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
-		{ return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit); },
+		{
+			return !TriangleMissesBox(A, B, C, Swept) &&
+				CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
+		},
 		OutHit);
 }
 
@@ -192,11 +234,7 @@ bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const
 		Start, End, HalfAxis.GetAbs() + FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{
-			const FVector Min(FMath::Min(A.X, FMath::Min(B.X, C.X)), FMath::Min(A.Y, FMath::Min(B.Y, C.Y)),
-				FMath::Min(A.Z, FMath::Min(B.Z, C.Z)));
-			const FVector Max(FMath::Max(A.X, FMath::Max(B.X, C.X)), FMath::Max(A.Y, FMath::Max(B.Y, C.Y)),
-				FMath::Max(A.Z, FMath::Max(B.Z, C.Z)));
-			if (!Swept.Intersect(FBox(Min, Max)))
+			if (TriangleMissesBox(A, B, C, Swept))
 			{
 				return false;
 			}

@@ -155,11 +155,21 @@ void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFin
 	const double HalfHeight = Capsule->GetScaledCapsuleHalfHeight();
 	const double Radius = Capsule->GetScaledCapsuleRadius();
 	const double Reach = double(MaxStepHeight) + MAX_FLOOR_DIST;
-	// A slightly thinner capsule, so that a wall the character leans on is not taken for a floor.
-	const float FloorRadius = float(FMath::Max(Radius - 0.5, Radius * 0.5));
+	// Going straight down a capsule meets things with its bottom sphere first, so that sphere
+	// (a little thinner, so that a wall the character leans on is not taken for a floor) finds
+	// the floor.
+	const double FloorRadius = FMath::Max(Radius - 0.5, Radius * 0.5);
+	const FVector Bottom = CapsuleLocation - FVector(0.0, 0.0, HalfHeight - FloorRadius);
+	FCollisionQueryParams Params(SCENE_QUERY_STAT(CharacterFloor), false, GetOwner());
+	FWorldCollisionScene::FQuery Query;
+	Query.Channel = Capsule->GetCollisionObjectType();
+	Query.Params = &Params;
+	Query.bSkipLeaving = true;
 	FHitResult Hit;
 	const FVector Start = CapsuleLocation + FVector(0.0, 0.0, FloorLift);
-	if (SweepCapsule(Start, CapsuleLocation - FVector(0.0, 0.0, Reach), FloorRadius, Hit) && !Hit.bStartPenetrating)
+	if (World->GetCollisionScene().Sweep(Bottom + FVector(0.0, 0.0, FloorLift), Bottom - FVector(0.0, 0.0, Reach),
+			FQuat::Identity, FCollisionShape::MakeSphere(float(FloorRadius)), Query, Hit) &&
+		!Hit.bStartPenetrating)
 	{
 		OutFloorResult.bBlockingHit = true;
 		OutFloorResult.FloorDist = float(Hit.Distance - FloorLift);
@@ -172,10 +182,7 @@ void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFin
 	}
 	// The capsule's rim rests on an edge or a steep face: the floor is what lies straight under
 	// the centre, when it is walkable and within reach.
-	FCollisionQueryParams Params(SCENE_QUERY_STAT(CharacterFloor), false, GetOwner());
-	FWorldCollisionScene::FQuery Query;
-	Query.Channel = Capsule->GetCollisionObjectType();
-	Query.Params = &Params;
+	Query.bSkipLeaving = false;
 	FHitResult Line;
 	if (World->GetCollisionScene().LineTrace(
 			Start, CapsuleLocation - FVector(0.0, 0.0, HalfHeight + Reach), Query, Line) &&
