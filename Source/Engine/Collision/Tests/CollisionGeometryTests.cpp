@@ -310,7 +310,9 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 	{
 		const FVector Start(
 			Random.FRandRange(-1000, 21000), Random.FRandRange(-21000, 1000), Random.FRandRange(0, 500));
-		const FVector End = Start + FVector(Random.FRandRange(-6000, 6000), Random.FRandRange(-6000, 6000), 0);
+		// Every third query is short, as moves and floor probes are.
+		const double Reach = Trial % 3 == 0 ? 300.0 : 6000.0;
+		const FVector End = Start + FVector(Random.FRandRange(-Reach, Reach), Random.FRandRange(-Reach, Reach), 0);
 		const double Inflate = Trial % 2 ? 40.0 : 0.0;
 		double Expected = 2.0;
 		for (const FBox& Box : Boxes)
