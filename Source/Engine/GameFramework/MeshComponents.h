@@ -98,7 +98,8 @@ public:
 	int32 GetMaterialIndex(FName SlotName) const;
 	std::vector<FName> GetMaterialSlotNames() const;
 
-	// Section visibility of a level of detail (all levels when Lod is -1).
+	// Section visibility of a level of detail (all levels when Lod is -1); a new mesh starts
+	// with the visibility its asset gives each section.
 	void ShowMaterialSection(int32 MaterialIndex, int32 SectionIndex, bool bShow, int32 Lod);
 	bool IsMaterialSectionShown(int32 SectionIndex, int32 Lod) const;
 	void ResetSectionVisibility() { HiddenSections.clear(); }

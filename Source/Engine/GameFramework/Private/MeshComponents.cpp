@@ -103,6 +103,17 @@ void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReini
 {
 	SkeletalMesh = NewMesh;
 	HiddenSections.clear();
+	// Sections start as the mesh asset says.
+	for (size_t Lod = 0; NewMesh && Lod < NewMesh->LodSections.size(); ++Lod)
+	{
+		for (size_t Section = 0; Section < NewMesh->LodSections[Lod].size(); ++Section)
+		{
+			if (!NewMesh->LodSections[Lod][Section].bVisible)
+			{
+				HiddenSections.emplace_back(int32(Lod), int32(Section));
+			}
+		}
+	}
 	if (bReinitPose)
 	{
 		Position = 0.0f;
