@@ -121,7 +121,7 @@ bool UCharacterMovementComponent::SafeMove(const FVector& Delta, FHitResult& Out
 	OutHit = FHitResult();
 	ACharacter* Character = GetCharacterOwner();
 	UCapsuleComponent* Capsule = GetCapsule();
-	if (!Character || !Capsule || Delta.IsNearlyZero(1e-8))
+	if (!Character || !Capsule || Delta.IsNearlyZero(1e-8) || Delta.ContainsNaN())
 	{
 		return false;
 	}
@@ -199,11 +199,20 @@ void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFin
 void UCharacterMovementComponent::PerformMovement(float DeltaTime)
 {
 	ACharacter* Character = GetCharacterOwner();
-	if (!Character || !GetCapsule() || !(DeltaTime > 0.0f))
+	if (!Character || !GetCapsule() || !(DeltaTime > 0.0f) || !std::isfinite(DeltaTime))
 	{
 		return;
 	}
-	const FVector Input = Character->ConsumeMovementInputVector();
+	FVector Input = Character->ConsumeMovementInputVector();
+	// Input or a velocity that is not a number (set from outside) would carry the character off.
+	if (Input.ContainsNaN())
+	{
+		Input = FVector::ZeroVector;
+	}
+	if (Velocity.ContainsNaN())
+	{
+		Velocity = FVector::ZeroVector;
+	}
 	if (MovementMode == MOVE_None || (!Character->GetController() && !bRunPhysicsWithNoController))
 	{
 		Acceleration = FVector::ZeroVector;

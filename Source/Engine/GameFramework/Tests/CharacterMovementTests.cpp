@@ -4,7 +4,9 @@
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/World.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace
 {
@@ -161,6 +163,13 @@ TEST_F(FMovementFixture, ClimbsStepsJumpsAndStops)
 	Movement->SetMovementMode(MOVE_Walking);
 	Walk(Character, FVector(-1, 0, 0), 30, [] { return false; });
 	EXPECT_LT(Character->GetActorLocation().X, Before.X - 50);
+	// Input or time that is not a number moves nothing.
+	const FVector Standing = Character->GetActorLocation();
+	Character->AddMovementInput(FVector(std::nan(""), 0, 0), 1.0f, true);
+	Movement->PerformMovement(1.0f / 60.0f);
+	Movement->PerformMovement(std::numeric_limits<float>::infinity());
+	EXPECT_FALSE(Character->GetActorLocation().ContainsNaN());
+	EXPECT_LT((Character->GetActorLocation() - Standing).Size(), 10.0);
 }
 
 TEST_F(FMovementFixture, WalksUpAndDownStairsOfTriangles)
