@@ -401,7 +401,8 @@ void FWorldCollisionScene::Place(FProxy& Proxy)
 void FWorldCollisionScene::AddMeshProxies(
 	UPrimitiveComponent* Component, FEntry& Entry, const UStaticMesh* Mesh, const FTransform& Local, int32 Item)
 {
-	if (!Mesh)
+	const FVector Scale = Local.GetScale3D();
+	if (!Mesh || std::fabs(Scale.X) < 1e-8 || std::fabs(Scale.Y) < 1e-8 || std::fabs(Scale.Z) < 1e-8)
 	{
 		return;
 	}
