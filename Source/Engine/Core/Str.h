@@ -57,6 +57,9 @@ bool IsNumeric(std::string_view Text);
 // Whole-text conversions that refuse anything but a decimal integer that fits.
 bool TryParseInt32(std::string_view Text, int32& OutValue);
 bool TryParseInt64(std::string_view Text, int64& OutValue);
+// The canonical decimal text of an id from 1 to 2147483647: digits only, no sign, no leading zero
+// ("7", never "07", "+7", "7 " or "0").
+bool TryParseCanonicalId(std::string_view Text, int32& OutValue);
 // Whole-text floating-point conversion ("1e999" gives infinity and true; "abc" false).
 bool TryParseDouble(std::string_view Text, double& OutValue);
 

@@ -46,6 +46,10 @@ public:
 	bool GetIsReplicated() const { return bReplicates; }
 	// The replicated properties of the class (Net/Replication.h); they travel with the owner.
 	virtual void GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>& /*OutLifetimeProps*/) const {}
+	// A component made in its actor's constructor, or marked net-addressable (one made at run time
+	// under the same name on every machine), can be named across the network.
+	void SetNetAddressable() { bNetAddressable = true; }
+	bool IsNameStableForNetworking() const { return bNetAddressable || bDefaultSubobject; }
 
 	void Activate() { bIsActive = true; }
 	void Deactivate() { bIsActive = false; }
@@ -71,5 +75,7 @@ private:
 	bool bHasBegunPlay = false;
 	bool bTickEnabled = true;
 	bool bIsActive = true;
+	bool bNetAddressable = false;
+	bool bDefaultSubobject = false;
 	float TickAccumulator = 0.0f;
 };

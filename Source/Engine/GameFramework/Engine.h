@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class UFont;
 class UNetDriver;
 class UWorld;
 
@@ -79,6 +80,9 @@ public:
 	void AddOnScreenDebugMessage(uint64 Key, float TimeToDisplay, const FColor& DisplayColor, const std::string& Text);
 	const std::vector<FScreenMessage>& GetOnScreenMessages() const { return ScreenMessages; }
 	void ClearOnScreenDebugMessages() { ScreenMessages.clear(); }
+
+	// The font of every HUD text (FEngineFonts::GetMediumFont); null without the font file.
+	const UFont* GetMediumFont() const;
 
 private:
 	TMulticastDelegate<UWorld*, UNetDriver*, ENetworkFailure::Type, const std::string&> NetworkFailureEvent;

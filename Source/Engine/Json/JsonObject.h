@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Core/CoreTypes.h"
+#include "Core/Str.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -198,6 +200,10 @@ public:
 private:
 	int32 FindIndex(std::string_view Name) const;
 	std::vector<FMember> Values;
+	// Large objects (catalogs keyed by id) also index their names, so building and reading them
+	// stays linear; rebuilt on demand after a removal.
+	mutable std::unordered_map<std::string, int32, Str::FCaseInsensitiveHash, Str::FCaseInsensitiveEqual> NameIndex;
+	mutable bool bIndexValid = false;
 };
 
 inline std::shared_ptr<FJsonValue> MakeJsonString(std::string_view Value)

@@ -161,8 +161,10 @@ private:
 	// Replication (server side): the state of each actor slot on this connection, and the records
 	// of this frame that go out as one message.
 	std::vector<FActorChannel> Channels;
-	// Which quarter of the idle actors this connection re-checks in a pass.
+	// Which quarter of the idle actors this connection re-checks in a pass; the first pass after
+	// the join looks at every actor, so the player gets the whole world at once.
 	uint32 SweepOffset = 0;
+	bool bNeedsFullPass = true;
 	FNetWriter PendingBatch;
 	uint32 PendingRecords = 0;
 	FVector ViewLocation;

@@ -180,17 +180,7 @@ bool VormekAccuracy::ReadIntArray(
 
 bool VormekAccuracy::ParseIdKey(const std::string& Key, int32& OutId)
 {
-	if (Key.empty() || Key.size() > 10 || Key[0] == '0' || !std::all_of(Key.begin(), Key.end(), Str::IsDigit))
-	{
-		return false;
-	}
-	int32 Id = 0;
-	if (!Str::TryParseInt32(Key, Id) || Id < 1)
-	{
-		return false;
-	}
-	OutId = Id;
-	return true;
+	return Str::TryParseCanonicalId(Key, OutId);
 }
 
 bool VormekAccuracy::ParseCombatJudgment(FVormekCombatJudgmentCatalog& Out, const std::string& Json)

@@ -41,17 +41,7 @@ bool ReadIntegerField(const FJsonObject& Object, const char* Name, double Min, d
 // A monster key written exactly as a positive decimal integer: "7", never "07", "+7" or "7 ".
 bool ReadMonsterId(const std::string& Key, int32& OutId)
 {
-	if (Key.empty() || Key[0] == '0' || !std::all_of(Key.begin(), Key.end(), Str::IsDigit))
-	{
-		return false;
-	}
-	int32 Id = 0;
-	if (!Str::TryParseInt32(Key, Id) || Id <= 0)
-	{
-		return false;
-	}
-	OutId = Id;
-	return true;
+	return Str::TryParseCanonicalId(Key, OutId);
 }
 } // namespace
 

@@ -462,6 +462,26 @@ bool VormekSkills::IsImplementedSkill(const FVormekSkillDef& Skill)
 		IsImplementedSupportSkill(Skill);
 }
 
+bool VormekSkills::RequiresAccuracyJudgment(int32 SkillId)
+{
+	switch (SkillId)
+	{
+		case 3011:
+		case 3012:
+		case 3026:
+		case 3109:
+		case 3116:
+		case 3124:
+		case 3128:
+		case 3142:
+		case 3206:
+		case 3245:
+			return true;
+		default:
+			return false;
+	}
+}
+
 int32 VormekSkills::GetHitCount(const FVormekSkillLevelDef& Level)
 {
 	for (const FVormekEffectRow& Row : Level.Effects)

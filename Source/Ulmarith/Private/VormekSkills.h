@@ -129,6 +129,9 @@ bool IsImplementedSupportSkill(const FVormekSkillDef& Skill);
 // What a cast accepts, and what the HUD lets a player put on the quick bar.
 bool IsImplementedSkill(const FVormekSkillDef& Skill);
 
+// The skills whose blows a monster's evasion can turn into misses (its judgment bags).
+bool RequiresAccuracyJudgment(int32 SkillId);
+
 // Blows of one cast: the first 3040 row's value, kept within 1..16; 1 without such a row.
 int32 GetHitCount(const FVormekSkillLevelDef& Level);
 // HP the caster recovers from the life the target lost, by the level's instant 3000 rows.

@@ -31,6 +31,35 @@ enum class EVormekIntroScreen : uint8
 	CharacterCreate = 3
 };
 
+// The container of an inventory entry.
+enum class EVormekItemContainer : uint8
+{
+	Bag = 0,
+	Equipment = 1,
+	Storage = 2
+};
+
+// The equipment places; earrings, bracelets and rings have two places each.
+enum class EVormekEquipSlot : uint8
+{
+	Head = 0,
+	Body = 1,
+	Pants = 2,
+	Gloves = 3,
+	Feet = 4,
+	Belt = 5,
+	Weapon = 6,
+	Shield = 7,
+	Earring = 8,
+	Earring2 = 9,
+	Necklace = 10,
+	Bracelet = 11,
+	Bracelet2 = 12,
+	Ring = 13,
+	Ring2 = 14,
+	Totem = 15
+};
+
 // A current and a maximum pool: a character's life and TP, a monster's life.
 struct FVormekVitals
 {

@@ -2,7 +2,7 @@
 #include "VormekAccuracy.h"
 
 #include "Core/CommandLine.h"
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -424,16 +424,7 @@ TEST(Accuracy, CharacterProfiles)
 
 TEST(Accuracy, JudgedBlowsAndTheirOfflineTrace)
 {
-	struct FLogCapture : FOutputDevice
-	{
-		std::vector<std::string> Lines;
-		FLogCapture() { GLog->AddOutputDevice(this); }
-		~FLogCapture() override { GLog->RemoveOutputDevice(this); }
-		void Serialize(const std::string& Message, ELogVerbosity, const std::string&) override
-		{
-			Lines.push_back(Message);
-		}
-	};
+
 	const std::string CommandLine = FCommandLine::Get();
 	const FVormekCombatJudgmentCatalog Catalog = UniformRow({0, 100, 0});
 	const FVormekCombatRatings Attacker{100, 0, 0};
@@ -441,7 +432,7 @@ TEST(Accuracy, JudgedBlowsAndTheirOfflineTrace)
 	for (const bool bOffline : {false, true})
 	{
 		FCommandLine::Set(bOffline ? "-VormekOfflineWorld" : "");
-		FLogCapture Log;
+		FScopedLogCapture Log;
 		FVormekJudgmentState MonsterState;
 		FVormekJudgmentState CharacterState;
 		FRandomStream Stream(3);
@@ -463,7 +454,7 @@ TEST(Accuracy, JudgedBlowsAndTheirOfflineTrace)
 			? std::vector<std::string>{"Vormek accuracy: PC->NPC 2005 AR 100 DR 100 band 4 result 0",
 				  "Vormek accuracy: NPC->PC AR 100 DR 100 band 4 result " + std::to_string(MonsterBlow)}
 			: std::vector<std::string>{};
-		EXPECT_EQ(Log.Lines, Expected);
+		EXPECT_EQ(Log.Messages(), Expected);
 	}
 	FCommandLine::Set(CommandLine);
 }

@@ -1,7 +1,7 @@
 #include "VormekAccuracy.h"
 
 #include "Core/Format.h"
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
 
@@ -220,16 +220,7 @@ TEST(CombatJudgmentCatalog, BadFileLogsOnceAndNoBlowLands)
 		"{\"schema_version\":1}", (Project / "Content" / "Rules" / "CombatJudgment.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	struct FLogCapture : FOutputDevice
-	{
-		std::vector<std::pair<ELogVerbosity, std::string>> Lines;
-		FLogCapture() { GLog->AddOutputDevice(this); }
-		~FLogCapture() override { GLog->RemoveOutputDevice(this); }
-		void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
-		{
-			Lines.emplace_back(Verbosity, Message);
-		}
-	} Log;
+	FScopedLogCapture Log;
 	const FVormekCombatJudgmentCatalog& Catalog = VormekAccuracy::GetCombatJudgmentCatalog();
 	EXPECT_EQ(&Catalog, &VormekAccuracy::GetCombatJudgmentCatalog());
 	FPaths::SetProjectDirOverride("");

@@ -1,28 +1,15 @@
+#include "VormekProgression.h"
 #include "VormekQuests.h"
 #include "VormekSkillDefense.h"
 #include "VormekSkillJobs.h"
 #include "VormekSkills.h"
 
-#include "Core/Log.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-namespace
-{
-struct FLogCapture : FOutputDevice
-{
-	std::vector<std::pair<ELogVerbosity, std::string>> Lines;
-	FLogCapture() { GLog->AddOutputDevice(this); }
-	~FLogCapture() override { GLog->RemoveOutputDevice(this); }
-	void Serialize(const std::string& Message, ELogVerbosity Verbosity, const std::string&) override
-	{
-		Lines.emplace_back(Verbosity, Message);
-	}
-};
-} // namespace
 
 // The process-wide tables are read once; this test runs in a process of its own (one per test
 // under ctest) against a project directory of its own, never the shipped content.
@@ -33,22 +20,29 @@ TEST(RuleCatalogLoader, BadFilesLogOnceAndLeaveEmptyTables)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(
 		"{\"skills\":{\"1\":{\"levels\":[]}}}", (Project / "Content" / "Rules" / "Skills.json").string()));
 	std::filesystem::remove(Project / "Content" / "Rules" / "SkillDefense.json");
+	ASSERT_TRUE(
+		FFileHelper::SaveStringToFile("{\"prana\":[]}", (Project / "Content" / "Rules" / "LevelUp.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekSkillCatalog& Skills = VormekSkills::GetSkillCatalog();
 	FVormekSkillDefenseTable& Defense = VormekSkillDefense::GetSkillDefenseTable();
+	const FVormekLevelTable& Levels = FVormekLevelTable::Get();
 	EXPECT_EQ(&Skills, &VormekSkills::GetSkillCatalog());
 	EXPECT_EQ(&Defense, &VormekSkillDefense::GetSkillDefenseTable());
+	EXPECT_EQ(&Levels, &FVormekLevelTable::Get());
 	FPaths::SetProjectDirOverride("");
 
 	EXPECT_TRUE(Skills.Skills.empty());
 	EXPECT_TRUE(Defense.Monsters.empty());
 	EXPECT_TRUE(Defense.PcToMonster.empty());
+	EXPECT_TRUE(Levels.Prana.empty());
 	const std::string SkillsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/Skills.json");
+	const std::string LevelsPath = FPaths::Combine(Project.string() + "/", "Content/Rules/LevelUp.json");
 	const std::vector<std::pair<ELogVerbosity, std::string>> Expected = {
 		{ELogVerbosity::Error, "Vormek skills: invalid or missing " + SkillsPath + "; no skills to learn"},
 		{ELogVerbosity::Warning, "Vormek skill defense: original table unavailable"},
+		{ELogVerbosity::Error, "Vormek progression: invalid or missing " + LevelsPath + "; nobody levels up"},
 	};
 	EXPECT_EQ(Log.Lines, Expected);
 }
@@ -64,7 +58,7 @@ TEST(RuleCatalogLoader, JobCatalogWithoutClassesIsRefused)
 			(Project / "Content" / "Rules" / "SkillJobs.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekSkillJobCatalog& Jobs = VormekSkillJobs::GetSkillJobCatalog();
 	EXPECT_EQ(&Jobs, &VormekSkillJobs::GetSkillJobCatalog());
 	FPaths::SetProjectDirOverride("");
@@ -88,7 +82,7 @@ TEST(RuleCatalogLoader, QuestCatalogsWarnOnceEachAndKeepWhatLoads)
 		FFileHelper::SaveStringToFile("{\"npcs\":{\"3\":{\"text\":\"Ola\"}}}", (Rules / "NpcDialogs.json").string()));
 	FPaths::SetProjectDirOverride(Project.string());
 
-	FLogCapture Log;
+	FScopedLogCapture Log;
 	const FVormekQuestCatalog& Quests = VormekQuests::GetQuestCatalog();
 	const FVormekQuestRewardCatalog& Rewards = VormekQuests::GetQuestRewardCatalog();
 	const FVormekNpcDialogCatalog& Dialogs = VormekQuests::GetNpcDialogCatalog();

@@ -457,6 +457,28 @@ bool TryParseInt64(std::string_view Text, int64& OutValue)
 	return ParseWholeInteger<int64>(Text, OutValue);
 }
 
+bool TryParseCanonicalId(std::string_view Text, int32& OutValue)
+{
+	if (Text.empty() || Text[0] == '0')
+	{
+		return false;
+	}
+	int32 Value = 0;
+	for (const char C : Text)
+	{
+		if (!IsDigit(C))
+		{
+			return false;
+		}
+	}
+	if (!TryParseInt32(Text, Value) || Value < 1)
+	{
+		return false;
+	}
+	OutValue = Value;
+	return true;
+}
+
 bool TryParseDouble(std::string_view Text, double& OutValue)
 {
 	if (Text.empty() || IsWhitespace(Text.front()))

@@ -90,3 +90,15 @@ TEST(CoreString, PrintfFormats)
 	// A wrong format is reported in the text instead of crashing.
 	EXPECT_NE(Printf("%d %d", 1).find("format error"), std::string::npos);
 }
+
+TEST(CoreString, CanonicalIds)
+{
+	const std::pair<const char*, bool> Cases[] = {{"7", true}, {"2147483647", true}, {"07", false}, {"0", false},
+		{"+7", false}, {"7 ", false}, {"", false}, {"2147483648", false}, {"1e3", false}};
+	for (const auto& [Text, bAccepted] : Cases)
+	{
+		int32 Value = -1;
+		EXPECT_EQ(Str::TryParseCanonicalId(Text, Value), bAccepted) << Text;
+		EXPECT_EQ(Value == -1, !bAccepted) << Text;
+	}
+}

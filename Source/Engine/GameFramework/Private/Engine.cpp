@@ -1,9 +1,15 @@
 #include "GameFramework/Engine.h"
 
+#include "Canvas/Font.h"
 #include "Core/DateTime.h"
 #include "Core/Log.h"
 
 UEngine* GEngine = nullptr;
+
+const UFont* UEngine::GetMediumFont() const
+{
+	return FEngineFonts::GetMediumFont();
+}
 
 UEngine* CreateEngineObject()
 {

@@ -396,16 +396,36 @@ bool FJsonValueObject::TryGetObject(const std::shared_ptr<FJsonObject>*& Out) co
 	return true;
 }
 
+namespace
+{
+constexpr size_t IndexedObjectSize = 16;
+}
+
 int32 FJsonObject::FindIndex(std::string_view Name) const
 {
-	for (size_t Index = 0; Index < Values.size(); ++Index)
+	if (Values.size() <= IndexedObjectSize)
 	{
-		if (Str::Equals(Values[Index].first, Name))
+		for (size_t Index = 0; Index < Values.size(); ++Index)
 		{
-			return int32(Index);
+			if (Str::Equals(Values[Index].first, Name))
+			{
+				return int32(Index);
+			}
 		}
+		return INDEX_NONE;
 	}
-	return INDEX_NONE;
+	if (!bIndexValid)
+	{
+		NameIndex.clear();
+		NameIndex.reserve(Values.size());
+		for (size_t Index = 0; Index < Values.size(); ++Index)
+		{
+			NameIndex.emplace(Values[Index].first, int32(Index));
+		}
+		bIndexValid = true;
+	}
+	const auto Found = NameIndex.find(Name);
+	return Found == NameIndex.end() ? INDEX_NONE : Found->second;
 }
 
 std::shared_ptr<FJsonValue> FJsonObject::TryGetField(std::string_view Name) const
@@ -431,6 +451,10 @@ void FJsonObject::SetField(std::string_view Name, std::shared_ptr<FJsonValue> Va
 	if (Index == INDEX_NONE)
 	{
 		Values.emplace_back(std::string(Name), std::move(Value));
+		if (bIndexValid)
+		{
+			NameIndex.emplace(Values.back().first, int32(Values.size()) - 1);
+		}
 	}
 	else
 	{
@@ -444,6 +468,8 @@ void FJsonObject::RemoveField(std::string_view Name)
 	if (Index != INDEX_NONE)
 	{
 		Values.erase(Values.begin() + Index);
+		bIndexValid = false;
+		NameIndex.clear();
 	}
 }
 

@@ -1,5 +1,7 @@
 #include "Json/JsonSerializer.h"
 
+#include "Core/Format.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -125,4 +127,22 @@ TEST(Json, WriterForms)
 	Small.SetStringField("b", "x");
 	EXPECT_EQ(
 		FJsonSerializer::SerializePretty(Small), "{\r\n\t\"a\": [\r\n\t\t1,\r\n\t\t2\r\n\t],\r\n\t\"b\": \"x\"\r\n}");
+}
+
+TEST(Json, LargeObjectsFindNamesAfterChanges)
+{
+	FJsonObject Object;
+	for (int32 Index = 0; Index < 100; ++Index)
+	{
+		Object.SetNumberField(Printf("Key%d", Index), Index);
+	}
+	Object.SetNumberField("KEY50", 500);
+	EXPECT_EQ(Object.Num(), 100);
+	EXPECT_EQ(Object.GetIntegerField("key50"), 500);
+	Object.RemoveField("key10");
+	EXPECT_FALSE(Object.HasField("Key10"));
+	EXPECT_EQ(Object.GetIntegerField("Key99"), 99);
+	Object.SetNumberField("Key10", 10);
+	EXPECT_EQ(Object.GetValues().back().first, "Key10");
+	EXPECT_EQ(Object.GetIntegerField("KEY10"), 10);
 }

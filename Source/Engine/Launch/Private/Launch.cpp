@@ -24,8 +24,10 @@
 #include "Http/HttpModule.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
+#include "Slate/SlateApplication.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <atomic>
@@ -155,13 +157,37 @@ void StopRole(FRoleRun& Run)
 	}
 }
 
+// Role switches that the engine reads itself; a bad value is reported, never a crash. False when
+// the run cannot go on.
+bool CheckRoleSwitches(ELaunchRole Role, double& OutRunSeconds)
+{
+	const std::string& CommandLine = FCommandLine::Get();
+	std::string Text;
+	OutRunSeconds = 0.0;
+	if (FParse::Value(CommandLine, "RunSeconds=", Text))
+	{
+		if (!Str::TryParseDouble(Text, OutRunSeconds) || !(OutRunSeconds > 0.0) || !std::isfinite(OutRunSeconds))
+		{
+			UE_LOG(LogInit, Error, "\"RunSeconds=%s\" is not a number of seconds above 0", Text);
+			return false;
+		}
+	}
+	int32 Zone = 0;
+	if (Role == ELaunchRole::DedicatedServer && FParse::Value(CommandLine, "VormekZone=", Text) &&
+		(!Str::TryParseInt32(Text, Zone) || Zone < 1))
+	{
+		// The game falls back to its first zone; say so rather than guess silently.
+		UE_LOG(LogInit, Error, "Dedicated server: \"VormekZone=%s\" is not a zone id (a whole number from 1)", Text);
+	}
+	return true;
+}
+
 // The fixed-rate loop of a role: until Quit, a termination signal or -RunSeconds= has passed.
-void RunLoop(FRoleRun& Run, ELaunchRole Role)
+void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 {
 	const double Rate = Role == ELaunchRole::Client ? 60.0 : 30.0;
 	const float Step = float(1.0 / Rate);
-	double RunSeconds = 0.0;
-	const bool bTimed = FParse::Value(FCommandLine::Get(), "RunSeconds=", RunSeconds) && RunSeconds > 0.0;
+	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
 	FCanvasRecorder Recorder;
@@ -177,7 +203,8 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role)
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
-			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running.
+			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running:
+			// every local HUD's PostRender, then the viewport's widgets over them.
 			const FVector2D Size = Run.Viewport->GetViewportSizeVector();
 			Recorder.Reset();
 			Canvas.Init(int32(Size.X), int32(Size.Y), &Recorder);
@@ -273,6 +300,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 		ToString(Role));
 
 	CreateEngineObject();
+	FSlateApplication::Initialize();
 	FAutomationTestFramework::Get().SetFrameTicker(&TickEngineFrame);
 
 	int32 ExitCode = 0;
@@ -288,15 +316,16 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 	else
 	{
-		FRoleRun Run = StartRole(Role);
-		if (!Run.GameInstance)
+		double RunSeconds = 0.0;
+		FRoleRun Run;
+		if (!CheckRoleSwitches(Role, RunSeconds) || !(Run = StartRole(Role)).GameInstance)
 		{
 			ExitCode = 1;
 		}
 		else
 		{
 			ExitCode = RunExecCmds() ? 0 : 1;
-			RunLoop(Run, Role);
+			RunLoop(Run, Role, RunSeconds);
 			StopRole(Run);
 		}
 	}
@@ -306,6 +335,7 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 
 	FModuleManager::Get().UnloadAllModules();
+	FSlateApplication::Shutdown();
 	// After the modules' own shut-down: what is still in flight is cancelled, nothing is flushed.
 	FHttpModule::Get().Shutdown();
 	UE_LOG(LogInit, Display, "Exiting with code %d", ExitCode);

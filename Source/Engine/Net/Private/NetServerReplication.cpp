@@ -72,7 +72,8 @@ uint32 UGameNetDriver::RegisterActor(AActor* Actor)
 	}
 	for (UActorComponent* Component : Actor->GetComponents())
 	{
-		if (!IsValid(Component) || !Component->GetIsReplicated())
+		// Only components that every machine knows by the same name can be matched up.
+		if (!IsValid(Component) || !Component->GetIsReplicated() || !Component->IsNameStableForNetworking())
 		{
 			continue;
 		}
@@ -419,6 +420,8 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		Connection->Channels.resize(Slots.size());
 	}
 	FNetWriter& Batch = Connection->PendingBatch;
+	const bool bFullPass = Connection->bNeedsFullPass;
+	Connection->bNeedsFullPass = false;
 	for (const FPassActor& Pass : PassActors)
 	{
 		// A large world (a join) goes out in several messages rather than one huge one.
@@ -428,7 +431,8 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		}
 		// An actor that is not due and whose owner stayed has nothing to send; whether it came into
 		// or went out of range is looked at in every fourth pass (a quarter of the actors each pass).
-		if (!Pass.bDue && !Pass.bOwnershipChanged && ((Pass.Slot + Connection->SweepOffset) & 3) != (PassCounter & 3))
+		if (!bFullPass && !Pass.bDue && !Pass.bOwnershipChanged &&
+			((Pass.Slot + Connection->SweepOffset) & 3) != (PassCounter & 3))
 		{
 			continue;
 		}

@@ -19,34 +19,37 @@ TEST(NetMovement, OwnerPredictsServerCorrectsProxiesFollow)
 	ASSERT_TRUE(ServerPawn && Own && Proxy);
 	UGameNetDriver* DriverA = FNetTestWorlds::ClientDriver(A);
 
-	// The owner moves at once; the server follows the same moves and agrees.
+	// The owner moves at once (away from the other player); the server follows the same moves and
+	// agrees.
+	const FVector Start = Own->GetActorLocation();
 	for (int32 Frame = 0; Frame < 30; ++Frame)
 	{
-		Own->AddMovementInput(FVector(1.0, 0.0, 0.0), 1.0f);
+		Own->AddMovementInput(FVector(0.0, 1.0, 0.0), 1.0f);
 		Worlds.Step();
 		if (Frame == 0)
 		{
-			EXPECT_GT(Own->GetActorLocation().X, 0.0);
+			EXPECT_GT(Own->GetActorLocation().Y, Start.Y);
 		}
 	}
 	ASSERT_TRUE(Worlds.StepUntil([&] { return DriverA->GetPendingMoveCount() == 0; }, 60));
 	Worlds.Step(10);
-	EXPECT_GT(Own->GetActorLocation().X, 200.0);
-	EXPECT_NEAR(ServerPawn->GetActorLocation().X, Own->GetActorLocation().X, 0.01);
+	EXPECT_GT(Own->GetActorLocation().Y - Start.Y, 200.0);
+	EXPECT_NEAR(FVector::Dist(ServerPawn->GetActorLocation(), Own->GetActorLocation()), 0.0, 0.01);
 	EXPECT_EQ(DriverA->GetCorrectionCount(), 0u);
 	// Another player's copy follows the replicated movement.
-	EXPECT_NEAR(Proxy->GetActorLocation().X, ServerPawn->GetActorLocation().X, 0.2);
+	EXPECT_NEAR(FVector::Dist(Proxy->GetActorLocation(), ServerPawn->GetActorLocation()), 0.0, 0.2);
 	EXPECT_EQ(Proxy->GetLocalRole(), ROLE_SimulatedProxy);
 
 	// The server puts the character elsewhere: the owner is corrected though it stands still.
-	ServerPawn->SetActorLocation(FVector(-300.0, 200.0, 0.0));
+	const FVector Elsewhere(-300.0, 200.0, ServerPawn->GetActorLocation().Z);
+	ServerPawn->SetActorLocation(Elsewhere);
 	Worlds.Step(10);
 	EXPECT_EQ(DriverA->GetCorrectionCount(), 1u);
-	EXPECT_NEAR(FVector::Dist(Own->GetActorLocation(), FVector(-300.0, 200.0, 0.0)), 0.0, 0.01);
-	EXPECT_NEAR(FVector::Dist(Proxy->GetActorLocation(), FVector(-300.0, 200.0, 0.0)), 0.0, 0.2);
+	EXPECT_NEAR(FVector::Dist(Own->GetActorLocation(), Elsewhere), 0.0, 0.01);
+	EXPECT_NEAR(FVector::Dist(Proxy->GetActorLocation(), Elsewhere), 0.0, 0.2);
 
 	// A client that claims another place than its moves lead to is put right.
-	Own->SetActorLocation(FVector(5000.0, 0.0, 0.0));
+	Own->SetActorLocation(FVector(5000.0, 0.0, Elsewhere.Z));
 	for (int32 Frame = 0; Frame < 5; ++Frame)
 	{
 		Own->AddMovementInput(FVector(0.0, 1.0, 0.0), 1.0f);

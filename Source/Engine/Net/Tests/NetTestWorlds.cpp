@@ -109,6 +109,11 @@ APlayerController* ATestGameMode::Login(UNetConnection* NewPlayer, ENetRole Remo
 	return Super::Login(NewPlayer, RemoteRole, Portal, Options, UniqueId, ErrorMessage);
 }
 
+FTransform ATestGameMode::FindPlayerStartTransform(AController*)
+{
+	return FTransform(FVector(300.0 * PlayersStarted++, 0.0, 100.0));
+}
+
 void ATestGameMode::Logout(AController* Exiting)
 {
 	Seen().push_back(Exiting && Exiting->GetPawn() ? "logout with pawn" : "logout");
@@ -181,6 +186,7 @@ FNetTestWorlds::FNetTestWorlds(UClass* ServerInstanceClass, const FNetDriverSett
 	ServerWorld = ServerInstance->GetWorld();
 	ServerWorld->SetNetMode(NM_DedicatedServer);
 	ServerWorld->SetGameMode(ATestGameMode::StaticClass());
+	ServerWorld->SpawnActor<AFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
 	ServerWorld->GetAuthGameMode()->StartPlay();
 	Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0, Settings);
 }

@@ -8,6 +8,7 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PrimitiveComponent.h"
 #include "GameFramework/SceneComponent.h"
 #include "Net/LoopbackTransport.h"
 #include "Net/NetDriver.h"
@@ -64,6 +65,23 @@ public:
 		Super::GetLifetimeReplicatedProps(OutLifetimeProps);
 		DOREPLIFETIME_CONDITION(AThing, Asset, COND_InitialOnly);
 		DOREPLIFETIME(AThing, Value);
+	}
+};
+
+// The ground every machine stands on: replicated, so clients predict their moves on it too.
+class AFloor : public AActor
+{
+	DECLARE_CLASS(AFloor, AActor)
+
+public:
+	AFloor()
+	{
+		UBoxComponent* Box = CreateDefaultSubobject<UBoxComponent>(FName("Box"));
+		Box->InitBoxExtent(FVector(100000.0, 100000.0, 50.0));
+		Box->SetCollisionProfileName(FName("BlockAll"));
+		RootComponent = Box;
+		bReplicates = true;
+		bAlwaysRelevant = true;
 	}
 };
 
@@ -137,6 +155,9 @@ public:
 	APlayerController* Login(UNetConnection* NewPlayer, ENetRole RemoteRole, const std::string& Portal,
 		const std::string& Options, const std::string& UniqueId, std::string& ErrorMessage) override;
 	void Logout(AController* Exiting) override;
+	// Players start side by side on the floor.
+	FTransform FindPlayerStartTransform(AController* Player) override;
+	int32 PlayersStarted = 0;
 	static std::vector<std::string>& Seen();
 	// Pre-logins of "?LatePreLogin=1" wait here for the test to answer.
 	std::vector<FOnPreLoginCompleteDelegate> LatePreLogins;

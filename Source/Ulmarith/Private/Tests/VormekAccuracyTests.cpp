@@ -2,7 +2,7 @@
 #include "VormekSkills.h"
 
 #include "Automation/AutomationTest.h"
-
+#include "Core/Paths.h"
 namespace
 {
 constexpr uint32 AccuracyCaseFlags = EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter;
@@ -94,6 +94,53 @@ bool FVormekAccuracyBagTest::RunTest(const std::string&)
 		{
 			TestEqual("native run adjustments preserve homogeneous bag", Outcome, uint8(0));
 		}
+	}
+	return true;
+}
+
+// Reads the shipped "Rules/CombatJudgment.json": its rows are requirements on the content.
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekAccuracyCatalogTest, "Vormek.Combat.AccuracyCatalog", AccuracyCaseFlags)
+bool FVormekAccuracyCatalogTest::RunTest(const std::string&)
+{
+	const FVormekCombatJudgmentCatalog& Shipped = VormekAccuracy::GetCombatJudgmentCatalog();
+	FVormekCombatRatings Out;
+	TestTrue("original Yaksa Prabarta coefficient row", Shipped.ResolveJobRatings(0, 2, 14, {}, {}, Out));
+	TestEqual("original prepared accuracy", Out.AR, 63);
+	TestEqual("original prepared evasion", Out.DR, 93);
+	TestTrue("original Mlecchas Caura profile", Shipped.ResolveMonsterRatings(2005, {}, Out));
+	TestEqual("source monster accuracy", Out.AR, 107);
+	TestEqual("source monster evasion", Out.DR, 92);
+	TestEqual("actual native binding to canonical sMuscle zero", Out.DodgeTimeMs, 0);
+	FIntVector Shares;
+	TestTrue("PC-to-monster middle band", Shipped.GetJudgmentShares(1, 4, Shares));
+	TestEqual("PC-to-monster critical/normal/miss", Shares, FIntVector(5, 75, 20));
+	TestTrue("monster-to-PC lower band", Shipped.GetJudgmentShares(2, 5, Shares));
+	TestEqual("monster normal attacks have zero table critical", Shares, FIntVector(0, 70, 30));
+	Out.AR = 777;
+	TestFalse("missing monster is not silently given guessed ratings", Shipped.ResolveMonsterRatings(999999, {}, Out));
+	TestEqual("failed lookup preserves output", Out.AR, 777);
+
+	FVormekCombatJudgmentCatalog Fresh;
+	const char* const Incomplete = "{\"schema_version\":1}";
+	TestFalse("reject incomplete catalog", VormekAccuracy::ParseCombatJudgment(Fresh, Incomplete));
+	std::string Text;
+	const std::string Path = FPaths::ProjectContentDir() + "Rules/CombatJudgment.json";
+	TestTrue("source catalog readable", FFileHelper::LoadFileToString(Text, Path));
+	TestTrue("source catalog parses", VormekAccuracy::ParseCombatJudgment(Fresh, Text));
+	TestFalse("invalid reparse rejected", VormekAccuracy::ParseCombatJudgment(Fresh, Incomplete));
+	TestTrue("failed parse preserves prior catalog atomically", Fresh.ResolveMonsterRatings(2005, {}, Out));
+	TestEqual("preserved source rating", Out.AR, 107);
+
+	const FVormekRatingModifiers AccuracyDown = MakeModifiers({{4301, 1, 50}});
+	TestTrue("percentage target state resolves", Shipped.ResolveMonsterRatings(2005, AccuracyDown, Out));
+	TestEqual("negative half-away percent is applied to source107", Out.AR, 53);
+	for (const int32 SkillId : {3007, 3141, 3162, 3202, 3226})
+	{
+		TestFalse("original100percent physical skills bypass AR/DR", VormekSkills::RequiresAccuracyJudgment(SkillId));
+	}
+	for (const int32 SkillId : {3011, 3012, 3026, 3109, 3116, 3124, 3128, 3142, 3206, 3245})
+	{
+		TestTrue("original zero-rate physical sets use AR/DR", VormekSkills::RequiresAccuracyJudgment(SkillId));
 	}
 	return true;
 }

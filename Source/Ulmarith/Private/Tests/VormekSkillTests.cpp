@@ -13,14 +13,7 @@
 #include <string>
 #include <vector>
 
-// The item reader comes with the item rules; until it is part of the module the weapon case checks
-// the weapon rule and the reaches on their own.
-#if __has_include("VormekItems.h")
 #include "VormekItems.h"
-#define VORMEK_SKILL_TESTS_HAVE_ITEMS 1
-#else
-#define VORMEK_SKILL_TESTS_HAVE_ITEMS 0
-#endif
 
 namespace
 {
@@ -337,7 +330,6 @@ bool FVormekSkillWeaponTest::RunTest(const std::string&)
 	constexpr int32 EmptyHands = 0;
 
 	int32 BowFlags = BowBit | TwoHandedBit;
-#if VORMEK_SKILL_TESTS_HAVE_ITEMS
 	FVormekItemCatalog Items;
 	TestTrue("parses source weapon metadata", VormekItems::ParseItemCatalog(Items, WeaponItemDocument));
 	const FVormekItemDef* Bow = Items.FindItem(4601);
@@ -348,9 +340,6 @@ bool FVormekSkillWeaponTest::RunTest(const std::string&)
 	TestEqual("source sType includes bow and two-handed flags", Bow->LegacyType, 576);
 	TestEqual("raw source byteRange preserved", Bow->Range, 21);
 	BowFlags = Bow->LegacyType;
-#else
-	(void)WeaponItemDocument;
-#endif
 
 	using VormekSkills::IsWeaponAllowed;
 	TestTrue("bow mask accepts actual bow flags", IsWeaponAllowed(BowMask, BowFlags));
