@@ -33,15 +33,26 @@ std::string Digits(int64 Value)
 	return std::to_string(Value);
 }
 
+std::string NumberText(double Value)
+{
+	return FJsonSerializer::Serialize(FJsonValueNumber(Value));
+}
+
 // Nearly every item carries the empty object of a new stack; it needs no parse.
-bool ParseProps(const std::string& PropsJson, std::shared_ptr<FJsonObject>& OutObject)
+bool AppendProps(std::string& Body, const std::string& PropsJson)
 {
 	if (PropsJson == "{}")
 	{
-		OutObject = std::make_shared<FJsonObject>();
+		Body += PropsJson;
 		return true;
 	}
-	return ParseStrictJsonObject(PropsJson, OutObject);
+	std::shared_ptr<FJsonObject> Props;
+	if (!ParseStrictJsonObject(PropsJson, Props))
+	{
+		return false;
+	}
+	Body += FJsonSerializer::Serialize(*Props);
+	return true;
 }
 
 bool IsStatsTextTooLong(const std::string& Text)
@@ -222,49 +233,55 @@ bool EncodeCharacterSnapshot(const FVormekCharacterSaveRequest& State, std::stri
 	{
 		return false;
 	}
-	FJsonObject Document;
-	Document.SetNumberTokenField("zoneId", Digits(State.ZoneId));
-	Document.SetNumberField("x", State.X);
-	Document.SetNumberField("y", State.Y);
-	Document.SetNumberField("z", State.Z);
-	Document.SetNumberField("yaw", State.Yaw);
-	Document.SetNumberTokenField("level", Digits(State.Level));
-	Document.SetNumberTokenField("prana", Digits(State.Prana));
-	Document.SetNumberTokenField("gold", Digits(State.Gold));
+	// The document has a fixed shape, so it is written directly; only "stats" and each "props"
+	// go through the object model, which keeps their number tokens and drops their blanks.
+	std::string Body;
+	Body.reserve(256 + State.StatsJson.size() + State.Inventory.size() * 80);
+	Body += "{\"zoneId\":" + Digits(State.ZoneId);
+	Body += ",\"x\":" + NumberText(State.X);
+	Body += ",\"y\":" + NumberText(State.Y);
+	Body += ",\"z\":" + NumberText(State.Z);
+	Body += ",\"yaw\":" + NumberText(State.Yaw);
+	Body += ",\"level\":" + Digits(State.Level);
+	Body += ",\"prana\":" + Digits(State.Prana);
+	Body += ",\"gold\":" + Digits(State.Gold);
 	if (!State.StatsJson.empty())
 	{
 		std::shared_ptr<FJsonObject> Stats;
-		// A longer object would be refused by the next load: the character could never enter again.
-		if (!ParseStrictJsonObject(State.StatsJson, Stats) || IsStatsTextTooLong(FJsonSerializer::Serialize(*Stats)))
+		if (!ParseStrictJsonObject(State.StatsJson, Stats))
 		{
 			return false;
 		}
-		Document.SetObjectField("stats", std::move(Stats));
+		const std::string StatsText = FJsonSerializer::Serialize(*Stats);
+		// A longer object would be refused by the next load: the character could never enter again.
+		if (IsStatsTextTooLong(StatsText))
+		{
+			return false;
+		}
+		Body += ",\"stats\":" + StatsText;
 	}
 	if (State.Health >= 0)
 	{
-		Document.SetNumberTokenField("health", Digits(State.Health));
+		Body += ",\"health\":" + Digits(State.Health);
 	}
-	FJsonValueArray Inventory;
-	Inventory.reserve(State.Inventory.size());
-	for (const FVormekInventorySlot& Slot : State.Inventory)
+	Body += ",\"inventory\":[";
+	for (size_t Index = 0; Index < State.Inventory.size(); ++Index)
 	{
-		auto Entry = std::make_shared<FJsonObject>();
-		std::shared_ptr<FJsonObject> Props;
-		if (!ParseProps(Slot.PropsJson, Props))
+		const FVormekInventorySlot& Slot = State.Inventory[Index];
+		Body += Index > 0 ? ",{\"container\":" : "{\"container\":";
+		Body += Digits(Slot.Container);
+		Body += ",\"slot\":" + Digits(Slot.Slot);
+		Body += ",\"itemId\":" + Digits(Slot.ItemId);
+		Body += ",\"quantity\":" + Digits(Slot.Quantity);
+		Body += ",\"props\":";
+		if (!AppendProps(Body, Slot.PropsJson))
 		{
 			return false;
 		}
-		Entry->SetNumberTokenField("container", Digits(Slot.Container));
-		Entry->SetNumberTokenField("slot", Digits(Slot.Slot));
-		Entry->SetNumberTokenField("itemId", Digits(Slot.ItemId));
-		Entry->SetNumberTokenField("quantity", Digits(Slot.Quantity));
-		Entry->SetObjectField("props", std::move(Props));
-		Inventory.push_back(MakeJsonObject(std::move(Entry)));
+		Body += '}';
 	}
-	Document.SetArrayField("inventory", std::move(Inventory));
+	Body += "]}";
 
-	std::string Body = FJsonSerializer::Serialize(Document);
 	if (Body.size() > VormekCharacterState::MaxBodyBytes)
 	{
 		return false;
