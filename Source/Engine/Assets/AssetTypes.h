@@ -4,8 +4,11 @@
 #include "CoreUObject/Object.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+class FTriangleMesh;
 
 // Assets as data: meshes, skeletons, clips, materials, textures and sounds that the game loads by
 // object path. They hold what the game and the engine's queries read; nothing is rendered.
@@ -18,25 +21,59 @@ struct FMeshTriangle
 	uint32 A = 0, B = 0, C = 0;
 };
 
+struct FMeshCollisionSphere
+{
+	FVector Center;
+	double Radius = 0.0;
+};
+
+// Which collision answers a query that asks for simple or for complex (triangle) collision.
+enum ECollisionTraceFlag : uint8
+{
+	// Simple queries see the simple shapes, complex queries the triangles.
+	CTF_UseDefault = 0,
+	CTF_UseSimpleAndComplex = 1,
+	// Both see the simple shapes.
+	CTF_UseSimpleAsComplex = 2,
+	// Both see the triangles.
+	CTF_UseComplexAsSimple = 3
+};
+
 class UStaticMesh : public UObject
 {
 	DECLARE_CLASS(UStaticMesh, UObject)
 
 public:
+	UStaticMesh();
+	~UStaticMesh() override;
+
 	FBox Bounds;
-	// Simple collision: boxes in the mesh's own frame.
+	// Simple collision: boxes and spheres in the mesh's own frame.
 	std::vector<FBox> CollisionBoxes;
-	// Complex collision (and render geometry): positions and triangles.
+	std::vector<FMeshCollisionSphere> CollisionSpheres;
+	// Complex collision (and render geometry): positions and triangles, corners clockwise seen
+	// from the front.
 	std::vector<FVector> Vertices;
 	std::vector<FMeshTriangle> Triangles;
 	// One material per slot, by slot name.
 	std::vector<FName> MaterialSlotNames;
 	std::vector<UMaterialInterface*> Materials;
-	// 3 means "use complex collision as simple".
-	uint8 CollisionTraceFlag = 0;
+	// An ECollisionTraceFlag.
+	uint8 CollisionTraceFlag = CTF_UseDefault;
 
 	FBox GetBoundingBox() const { return Bounds; }
 	int32 GetNumSections() const { return int32(MaterialSlotNames.size()); }
+	bool HasSimpleCollision() const { return !CollisionBoxes.empty() || !CollisionSpheres.empty(); }
+	bool HasComplexCollision() const { return !Triangles.empty(); }
+
+	// The triangles with their search tree, built on first use and shared by every component
+	// that shows the mesh. Code that changes Vertices or Triangles afterwards calls
+	// InvalidateCollision.
+	std::shared_ptr<const FTriangleMesh> GetCollisionTriangles() const;
+	void InvalidateCollision() { CollisionTriangles.reset(); }
+
+private:
+	mutable std::shared_ptr<const FTriangleMesh> CollisionTriangles;
 };
 
 struct FMeshBone
@@ -133,6 +170,17 @@ public:
 class UMaterial : public UMaterialInterface
 {
 	DECLARE_CLASS(UMaterial, UMaterialInterface)
+};
+
+// A material asset that takes its parent's parameters and overrides some of them.
+class UMaterialInstanceConstant : public UMaterialInterface
+{
+	DECLARE_CLASS(UMaterialInstanceConstant, UMaterialInterface)
+
+public:
+	UMaterialInterface* Parent = nullptr;
+
+	UMaterialInterface* GetBaseMaterial() override { return Parent ? Parent->GetBaseMaterial() : this; }
 };
 
 // A copy of a material whose parameters can be changed at run time.

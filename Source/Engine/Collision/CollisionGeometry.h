@@ -17,6 +17,8 @@ struct FGeometryHit
 	bool bStartInside = false;
 	// For triangle meshes: the triangle's index.
 	int32 FaceIndex = INDEX_NONE;
+	// Capsule sweeps that start inside: how far the capsule must move along Normal to get out.
+	double PenetrationDepth = 0.0;
 };
 
 namespace CollisionGeometry
@@ -59,6 +61,27 @@ bool SphereOverlapsBox(const FVector& Center, double Radius, const FVector& Min,
 bool SphereOverlapsTriangle(const FVector& Center, double Radius, const FVector& A, const FVector& B, const FVector& C);
 bool SphereOverlapsCapsule(
 	const FVector& Center, double Radius, const FVector& A, const FVector& B, double CapsuleRadius);
+// Closest points between two segments, between a segment and a triangle, a segment and a box.
+void SegmentSegmentClosestPoints(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2,
+	FVector& OutOnFirst, FVector& OutOnSecond);
+void SegmentTriangleClosestPoints(const FVector& P, const FVector& Q, const FVector& A, const FVector& B,
+	const FVector& C, FVector& OutOnSegment, FVector& OutOnTriangle);
+void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& Min, const FVector& Max,
+	FVector& OutOnSegment, FVector& OutOnBox);
+
+// A capsule moving from Start to End (its centre), its segment running from Centre - HalfAxis to
+// Centre + HalfAxis, with Radius around it. Point is the contact on the shape, Normal points
+// from the shape towards the capsule's segment. A capsule that starts closer than Radius reports
+// bStartInside with Normal the way out and PenetrationDepth how far.
+bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit);
+bool SweepCapsuleBox(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& Min, const FVector& Max, FGeometryHit& OutHit);
+bool SweepCapsuleSphere(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& Center, double SphereRadius, FGeometryHit& OutHit);
+bool SweepCapsuleCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& A, const FVector& B, double OtherRadius, FGeometryHit& OutHit);
+
 // The segment's overlap with an axis-aligned box, as times along it; false when they miss.
 bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
 	double& OutEnter, double& OutExit);

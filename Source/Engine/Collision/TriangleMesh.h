@@ -21,7 +21,16 @@ public:
 
 	bool Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const;
 	bool SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const;
+	// A capsule (see CollisionGeometry::SweepCapsuleTriangle); a start inside wins over later hits.
+	// With bSkipLeaving, triangles that the capsule starts inside but moves away from are passed
+	// over, so that a capsule resting on a surface can leave it.
+	bool SweepCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+		FGeometryHit& OutHit, bool bSkipLeaving = false) const;
 	bool OverlapSphere(const FVector& Center, double Radius) const;
+	// Of the triangles that pass within Tolerance of Point, the face normal (turned against
+	// Direction) that opposes Direction most: the surface a query met at an edge or a corner.
+	// Zero when no triangle is that close.
+	FVector FindOpposingNormal(const FVector& Point, const FVector& Direction, double Tolerance) const;
 
 private:
 	struct FNode
@@ -34,7 +43,8 @@ private:
 	};
 
 	template <typename HitTest>
-	bool Walk(const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const;
+	bool Walk(
+		const FVector& Start, const FVector& End, const FVector& Grow, HitTest&& Test, FGeometryHit& OutHit) const;
 
 	std::vector<FNode> Nodes;
 	// Triangle numbers in leaf order.

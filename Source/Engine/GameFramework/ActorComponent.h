@@ -41,6 +41,10 @@ public:
 
 	void SetIsReplicated(bool bShouldReplicate) { bReplicates = bShouldReplicate; }
 	bool GetIsReplicated() const { return bReplicates; }
+	// A component made in its actor's constructor, or marked net-addressable (one made at run time
+	// under the same name on every machine), can be named across the network.
+	void SetNetAddressable() { bNetAddressable = true; }
+	bool IsNameStableForNetworking() const { return bNetAddressable || bDefaultSubobject; }
 
 	void Activate() { bIsActive = true; }
 	void Deactivate() { bIsActive = false; }
@@ -66,5 +70,7 @@ private:
 	bool bHasBegunPlay = false;
 	bool bTickEnabled = true;
 	bool bIsActive = true;
+	bool bNetAddressable = false;
+	bool bDefaultSubobject = false;
 	float TickAccumulator = 0.0f;
 };

@@ -128,6 +128,8 @@ struct FHitResult
 	// 0..1 along the query.
 	float Time = 1.0f;
 	double Distance = 0.0;
+	// A sweep that started inside: how far the shape must move along Normal to get out.
+	float PenetrationDepth = 0.0f;
 	// Where the query shape stood at the hit.
 	FVector Location;
 	FVector Normal;
@@ -137,6 +139,7 @@ struct FHitResult
 	FVector TraceStart;
 	FVector TraceEnd;
 	int32 FaceIndex = INDEX_NONE;
+	// The instance of an instanced static mesh, or the section of a procedural mesh, that was hit.
 	int32 Item = INDEX_NONE;
 	FName BoneName;
 	TWeakObjectPtr<AActor> HitObjectHandle;

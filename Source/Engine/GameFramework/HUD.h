@@ -27,8 +27,9 @@ public:
 	bool bShowHUD = true;
 
 	// A world point on the screen (X, Y in canvas pixels, Z the depth; Z <= 0 behind the view).
-	// The projection comes from the owner's view; without one the point maps to the origin.
+	// The projection is the owning player's (APlayerController::ProjectWorldLocationToScreen-
+	// WithDistance); without an owner the point maps to the origin.
 	FVector Project(const FVector& Location, bool bClampToZeroPlane = true) const;
-	// Supplied by the view layer: projects through the player's view.
+	// Replaces the owner's projection when set (tests and tools).
 	static std::function<bool(const APlayerController*, const FVector&, FVector&)>& GetProjector();
 };

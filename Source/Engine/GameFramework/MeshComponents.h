@@ -36,6 +36,9 @@ class UInstancedStaticMeshComponent : public UStaticMeshComponent
 
 public:
 	int32 AddInstance(const FTransform& InstanceTransform, bool bWorldSpace = false);
+	// Adds many at once (one collision rebuild); the new indices when asked for.
+	std::vector<int32> AddInstances(const std::vector<FTransform>& InstanceTransforms, bool bShouldReturnIndices,
+		bool bWorldSpace = false, bool bUpdateNavigation = true);
 	bool GetInstanceTransform(int32 Index, FTransform& OutTransform, bool bWorldSpace = false) const;
 	int32 GetInstanceCount() const { return int32(Instances.size()); }
 	void ClearInstances();
@@ -95,7 +98,8 @@ public:
 	int32 GetMaterialIndex(FName SlotName) const;
 	std::vector<FName> GetMaterialSlotNames() const;
 
-	// Section visibility of a level of detail (all levels when Lod is -1).
+	// Section visibility of a level of detail (all levels when Lod is -1); a new mesh starts
+	// with the visibility its asset gives each section.
 	void ShowMaterialSection(int32 MaterialIndex, int32 SectionIndex, bool bShow, int32 Lod);
 	bool IsMaterialSectionShown(int32 SectionIndex, int32 Lod) const;
 	void ResetSectionVisibility() { HiddenSections.clear(); }

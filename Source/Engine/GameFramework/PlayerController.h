@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameFramework/CollisionQueryParams.h"
 #include "GameFramework/Controller.h"
 #include "Input/InputCoreTypes.h"
 
@@ -100,6 +101,33 @@ public:
 	// View.
 	void SetViewTargetWithBlend(AActor* NewViewTarget, float BlendTime = 0.0f);
 	AActor* GetViewTarget() const;
+	// Where the player looks from: the active camera component of the view target (on its
+	// spring arm, say), else a pawn's eyes along the control rotation, else the target's place.
+	virtual void GetPlayerViewPoint(FVector& OutLocation, FRotator& OutRotation) const;
+	// The view's horizontal field of view in degrees (the camera's, else 90); it spans the
+	// viewport's longer side.
+	float GetViewFieldOfView() const;
+
+	// Screen queries, in viewport pixels from the top left, through the player's view and the
+	// viewport size. A point behind the view does not project (false). The player's viewport
+	// fills the window, so viewport-relative and absolute positions agree.
+	bool ProjectWorldLocationToScreen(
+		const FVector& WorldLocation, FVector2D& ScreenLocation, bool bPlayerViewportRelative = false) const;
+	// The same with Z the depth in front of the view; filled also for a point behind it (Z <= 0).
+	bool ProjectWorldLocationToScreenWithDistance(
+		const FVector& WorldLocation, FVector& ScreenLocation, bool bPlayerViewportRelative = false) const;
+	// The ray under a screen point: its start on the near plane and its unit direction.
+	bool DeprojectScreenPositionToWorld(
+		float ScreenX, float ScreenY, FVector& WorldLocation, FVector& WorldDirection) const;
+	bool DeprojectMousePositionToWorld(FVector& WorldLocation, FVector& WorldDirection) const;
+	// A trace along that ray, HitResultTraceDistance long; true on a blocking hit.
+	bool GetHitResultAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
+		bool bTraceComplex, FHitResult& HitResult) const;
+	bool GetHitResultAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
+		const FCollisionQueryParams& CollisionQueryParams, FHitResult& HitResult) const;
+	// At the mouse position; false when there is none.
+	bool GetHitResultUnderCursor(ECollisionChannel TraceChannel, bool bTraceComplex, FHitResult& HitResult) const;
+	float HitResultTraceDistance = 100000.0f;
 
 	// Console and travel; the net layer fills what happens on a network.
 	virtual void ConsoleCommand(const std::string& Command);

@@ -43,8 +43,9 @@ public:
 	virtual UMaterialInterface* GetMaterial(int32 ElementIndex) const;
 	virtual void SetMaterial(int32 ElementIndex, UMaterialInterface* Material);
 
-	// Called by the collision layer when the geometry or transform changed.
-	virtual void OnGeometryChanged() {}
+	// Called when the shape or the collision settings changed: tells the world, whose collision
+	// then rebuilds this component's shapes. Overrides call the base.
+	virtual void OnGeometryChanged();
 
 protected:
 	std::vector<UMaterialInterface*> OverrideMaterials;

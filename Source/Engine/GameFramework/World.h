@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameFramework/Actor.h"
+#include "GameFramework/CollisionQueryParams.h"
 #include "GameFramework/Player.h"
 #include "GameFramework/TimerManager.h"
 
@@ -13,6 +14,7 @@ class AGameModeBase;
 class AGameStateBase;
 class APlayerController;
 class AController;
+class FWorldCollisionScene;
 class UGameInstance;
 class UNetDriver;
 
@@ -136,6 +138,8 @@ public:
 		virtual void OnComponentRegistered(UActorComponent*) {}
 		virtual void OnComponentUnregistered(UActorComponent*) {}
 		virtual void OnComponentTransformChanged(USceneComponent*) {}
+		// Shape, collision settings or (for instanced meshes) instances changed.
+		virtual void OnComponentGeometryChanged(UPrimitiveComponent*) {}
 		virtual void PreTick(float) {}
 		virtual void PostTick(float) {}
 	};
@@ -159,7 +163,29 @@ public:
 	void NotifyComponentRegistered(UActorComponent* Component);
 	void NotifyComponentUnregistered(UActorComponent* Component);
 	void NotifyComponentTransformChanged(USceneComponent* Component);
+	void NotifyComponentGeometryChanged(UPrimitiveComponent* Component);
 	void NotifyActorDestroyed(AActor* Actor);
+
+	// Collision queries (GameFramework/WorldCollision.h says what they see). Each gives the
+	// nearest blocking hit along the way and whether there was one.
+	bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End,
+		ECollisionChannel TraceChannel,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool LineTraceSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End,
+		const FCollisionObjectQueryParams& ObjectQueryParams,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool SweepSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rotation,
+		ECollisionChannel TraceChannel, const FCollisionShape& CollisionShape,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	bool SweepSingleByObjectType(FHitResult& OutHit, const FVector& Start, const FVector& End, const FQuat& Rotation,
+		const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	// True when some component of the given object types overlaps the shape.
+	bool OverlapAnyTestByObjectType(const FVector& Position, const FQuat& Rotation,
+		const FCollisionObjectQueryParams& ObjectQueryParams, const FCollisionShape& CollisionShape,
+		const FCollisionQueryParams& Params = FCollisionQueryParams::DefaultQueryParam) const;
+	// The world's collision, made on first use.
+	FWorldCollisionScene& GetCollisionScene() const;
 
 protected:
 	void OnOwnedObjectRemoved(UObject* Object) override;
@@ -168,6 +194,7 @@ private:
 	std::vector<AActor*> Actors;
 	std::vector<AController*> Controllers;
 	std::vector<std::shared_ptr<FWorldObserver>> Observers;
+	mutable std::shared_ptr<FWorldCollisionScene> CollisionScene;
 	FTimerManager TimerManager;
 	ENetMode NetMode = NM_Standalone;
 	UGameInstance* OwningGameInstance = nullptr;

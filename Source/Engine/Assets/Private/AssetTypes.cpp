@@ -1,5 +1,27 @@
 #include "Assets/AssetTypes.h"
 
+#include "Collision/TriangleMesh.h"
+
+UStaticMesh::UStaticMesh() = default;
+UStaticMesh::~UStaticMesh() = default;
+
+std::shared_ptr<const FTriangleMesh> UStaticMesh::GetCollisionTriangles() const
+{
+	if (!CollisionTriangles && !Triangles.empty())
+	{
+		auto Mesh = std::make_shared<FTriangleMesh>();
+		Mesh->Vertices = Vertices;
+		Mesh->Indices.reserve(Triangles.size() * 3);
+		for (const FMeshTriangle& Triangle : Triangles)
+		{
+			Mesh->Indices.insert(Mesh->Indices.end(), {Triangle.A, Triangle.B, Triangle.C});
+		}
+		Mesh->Build();
+		CollisionTriangles = std::move(Mesh);
+	}
+	return CollisionTriangles;
+}
+
 int32 USkeleton::FindBoneIndex(FName Bone) const
 {
 	for (size_t Index = 0; Index < Bones.size(); ++Index)

@@ -171,6 +171,30 @@ void FCollisionBroadPhase::QuerySegment(
 		Consider(Id);
 	}
 
+	// A short query (a move, a floor probe) visits the few cells under its box and is done.
+	const int32 BoxMinX = CellOf(FMath::Min(Start.X, End.X) - Inflate);
+	const int32 BoxMaxX = CellOf(FMath::Max(Start.X, End.X) + Inflate);
+	const int32 BoxMinY = CellOf(FMath::Min(Start.Y, End.Y) - Inflate);
+	const int32 BoxMaxY = CellOf(FMath::Max(Start.Y, End.Y) + Inflate);
+	if (int64(BoxMaxX - BoxMinX + 1) * int64(BoxMaxY - BoxMinY + 1) <= 4)
+	{
+		for (int32 X = BoxMinX; X <= BoxMaxX; ++X)
+		{
+			for (int32 Y = BoxMinY; Y <= BoxMaxY; ++Y)
+			{
+				const auto Cell = Cells.find(CellKey(X, Y));
+				if (Cell != Cells.end())
+				{
+					for (const FProxyId Id : Cell->second)
+					{
+						Consider(Id);
+					}
+				}
+			}
+		}
+		return;
+	}
+
 	// Cells within reach of the swept radius around each cell the segment's path enters.
 	const int32 Reach = Inflate > 0.0 ? int32(std::ceil(Inflate / CellSize)) : 0;
 	auto VisitCell = [&](int32 X, int32 Y)

@@ -1,6 +1,7 @@
 #include "Collision/CollisionGeometry.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace CollisionGeometry
@@ -64,6 +65,39 @@ bool SegmentInfiniteCylinder(const FVector& Start, const FVector& Direction, con
 	OutT = T;
 	OutNormal = (PerpStart + PerpDirection * T).GetSafeNormal();
 	return true;
+}
+
+// True when every point lies farther than Radius from the triangle's plane, all on one side: then
+// nothing whose points are within Radius of their hull reaches the triangle. Most triangles near a
+// query (the ground under a walking character) are left out this way.
+bool StaysBeyondPlane(
+	const FVector& A, const FVector& B, const FVector& C, std::initializer_list<FVector> Points, double Radius)
+{
+	const FVector Cross = (B - A) ^ (C - A);
+	const double Length = Cross.Size();
+	if (Length < Epsilon)
+	{
+		return false;
+	}
+	const FVector Normal = Cross / Length;
+	bool bAbove = false, bBelow = false;
+	for (const FVector& Point : Points)
+	{
+		const double Distance = (Point - A) | Normal;
+		if (Distance > Radius)
+		{
+			bAbove = true;
+		}
+		else if (Distance < -Radius)
+		{
+			bBelow = true;
+		}
+		else
+		{
+			return false;
+		}
+	}
+	return bAbove != bBelow;
 }
 
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
@@ -344,7 +378,8 @@ FVector ClosestPointOnTriangle(const FVector& P, const FVector& A, const FVector
 	return A + AB * (VB * Denominator) + AC * (VC * Denominator);
 }
 
-double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2)
+void SegmentSegmentClosestPoints(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2,
+	FVector& OutOnFirst, FVector& OutOnSecond)
 {
 	const FVector D1 = Q1 - P1;
 	const FVector D2 = Q2 - P2;
@@ -356,7 +391,9 @@ double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const
 	double T = 0.0;
 	if (A <= Epsilon && E <= Epsilon)
 	{
-		return R | R;
+		OutOnFirst = P1;
+		OutOnSecond = P2;
+		return;
 	}
 	if (A <= Epsilon)
 	{
@@ -387,7 +424,15 @@ double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const
 			}
 		}
 	}
-	return ((P1 + D1 * S) - (P2 + D2 * T)).SizeSquared();
+	OutOnFirst = P1 + D1 * S;
+	OutOnSecond = P2 + D2 * T;
+}
+
+double SegmentSegmentDistanceSquared(const FVector& P1, const FVector& Q1, const FVector& P2, const FVector& Q2)
+{
+	FVector OnFirst, OnSecond;
+	SegmentSegmentClosestPoints(P1, Q1, P2, Q2, OnFirst, OnSecond);
+	return (OnFirst - OnSecond).SizeSquared();
 }
 
 bool SweepSphereSphere(const FVector& Start, const FVector& End, double SweepRadius, const FVector& Center,
@@ -472,28 +517,34 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
 	const FVector& B, const FVector& C, FGeometryHit& OutHit)
 {
-	if ((Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
+	if (StaysBeyondPlane(A, B, C, {Start, End}, SweepRadius))
+	{
+		return false;
+	}
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	// Only a start within the radius of the plane can be inside.
+	if (std::fabs((Start - A) | Normal) < SweepRadius &&
+		(Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
 	{
 		SetStartInside(Start, End, OutHit);
 		return true;
 	}
 	double BestT = 2.0;
 	FVector BestNormal;
-	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
-	if (!Normal.IsZero())
+	const double Facing = Normal | (End - Start);
+	bool bFaceEntry = false;
+	if (!Normal.IsZero() && Facing != 0.0)
 	{
-		for (const double Side : {1.0, -1.0})
-		{
-			const FVector Offset = Normal * (Side * SweepRadius);
-			FGeometryHit Face;
-			if (SegmentTriangle(Start, End, A + Offset, B + Offset, C + Offset, true, Face))
-			{
-				KeepEarliest(true, Face.Time, Normal * Side, BestT, BestNormal);
-			}
-		}
+		// The sphere can first arrive only on the face turned towards it; arriving there, it
+		// enters the triangle grown by the radius (a convex set), so no edge comes earlier.
+		const double Side = Facing < 0.0 ? 1.0 : -1.0;
+		const FVector Offset = Normal * (Side * SweepRadius);
+		FGeometryHit Face;
+		bFaceEntry = SegmentTriangle(Start, End, A + Offset, B + Offset, C + Offset, true, Face);
+		KeepEarliest(bFaceEntry, Face.Time, Normal * Side, BestT, BestNormal);
 	}
 	const FVector Points[3] = {A, B, C};
-	for (int32 Edge = 0; Edge < 3; ++Edge)
+	for (int32 Edge = 0; Edge < 3 && !bFaceEntry; ++Edge)
 	{
 		FGeometryHit Rounded;
 		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded) &&
@@ -530,5 +581,400 @@ bool SphereOverlapsCapsule(
 {
 	const double Reach = Radius + CapsuleRadius;
 	return (Center - ClosestPointOnSegment(Center, A, B)).SizeSquared() <= Reach * Reach;
+}
+
+namespace
+{
+// Keeps the pair of points that are closest so far.
+struct FClosestPair
+{
+	double DistanceSquared = std::numeric_limits<double>::infinity();
+	FVector First;
+	FVector Second;
+
+	void Offer(const FVector& InFirst, const FVector& InSecond)
+	{
+		const double Candidate = (InFirst - InSecond).SizeSquared();
+		if (Candidate < DistanceSquared)
+		{
+			DistanceSquared = Candidate;
+			First = InFirst;
+			Second = InSecond;
+		}
+	}
+};
+
+void BoxCorners(const FVector& Min, const FVector& Max, FVector OutCorners[8])
+{
+	for (int32 Index = 0; Index < 8; ++Index)
+	{
+		OutCorners[Index] = FVector(Index & 1 ? Max.X : Min.X, Index & 2 ? Max.Y : Min.Y, Index & 4 ? Max.Z : Min.Z);
+	}
+}
+
+constexpr int32 BoxEdges[12][2] = {
+	{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+// Two triangles per face, by corner.
+constexpr int32 BoxTriangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4}, {2, 6, 7},
+	{2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+
+// The earliest time in [0, 1] at which a capsule that starts clear of the triangle touches it:
+// the capsule's segment runs from P0 + t D to P0 + W + t D. Its first contact is one of: an end
+// sphere with the triangle, the side with a corner, or the side with an edge (a point of the
+// moving segment meets the parallelogram of the edge swept back along W, moved out by R).
+bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, double R, const FVector& A,
+	const FVector& B, const FVector& C, double& OutTime)
+{
+	double Best = 2.0;
+	FGeometryHit Hit;
+	const FVector Ends[2] = {P0, P0 + W};
+	for (const FVector& End : Ends)
+	{
+		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit))
+		{
+			Best = FMath::Min(Best, Hit.Time);
+		}
+	}
+	const FVector Corners[3] = {A, B, C};
+	for (const FVector& Corner : Corners)
+	{
+		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit))
+		{
+			Best = FMath::Min(Best, Hit.Time);
+		}
+	}
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		const FVector& E0 = Corners[Edge];
+		const FVector& E1 = Corners[(Edge + 1) % 3];
+		FVector Normal = (E1 - E0) ^ W;
+		const double Length = Normal.Size();
+		if (Length <= 1e-9 * FMath::Max((E1 - E0).Size() * W.Size(), 1.0))
+		{
+			// Edge along the axis: the corner tests cover it.
+			continue;
+		}
+		Normal /= Length;
+		// Only the face turned towards the motion can be met on the way in.
+		const double Facing = Normal | D;
+		for (const double Side : {1.0, -1.0})
+		{
+			if (Facing * Side > 0.0)
+			{
+				continue;
+			}
+			const FVector Offset = Normal * (R * Side);
+			const FVector Q0 = E0 + Offset, Q1 = E1 + Offset, Q2 = E1 - W + Offset, Q3 = E0 - W + Offset;
+			if (SegmentTriangle(P0, P0 + D, Q0, Q1, Q2, true, Hit))
+			{
+				Best = FMath::Min(Best, Hit.Time);
+			}
+			if (SegmentTriangle(P0, P0 + D, Q0, Q2, Q3, true, Hit))
+			{
+				Best = FMath::Min(Best, Hit.Time);
+			}
+		}
+	}
+	if (Best > 1.0)
+	{
+		return false;
+	}
+	OutTime = Best;
+	return true;
+}
+
+// Fills the hit of a capsule whose segment and the shape's closest points are known.
+void FillCapsuleHit(double Time, const FVector& OnSegment, const FVector& OnShape, const FVector& Fallback,
+	double Radius, bool bStartInside, FGeometryHit& OutHit)
+{
+	const FVector Away = OnSegment - OnShape;
+	const double Distance = Away.Size();
+	OutHit.Time = Time;
+	OutHit.Point = OnShape;
+	OutHit.Normal = Distance > 1e-9 ? Away / Distance : Fallback;
+	OutHit.bStartInside = bStartInside;
+	OutHit.PenetrationDepth = bStartInside ? FMath::Max(Radius - Distance, 0.0) : 0.0;
+}
+
+FVector TriangleNormalTowards(const FVector& A, const FVector& B, const FVector& C, const FVector& Point)
+{
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	if (Normal.IsZero())
+	{
+		return FVector::UpVector;
+	}
+	return ((Point - A) | Normal) < 0.0 ? -Normal : Normal;
+}
+} // namespace
+
+void SegmentTriangleClosestPoints(const FVector& P, const FVector& Q, const FVector& A, const FVector& B,
+	const FVector& C, FVector& OutOnSegment, FVector& OutOnTriangle)
+{
+	FGeometryHit Crossing;
+	if (SegmentTriangle(P, Q, A, B, C, true, Crossing))
+	{
+		OutOnSegment = Crossing.Point;
+		OutOnTriangle = Crossing.Point;
+		return;
+	}
+	// Apart, the closest pair has an end of the segment or lies on an edge of the triangle.
+	FClosestPair Pair;
+	Pair.Offer(P, ClosestPointOnTriangle(P, A, B, C));
+	Pair.Offer(Q, ClosestPointOnTriangle(Q, A, B, C));
+	const FVector Corners[3] = {A, B, C};
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		FVector OnSegment, OnEdge;
+		SegmentSegmentClosestPoints(P, Q, Corners[Edge], Corners[(Edge + 1) % 3], OnSegment, OnEdge);
+		Pair.Offer(OnSegment, OnEdge);
+	}
+	OutOnSegment = Pair.First;
+	OutOnTriangle = Pair.Second;
+}
+
+void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& Min, const FVector& Max,
+	FVector& OutOnSegment, FVector& OutOnBox)
+{
+	double Enter, Exit;
+	if (SegmentBoxInterval(P, Q, Min, Max, Enter, Exit))
+	{
+		OutOnSegment = P + (Q - P) * FMath::Clamp(Enter, 0.0, 1.0);
+		OutOnBox = OutOnSegment;
+		return;
+	}
+	FClosestPair Pair;
+	Pair.Offer(P, ClosestPointOnBox(P, Min, Max));
+	Pair.Offer(Q, ClosestPointOnBox(Q, Min, Max));
+	FVector Corners[8];
+	BoxCorners(Min, Max, Corners);
+	for (const auto& Edge : BoxEdges)
+	{
+		FVector OnSegment, OnEdge;
+		SegmentSegmentClosestPoints(P, Q, Corners[Edge[0]], Corners[Edge[1]], OnSegment, OnEdge);
+		Pair.Offer(OnSegment, OnEdge);
+	}
+	OutOnSegment = Pair.First;
+	OutOnBox = Pair.Second;
+}
+
+bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit)
+{
+	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, End - HalfAxis, End + HalfAxis}, Radius))
+	{
+		return false;
+	}
+	FVector OnSegment, OnTriangle;
+	// Only a segment that comes within the radius of the plane can start inside.
+	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+	const double Low = (Start - HalfAxis - A) | Normal, High = (Start + HalfAxis - A) | Normal;
+	const bool bNearPlane = Normal.IsZero() || (FMath::Min(Low, High) < Radius && FMath::Max(Low, High) > -Radius);
+	if (bNearPlane)
+	{
+		SegmentTriangleClosestPoints(Start - HalfAxis, Start + HalfAxis, A, B, C, OnSegment, OnTriangle);
+	}
+	if (bNearPlane && (OnSegment - OnTriangle).SizeSquared() < Radius * Radius)
+	{
+		FillCapsuleHit(0.0, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Start), Radius, true, OutHit);
+		return true;
+	}
+	double Time;
+	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time))
+	{
+		return false;
+	}
+	const FVector Center = Start + (End - Start) * Time;
+	SegmentTriangleClosestPoints(Center - HalfAxis, Center + HalfAxis, A, B, C, OnSegment, OnTriangle);
+	FillCapsuleHit(Time, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Center), Radius, false, OutHit);
+	return true;
+}
+
+bool SweepCapsuleBox(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& Min, const FVector& Max, FGeometryHit& OutHit)
+{
+	FVector OnSegment, OnBox;
+	SegmentBoxClosestPoints(Start - HalfAxis, Start + HalfAxis, Min, Max, OnSegment, OnBox);
+	const double StartDistanceSquared = (OnSegment - OnBox).SizeSquared();
+	if (StartDistanceSquared < Radius * Radius)
+	{
+		// Out through the nearest face of the point where the segment is (or comes closest).
+		const FVector Center = (Min + Max) * 0.5;
+		const FVector Extent = (Max - Min) * 0.5;
+		const FVector Local = OnSegment - Center;
+		int32 Axis = 0;
+		double Gap = std::numeric_limits<double>::infinity();
+		for (int32 Index = 0; Index < 3; ++Index)
+		{
+			const double IndexGap = Extent[Index] - std::fabs(Local[Index]);
+			if (IndexGap < Gap)
+			{
+				Gap = IndexGap;
+				Axis = Index;
+			}
+		}
+		FVector Face = FVector::ZeroVector;
+		Face[Axis] = Local[Axis] < 0.0 ? -1.0 : 1.0;
+		FillCapsuleHit(0.0, OnSegment, OnBox, Face, Radius, true, OutHit);
+		if (StartDistanceSquared <= 1e-18)
+		{
+			OutHit.PenetrationDepth = Radius + FMath::Max(Gap, 0.0);
+		}
+		return true;
+	}
+	const FVector Direction = End - Start;
+	double Time = 2.0;
+	const double AxisLength = HalfAxis.Size();
+	int32 AlongAxis = -1;
+	for (int32 Index = 0; Index < 3 && AxisLength > 0.0; ++Index)
+	{
+		FVector Off = HalfAxis;
+		Off[Index] = 0.0;
+		if (Off.Size() <= 1e-9 * AxisLength)
+		{
+			AlongAxis = Index;
+		}
+	}
+	if (AxisLength == 0.0 || AlongAxis >= 0)
+	{
+		// A capsule along one of the box's axes sweeps like a sphere against the box grown by
+		// the segment's half length along that axis.
+		FVector GrowMin = Min, GrowMax = Max;
+		if (AlongAxis >= 0)
+		{
+			GrowMin[AlongAxis] -= AxisLength;
+			GrowMax[AlongAxis] += AxisLength;
+		}
+		FGeometryHit Sphere;
+		if (SweepSphereBox(Start, End, Radius, GrowMin, GrowMax, Sphere) && !Sphere.bStartInside)
+		{
+			Time = Sphere.Time;
+		}
+	}
+	else
+	{
+		FVector Corners[8];
+		BoxCorners(Min, Max, Corners);
+		for (const auto& Triangle : BoxTriangles)
+		{
+			double TriangleTime;
+			if (CapsuleTriangleTime(Start - HalfAxis, Direction, HalfAxis * 2.0, Radius, Corners[Triangle[0]],
+					Corners[Triangle[1]], Corners[Triangle[2]], TriangleTime))
+			{
+				Time = FMath::Min(Time, TriangleTime);
+			}
+		}
+	}
+	if (Time > 1.0)
+	{
+		return false;
+	}
+	const FVector Center = Start + Direction * Time;
+	SegmentBoxClosestPoints(Center - HalfAxis, Center + HalfAxis, Min, Max, OnSegment, OnBox);
+	FillCapsuleHit(Time, OnSegment, OnBox, BackNormal(Direction), Radius, false, OutHit);
+	return true;
+}
+
+bool SweepCapsuleSphere(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& Center, double SphereRadius, FGeometryHit& OutHit)
+{
+	const double Reach = Radius + SphereRadius;
+	const FVector OnSegment = ClosestPointOnSegment(Center, Start - HalfAxis, Start + HalfAxis);
+	auto Fill = [&](double Time, const FVector& Nearest, bool bInside)
+	{
+		const FVector Away = (Nearest - Center).GetSafeNormal();
+		OutHit.Time = Time;
+		OutHit.Normal = Away.IsZero() ? BackNormal(End - Start) : Away;
+		OutHit.Point = Center + OutHit.Normal * SphereRadius;
+		OutHit.bStartInside = bInside;
+		OutHit.PenetrationDepth = bInside ? FMath::Max(Reach - (Nearest - Center).Size(), 0.0) : 0.0;
+	};
+	if ((OnSegment - Center).SizeSquared() < Reach * Reach)
+	{
+		Fill(0.0, OnSegment, true);
+		return true;
+	}
+	// The sphere's centre, moving the other way, against the capsule grown by its radius.
+	FGeometryHit Hit;
+	if (!SegmentCapsule(Center, Center - (End - Start), Start - HalfAxis, Start + HalfAxis, Reach, Hit))
+	{
+		return false;
+	}
+	const FVector Moved = Start + (End - Start) * Hit.Time;
+	Fill(Hit.Time, ClosestPointOnSegment(Center, Moved - HalfAxis, Moved + HalfAxis), false);
+	return true;
+}
+
+bool SweepCapsuleCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	const FVector& A, const FVector& B, double OtherRadius, FGeometryHit& OutHit)
+{
+	const double Reach = Radius + OtherRadius;
+	const FVector Direction = End - Start;
+	auto Fill = [&](double Time, bool bInside)
+	{
+		const FVector Center = Start + Direction * Time;
+		FVector OnSegment, OnOther;
+		SegmentSegmentClosestPoints(Center - HalfAxis, Center + HalfAxis, A, B, OnSegment, OnOther);
+		const FVector Away = (OnSegment - OnOther).GetSafeNormal();
+		OutHit.Time = Time;
+		OutHit.Normal = Away.IsZero() ? BackNormal(Direction) : Away;
+		OutHit.Point = OnOther + OutHit.Normal * OtherRadius;
+		OutHit.bStartInside = bInside;
+		OutHit.PenetrationDepth = bInside ? FMath::Max(Reach - (OnSegment - OnOther).Size(), 0.0) : 0.0;
+	};
+	const FVector P0 = Start - HalfAxis, P1 = Start + HalfAxis;
+	if (SegmentSegmentDistanceSquared(P0, P1, A, B) < Reach * Reach)
+	{
+		Fill(0.0, true);
+		return true;
+	}
+	double Best = 2.0;
+	FGeometryHit Hit;
+	// Ends of either segment against the other capsule.
+	for (const FVector& Point : {P0, P1})
+	{
+		if (SegmentCapsule(Point, Point + Direction, A, B, Reach, Hit))
+		{
+			Best = FMath::Min(Best, Hit.Time);
+		}
+	}
+	for (const FVector& Point : {A, B})
+	{
+		if (SegmentCapsule(Point, Point - Direction, P0, P1, Reach, Hit))
+		{
+			Best = FMath::Min(Best, Hit.Time);
+		}
+	}
+	// Side against side: the parallelogram of the other segment swept back along the axis.
+	const FVector W = HalfAxis * 2.0;
+	FVector Normal = (B - A) ^ W;
+	const double Length = Normal.Size();
+	if (Length > 1e-9 * FMath::Max((B - A).Size() * W.Size(), 1.0))
+	{
+		Normal /= Length;
+		const double Facing = Normal | Direction;
+		for (const double Side : {1.0, -1.0})
+		{
+			if (Facing * Side > 0.0)
+			{
+				continue;
+			}
+			const FVector Offset = Normal * (Reach * Side);
+			const FVector Q0 = A + Offset, Q1 = B + Offset, Q2 = B - W + Offset, Q3 = A - W + Offset;
+			if (SegmentTriangle(P0, P0 + Direction, Q0, Q1, Q2, true, Hit))
+			{
+				Best = FMath::Min(Best, Hit.Time);
+			}
+			if (SegmentTriangle(P0, P0 + Direction, Q0, Q2, Q3, true, Hit))
+			{
+				Best = FMath::Min(Best, Hit.Time);
+			}
+		}
+	}
+	if (Best > 1.0)
+	{
+		return false;
+	}
+	Fill(Best, false);
+	return true;
 }
 } // namespace CollisionGeometry

@@ -99,27 +99,41 @@ void FTriangleMesh::Build()
 
 template <typename HitTest>
 bool FTriangleMesh::Walk(
-	const FVector& Start, const FVector& End, double Inflate, HitTest&& Test, FGeometryHit& OutHit) const
+	const FVector& Start, const FVector& End, const FVector& Grow, HitTest&& Test, FGeometryHit& OutHit) const
 {
 	if (!bBuilt || Order.empty())
 	{
 		return false;
 	}
-	const FVector Grow(Inflate);
 	bool bHit = false;
 	double Best = 2.0;
-	uint32 Stack[128];
+	auto EnterTime = [&](const FNode& Node, double& OutEnter)
+	{
+		double Exit;
+		return CollisionGeometry::SegmentBoxInterval(Start, End, Node.Min - Grow, Node.Max + Grow, OutEnter, Exit);
+	};
+	// Nearer boxes first, so that an early hit prunes the boxes behind it.
+	struct FPending
+	{
+		uint32 Node;
+		double Enter;
+	};
+	FPending Stack[128];
 	int32 Top = 0;
-	Stack[Top++] = 0;
+	double RootEnter;
+	if (!EnterTime(Nodes[0], RootEnter))
+	{
+		return false;
+	}
+	Stack[Top++] = {0, RootEnter};
 	while (Top > 0)
 	{
-		const FNode& Node = Nodes[Stack[--Top]];
-		double Enter, Exit;
-		if (!CollisionGeometry::SegmentBoxInterval(Start, End, Node.Min - Grow, Node.Max + Grow, Enter, Exit) ||
-			Enter > Best)
+		const FPending Pending = Stack[--Top];
+		if (Pending.Enter > Best)
 		{
 			continue;
 		}
+		const FNode& Node = Nodes[Pending.Node];
 		if (Node.Count > 0)
 		{
 			for (uint32 Index = Node.First; Index < Node.First + Node.Count; ++Index)
@@ -138,11 +152,23 @@ bool FTriangleMesh::Walk(
 			}
 			continue;
 		}
-		// Depth is logarithmic in the triangle count; 128 levels hold any mesh that fits memory.
-		if (Top + 2 <= 128)
+		double NearEnter = 0.0, FarEnter = 0.0;
+		const bool bNear = EnterTime(Nodes[Node.First], NearEnter) && NearEnter <= Best;
+		const bool bFar = EnterTime(Nodes[Node.First + 1], FarEnter) && FarEnter <= Best;
+		FPending Near{Node.First, NearEnter}, Far{Node.First + 1, FarEnter};
+		const bool bSwap = bNear && bFar && FarEnter < NearEnter;
+		if (bSwap)
 		{
-			Stack[Top++] = Node.First + 1;
-			Stack[Top++] = Node.First;
+			std::swap(Near, Far);
+		}
+		// Depth is logarithmic in the triangle count; 128 levels hold any mesh that fits memory.
+		if ((bSwap ? bNear : bFar) && Top < 128)
+		{
+			Stack[Top++] = Far;
+		}
+		if ((bSwap ? bFar : bNear) && Top < 128)
+		{
+			Stack[Top++] = Near;
 		}
 	}
 	return bHit;
@@ -151,18 +177,33 @@ bool FTriangleMesh::Walk(
 bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoSided, FGeometryHit& OutHit) const
 {
 	return Walk(
-		Start, End, 0.0,
+		Start, End, FVector::ZeroVector,
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{ return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit); },
 		OutHit);
 }
 
+namespace
+{
+bool TriangleMissesBox(const FVector& A, const FVector& B, const FVector& C, const FBox& Box)
+{
+	return FMath::Max(A.X, FMath::Max(B.X, C.X)) < Box.Min.X || FMath::Min(A.X, FMath::Min(B.X, C.X)) > Box.Max.X ||
+		FMath::Max(A.Y, FMath::Max(B.Y, C.Y)) < Box.Min.Y || FMath::Min(A.Y, FMath::Min(B.Y, C.Y)) > Box.Max.Y ||
+		FMath::Max(A.Z, FMath::Max(B.Z, C.Z)) < Box.Min.Z || FMath::Min(A.Z, FMath::Min(B.Z, C.Z)) > Box.Max.Z;
+}
+} // namespace
+
 bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
 {
+	FBox Swept = FBox::BuildAABB(Start, FVector(Radius));
+	Swept += FBox::BuildAABB(End, FVector(Radius));
 	return Walk(
-		Start, End, Radius,
+		Start, End, FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
-		{ return CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit); },
+		{
+			return !TriangleMissesBox(A, B, C, Swept) &&
+				CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
+		},
 		OutHit);
 }
 
@@ -170,7 +211,7 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 {
 	FGeometryHit Unused;
 	return Walk(
-		Center, Center, Radius,
+		Center, Center, FVector(Radius),
 		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
 		{
 			if (!CollisionGeometry::SphereOverlapsTriangle(Center, Radius, A, B, C))
@@ -181,4 +222,57 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 			return true;
 		},
 		Unused);
+}
+
+bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
+	FGeometryHit& OutHit, bool bSkipLeaving) const
+{
+	// Triangles whose boxes miss the box swept by the capsule cannot touch it.
+	FBox Swept = FBox::BuildAABB(Start, HalfAxis.GetAbs() + FVector(Radius));
+	Swept += FBox::BuildAABB(End, HalfAxis.GetAbs() + FVector(Radius));
+	return Walk(
+		Start, End, HalfAxis.GetAbs() + FVector(Radius),
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		{
+			if (TriangleMissesBox(A, B, C, Swept))
+			{
+				return false;
+			}
+			if (!CollisionGeometry::SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit))
+			{
+				return false;
+			}
+			return !(bSkipLeaving && Hit.bStartInside && (Hit.Normal | (End - Start)) >= 0.0);
+		},
+		OutHit);
+}
+
+FVector FTriangleMesh::FindOpposingNormal(const FVector& Point, const FVector& Direction, double Tolerance) const
+{
+	FVector Best = FVector::ZeroVector;
+	double BestDot = 2.0;
+	FGeometryHit Unused;
+	Walk(
+		Point, Point, FVector(Tolerance),
+		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit&)
+		{
+			if ((Point - CollisionGeometry::ClosestPointOnTriangle(Point, A, B, C)).SizeSquared() <=
+				Tolerance * Tolerance)
+			{
+				FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
+				if ((Normal | Direction) > 0.0)
+				{
+					Normal = -Normal;
+				}
+				if (!Normal.IsZero() && (Normal | Direction) < BestDot)
+				{
+					BestDot = Normal | Direction;
+					Best = Normal;
+				}
+			}
+			// Never a hit, so that every triangle near the point is seen.
+			return false;
+		},
+		Unused);
+	return Best;
 }

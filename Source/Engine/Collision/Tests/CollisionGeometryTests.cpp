@@ -101,6 +101,98 @@ TEST(CollisionGeometry, SphereSweepsTouchExactlyAtTheReportedTime)
 	EXPECT_GT(Hits, 300);
 }
 
+TEST(CollisionGeometry, CapsuleSweepsTouchExactlyAtTheReportedTime)
+{
+	const FVector A(-60, -40, -10), B(80, -30, 20), C(-20, 90, 0);
+	const FVector OtherA(-30, 10, -40), OtherB(40, -20, 60);
+	const FRandomStream Random(17);
+	int32 Hits = 0;
+	for (int32 Trial = 0; Trial < 4000; ++Trial)
+	{
+		const FVector Start = RandomPoint(Random, 300);
+		const FVector End = RandomPoint(Random, 300);
+		const double Radius = Random.FRandRange(2, 40);
+		const int32 Shape = Trial % 5;
+		// Shape 1 is a box with an upright capsule (the grown-box path), shape 0 a tilted one.
+		const FVector HalfAxis = Shape == 1 ? FVector(0, 0, Random.FRandRange(0, 80)) : RandomPoint(Random, 60);
+		auto Distance = [&](const FVector& Center)
+		{
+			const FVector P = Center - HalfAxis, Q = Center + HalfAxis;
+			FVector OnSegment, OnShape;
+			switch (Shape)
+			{
+				case 0:
+				case 1:
+					SegmentBoxClosestPoints(P, Q, BoxMin, BoxMax, OnSegment, OnShape);
+					return (OnSegment - OnShape).Size();
+				case 2:
+					SegmentTriangleClosestPoints(P, Q, A, B, C, OnSegment, OnShape);
+					return (OnSegment - OnShape).Size();
+				case 3:
+					return (A - ClosestPointOnSegment(A, P, Q)).Size() - 15.0;
+				default:
+					return FMath::Sqrt(SegmentSegmentDistanceSquared(P, Q, OtherA, OtherB)) - 20.0;
+			}
+		};
+		FGeometryHit Hit;
+		bool bHit = false;
+		switch (Shape)
+		{
+			case 0:
+			case 1:
+				bHit = SweepCapsuleBox(Start, End, HalfAxis, Radius, BoxMin, BoxMax, Hit);
+				break;
+			case 2:
+				bHit = SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit);
+				break;
+			case 3:
+				bHit = SweepCapsuleSphere(Start, End, HalfAxis, Radius, A, 15.0, Hit);
+				break;
+			default:
+				bHit = SweepCapsuleCapsule(Start, End, HalfAxis, Radius, OtherA, OtherB, 20.0, Hit);
+				break;
+		}
+		if (bHit && Hit.bStartInside)
+		{
+			EXPECT_LT(Distance(Start), Radius + 1e-9) << Trial;
+			EXPECT_NEAR(Hit.Normal.Size(), 1.0, 1e-9);
+			continue;
+		}
+		const double Until = bHit ? Hit.Time : 1.0;
+		for (int32 Sample = 0; Sample <= 64; ++Sample)
+		{
+			EXPECT_GT(Distance(Start + (End - Start) * (Until * Sample / 64.0)), Radius - 1e-6) << Trial;
+		}
+		if (bHit)
+		{
+			++Hits;
+			const FVector Center = Start + (End - Start) * Hit.Time;
+			EXPECT_NEAR(Distance(Center), Radius, 1e-6) << Trial;
+			// The contact lies on the capsule's surface and the normal points into the capsule.
+			const FVector OnAxis = ClosestPointOnSegment(Hit.Point, Center - HalfAxis, Center + HalfAxis);
+			EXPECT_NEAR(Hit.Normal.Size(), 1.0, 1e-9);
+			EXPECT_TRUE((OnAxis - Hit.Point).Equals(Hit.Normal * Radius, 1e-5)) << Trial;
+		}
+	}
+	EXPECT_GT(Hits, 500);
+
+	// The closest pairs agree with points sampled along the segment.
+	for (int32 Trial = 0; Trial < 300; ++Trial)
+	{
+		const FVector P = RandomPoint(Random, 200), Q = RandomPoint(Random, 200);
+		FVector OnSegment, OnShape;
+		SegmentBoxClosestPoints(P, Q, BoxMin, BoxMax, OnSegment, OnShape);
+		double Sampled = 1e30;
+		for (int32 Sample = 0; Sample <= 400; ++Sample)
+		{
+			const FVector X = P + (Q - P) * (Sample / 400.0);
+			Sampled = FMath::Min(Sampled, (X - ClosestPointOnBox(X, BoxMin, BoxMax)).Size());
+		}
+		EXPECT_LE((OnSegment - OnShape).Size(), Sampled + 1e-9);
+		EXPECT_GT((OnSegment - OnShape).Size(), Sampled - 2.0);
+	}
+}
+
 TEST(CollisionGeometry, Overlaps)
 {
 	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));
@@ -167,6 +259,30 @@ TEST(CollisionTriangleMesh, NearestHitMatchesEveryTriangle)
 	FGeometryHit Swept;
 	ASSERT_TRUE(Mesh.SweepSphere(FVector(1000, 1000, 1000), FVector(1000, 1000, -1000), 20, Swept));
 	EXPECT_LT(Swept.Point.Z, 60.0);
+
+	// Capsule sweeps find the earliest of every triangle's contacts.
+	for (int32 Trial = 0; Trial < 40; ++Trial)
+	{
+		const FVector Start(Random.FRandRange(0, 6000), Random.FRandRange(0, 6000), Random.FRandRange(150, 400));
+		const FVector End = Start + FVector(Random.FRandRange(-300, 300), Random.FRandRange(-300, 300), -400);
+		const FVector HalfAxis(0, 0, 50);
+		double BestTime = 2.0;
+		for (int32 Triangle = 0; Triangle < Mesh.NumTriangles(); ++Triangle)
+		{
+			FGeometryHit Hit;
+			if (SweepCapsuleTriangle(Start, End, HalfAxis, 30, Mesh.Vertices[Mesh.Indices[Triangle * 3]],
+					Mesh.Vertices[Mesh.Indices[Triangle * 3 + 1]], Mesh.Vertices[Mesh.Indices[Triangle * 3 + 2]], Hit))
+			{
+				BestTime = FMath::Min(BestTime, Hit.Time);
+			}
+		}
+		FGeometryHit Hit;
+		ASSERT_EQ(Mesh.SweepCapsule(Start, End, HalfAxis, 30, Hit), BestTime <= 1.0) << Trial;
+		if (BestTime <= 1.0)
+		{
+			EXPECT_NEAR(Hit.Time, BestTime, 1e-12) << Trial;
+		}
+	}
 }
 
 TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
@@ -194,7 +310,9 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 	{
 		const FVector Start(
 			Random.FRandRange(-1000, 21000), Random.FRandRange(-21000, 1000), Random.FRandRange(0, 500));
-		const FVector End = Start + FVector(Random.FRandRange(-6000, 6000), Random.FRandRange(-6000, 6000), 0);
+		// Every third query is short, as moves and floor probes are.
+		const double Reach = Trial % 3 == 0 ? 300.0 : 6000.0;
+		const FVector End = Start + FVector(Random.FRandRange(-Reach, Reach), Random.FRandRange(-Reach, Reach), 0);
 		const double Inflate = Trial % 2 ? 40.0 : 0.0;
 		double Expected = 2.0;
 		for (const FBox& Box : Boxes)

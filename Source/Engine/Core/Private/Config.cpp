@@ -112,7 +112,13 @@ std::string FConfigFile::ToText() const
 		Text += "[" + Section.Name + "]\n";
 		for (const auto& Pair : Section.Pairs)
 		{
-			Text += Pair.first + "=" + Pair.second + "\n";
+			// The reader trims values and strips one pair of quotes, so a value that either would
+			// change is quoted to come back as it was.
+			const std::string& Value = Pair.second;
+			const bool bQuote = !Value.empty() &&
+				(Str::IsWhitespace(Value.front()) || Str::IsWhitespace(Value.back()) ||
+					(Value.size() >= 2 && Value.front() == '"' && Value.back() == '"'));
+			Text += Pair.first + "=" + (bQuote ? "\"" + Value + "\"" : Value) + "\n";
 		}
 	}
 	return Text;

@@ -89,6 +89,25 @@ TEST(CoreConfig, IniRulesAndDamagedLines)
 	EXPECT_EQ(Preset, 1);
 }
 
+TEST(CoreConfig, ValuesComeBackAsWritten)
+{
+	// Blanks at the ends and surrounding quotes would be eaten by the reader unless written quoted.
+	const char* Values[] = {"  naga ", "\"quoted\"", " \"both\" ", "\"", "plain", ""};
+	FConfigFile File;
+	for (int32 Index = 0; Index < int32(std::size(Values)); ++Index)
+	{
+		File.SetString("Login", "Key" + std::to_string(Index), Values[Index]);
+	}
+	FConfigFile Again;
+	Again.ParseText(File.ToText());
+	for (int32 Index = 0; Index < int32(std::size(Values)); ++Index)
+	{
+		std::string Read;
+		EXPECT_TRUE(Again.GetString("Login", "Key" + std::to_string(Index), Read)) << Values[Index];
+		EXPECT_EQ(Read, Values[Index]);
+	}
+}
+
 TEST(CoreTime, Iso8601AndUnixSeconds)
 {
 	const FDateTime Time(2026, 12, 19, 3, 25, 7, 45);

@@ -11,6 +11,9 @@ void UActorComponent::PostInitProperties()
 	if (AActor* Actor = Cast<AActor>(GetOuter()))
 	{
 		Actor->AddOwnedComponent(this);
+		// An actor gets its outer only once its constructor is done: without one, this is one of
+		// the components its constructor makes.
+		bDefaultSubobject = Actor->GetOuter() == nullptr;
 	}
 }
 

@@ -32,9 +32,21 @@ std::function<bool(const APlayerController*, const FVector&, FVector&)>& AHUD::G
 FVector AHUD::Project(const FVector& Location, bool bClampToZeroPlane) const
 {
 	FVector Screen;
-	if (!GetProjector() || !GetProjector()(PlayerOwner, Location, Screen))
+	if (GetProjector())
+	{
+		if (!GetProjector()(PlayerOwner, Location, Screen))
+		{
+			return FVector::ZeroVector;
+		}
+	}
+	else if (!PlayerOwner)
 	{
 		return FVector::ZeroVector;
+	}
+	else
+	{
+		// Behind the view the depth comes back at or below 0; the caller checks it.
+		PlayerOwner->ProjectWorldLocationToScreenWithDistance(Location, Screen);
 	}
 	if (bClampToZeroPlane && Screen.Z < 0.0)
 	{

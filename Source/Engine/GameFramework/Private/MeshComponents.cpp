@@ -48,6 +48,26 @@ int32 UInstancedStaticMeshComponent::AddInstance(const FTransform& InstanceTrans
 	return int32(Instances.size()) - 1;
 }
 
+std::vector<int32> UInstancedStaticMeshComponent::AddInstances(
+	const std::vector<FTransform>& InstanceTransforms, bool bShouldReturnIndices, bool bWorldSpace, bool)
+{
+	std::vector<int32> Indices;
+	const FTransform ComponentTransform = GetComponentTransform();
+	for (const FTransform& Instance : InstanceTransforms)
+	{
+		if (bShouldReturnIndices)
+		{
+			Indices.push_back(int32(Instances.size()));
+		}
+		Instances.push_back(bWorldSpace ? Instance.GetRelativeTransform(ComponentTransform) : Instance);
+	}
+	if (!InstanceTransforms.empty())
+	{
+		OnGeometryChanged();
+	}
+	return Indices;
+}
+
 bool UInstancedStaticMeshComponent::GetInstanceTransform(int32 Index, FTransform& OutTransform, bool bWorldSpace) const
 {
 	if (Index < 0 || size_t(Index) >= Instances.size())
@@ -83,6 +103,17 @@ void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReini
 {
 	SkeletalMesh = NewMesh;
 	HiddenSections.clear();
+	// Sections start as the mesh asset says.
+	for (size_t Lod = 0; NewMesh && Lod < NewMesh->LodSections.size(); ++Lod)
+	{
+		for (size_t Section = 0; Section < NewMesh->LodSections[Lod].size(); ++Section)
+		{
+			if (!NewMesh->LodSections[Lod][Section].bVisible)
+			{
+				HiddenSections.emplace_back(int32(Lod), int32(Section));
+			}
+		}
+	}
 	if (bReinitPose)
 	{
 		Position = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "Core/Str.h"
 #include "GameFramework/Actor.h"
+#include "GameFramework/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,17 @@ const std::vector<FProfile>& Profiles()
 UPrimitiveComponent::UPrimitiveComponent()
 {
 	Responses.fill(ECR_Block);
+}
+
+void UPrimitiveComponent::OnGeometryChanged()
+{
+	if (IsRegistered())
+	{
+		if (UWorld* World = GetWorld())
+		{
+			World->NotifyComponentGeometryChanged(this);
+		}
+	}
 }
 
 bool UPrimitiveComponent::SetCollisionProfileName(FName ProfileName)

@@ -263,6 +263,14 @@ void UWorld::NotifyComponentTransformChanged(USceneComponent* Component)
 	}
 }
 
+void UWorld::NotifyComponentGeometryChanged(UPrimitiveComponent* Component)
+{
+	for (const auto& Observer : Observers)
+	{
+		Observer->OnComponentGeometryChanged(Component);
+	}
+}
+
 void UWorld::NotifyActorDestroyed(AActor* Actor)
 {
 	if (AController* Controller = Cast<AController>(Actor))

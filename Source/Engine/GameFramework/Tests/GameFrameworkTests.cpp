@@ -1,3 +1,4 @@
+#include "Assets/AssetTypes.h"
 #include "Core/CommandLine.h"
 #include "CoreUObject/Delegates.h"
 #include "GameFramework/Character.h"
@@ -387,5 +388,26 @@ TEST(GameFrameworkComponents, AttachmentAndSockets)
 	EXPECT_FALSE(Child->IsVisible());
 	Actor->Root->SetVisibility(true, true);
 	EXPECT_TRUE(Child->IsVisible());
+	// Only components of the actor's constructor, or marked so, keep their names across the network.
+	EXPECT_TRUE(Actor->Root->IsNameStableForNetworking());
+	EXPECT_FALSE(Child->IsNameStableForNetworking());
+	Child->SetNetAddressable();
+	EXPECT_TRUE(Child->IsNameStableForNetworking());
+	World->DestroyWorld(false);
+}
+
+TEST(GameFrameworkComponents, SkeletalSectionsStartAsTheirAssetSays)
+{
+	USkeletalMesh* Mesh = NewObject<USkeletalMesh>();
+	Mesh->MaterialSlotNames = {FName("M_Body"), FName("A_Armor")};
+	Mesh->LodSections = {{{0, true}, {1, false}}};
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	ATestActor* Actor = World->SpawnActor<ATestActor>();
+	USkeletalMeshComponent* Body = NewObject<USkeletalMeshComponent>(Actor);
+	Body->SetSkeletalMesh(Mesh);
+	EXPECT_TRUE(Body->IsMaterialSectionShown(0, 0));
+	EXPECT_FALSE(Body->IsMaterialSectionShown(1, 0));
+	Body->ShowMaterialSection(1, 1, true, -1);
+	EXPECT_TRUE(Body->IsMaterialSectionShown(1, 0));
 	World->DestroyWorld(false);
 }
