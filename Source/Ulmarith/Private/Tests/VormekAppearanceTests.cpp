@@ -1,6 +1,10 @@
 #include "VormekCharacterCatalog.h"
+#include "VormekCharacterStateCodec.h"
+#include "VormekCharacterSummary.h"
 
 #include "Automation/AutomationTest.h"
+#include "Core/Str.h"
+#include "Json/JsonObject.h"
 
 #include <string>
 
@@ -39,5 +43,40 @@ bool FVormekAppearanceParseTest::RunTest(const std::string&)
 	TestEqual("cycling the hair forwards", Catalog.CycleHair(0, 1, +1), 2);
 	TestEqual("an unknown tribe has no options", Catalog.GetFaceCount(7), 0);
 	TestEqual("an unknown option keeps the previous one", Catalog.CycleFace(0, 9, +1), 1);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekAppearancePersistTest, "Vormek.Client.AppearancePersistence", AppearanceCaseFlags)
+bool FVormekAppearancePersistTest::RunTest(const std::string&)
+{
+	FVormekAttributes Attributes;
+	if (!TestTrue("stats with face and hair parse",
+			ReadSnapshotStats(Attributes, R"({"m":10,"n":10,"h":10,"s":10,"p":7,"face":3,"hair":4})", 1)))
+	{
+		return false;
+	}
+	TestEqual("face option kept", Attributes.Face, 3);
+	TestEqual("hair option kept", Attributes.Hair, 4);
+
+	const std::string Stats = WriteSnapshotStats(Attributes);
+	TestTrue("the save keeps the face", Str::Contains(Stats, "\"face\":3"));
+	TestTrue("the save keeps the hair", Str::Contains(Stats, "\"hair\":4"));
+
+	auto Character = std::make_shared<FJsonObject>();
+	Character->SetNumberField("characterId", 1);
+	Character->SetStringField("name", "Naga01");
+	Character->SetNumberField("classId", 0);
+	Character->SetNumberField("level", 5);
+	Character->SetNumberField("zoneId", 1);
+	Character->SetNumberField("face", 2);
+	Character->SetNumberField("hair", 3);
+	FVormekCharacterSummary Summary;
+	std::string Error;
+	if (TestTrue("a character with an appearance parses", ParseCharacterSummary(Character, Summary, Error)))
+	{
+		TestEqual("the face reaches the selection screen", Summary.Face, 2);
+		TestEqual("the hair reaches the selection screen", Summary.Hair, 3);
+	}
 	return true;
 }
