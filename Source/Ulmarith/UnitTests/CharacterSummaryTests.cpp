@@ -24,7 +24,11 @@ std::string Numbers(int32 Count, int32 Value)
 	std::string Text = "[";
 	for (int32 Index = 0; Index < Count; ++Index)
 	{
-		Text += (Index ? "," : "") + std::to_string(Value);
+		if (Index)
+		{
+			Text += ',';
+		}
+		Text += std::to_string(Value);
 	}
 	return Text + "]";
 }

@@ -1,3 +1,4 @@
+#include "VormekCharacterStateCodec.h"
 #include "VormekChat.h"
 #include "VormekHUD.h"
 
@@ -70,5 +71,38 @@ bool FVormekChatFormatTest::RunTest(const std::string&)
 	}
 	TestFalse(
 		"whispers stand out from All", VormekHUD::GetChannelColor(1).Equals(VormekHUD::GetChannelColor(0), 1e-4f));
+	return true;
+}
+
+namespace
+{
+// A character state of character 5 at the zone's origin with an empty bag, and the given extra members.
+std::string StateNameDocument(const char* Extra)
+{
+	return std::string(R"({"characterId":5,"zoneId":1,"x":0,"y":0,"z":0,"yaw":0,"inventory":[])") + Extra + "}";
+}
+} // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekStateNameTest, "Vormek.Persistence.StateName",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+
+bool FVormekStateNameTest::RunTest(const std::string&)
+{
+	std::string Error;
+	FVormekCharacterSaveRequest Named;
+	TestTrue("the name is read", DecodeCharacterSnapshot(5, StateNameDocument(R"(,"name":"Naga01")"), Named, Error));
+	TestEqual("name", Named.Name, std::string("Naga01"));
+
+	std::string Body;
+	TestTrue("it is never saved back", EncodeCharacterSnapshot(Named, Body) && !Str::Contains(Body, "Naga01"));
+
+	FVormekCharacterSaveRequest Unnamed;
+	TestTrue("an API without the name still loads", DecodeCharacterSnapshot(5, StateNameDocument(""), Unnamed, Error));
+	TestTrue("with no name", Unnamed.Name.empty());
+
+	FVormekCharacterSaveRequest Markup;
+	TestTrue("a name the game would not accept does not block the load",
+		DecodeCharacterSnapshot(5, StateNameDocument(R"(,"name":"<b>x</b>")"), Markup, Error));
+	TestTrue("and is left out", Markup.Name.empty());
 	return true;
 }
