@@ -73,6 +73,11 @@ FVector FVormekTerrainMeta::LiftAboveGround(const FVector& Location) const
 
 double SampleTerrainHeight(const FVormekTerrainMeta& Meta, const FVector2D& Point)
 {
+	// Without a terrain there are no samples to read; the ground is flat at 0.
+	if (Meta.Size < 2 || Meta.Samples.size() != size_t(Meta.Size) * size_t(Meta.Size))
+	{
+		return 0.0;
+	}
 	const double U = ClampGrid(Point.X / Meta.CellCm, Meta.Size);
 	const double V = ClampGrid(-Point.Y / Meta.CellCm, Meta.Size);
 	const int32 Column = std::min(int32(std::floor(U)), Meta.Size - 2);

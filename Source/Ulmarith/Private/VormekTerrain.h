@@ -44,8 +44,8 @@ struct FVormekTerrainMeta
 	bool operator==(const FVormekTerrainMeta&) const = default;
 };
 
-// The bilinear ground height at a point; points off the grid are clamped to its edge. Only
-// meaningful when Meta.Size is above 1.
+// The bilinear ground height at a point; points off the grid are clamped to its edge. 0 without
+// a terrain (Meta.Size below 2).
 double SampleTerrainHeight(const FVormekTerrainMeta& Meta, const FVector2D& Point);
 
 namespace VormekGround

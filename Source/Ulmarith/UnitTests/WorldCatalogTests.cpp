@@ -200,6 +200,9 @@ TEST(WorldTerrain, DescriptionChecksAreAllOrNothing)
 	EXPECT_FALSE(Terrain.ContainsPoint({200, -300.1}));
 	EXPECT_DOUBLE_EQ(SampleTerrainHeight(Terrain, {-5000, 5000}), 0.0);
 	EXPECT_DOUBLE_EQ(SampleTerrainHeight(Terrain, {std::nan(""), -100}), 0.0);
+	const FVormekTerrainMeta NoTerrain;
+	EXPECT_DOUBLE_EQ(SampleTerrainHeight(NoTerrain, {100, -100}), 0.0);
+	EXPECT_EQ(NoTerrain.GetSpawnPoint(), FVector(0, 0, 120));
 }
 
 TEST(WorldTerrain, SectionsShareTheirBordersAndNameTheirMaterials)
