@@ -267,6 +267,16 @@ struct FVormekMonsterLeg
 	bool operator==(const FVormekMonsterLeg&) const = default;
 };
 
+// A spawn-table point, and the home point and wander radius that every placed monster keeps.
+struct FVormekSpawnPoint
+{
+	double X = 0.0;
+	double Y = 0.0;
+	double Radius = 0.0;
+
+	bool operator==(const FVormekSpawnPoint&) const = default;
+};
+
 // The in-memory form of a character save.
 struct FVormekCharacterSaveRequest
 {
