@@ -4,6 +4,8 @@
 #include "VormekCharacterPersistence.h"
 #include "VormekGameInstance.h"
 #include "VormekGameMode.h"
+#include "VormekProgression.h"
+#include "VormekVitals.h"
 
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
@@ -389,6 +391,23 @@ TEST(PlayerCharacter, AwardsLevelUpsAndRegeneratesOnTheServer)
 	Character->Vitals.Health = 100;
 	Character->GrantPranaAndRupiah(0, 50);
 	EXPECT_EQ(Character->Gold, 50);
+
+	// 262 prana: level 3 with nothing carried, 5 points a level, both pools refilled at the new level.
+	if (FVormekLevelTable::Get().Prana.size() >= 2)
+	{
+		Character->Vitals.Health = 1;
+		Character->GrantPranaAndRupiah(262, 0);
+		EXPECT_EQ(Character->Level, 3);
+		EXPECT_EQ(Character->Prana, 0);
+		EXPECT_EQ(Character->Attributes.FreePoints, 10);
+		EXPECT_EQ(Character->Vitals.Health, 94 + 30 + 96);
+		EXPECT_EQ(Character->Tp.Health, Character->Tp.MaxHealth);
+		Character->Level = 1;
+		Character->Attributes.FreePoints = 0;
+		SetFullVitals(Character->Vitals, 200);
+		SetFullVitals(Character->Tp, 81);
+		Character->Vitals.Health = 100;
+	}
 
 	// Regeneration waits 8 s after a hit; then 3 % of life; TP at 1 % while not rested.
 	Character->Tp.Health = 10;
