@@ -46,6 +46,7 @@ protected:
 	// Seams of the world work: the zone's ground, its monsters and NPCs, its portals and the
 	// standing point on its terrain. Until they exist a zone has nothing to place, no portal
 	// matches and a point stands where it is.
+	// Spawns the zone's ground at the origin when the world has none.
 	virtual void SpawnZoneGround() {}
 	virtual void PlaceZoneMonsters() {}
 	virtual void PlaceZoneNpcs() {}

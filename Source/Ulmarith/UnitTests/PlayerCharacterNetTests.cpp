@@ -506,3 +506,40 @@ TEST(VormekGameInstance, FailuresBecomeOnePendingTextForTheFrontEnd)
 	}
 	CollectGarbage();
 }
+
+TEST(PlayerCharacter, OnlyAReadyCharacterIsSavedAndTheFinalSaveIsMadeOnce)
+{
+	UTestCharacterPersistence::Enabled() = true;
+	UGameInstance* Instance =
+		NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+	Instance->InitializeStandalone(FName("Zone"));
+	UTestCharacterPersistence* Persistence = Instance->GetSubsystem<UTestCharacterPersistence>();
+	ASSERT_TRUE(Persistence);
+	AVormekCharacter* Character =
+		Instance->GetWorld()->SpawnActor<AVormekCharacter>(FVector::ZeroVector, FRotator::ZeroRotator);
+	ASSERT_TRUE(Character);
+
+	// Anonymous, then restoring: nothing to save.
+	Character->RequestCharacterSave();
+	ASSERT_TRUE(Character->BeginCharacterRestore(77));
+	EXPECT_FALSE(Character->BeginCharacterRestore(77));
+	EXPECT_TRUE(Character->IsHidden());
+	Character->RequestCharacterSave();
+	EXPECT_TRUE(Persistence->Saves.empty());
+
+	// Ready: saved; the final save once, nothing after it, and no restore either.
+	Character->bStateReady = true;
+	Character->RequestCharacterSave();
+	Character->RequestFinalSave();
+	Character->RequestFinalSave();
+	Character->RequestCharacterSave();
+	EXPECT_EQ(Persistence->Saves, (std::vector<int64>{77, 77}));
+	Character->Destroy();
+	EXPECT_EQ(Persistence->Saves.size(), 2u);
+
+	UTestCharacterPersistence::Enabled() = false;
+	Instance->Shutdown();
+	Instance->RemoveFromRoot();
+	Instance->MarkAsGarbage();
+	CollectGarbage();
+}
