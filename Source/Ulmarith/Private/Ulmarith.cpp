@@ -1,7 +1,11 @@
 #include "Core/Console.h"
 #include "Core/Modules.h"
 
+#include "VormekGameInstance.h"
+#include "VormekGameMode.h"
 #include "VormekGraphics.h"
+
+#include "GameFramework/GameFrameworkSettings.h"
 
 // The primary game module. It has no start-up or shut-down code of its own: the game instance
 // and the game mode do what the game needs at start.
@@ -16,3 +20,12 @@ static FAutoConsoleCommand CVarVormekGraphicsCommand("vormek.graphics",
 
 static TAutoConsoleVariable<int32> CVarVormekLoadingScreen(
 	"vormek.LoadingScreen", 1, "1 = tela de carregamento original ao entrar no jogo; 0 = desligada.");
+
+// The project's game classes, which the launch code creates for every role.
+static const bool GVormekGameClassesSet = []
+{
+	FGameFrameworkSettings& Settings = FGameFrameworkSettings::Get();
+	Settings.GameInstanceClass = UVormekGameInstance::StaticClass();
+	Settings.GameModeClass = AVormekGameMode::StaticClass();
+	return true;
+}();

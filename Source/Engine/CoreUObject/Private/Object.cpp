@@ -166,8 +166,16 @@ void UClass::Register(UClass* Class)
 
 std::vector<UClass*> UClass::GetDerivedClasses(const UClass* Base, bool bIncludeBase)
 {
+	// Testing a class may construct its super class's record for the first time, which registers
+	// it; so walk a copy of the table, never the table itself.
+	std::vector<UClass*> Candidates;
+	Candidates.reserve(Registry().Classes.size());
+	for (const auto& Entry : Registry().Classes)
+	{
+		Candidates.push_back(Entry.second);
+	}
 	std::vector<UClass*> Result;
-	for (const auto& [Name, Class] : Registry().Classes)
+	for (UClass* Class : Candidates)
 	{
 		if (Class->IsChildOf(Base) && (bIncludeBase || Class != Base) &&
 			std::find(Result.begin(), Result.end(), Class) == Result.end())
