@@ -258,6 +258,100 @@ void AVormekHUD::DrawButtonBox(float X, float Y, float W, float H, bool bActive)
 		FVector2D(1.0, 1.0), FLinearColor::White));
 }
 
+void AVormekHUD::DrawScrollingTextBox(FVormekHudWindow& Window, const std::string& Text, float X, float Y, float W,
+	float H, const FLinearColor& Color, float Scale)
+{
+	FVormekHudScroll& Scroll = Window.Scrolls[0];
+	Window.Areas[0] = FVormekHudRect(X, Y, W, H);
+	Window.Areas[1] = FVormekHudRect();
+	Window.Areas[2] = FVormekHudRect();
+	if (W <= 20.0f || H <= 20.0f)
+	{
+		Scroll.Value = 0;
+		Scroll.Max = 0;
+		return;
+	}
+	const std::vector<std::string> Lines = WrapText(Text, std::max(W - 36.0f, 60.0f), Scale);
+	const int32 N = static_cast<int32>(Lines.size());
+	DrawFramedBox(X, Y, W, H, FLinearColor(0.018f, 0.016f, 0.014f, 0.48f), FLinearColor(0.45f, 0.37f, 0.25f, 0.42f));
+
+	// (H - 16) / 11 - 0.5 rounded half up.
+	const int32 K = static_cast<int32>(std::floor((H - 16.0f) / 11.0f));
+	const int32 Visible = std::max(1, K / 2);
+	constexpr float LineStep = 22.0f;
+	if (N <= Visible)
+	{
+		Scroll.Value = 0;
+		Scroll.Max = 0;
+		float LineY = std::floor((H - LineStep * static_cast<float>(N) + 1.0f) / 2.0f) + Y;
+		for (const std::string& Line : Lines)
+		{
+			if (!Line.empty())
+			{
+				DrawHudText(Line, X + W / 2.0f, LineY, Color, Scale, true);
+			}
+			LineY += LineStep;
+		}
+		return;
+	}
+
+	Scroll.Max = N - Visible;
+	Scroll.Value = std::clamp(Scroll.Value, 0, Scroll.Max);
+	float LineY = Y + 8.0f;
+	for (int32 Index = Scroll.Value; Index < std::min(N, Scroll.Value + Visible) && LineY + LineStep <= Y + H - 4.0f;
+		 ++Index)
+	{
+		if (!Lines[static_cast<size_t>(Index)].empty())
+		{
+			DrawHudText(Lines[static_cast<size_t>(Index)], X + (W - 20.0f) / 2.0f, LineY, Color, Scale, true);
+		}
+		LineY += LineStep;
+	}
+	Window.Areas[1] = FVormekHudRect(X + W - 18.0f, Y + 4.0f, 14.0, 16.0);
+	Window.Areas[2] = FVormekHudRect(X + W - 18.0f, Y + H - 20.0f, 14.0, 16.0);
+	DrawFramedBox(X + W - 18.0f, Y + 4.0f, 14.0f, H - 8.0f, FLinearColor(0.03f, 0.03f, 0.04f, 0.85f),
+		FLinearColor(0.45f, 0.37f, 0.25f, 0.75f));
+	const float Track = std::max(H - 36.0f, 20.0f);
+	const float Thumb =
+		std::max(std::min(static_cast<float>(Visible) / static_cast<float>(std::max(N, 1)) * Track, Track), 18.0f);
+	const float Position = Scroll.Max < 1 ? 0.0f : static_cast<float>(Scroll.Value) / static_cast<float>(Scroll.Max);
+	if (Canvas != nullptr)
+	{
+		DrawPlainTile(Canvas, X + W - 16.0f, Y + 22.0f + (Track - Thumb) * Position, 10.0f, Thumb,
+			FLinearColor(0.76f, 0.62f, 0.34f, 0.92f));
+	}
+	const FLinearColor Gold(1.0f, 0.85f, 0.4f, 1.0f);
+	const FLinearColor Grey(0.75f, 0.75f, 0.75f, 1.0f);
+	const FVormekHudRect& Up = Window.Areas[1];
+	const FVormekHudRect& Down = Window.Areas[2];
+	DrawTextInBox("^", static_cast<float>(Up.X), static_cast<float>(Up.Y), static_cast<float>(Up.W),
+		static_cast<float>(Up.H), Scroll.Value > 0 ? Gold : Grey, 0.72f, true);
+	DrawTextInBox("v", static_cast<float>(Down.X), static_cast<float>(Down.Y), static_cast<float>(Down.W),
+		static_cast<float>(Down.H), Scroll.Value < Scroll.Max ? Gold : Grey, 0.72f, true);
+}
+
+void AVormekHUD::DrawVitalBar(
+	const std::string& ImageName, const FVormekHudRect& Rect, float Fraction, const std::string& Text)
+{
+	if (Canvas == nullptr)
+	{
+		return;
+	}
+	const float X = static_cast<float>(Rect.X);
+	const float Y = static_cast<float>(Rect.Y);
+	const float W = static_cast<float>(Rect.W);
+	const float H = static_cast<float>(Rect.H);
+	DrawPlainTile(Canvas, X, Y, W, H, FLinearColor(0.0f, 0.0f, 0.0f, 0.85f));
+	const UTexture2D* Image = GetHudTexture(ImageName);
+	const float Filled = std::clamp(Fraction, 0.0f, 1.0f);
+	if (IsDrawable(Image) && Filled > 0.0f)
+	{
+		Canvas->DrawItem(FCanvasTileItem(FVector2D(X, Y), Image, FVector2D(Filled * W, H), FVector2D(0.0, 0.0),
+			FVector2D(Filled, 1.0), FLinearColor::White));
+	}
+	DrawTextInBox(Text, X, Y, W, H, FLinearColor::White, 0.62f, true);
+}
+
 void AVormekHUD::DrawTextField(const std::string& Text, float FieldX, float FieldY, float FieldW, float FieldH,
 	int32 Field, bool bMasked, float Scale, const FVector2D& Origin)
 {
@@ -455,6 +549,26 @@ FVector2D AVormekHUD::GetPointerPosition() const
 		return FVector2D(MouseX, MouseY);
 	}
 	return FVector2D(-1.0, -1.0);
+}
+
+void VormekHUD::AddTooltipLine(
+	std::vector<FVormekTooltipLine>& Lines, const std::string& Text, const FLinearColor& Color)
+{
+	FVormekTooltipLine Line;
+	Line.Text = Text;
+	Line.Color = Color;
+	Lines.push_back(Line);
+}
+
+void VormekHUD::AddTooltipSeparator(std::vector<FVormekTooltipLine>& Lines)
+{
+	if (Lines.empty() || Lines.back().bSeparator)
+	{
+		return;
+	}
+	FVormekTooltipLine Line;
+	Line.bSeparator = true;
+	Lines.push_back(Line);
 }
 
 FLinearColor VormekHUD::GetChannelColor(uint8 Channel)

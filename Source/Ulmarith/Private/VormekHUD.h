@@ -8,6 +8,7 @@
 // this header needs nothing of the character.
 
 #include "VormekHUDLayout.h"
+#include "VormekHUDWindows.h"
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
@@ -22,6 +23,17 @@
 
 class UFont;
 class UTexture2D;
+
+// One line of a tooltip, in drawing order: a one-column text, two columns, or a gap.
+struct FVormekTooltipLine
+{
+	std::string Text;
+	FLinearColor Color = FLinearColor::White;
+	bool bSeparator = false;
+	bool bTwoColumns = false;
+	std::string RightText;
+	FLinearColor RightColor = FLinearColor::White;
+};
 
 class AVormekHUD : public AHUD
 {
@@ -61,6 +73,13 @@ public:
 		float Scale, bool bCentred);
 	// A dark tile under the three-slice button image "UI_Box03_79X19" (active) or "UI_Box02_79X19".
 	void DrawButtonBox(float X, float Y, float W, float H, bool bActive);
+	// Framed, wrapped body text that scrolls when it does not fit; writes its text area, its arrow
+	// rectangles and its clamped scroll position into the window's first list.
+	void DrawScrollingTextBox(FVormekHudWindow& Window, const std::string& Text, float X, float Y, float W, float H,
+		const FLinearColor& Color, float Scale);
+	// A dark bar with the image cut (not squeezed) to Fraction of its width and the text centred.
+	void DrawVitalBar(
+		const std::string& ImageName, const FVormekHudRect& Rect, float Fraction, const std::string& Text);
 	// A front-end text field: its text or placeholder, masked when asked, scaled to the field and
 	// kept around the caret when too wide; FieldRect is in design pixels, canvas = design * Scale +
 	// Origin. Records the field's click rectangle in TextFieldRects.
@@ -109,6 +128,10 @@ private:
 
 namespace VormekHUD
 {
+void AddTooltipLine(std::vector<FVormekTooltipLine>& Lines, const std::string& Text, const FLinearColor& Color);
+// A gap, unless the list is empty or already ends with one: separators never lead nor repeat.
+void AddTooltipSeparator(std::vector<FVormekTooltipLine>& Lines);
+
 // The colour of a chat channel's lines, alpha 1; the normal channel's for any unknown value.
 FLinearColor GetChannelColor(uint8 Channel);
 } // namespace VormekHUD

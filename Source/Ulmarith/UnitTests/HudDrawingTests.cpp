@@ -187,6 +187,85 @@ TEST_F(FHudTextureTest, CloseKnobShowsItsHoverPictureAroundTheKnob)
 	EXPECT_EQ(Drawn[0]->Text, "Inventario");
 }
 
+TEST_F(FHudTextureTest, VitalBarCutsItsImageToTheFraction)
+{
+	const FVormekHudRect Bar(10, 20, 164, 15);
+	for (const float Fraction : {0.25f, 1.5f, 0.0f})
+	{
+		Recorder.Reset();
+		Hud->DrawVitalBar("UI_Box03_79X19", Bar, Fraction, "50/200");
+		const std::vector<const FCanvasTileItem*> Drawn = Tiles();
+		ASSERT_EQ(Drawn.size(), Fraction > 0.0f ? 2u : 1u);
+		EXPECT_FLOAT_EQ(Drawn[0]->Color.A, 0.85f);
+		if (Fraction > 0.0f)
+		{
+			const double Cut = std::min(Fraction, 1.0f);
+			EXPECT_NEAR(Drawn[1]->Size.X, 164.0 * Cut, 1e-4);
+			EXPECT_NEAR(Drawn[1]->UV1.X, Cut, 1e-6);
+		}
+		EXPECT_EQ(Texts().size(), 1u);
+	}
+}
+
+TEST_F(FHudDrawingTest, ScrollingTextBoxScrollsOnlyWhatDoesNotFit)
+{
+	FVormekHudWindow Window;
+	Window.Scrolls[0] = {3, 7};
+	Hud->DrawScrollingTextBox(Window, "um\ndois", 10, 10, 20, 200, FLinearColor::White, 0.7f);
+	EXPECT_EQ(Recorder.Num(), 0);
+	EXPECT_EQ(Window.Areas[0], FVormekHudRect(10, 10, 20, 200));
+	EXPECT_FALSE(Window.Areas[1].IsPresent());
+	EXPECT_EQ(Window.Scrolls[0].Value, 0);
+	EXPECT_EQ(Window.Scrolls[0].Max, 0);
+
+	// A box 104 high shows four lines.
+	Window.Scrolls[0] = {2, 0};
+	Hud->DrawScrollingTextBox(Window, "a\nb\n\nd", 0, 0, 300, 104, FLinearColor::White, 0.7f);
+	EXPECT_EQ(Window.Scrolls[0].Max, 0);
+	EXPECT_EQ(Window.Scrolls[0].Value, 0);
+	EXPECT_FALSE(Window.Areas[1].IsPresent());
+	EXPECT_EQ(Texts().size(), 3u); // the empty line keeps its place but draws nothing
+
+	const FLinearColor Gold(1.0f, 0.85f, 0.4f, 1.0f);
+	const auto Arrow = [&](const char* Glyph) -> FLinearColor
+	{
+		for (const FCanvasTextItem* Text : Texts())
+		{
+			if (Text->Text == Glyph)
+			{
+				return Text->Color;
+			}
+		}
+		return FLinearColor::Transparent;
+	};
+	for (const int32 Stored : {-4, 0, 1, 9})
+	{
+		Recorder.Reset();
+		Window.Scrolls[0].Value = Stored;
+		Hud->DrawScrollingTextBox(Window, "a\nb\nc\nd\ne", 0, 0, 300, 104, FLinearColor::White, 0.7f);
+		const int32 Expected = std::clamp(Stored, 0, 1);
+		EXPECT_EQ(Window.Scrolls[0].Max, 1);
+		EXPECT_EQ(Window.Scrolls[0].Value, Expected);
+		EXPECT_EQ(Window.Areas[1], FVormekHudRect(282, 4, 14, 16));
+		EXPECT_EQ(Window.Areas[2], FVormekHudRect(282, 84, 14, 16));
+		EXPECT_EQ(Arrow("^").R == Gold.R && Arrow("^").B == Gold.B, Expected > 0) << Stored;
+		EXPECT_EQ(Arrow("v").R == Gold.R && Arrow("v").B == Gold.B, Expected < 1) << Stored;
+	}
+}
+
+TEST(HudTooltip, SeparatorsNeverLeadNorRepeat)
+{
+	std::vector<FVormekTooltipLine> Lines;
+	VormekHUD::AddTooltipSeparator(Lines);
+	EXPECT_TRUE(Lines.empty());
+	VormekHUD::AddTooltipLine(Lines, "Espada", FLinearColor::White);
+	VormekHUD::AddTooltipSeparator(Lines);
+	VormekHUD::AddTooltipSeparator(Lines);
+	ASSERT_EQ(Lines.size(), 2u);
+	EXPECT_TRUE(Lines[1].bSeparator);
+	EXPECT_FALSE(Lines[0].bSeparator || Lines[0].bTwoColumns);
+}
+
 TEST_F(FHudDrawingTest, FramedBoxBorderFollowsTheHeight)
 {
 	Hud->DrawFramedBox(0, 0, 300, 10, FLinearColor::Black, FLinearColor::White);
