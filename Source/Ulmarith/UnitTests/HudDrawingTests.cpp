@@ -304,6 +304,13 @@ TEST_F(FHudDrawingTest, SkillWithoutIconShowsAPlaceholderLabel)
 	ASSERT_EQ(Drawn.size(), 1u);
 	EXPECT_EQ(Drawn[0]->Text, "?");
 	EXPECT_EQ(Tiles().size(), 5u);
+
+	// A catalog skill whose picture is not on disk shows the start of its name.
+	Recorder.Reset();
+	Hud->DrawSkillIcon(3001, 10, 10, 32, FLinearColor::White);
+	ASSERT_EQ(Texts().size(), 1u);
+	EXPECT_EQ(Texts()[0]->Text, "BA");
+	EXPECT_NEAR(Texts()[0]->Color.B, 0.4, 1e-6);
 }
 
 TEST_F(FHudDrawingTest, WrapKeepsEmptyParagraphsAndNeverCutsAWord)
