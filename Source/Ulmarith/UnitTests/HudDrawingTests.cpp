@@ -305,6 +305,11 @@ TEST_F(FHudDrawingTest, SkillWithoutIconShowsAPlaceholderLabel)
 	EXPECT_EQ(Drawn[0]->Text, "?");
 	EXPECT_EQ(Tiles().size(), 5u);
 
+	// Unknown items and skills have no icon and leave the cache alone.
+	EXPECT_EQ(Hud->GetItemIcon(987654321), nullptr);
+	EXPECT_EQ(Hud->GetSkillIcon(987654321), nullptr);
+	EXPECT_EQ(Hud->GetCachedTextureCount(), 0);
+
 	// A catalog skill whose picture is not on disk shows the start of its name.
 	Recorder.Reset();
 	Hud->DrawSkillIcon(3001, 10, 10, 32, FLinearColor::White);
