@@ -895,7 +895,9 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 	CharacterName = Snapshot.Name;
 	OnRep_ClassId();
 
-	const int32 TopLevel = int32(std::min<size_t>(FVormekLevelTable::Get().Prana.size(), 100000)) + 1;
+	// The level table's rows end at its top level less one.
+	const size_t LevelRows = FVormekLevelTable::Get().Prana.size();
+	const int32 TopLevel = int32(std::min<size_t>(LevelRows, size_t(INT32_MAX - 1))) + 1;
 	Level = std::clamp(Snapshot.Level, 1, TopLevel);
 	Prana = std::max<int64>(Snapshot.Prana, 0);
 	Gold = std::max<int64>(Snapshot.Gold, 0);
