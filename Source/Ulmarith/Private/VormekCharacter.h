@@ -200,6 +200,13 @@ public:
 	bool bAttackRequested = false;
 	double CameraDistance = 450.0;
 	double LastChatAt = -10.0;
+	// The inventory list that restores and saves go through. It stands in for the replicated
+	// inventory component until that exists; the component then takes over these three calls.
+	const std::vector<FVormekInventorySlot>& GetInventorySlots() const { return InventorySlots; }
+	// All or nothing: false, the list unchanged, unless VormekItems::IsValidInventory accepts Slots.
+	bool ReplaceInventorySlots(const std::vector<FVormekInventorySlot>& Slots);
+	// VormekItems::AddSlotEntry on the list.
+	bool AddInventorySlotEntry(const FVormekInventorySlot& Entry);
 	// The portal a joining character arrives through; the restore places it there.
 	int32 ArrivalPortalId = 0;
 	FRandomStream RandomStream{0};
@@ -249,7 +256,12 @@ public:
 	// Restore and save. BeginCharacterRestore is refused (false) unless it may start now.
 	bool BeginCharacterRestore(int64 InCharacterId);
 	void AbortCharacterRestore(int64 InCharacterId);
+	// Takes a loaded state in whole or not at all: false, with nothing changed, unless a restore of
+	// that id is pending and the state is one that could be saved again.
 	virtual bool ApplyRestoredSnapshot(int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot);
+	// The save of a ready character. The state is not checked here: the persistence subsystem
+	// refuses one it cannot send, which also blocks the next load of the character.
+	bool BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest) const;
 	void RequestCharacterSave();
 	void RequestFinalSave();
 	bool IsRestorePending() const { return bRestorePending; }
@@ -368,6 +380,8 @@ protected:
 	virtual void StepAutoAttack() {}
 	// Shows the held weapons and the stance clips.
 	virtual void RefreshEquipmentVisuals() {}
+	// Sets HeldItems from the worn weapon and shield.
+	virtual void UpdateHeldItemsFromInventory() {}
 	virtual void CancelSkillPhaseTimers() {}
 	// Ends the running trade and its invitation, with or without a message to both sides.
 	virtual void CancelTrade(const std::string& /*Message*/) {}
@@ -383,6 +397,7 @@ private:
 	void TickLocomotionClip();
 	void ApplyRestoreVisibility();
 
+	std::vector<FVormekInventorySlot> InventorySlots;
 	bool bRestorePending = false;
 	bool bRestoreBlocked = false;
 	bool bFinalSaveMade = false;

@@ -33,6 +33,16 @@ public:
 	void SetJoinCredentials(const std::string& Ticket, const std::string& AccessToken, const std::string& ApiBaseUrl);
 	// Drops the consumed tickets that waited more than 60 s for their login.
 	void PruneExpiredPendingJoins();
+	bool FindPendingJoin(const std::string& Ticket, int64& OutCharacterId);
+	bool ConsumePendingJoin(const std::string& Ticket, FVormekPendingJoin& OutJoin);
+
+	// The encryption handshake. Server: consumes the client's join ticket at the persistence API,
+	// whose answer is the connection's key, and keeps the ticket as a pending join. Client: fetches
+	// the key of its pending ticket from the account API, once. Neither logs: ticket and key are
+	// secrets.
+	void ReceivedNetworkEncryptionToken(
+		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate) override;
+	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
 
 	// The graphics preset saved in the user settings (1 when missing or outside 0..2).
 	static uint8 ReadSavedGraphicsPreset();

@@ -1,5 +1,6 @@
 #include "VormekPersistenceSubsystem.h"
 
+#include "VormekCharacter.h"
 #include "VormekCharacterStateCodec.h"
 
 #include "Core/Check.h"
@@ -191,6 +192,15 @@ void UVormekPersistenceSubsystem::LoadCharacter(int64 CharacterId, FOnCharacterL
 				Self->RunQueuedLoad(CharacterId, Token, BaseUrl, BearerToken, std::move(Completion));
 			}
 		});
+}
+
+void UVormekPersistenceSubsystem::SaveCharacter(AVormekCharacter& Character)
+{
+	FVormekCharacterSaveRequest Request;
+	if (Character.BuildSaveRequest(Request))
+	{
+		SaveCharacter(Character.CharacterId, Request);
+	}
 }
 
 void UVormekPersistenceSubsystem::RunQueuedLoad(int64 CharacterId, int64 Token, const std::string& BaseUrl,

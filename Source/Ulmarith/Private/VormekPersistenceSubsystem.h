@@ -15,6 +15,7 @@
 // call. The token is a secret: it goes into the "Authorization" header and nowhere else.
 
 #include "VormekCharacterOperationQueue.h"
+#include "VormekCharacterPersistence.h"
 #include "VormekTypes.h"
 
 #include "Core/CoreTypes.h"
@@ -58,7 +59,7 @@ bool ParseNpcPlacement(std::string_view Text, FNpcPlacement& OutPlacement);
 bool ParseNpcShop(std::string_view Text, std::vector<FVormekNpcShopEntry>& OutItems);
 } // namespace VormekPersistence
 
-class UVormekPersistenceSubsystem : public UGameInstanceSubsystem
+class UVormekPersistenceSubsystem : public UGameInstanceSubsystem, public IVormekCharacterPersistence
 {
 	DECLARE_CLASS(UVormekPersistenceSubsystem, UGameInstanceSubsystem)
 
@@ -71,10 +72,13 @@ public:
 	// runs at once with false and the default state (not at all while shutting down); otherwise
 	// exactly once when the request ends, unless the subsystem shuts down first. A load of a
 	// character whose last save failed fails without a request.
-	void LoadCharacter(int64 CharacterId, FOnCharacterLoaded Completion);
+	void LoadCharacter(int64 CharacterId, FOnCharacterLoaded Completion) override;
 	// Queues a save; true when it was queued, not when it succeeded. A rejected or failed save
 	// sets the character's barrier; only the success of its newest save clears it.
 	bool SaveCharacter(int64 CharacterId, const FVormekCharacterSaveRequest& State);
+	// The character's own save request (AVormekCharacter::BuildSaveRequest) queued as above;
+	// nothing when the character refuses to build one.
+	void SaveCharacter(AVormekCharacter& Character) override;
 
 	// Not serialised, not cancelled at shutdown and holding no reference to the subsystem: the
 	// caller's completion runs with the answer whatever happened meanwhile, so it guards its own
