@@ -60,6 +60,14 @@ bool AVormekGameMode::RequireJoinTicket() const
 		FPlatformMisc::GetEnvironmentVariable("VORMEK_ALLOW_ANONYMOUS_JOIN") != "1";
 }
 
+// A connection keyed by one ticket's key may only claim that ticket's character: otherwise a
+// client holding its own key could present a ticket it saw another player send.
+bool AVormekGameMode::IsTicketOfConnectionKey(const std::string& Options, const std::string& Ticket)
+{
+	return !FUrlOptions::HasOption(Options, "EncryptionToken") ||
+		Str::Equals(FUrlOptions::ParseOption(Options, "EncryptionToken"), Ticket);
+}
+
 bool AVormekGameMode::IsCharacterOnline(int64 CharacterId) const
 {
 	for (const auto& [Controller, Id] : CharacterIdByController)
@@ -108,7 +116,7 @@ void AVormekGameMode::PreLoginAsync(const std::string& Options, const std::strin
 	{
 		const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
 		int64 CharacterId = 0;
-		if (!IsValidJoinTicket(Ticket))
+		if (!IsValidJoinTicket(Ticket) || !IsTicketOfConnectionKey(Options, Ticket))
 		{
 			Error = TicketRequiredText;
 		}
@@ -127,8 +135,13 @@ APlayerController* AVormekGameMode::Login(UNetConnection* NewPlayer, ENetRole Re
 	const std::string& Options, const std::string& UniqueId, std::string& ErrorMessage)
 {
 	int64 CharacterId = 0;
-	if (RequireJoinTicket() &&
-		!CheckJoinTicket(FUrlOptions::ParseOption(Options, "JoinTicket"), true, CharacterId, ErrorMessage))
+	const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
+	if (RequireJoinTicket() && !IsTicketOfConnectionKey(Options, Ticket))
+	{
+		ErrorMessage = TicketRequiredText;
+		return nullptr;
+	}
+	if (RequireJoinTicket() && !CheckJoinTicket(Ticket, true, CharacterId, ErrorMessage))
 	{
 		return nullptr;
 	}

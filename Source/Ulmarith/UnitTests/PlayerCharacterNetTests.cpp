@@ -368,6 +368,28 @@ TEST(PlayerCharacterNet, ZoneServerAdmitsOnlyConsumedTicketsOfCharactersNotOnlin
 	EXPECT_FALSE(Worlds.GameMode()->IsCharacterOnline(42));
 }
 
+TEST(PlayerCharacterNet, ATicketMustBeTheOneThatKeyedTheConnection)
+{
+	FZoneWorlds Worlds(false, true);
+	Worlds.AddPendingJoin(TicketA, 42);
+	auto PreLogin = [&](const std::string& Options)
+	{
+		std::string Error = "no answer";
+		Worlds.GameMode()->PreLoginAsync(
+			Options, "loopback:1", std::string(), [&Error](const std::string& Answer) { Error = Answer; });
+		return Error;
+	};
+	EXPECT_EQ(PreLogin("?JoinTicket=" + TicketA + "?EncryptionToken=" + TicketB), "A valid join ticket is required.");
+	EXPECT_EQ(PreLogin("?JoinTicket=" + TicketA + "?EncryptionToken=" + TicketA), "");
+	std::string Error;
+	EXPECT_EQ(Worlds.GameMode()->Login(nullptr, ROLE_AutonomousProxy, std::string(),
+				  "?JoinTicket=" + TicketA + "?EncryptionToken=" + TicketB, std::string(), Error),
+		nullptr);
+	EXPECT_EQ(Error, "A valid join ticket is required.");
+	// The refused claim leaves the ticket for the player it belongs to.
+	EXPECT_EQ(Worlds.ServerInstance->PendingJoins.size(), 1u);
+}
+
 TEST(PlayerCharacter, AwardsLevelUpsAndRegeneratesOnTheServer)
 {
 	if (!GEngine)
