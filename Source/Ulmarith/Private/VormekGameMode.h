@@ -48,6 +48,7 @@ protected:
 	// matches and a point stands where it is.
 	// Spawns the zone's ground at the origin when the world has none.
 	virtual void SpawnZoneGround() {}
+	// Places the monsters of the zone's spawn table.
 	virtual void PlaceZoneMonsters();
 	virtual void PlaceZoneNpcs() {}
 	// The zone this world runs: the "VormekZone=" switch, 1 without it.
