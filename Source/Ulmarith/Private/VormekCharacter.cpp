@@ -7,6 +7,7 @@
 #include "VormekInventory.h"
 #include "VormekItemSets.h"
 #include "VormekItemState.h"
+#include "VormekMonster.h"
 #include "VormekPortals.h"
 #include "VormekProgression.h"
 #include "VormekSkillJobs.h"
@@ -104,6 +105,7 @@ void AVormekCharacter::GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>
 	DOREPLIFETIME(AVormekCharacter, ZoneId);
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, ClassId, OnRep_ClassId);
 	DOREPLIFETIME(AVormekCharacter, CharacterName);
+	DOREPLIFETIME_CONDITION(AVormekCharacter, AttackTarget, COND_OwnerOnly);
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, AttackCount, OnRep_AttackCount);
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, Vitals, OnRep_Vitals);
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, HitTakenCount, OnRep_HitTakenCount);
@@ -184,6 +186,7 @@ void AVormekCharacter::GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, SpeedBuff, OnRep_SpeedBuff);
 	VORMEK_OWNER_ONLY(SpeedBuffSkill);
 	VORMEK_OWNER_ONLY(SpeedBuffEndsAt);
+	DOREPLIFETIME(AVormekCharacter, SkillTarget);
 	DOREPLIFETIME(AVormekCharacter, SkillPlayerTarget);
 	VORMEK_OWNER_ONLY(Attributes);
 	VORMEK_OWNER_ONLY(Tp);
@@ -218,14 +221,21 @@ void AVormekCharacter::GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>
 	DOREPLIFETIME_NOTIFY(AVormekCharacter, bStateReady, OnRep_CharacterState);
 }
 
+bool AVormekCharacter::HasAttackTarget() const
+{
+	return AttackTarget.Get() != nullptr;
+}
+
 void AVormekCharacter::GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const
 {
 	Super::GetRemoteFunctions(OutFunctions);
+	REGISTER_SERVER_RPC(AVormekCharacter, ServerSetAttackTarget);
 	REGISTER_CLIENT_RPC(AVormekCharacter, ClientChat);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerSay);
 	REGISTER_CLIENT_RPC(AVormekCharacter, ClientShowMessage);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerPickUp);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerCastSupportSkill);
+	REGISTER_SERVER_RPC(AVormekCharacter, ServerCastSkill);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerLearnSkill);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerSpendPoint);
 	REGISTER_SERVER_RPC(AVormekCharacter, ServerUnequip);
@@ -1181,6 +1191,14 @@ void AVormekCharacter::ServerCastSupportSkill(int32 SkillId, AVormekCharacter* T
 {
 	CALL_RPC(ServerCastSupportSkill, SkillId, TargetPlayer);
 }
+void AVormekCharacter::ServerSetAttackTarget(AVormekMonster* Target)
+{
+	CALL_RPC(ServerSetAttackTarget, Target);
+}
+void AVormekCharacter::ServerCastSkill(int32 SkillId, AVormekMonster* Target)
+{
+	CALL_RPC(ServerCastSkill, SkillId, Target);
+}
 void AVormekCharacter::ServerLearnSkill(int32 SkillId)
 {
 	CALL_RPC(ServerLearnSkill, SkillId);
@@ -1405,6 +1423,8 @@ void AVormekCharacter::ClientChat_Implementation(uint8 /*Channel*/, AVormekChara
 void AVormekCharacter::ServerSay_Implementation(const std::string& /*Typed*/) {}
 void AVormekCharacter::ClientShowMessage_Implementation(const std::string& /*Text*/) {}
 void AVormekCharacter::ServerPickUp_Implementation() {}
+void AVormekCharacter::ServerSetAttackTarget_Implementation(AVormekMonster* /*Target*/) {}
+void AVormekCharacter::ServerCastSkill_Implementation(int32 /*SkillId*/, AVormekMonster* /*Target*/) {}
 void AVormekCharacter::ServerCastSupportSkill_Implementation(int32 /*SkillId*/, AVormekCharacter* /*TargetPlayer*/) {}
 void AVormekCharacter::ServerUnequip_Implementation(uint8 /*EquipSlot*/) {}
 void AVormekCharacter::ServerUseItem_Implementation(int32 /*ItemId*/) {}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class AVormekMonster;
 class UAnimSequence;
 class UCameraComponent;
 class USpringArmComponent;
@@ -66,7 +67,10 @@ public:
 
 	// Combat and cast state. X = cast sequence, Y = skill id, Z = skill level of the latest cast.
 	FIntVector SkillCast;
+	TWeakObjectPtr<AVormekMonster> SkillTarget;
 	TWeakObjectPtr<AVormekCharacter> SkillPlayerTarget;
+	// The monster under auto-attack (owner only).
+	TWeakObjectPtr<AVormekMonster> AttackTarget;
 	uint8 AttackCount = 0;
 	uint8 HitTakenCount = 0;
 	std::vector<int32> HeldItems;
@@ -370,10 +374,15 @@ public:
 	virtual void ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId);
 
 protected:
+	void ServerSetAttackTarget(AVormekMonster* Target);
+	void ServerCastSkill(int32 SkillId, AVormekMonster* Target);
+	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
+	virtual void ServerCastSkill_Implementation(int32 SkillId, AVormekMonster* Target);
+
 	// Seams that the combat, item, world and presentation work fill in; until then they change
 	// nothing, so the character plays with its own numbers only.
-	// The monster under auto-attack (replicated once monsters exist).
-	virtual bool HasAttackTarget() const { return false; }
+	// Whether a monster is under auto-attack.
+	virtual bool HasAttackTarget() const;
 	// Stuns, roots and sleeps hold the movement while they run.
 	virtual void ApplyMovementLock() {}
 	// One step of the auto-attack.

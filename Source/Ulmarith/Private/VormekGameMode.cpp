@@ -4,6 +4,7 @@
 #include "VormekCharacterPersistence.h"
 #include "VormekGameInstance.h"
 #include "VormekJoinTicket.h"
+#include "VormekMonster.h"
 #include "VormekPlayerController.h"
 
 #include "Core/CommandLine.h"
@@ -52,6 +53,11 @@ void AVormekGameMode::StartPlay()
 	FTimerHandle Npcs;
 	World->GetTimerManager().SetTimer(Monsters, this, &AVormekGameMode::PlaceZoneMonsters, 1.0f, false);
 	World->GetTimerManager().SetTimer(Npcs, this, &AVormekGameMode::PlaceZoneNpcs, 1.5f, false);
+}
+
+void AVormekGameMode::PlaceZoneMonsters()
+{
+	VormekMonster::PlaceZoneMonsters(GetWorld());
 }
 
 bool AVormekGameMode::RequireJoinTicket() const

@@ -48,7 +48,8 @@ protected:
 	// matches and a point stands where it is.
 	// Spawns the zone's ground at the origin when the world has none.
 	virtual void SpawnZoneGround() {}
-	virtual void PlaceZoneMonsters() {}
+	// Places the monsters of the zone's spawn table.
+	virtual void PlaceZoneMonsters();
 	virtual void PlaceZoneNpcs() {}
 	// The zone this world runs: the "VormekZone=" switch, 1 without it.
 	virtual int32 GetWorldZoneId() const;

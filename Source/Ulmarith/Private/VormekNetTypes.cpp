@@ -65,3 +65,8 @@ void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value)
 {
 	Ar << Value.Name << Value.Level << Value.Health << Value.MaxHealth << Value.bLeader;
 }
+
+void NetSerializeValue(FNetArchive& Ar, FVormekMonsterLeg& Value)
+{
+	Ar << Value.From << Value.To << Value.StartSeconds << Value.MoveSeconds;
+}

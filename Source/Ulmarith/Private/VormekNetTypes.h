@@ -22,3 +22,4 @@ void NetSerializeValue(FNetArchive& Ar, FVormekQuestLog& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekTradeOfferItem& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPersonalShopEntry& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value);
+void NetSerializeValue(FNetArchive& Ar, FVormekMonsterLeg& Value);

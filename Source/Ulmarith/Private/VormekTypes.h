@@ -264,6 +264,11 @@ struct FVormekMonsterLeg
 	double StartSeconds = 0.0;
 	float MoveSeconds = 0.0f;
 
+	// Walking from StartSeconds up to (not including) its end, over more than 1 unit on some axis.
+	bool IsMovingAt(double Time) const;
+	// From before the start, To after the end, and in between the straight line at time Time.
+	FVector GetPositionAt(double Time) const;
+
 	bool operator==(const FVormekMonsterLeg&) const = default;
 };
 

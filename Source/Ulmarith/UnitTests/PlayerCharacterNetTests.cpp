@@ -4,6 +4,7 @@
 #include "VormekCharacterPersistence.h"
 #include "VormekGameInstance.h"
 #include "VormekGameMode.h"
+#include "VormekMonster.h"
 #include "VormekProgression.h"
 #include "VormekVitals.h"
 
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -194,6 +196,12 @@ public:
 		const uint32 Id = Server->GetNetIdForObject(ServerActor);
 		return Driver && Id ? Cast<AVormekCharacter>(Driver->GetObjectFromNetId(Id)) : nullptr;
 	}
+	AActor* CopyOfActor(UGameInstance* Client, AActor* ServerActor) const
+	{
+		UGameNetDriver* Driver = ClientDriver(Client);
+		const uint32 Id = Server->GetNetIdForObject(ServerActor);
+		return Driver && Id ? Cast<AActor>(Driver->GetObjectFromNetId(Id)) : nullptr;
+	}
 	bool Failed(const std::string& Reason) const
 	{
 		for (const std::string& Failure : Failures)
@@ -318,6 +326,57 @@ TEST(PlayerCharacterNet, SpendingAPointChangesTheServerStateAndOnlyTheOwnerMaySp
 	Character->Vitals.Health = 10;
 	Own->ServerSetWeaponDrawn(true);
 	ASSERT_TRUE(Worlds.StepUntil([&] { return Seen->bWeaponDrawn; }));
+}
+
+TEST(PlayerCharacterNet, MonstersSendTheirIdentityOnceAndMoveAlongTheirLegOnEveryClient)
+{
+	FZoneWorlds Worlds(true);
+	UGameInstance* Owner = Worlds.AddClient();
+	UGameInstance* Other = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.StepUntil([&] { return FZoneWorlds::HasJoined(Owner) && FZoneWorlds::HasJoined(Other); }));
+	AVormekCharacter* Character = Worlds.ServerCharacter(Owner);
+	ASSERT_TRUE(Character);
+	const FVector Start = Character->GetActorLocation();
+	const FVector Home(std::round(Start.X) + 200.0, std::round(Start.Y), std::round(Start.Z));
+	AVormekMonster* Monster = Worlds.ServerWorld->SpawnActorDeferred<AVormekMonster>(nullptr, FTransform(Home));
+	Monster->Asset = FName("SK_MON_Test");
+	Monster->DisplayName = "Vasabhum";
+	Monster->Level = 12;
+	Monster->Vitals = {80, 100};
+	Monster->Leg = FVormekMonsterLeg{Home, Home, 0.0, 0.0f};
+	Monster->FinishSpawning(FTransform(Home));
+	AVormekMonster* Seen = nullptr;
+	ASSERT_TRUE(Worlds.StepUntil(
+		[&]
+		{
+			Seen = Cast<AVormekMonster>(Worlds.CopyOfActor(Owner, Monster));
+			return Seen != nullptr;
+		}));
+	EXPECT_EQ(Seen->Asset, FName("SK_MON_Test"));
+	EXPECT_EQ(Seen->DisplayName, "Vasabhum");
+	EXPECT_EQ(Seen->Level, 12);
+	EXPECT_EQ(Seen->Vitals, (FVormekVitals{80, 100}));
+
+	// Life and the leg follow; the identity was sent once.
+	Monster->DisplayName = "Renamed";
+	Monster->Vitals.Health = 50;
+	Monster->StartLeg(Home, Home + FVector(300.0, 0.0, 0.0), 150.0);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Seen->Vitals.Health == 50 && Seen->Leg == Monster->Leg; }));
+	EXPECT_EQ(Seen->DisplayName, "Vasabhum");
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Seen->GetActorLocation().X >= Home.X + 299.0; }));
+	EXPECT_NEAR(Seen->GetActorRotation().Yaw, 0.0, 1e-6);
+
+	// The cast target goes to everyone, the auto-attack target to the owner only.
+	Character->SkillTarget = Monster;
+	Character->AttackTarget = Monster;
+	Character->ForceNetUpdate();
+	AVormekCharacter* Own = FZoneWorlds::OwnCharacter(Owner);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Own->AttackTarget.Get() == Seen && Own->SkillTarget.Get() == Seen; }));
+	AVormekCharacter* SeenByOther = Worlds.CopyOf(Other, Character);
+	ASSERT_TRUE(SeenByOther);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return SeenByOther->SkillTarget.Get() != nullptr; }));
+	EXPECT_EQ(SeenByOther->SkillTarget.Get(), Worlds.CopyOfActor(Other, Monster));
+	EXPECT_EQ(SeenByOther->AttackTarget.Get(), nullptr);
 }
 
 TEST(PlayerCharacterNet, ZoneServerAdmitsOnlyConsumedTicketsOfCharactersNotOnline)
