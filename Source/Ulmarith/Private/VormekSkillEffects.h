@@ -8,6 +8,7 @@
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
 #include "Core/Name.h"
+#include "Core/RandomStream.h"
 #include "Core/Str.h"
 
 #include <map>
@@ -114,6 +115,18 @@ struct FVormekFxPart
 	FColor EvaluateColor(float T) const;
 	// Base moved by the texture motion over max(Time, 0) seconds.
 	FVector2D EvaluateTextureMotion(const FVector2D& Base, float Time) const;
+
+	// The emitter modes (VormekSkillFxParts.cpp): a new particle's offset from the emitter and its
+	// velocity, drawn from Stream.
+	void EmitParticle(const FRandomStream& Stream, FVector& OutPosition, FVector& OutVelocity) const;
+	// One update of a particle with motion data: acceleration turned by the caster's yaw, else the
+	// velocity multiplier, then the position moves by the new velocity.
+	void IntegrateParticle(FVector& Position, FVector& Velocity, float DeltaTime, float YawDegrees) const;
+	// The caster's yaw followed by the part's own rotation, converted to the engine's axes.
+	FQuat ComputeOrientation(float YawDegrees) const;
+	// Where a model part's vertices go. A socket rotation already holds the actor's heading, so
+	// YawDegrees is then not used.
+	FTransform ComputePlacement(const FVector& Origin, float YawDegrees, float Size, const FQuat* SocketRotation) const;
 
 	bool operator==(const FVormekFxPart&) const = default;
 };
