@@ -1,5 +1,6 @@
 #include "VormekGameInstance.h"
 
+#include "VormekGraphics.h"
 #include "VormekPersistenceSubsystem.h"
 
 #include "Core/Check.h"
@@ -76,7 +77,7 @@ void OnDtlsKeyResponse(
 void UVormekGameInstance::Init()
 {
 	Super::Init();
-	ApplyStartupGraphicsPreset(ReadSavedGraphicsPreset());
+	LoadGraphicsPreset();
 	if (!GEngine || IsDedicatedServerInstance())
 	{
 		return;
@@ -93,16 +94,6 @@ void UVormekGameInstance::Shutdown()
 		GEngine->OnTravelFailure().RemoveAll(this);
 	}
 	Super::Shutdown();
-}
-
-uint8 UVormekGameInstance::ReadSavedGraphicsPreset()
-{
-	int32 Preset = 1;
-	if (!GConfig || !GConfig->GetInt("Vormek.Graphics", "Preset", Preset, GGameUserSettingsIni) || uint32(Preset) > 2u)
-	{
-		Preset = 1;
-	}
-	return uint8(Preset);
 }
 
 void UVormekGameInstance::HandleNetworkFailure(

@@ -44,9 +44,6 @@ public:
 		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate) override;
 	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
 
-	// The graphics preset saved in the user settings (1 when missing or outside 0..2).
-	static uint8 ReadSavedGraphicsPreset();
-
 	std::string PendingFailureText;
 	FVormekPendingJoinMap PendingJoins;
 	std::string PendingJoinTicket;
@@ -56,9 +53,8 @@ public:
 	std::string AccountApiBaseUrl;
 
 protected:
-	// Seams of the entry flow: the graphics presets, the front end's status line and the loading
-	// screen. Until they exist the preset is only read and the failure text only kept.
-	virtual void ApplyStartupGraphicsPreset(uint8 /*Preset*/) {}
+	// Seam of the entry flow: the front end's status line and the loading screen. Until they exist
+	// the failure text is only kept.
 	virtual void ShowEntryFailure(UWorld* /*World*/, const std::string& /*Text*/) {}
 };
 

@@ -1,6 +1,7 @@
 #include "VormekPlayerController.h"
 
 #include "VormekGameInstance.h"
+#include "VormekGraphics.h"
 
 #include "Core/CommandLine.h"
 #include "Core/Log.h"
@@ -69,8 +70,8 @@ void AVormekPlayerController::PreviousGraphicsPreset()
 
 void AVormekPlayerController::ShowGraphicsPresetText(int32 Step)
 {
-	std::string Text;
-	if (GEngine && CycleGraphicsPreset(Text, Step))
+	const std::string Text = CycleGraphicsPreset(Step);
+	if (GEngine)
 	{
 		GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor(255, 255, 0, 255), Text);
 	}

@@ -23,12 +23,8 @@ public:
 	UUserWidget* ConnectWidget = nullptr;
 
 protected:
-	// Seams of the entry flow: the older connect panel and the graphics presets. Without them the
-	// entry map shows no panel and the preset keys do nothing.
+	// Seam of the entry flow: the older connect panel. Without it the entry map shows no panel.
 	virtual UUserWidget* CreateConnectWidget() { return nullptr; }
-	// Applies and saves preset (current + Step) mod 3 and returns its text; false when presets
-	// cannot be changed.
-	virtual bool CycleGraphicsPreset(std::string& /*OutText*/, int32 /*Step*/) { return false; }
 
 private:
 	void ShowGraphicsPresetText(int32 Step);
