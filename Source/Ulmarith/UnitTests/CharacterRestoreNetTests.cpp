@@ -4,6 +4,7 @@
 #include "VormekCharacter.h"
 #include "VormekGameInstance.h"
 #include "VormekPersistenceSubsystem.h"
+#include "ZoneTestFloor.h"
 
 #include "Core/CommandLine.h"
 #include "Core/Format.h"
@@ -49,22 +50,6 @@ std::string KeyAnswer(const char* Key, bool bWithCharacter)
 	return Printf(R"({"identifier":"%s","key":"%s"%s})", Ticket, Key, bWithCharacter ? R"(,"characterId":77)" : "");
 }
 
-class AFloorForRestore : public AActor
-{
-	DECLARE_CLASS(AFloorForRestore, AActor)
-
-public:
-	AFloorForRestore()
-	{
-		UBoxComponent* Box = CreateDefaultSubobject<UBoxComponent>(FName("Box"));
-		Box->InitBoxExtent(FVector(100000.0, 100000.0, 50.0));
-		Box->SetCollisionProfileName(FName("BlockAll"));
-		RootComponent = Box;
-		bReplicates = true;
-		bAlwaysRelevant = true;
-	}
-};
-
 // A dedicated zone server that requires tickets and one client with join credentials; every
 // request of either goes to Answer.
 class FRestoreWorlds
@@ -96,7 +81,7 @@ public:
 		ServerInstance->SetDedicatedServer(true);
 		ServerInstance->InitializeStandalone(FName("Zone"));
 		ServerWorld = ServerInstance->GetWorld();
-		ServerWorld->SpawnActor<AFloorForRestore>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
 		StartGameWorld(ServerInstance, NM_DedicatedServer);
 		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
 

@@ -7,6 +7,7 @@
 #include "VormekMonster.h"
 #include "VormekProgression.h"
 #include "VormekVitals.h"
+#include "ZoneTestFloor.h"
 
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
@@ -58,22 +59,6 @@ public:
 	std::vector<FVormekCharacterLoadComplete> Waiting;
 };
 
-class AFloorForPlayers : public AActor
-{
-	DECLARE_CLASS(AFloorForPlayers, AActor)
-
-public:
-	AFloorForPlayers()
-	{
-		UBoxComponent* Box = CreateDefaultSubobject<UBoxComponent>(FName("Box"));
-		Box->InitBoxExtent(FVector(100000.0, 100000.0, 50.0));
-		Box->SetCollisionProfileName(FName("BlockAll"));
-		RootComponent = Box;
-		bReplicates = true;
-		bAlwaysRelevant = true;
-	}
-};
-
 // A dedicated zone server run by the game's classes and clients that travel to it.
 class FZoneWorlds
 {
@@ -101,7 +86,7 @@ public:
 		ServerInstance->SetDedicatedServer(true);
 		ServerInstance->InitializeStandalone(FName("Zone"));
 		ServerWorld = ServerInstance->GetWorld();
-		ServerWorld->SpawnActor<AFloorForPlayers>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
 		StartGameWorld(ServerInstance, NM_DedicatedServer);
 		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
 	}
