@@ -37,6 +37,27 @@
 #include <algorithm>
 #include <cmath>
 
+float CameraHeightForDistance(float Distance)
+{
+	return FMath::Clamp(Distance * 0.33333334f, 45.0f, 150.0f);
+}
+
+int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance)
+{
+	double Bound = MaxDistance;
+	int32 Result = -1;
+	for (size_t Index = 0; Index < Points.size(); ++Index)
+	{
+		const double Distance = (Points[Index] - Origin).Size();
+		if (Distance <= Bound)
+		{
+			Result = int32(Index);
+			Bound = Distance;
+		}
+	}
+	return Result;
+}
+
 double GetServerWorldSeconds(const UObject* WorldContext)
 {
 	const UWorld* World = WorldContext ? WorldContext->GetWorld() : nullptr;

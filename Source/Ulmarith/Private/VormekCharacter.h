@@ -27,6 +27,14 @@ class USpringArmComponent;
 // time when the world has a game state; else the world's own time.
 double GetServerWorldSeconds(const UObject* WorldContext);
 
+// The camera's height over the character for a zoom distance: a third of it, kept between the
+// waist (45) and over the shoulders (150).
+float CameraHeightForDistance(float Distance);
+
+// The index of the point nearest Origin within MaxDistance (inclusive), -1 when none; of points at
+// equal distance the later one wins.
+int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance);
+
 class AVormekCharacter : public ACharacter
 {
 	DECLARE_CLASS(AVormekCharacter, ACharacter)

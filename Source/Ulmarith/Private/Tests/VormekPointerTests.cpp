@@ -1,3 +1,4 @@
+#include "VormekCharacter.h"
 #include "VormekHUDLayout.h"
 #include "VormekTypes.h"
 
@@ -54,5 +55,38 @@ bool FVormekInventoryLayoutTest::RunTest(const std::string&)
 	TestTrue("the buttons are right of the mount outline", ButtonsLeft > Totem.X + 35.0);
 	TestTrue("the buttons are under the ring outlines", ButtonsTop > std::max(Ring.Y, Ring2.Y) + 35.0);
 	TestTrue("the buttons fit in the window", ButtonsRight <= WindowWidth);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekScreenPickTest, "Vormek.Client.ScreenPick",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::ClientContext | EAutomationTestFlags::EngineFilter)
+
+bool FVormekScreenPickTest::RunTest(const std::string&)
+{
+	const std::vector<FVector2D> Candidates = {
+		FVector2D(100.0, 100.0), FVector2D(130.0, 100.0), FVector2D(400.0, 300.0)};
+	TestEqual("the closest point under the cursor wins",
+		FindNearestPointIndex2D(FVector2D(125.0, 102.0), Candidates, 40.0f), 1);
+	TestEqual("nothing near the cursor", FindNearestPointIndex2D(FVector2D(250.0, 200.0), Candidates, 40.0f), -1);
+	TestEqual("no candidates", FindNearestPointIndex2D(FVector2D(0.0, 0.0), {}, 40.0f), -1);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekCameraHeightTest, "Vormek.Client.CameraHeight",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::ClientContext | EAutomationTestFlags::EngineFilter)
+
+bool FVormekCameraHeightTest::RunTest(const std::string&)
+{
+	TestEqual("default distance", CameraHeightForDistance(450.0f), 150.0f, 1e-4f);
+	TestEqual("far away it stays over the shoulders", CameraHeightForDistance(1200.0f), 150.0f, 1e-4f);
+	TestTrue("closest zoom comes down", CameraHeightForDistance(150.0f) <= 60.0f);
+	TestTrue("never under the waist", CameraHeightForDistance(0.0f) >= 45.0f);
+	float Previous = 0.0f;
+	for (float Distance = 150.0f; Distance <= 1200.0f; Distance += 75.0f)
+	{
+		const float Height = CameraHeightForDistance(Distance);
+		TestTrue("zooming out never lowers the camera", Height >= Previous);
+		Previous = Height;
+	}
 	return true;
 }
