@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -81,8 +83,10 @@ protected:
 	void SetUp() override
 	{
 		FHudDrawingTest::SetUp();
+		// One folder per process and test: the tests run side by side as separate processes.
 		Project = std::filesystem::temp_directory_path() /
-			("vormek-hud-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+			("vormek-hud-" + std::to_string(getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::remove_all(Project);
 		const FRgbaImage Image(79, 19, FColor(200, 180, 120, 255));
 		ASSERT_TRUE(FImageUtils::SavePng(Image, (Project / "Content/UI/Hud/UI_Box03_79X19.png").string()));

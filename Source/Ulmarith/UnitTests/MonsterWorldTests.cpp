@@ -53,7 +53,9 @@ struct FMonsterWorldFixture : ::testing::Test
 		Ground->NavGrid.Height = 8;
 		Ground->NavGrid.Cells.assign(64, 0);
 		Floor = AddBox("Floor", FVector(0, -800, -20), FVector(800, 0, 0));
-		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "MonsterWorld";
+		// A folder of each test's own: the tests run side by side as separate processes.
+		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
+			(std::string("MonsterWorld-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::create_directories(Project / "Content" / "Terrain");
 		FPaths::SetProjectDirOverride(Project.string());
 		WriteSpawnTable(SpawnTable);
