@@ -92,10 +92,8 @@ bool AVormekGameMode::CheckJoinTicket(
 	UWorld* World = GetWorld();
 	UVormekGameInstance* Instance = World ? Cast<UVormekGameInstance>(World->GetGameInstance()) : nullptr;
 	FVormekPendingJoin Join;
-	const double Now = FPlatformTime::Seconds();
 	const bool bFound = Instance &&
-		(bSpend ? VormekJoinTicket::ConsumePendingJoin(Instance->PendingJoins, Ticket, Now, Join)
-				: VormekJoinTicket::FindPendingJoin(Instance->PendingJoins, Ticket, Now, Join.CharacterId));
+		(bSpend ? Instance->ConsumePendingJoin(Ticket, Join) : Instance->FindPendingJoin(Ticket, Join.CharacterId));
 	if (!bFound)
 	{
 		OutError = TicketRequiredText;
@@ -104,7 +102,7 @@ bool AVormekGameMode::CheckJoinTicket(
 	if (IsCharacterOnline(Join.CharacterId))
 	{
 		// A ticket of a character that is already here is spent.
-		VormekJoinTicket::ConsumePendingJoin(Instance->PendingJoins, Ticket, Now, Join);
+		Instance->ConsumePendingJoin(Ticket, Join);
 		OutError = AlreadyOnlineText;
 		return false;
 	}
