@@ -1,4 +1,4 @@
-#include "VormekCharacterStateCodec.h"
+#include "Backend/VormekCharacterStateCodec.h"
 
 #include "Core/Format.h"
 

@@ -1,5 +1,5 @@
-#include "VormekInventory.h"
-#include "VormekItems.h"
+#include "Items/VormekInventory.h"
+#include "Items/VormekItems.h"
 
 #include "Core/Format.h"
 #include "Json/JsonSerializer.h"

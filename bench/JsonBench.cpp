@@ -1,4 +1,4 @@
-#include "VormekStrictJson.h"
+#include "Framework/VormekStrictJson.h"
 #include "Json/JsonSerializer.h"
 
 #include "Core/Format.h"

@@ -1,4 +1,4 @@
-#include "VormekSkills.h"
+#include "Skills/VormekSkills.h"
 
 #include "Core/Format.h"
 #include "Json/JsonSerializer.h"

@@ -1,9 +1,9 @@
 // The world's per-step queries (navigation footprints and walks, the ground height) and the
 // spawn-table read that runs on every placement and summon.
 
-#include "VormekNavGrid.h"
-#include "VormekSpawnTables.h"
-#include "VormekTerrain.h"
+#include "World/VormekNavGrid.h"
+#include "World/VormekSpawnTables.h"
+#include "World/VormekTerrain.h"
 
 #include "Core/Format.h"
 

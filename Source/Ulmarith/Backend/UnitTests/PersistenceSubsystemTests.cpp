@@ -1,0 +1,363 @@
+#include "Backend/VormekCharacterStateCodec.h"
+#include "Backend/VormekPersistenceSubsystem.h"
+
+#include "Core/CommandLine.h"
+#include "Core/LogCapture.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/World.h"
+#include "Http/FakeHttpTransport.h"
+#include "Http/HttpModule.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const Token = "0123456789abcdef0123456789abcdef-secret";
+
+FVormekCharacterSaveRequest MakeState(double X = 150.0)
+{
+	FVormekCharacterSaveRequest State;
+	State.ZoneId = 7;
+	State.X = X;
+	State.Level = 3;
+	State.Gold = 9007199254740993;
+	State.Inventory = {{0, 1, 100, 5, R"({"serial":9007199254740993})"}};
+	return State;
+}
+
+// The load answer of the persistence API for that state.
+std::string StateAnswer(int64 CharacterId, const FVormekCharacterSaveRequest& State)
+{
+	std::string Body;
+	EXPECT_TRUE(EncodeCharacterSnapshot(State, Body));
+	return "{\"characterId\":" + std::to_string(CharacterId) + "," + Body.substr(1);
+}
+
+struct FLoadResult
+{
+	bool bSuccess = false;
+	FVormekCharacterSaveRequest State;
+};
+
+class PersistenceSubsystemTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, Token);
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://persist.test:8081/");
+		Instance = NewObject<UGameInstance>();
+		Instance->AddToRoot();
+		Instance->InitializeStandalone(FName("PersistenceTestWorld"));
+		Instance->GetWorld()->SetNetMode(NM_DedicatedServer);
+		Subsystem = Instance->GetSubsystem<UVormekPersistenceSubsystem>();
+		ASSERT_NE(Subsystem, nullptr);
+	}
+
+	void TearDown() override
+	{
+		Instance->Shutdown();
+		Instance->RemoveFromRoot();
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
+	}
+
+	// Starts a load whose result lands in the returned slot.
+	std::shared_ptr<std::optional<FLoadResult>> Load(int64 CharacterId)
+	{
+		auto Result = std::make_shared<std::optional<FLoadResult>>();
+		Subsystem->LoadCharacter(CharacterId,
+			[Result](bool bSuccess, const FVormekCharacterSaveRequest& State) {
+				*Result = FLoadResult{bSuccess, State};
+			});
+		return Result;
+	}
+
+	static void Tick() { FHttpModule::Get().Tick(0.0f); }
+
+	FScopedFakeHttpTransport Fake;
+	UGameInstance* Instance = nullptr;
+	UVormekPersistenceSubsystem* Subsystem = nullptr;
+};
+} // namespace
+
+TEST_F(PersistenceSubsystemTest, LoadAndSaveRequestsHaveTheirVerbUrlHeadersAndBody)
+{
+	const FVormekCharacterSaveRequest State = MakeState();
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, StateAnswer(77, State)));
+	const auto Loaded = Load(77);
+	EXPECT_TRUE(Subsystem->SaveCharacter(78, State));
+	Tick();
+
+	ASSERT_EQ(Fake->Num(), 2);
+	EXPECT_EQ((*Fake)[0].Verb, "GET");
+	EXPECT_EQ((*Fake)[0].Url, "http://persist.test:8081/internal/characters/77/state");
+	EXPECT_EQ((*Fake)[0].Body, "");
+	EXPECT_EQ((*Fake)[1].Verb, "POST");
+	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/characters/78/save");
+	std::string Body;
+	ASSERT_TRUE(EncodeCharacterSnapshot(State, Body));
+	EXPECT_EQ((*Fake)[1].Body, Body);
+	for (const FFakeHttpTransport::FRecordedRequest& Request : Fake->GetRequests())
+	{
+		EXPECT_EQ(Request.GetHeader("Content-Type"), "application/json");
+		EXPECT_EQ(Request.GetHeader("Authorization"), std::string("Bearer ") + Token);
+		EXPECT_FLOAT_EQ(Request.TimeoutSeconds, 15.0f);
+	}
+
+	ASSERT_TRUE(Loaded->has_value());
+	EXPECT_TRUE((*Loaded)->bSuccess);
+	EXPECT_EQ((*Loaded)->State.Gold, 9007199254740993);
+	EXPECT_EQ((*Loaded)->State.Inventory, State.Inventory);
+}
+
+TEST_F(PersistenceSubsystemTest, LoadFailsOnAnythingButAValidDocumentForTheRequestedId)
+{
+	const std::vector<FFakeHttpAnswer> Answers = {
+		FFakeHttpAnswer::Respond(204, StateAnswer(77, MakeState())),
+		FFakeHttpAnswer::Respond(500, StateAnswer(77, MakeState())),
+		FFakeHttpAnswer::Respond(200, StateAnswer(78, MakeState())),
+		FFakeHttpAnswer::Respond(200, "{\"characterId\":77,"),
+		FFakeHttpAnswer::Respond(200, "[]"),
+		FFakeHttpAnswer::ConnectionFailure(),
+		FFakeHttpAnswer::RefuseStart(),
+	};
+	for (size_t Index = 0; Index < Answers.size(); ++Index)
+	{
+		Fake->Enqueue(Answers[Index]);
+		const auto Loaded = Load(77);
+		Tick();
+		ASSERT_TRUE(Loaded->has_value()) << Index;
+		EXPECT_FALSE((*Loaded)->bSuccess) << Index;
+		EXPECT_EQ((*Loaded)->State, FVormekCharacterSaveRequest()) << Index;
+	}
+	EXPECT_EQ(Subsystem->GetNumActiveRequests(), 0);
+}
+
+TEST_F(PersistenceSubsystemTest, ReconnectLoadWaitsForTheSaveBeforeIt)
+{
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	const auto Loaded = Load(77);
+	const auto Other = Load(88);
+	Tick();
+	// The save of 77 and the load of 88 are out; the load of 77 waits.
+	ASSERT_EQ(Fake->Num(), 2);
+	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/characters/88/state");
+
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, StateAnswer(77, MakeState())));
+	ASSERT_TRUE(Fake->Release(0, FFakeHttpAnswer::Respond(204)));
+	Tick();
+	Tick();
+	ASSERT_EQ(Fake->Num(), 3);
+	EXPECT_EQ((*Fake)[2].Url, "http://persist.test:8081/internal/characters/77/state");
+	ASSERT_TRUE(Loaded->has_value());
+	EXPECT_TRUE((*Loaded)->bSuccess);
+	EXPECT_DOUBLE_EQ((*Loaded)->State.X, 150.0);
+	EXPECT_FALSE(Other->has_value());
+}
+
+TEST_F(PersistenceSubsystemTest, FailedSaveBlocksLaterLoadsUntilTheNewestSaveSucceeds)
+{
+	for (const FFakeHttpAnswer& Failure : {FFakeHttpAnswer::Respond(503), FFakeHttpAnswer::ConnectionFailure()})
+	{
+		Fake->Enqueue(Failure);
+		ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+		Tick();
+		EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
+		const int32 Sent = Fake->Num();
+		const auto Blocked = Load(77);
+		// Failed at once, without a request.
+		ASSERT_TRUE(Blocked->has_value());
+		EXPECT_FALSE((*Blocked)->bSuccess);
+		EXPECT_EQ(Fake->Num(), Sent);
+	}
+
+	// Another character is not affected.
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, StateAnswer(88, MakeState())));
+	const auto Other = Load(88);
+	Tick();
+	ASSERT_TRUE(Other->has_value());
+	EXPECT_TRUE((*Other)->bSuccess);
+
+	// The newest save's success clears it, and loads work again.
+	Fake->Enqueue(FFakeHttpAnswer::Respond(206));
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	Tick();
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(77));
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, StateAnswer(77, MakeState())));
+	const auto Loaded = Load(77);
+	Tick();
+	ASSERT_TRUE(Loaded->has_value());
+	EXPECT_TRUE((*Loaded)->bSuccess);
+
+	// A success of an older save after a newer one was rejected does not clear it.
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	EXPECT_FALSE(Subsystem->SaveCharacter(77, MakeState(1.0e8)));
+	ASSERT_TRUE(Fake->Release(Fake->Num() - 1, FFakeHttpAnswer::Respond(200)));
+	Tick();
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
+}
+
+TEST_F(PersistenceSubsystemTest, MissingEndpointRefusesAtOnce)
+{
+	struct FCase
+	{
+		const char* Token;
+		ENetMode NetMode;
+		int64 CharacterId;
+	};
+	const std::string ShortToken(31, 'x');
+	const FCase Cases[] = {
+		{"", NM_DedicatedServer, 77},
+		{ShortToken.c_str(), NM_DedicatedServer, 77},
+		{Token, NM_Client, 77},
+		{Token, NM_DedicatedServer, 0},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, Case.Token);
+		Instance->GetWorld()->SetNetMode(Case.NetMode);
+		const auto Loaded = Load(Case.CharacterId);
+		ASSERT_TRUE(Loaded->has_value());
+		EXPECT_FALSE((*Loaded)->bSuccess);
+		EXPECT_FALSE(Subsystem->SaveCharacter(Case.CharacterId, MakeState()));
+	}
+	EXPECT_EQ(Fake->Num(), 0);
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
+}
+
+TEST_F(PersistenceSubsystemTest, DefaultBaseUrlIsTheLoopbackService)
+{
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
+	EXPECT_EQ(VormekPersistence::ReadBaseUrl(), "http://127.0.0.1:8081");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://a.test//");
+	EXPECT_EQ(VormekPersistence::ReadBaseUrl(), "http://a.test/");
+}
+
+TEST_F(PersistenceSubsystemTest, ShutdownDropsQueuedAndCancelsInFlightWork)
+{
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	const auto Waiting = Load(77);
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	const auto InFlight = Load(88);
+	Tick();
+	ASSERT_EQ(Fake->Num(), 2);
+
+	Subsystem->Deinitialize();
+	EXPECT_TRUE((*Fake)[0].bCancelled);
+	EXPECT_TRUE((*Fake)[1].bCancelled);
+	Fake->Release(1, FFakeHttpAnswer::Respond(200, StateAnswer(88, MakeState())));
+	Tick();
+	const auto Late = Load(77);
+	EXPECT_FALSE(Subsystem->SaveCharacter(77, MakeState()));
+	Tick();
+	EXPECT_FALSE(Waiting->has_value());
+	EXPECT_FALSE(InFlight->has_value());
+	EXPECT_FALSE(Late->has_value());
+	EXPECT_EQ(Fake->Num(), 2);
+}
+
+TEST_F(PersistenceSubsystemTest, FailureLogsNeverCarryTheToken)
+{
+	FScopedLogCapture Capture;
+	Fake->Enqueue(FFakeHttpAnswer::Respond(503, Token));
+	Subsystem->SaveCharacter(77, MakeState());
+	Subsystem->SaveCharacter(78, MakeState(1.0e8));
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, Token));
+	Load(79);
+	Tick();
+	const std::vector<std::string> Messages = Capture.Messages();
+	EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Character save failed for 77 (HTTP 503). "), Messages.end());
+	EXPECT_NE(std::find(Messages.begin(), Messages.end(),
+				  "Character save rejected: unavailable persistence, invalid snapshot, or body exceeds 64 KiB "
+				  "(character 78)."),
+		Messages.end());
+	for (const std::string& Message : Messages)
+	{
+		EXPECT_EQ(Message.find("0123456789abcdef"), std::string::npos) << Message;
+	}
+}
+
+TEST_F(PersistenceSubsystemTest, NpcRequestsSendTheBearerOnlyAndReadTheirLists)
+{
+	Fake->Enqueue(FFakeHttpAnswer::Respond(
+		200, R"({"npcs":[{"npcId":7,"x":1,"y":2,"z":3},{"npcId":0,"x":5},7,{"npcId":7.9,"x":4},{"npcId":9}]})"));
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200, R"({"items":[{"itemId":100,"price":250},{"itemId":-1,"price":5}]})"));
+	std::optional<std::pair<bool, VormekPersistence::FNpcPlacement>> Placement;
+	std::optional<std::pair<bool, std::vector<FVormekNpcShopEntry>>> Shop;
+	Subsystem->FetchNpcPlacement(
+		[&](bool bOk, const VormekPersistence::FNpcPlacement& Result) { Placement.emplace(bOk, Result); });
+	Subsystem->FetchNpcShop(
+		12, [&](bool bOk, const std::vector<FVormekNpcShopEntry>& Result) { Shop.emplace(bOk, Result); });
+	Tick();
+
+	ASSERT_EQ(Fake->Num(), 2);
+	EXPECT_EQ((*Fake)[0].Url, "http://persist.test:8081/internal/npcs/placement");
+	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/npcs/12/shop");
+	for (const FFakeHttpTransport::FRecordedRequest& Request : Fake->GetRequests())
+	{
+		EXPECT_EQ(Request.Verb, "GET");
+		EXPECT_FALSE(Request.HasHeader("Content-Type"));
+		EXPECT_EQ(Request.GetHeader("Authorization"), std::string("Bearer ") + Token);
+		EXPECT_FLOAT_EQ(Request.TimeoutSeconds, 3.0f);
+	}
+	ASSERT_TRUE(Placement && Shop);
+	EXPECT_TRUE(Placement->first);
+	const VormekPersistence::FNpcPlacement ExpectedPlacement = {{7, {4, 0, 0}}, {9, {0, 0, 0}}};
+	EXPECT_EQ(Placement->second, ExpectedPlacement);
+	EXPECT_TRUE(Shop->first);
+	EXPECT_EQ(Shop->second, (std::vector<FVormekNpcShopEntry>{{100, 250}}));
+}
+
+TEST_F(PersistenceSubsystemTest, NpcRequestFailuresGiveEmptyResults)
+{
+	const std::vector<FFakeHttpAnswer> Failures = {FFakeHttpAnswer::Respond(404, "{}"),
+		FFakeHttpAnswer::Respond(200, "[]"), FFakeHttpAnswer::Respond(200, "{\"items\":"),
+		FFakeHttpAnswer::ConnectionFailure(), FFakeHttpAnswer::RefuseStart()};
+	for (const FFakeHttpAnswer& Failure : Failures)
+	{
+		Fake->Enqueue(Failure);
+		std::optional<bool> Result;
+		Subsystem->FetchNpcShop(
+			3, [&](bool bOk, const std::vector<FVormekNpcShopEntry>& Items) { Result = bOk || !Items.empty(); });
+		Tick();
+		EXPECT_EQ(Result, std::optional<bool>(false));
+	}
+
+	// Refused before any request: no id, no token.
+	std::optional<bool> NoId;
+	Subsystem->FetchNpcShop(0, [&](bool bOk, const std::vector<FVormekNpcShopEntry>&) { NoId = bOk; });
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+	std::optional<bool> NoToken;
+	Subsystem->FetchNpcPlacement([&](bool bOk, const VormekPersistence::FNpcPlacement&) { NoToken = bOk; });
+	EXPECT_EQ(NoId, std::optional<bool>(false));
+	EXPECT_EQ(NoToken, std::optional<bool>(false));
+	EXPECT_EQ(Fake->Num(), int32(Failures.size()));
+}
+
+TEST(PersistenceNpcAnswers, EmptyObjectIsAnEmptySuccessAndHugeValuesAreSkipped)
+{
+	VormekPersistence::FNpcPlacement Placement = {{1, {}}};
+	ASSERT_TRUE(VormekPersistence::ParseNpcPlacement("{}", Placement));
+	EXPECT_TRUE(Placement.empty());
+	ASSERT_TRUE(VormekPersistence::ParseNpcPlacement(R"({"npcs":[{"npcId":1e12},{"npcId":2147483647}]})", Placement));
+	EXPECT_EQ(Placement.size(), 1u);
+	EXPECT_EQ(Placement.count(2147483647), 1u);
+
+	std::vector<FVormekNpcShopEntry> Items = {{1, 1}};
+	ASSERT_TRUE(VormekPersistence::ParseNpcShop("{}", Items));
+	EXPECT_TRUE(Items.empty());
+	ASSERT_TRUE(VormekPersistence::ParseNpcShop(
+		R"({"items":[{"itemId":5,"price":1e30},{"itemId":6,"price":-3.7},{"itemId":7}]})", Items));
+	EXPECT_EQ(Items, (std::vector<FVormekNpcShopEntry>{{6, -3}, {7, 0}}));
+	EXPECT_FALSE(VormekPersistence::ParseNpcShop("[]", Items));
+	EXPECT_EQ(Items.size(), 2u);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the game mode and the character need of character persistence: loading a joining
+// character's state and saving a ready character. The persistence subsystem of the game
+// instance implements it; without one nothing is loaded or saved.
+
+#include "Framework/VormekTypes.h"
+
+#include "Core/CoreTypes.h"
+
+#include <functional>
+
+class AVormekCharacter;
+class UGameInstance;
+
+using FVormekCharacterLoadComplete = std::function<void(bool bSuccess, const FVormekCharacterSaveRequest& Snapshot)>;
+
+class IVormekCharacterPersistence
+{
+public:
+	virtual ~IVormekCharacterPersistence() = default;
+	// Queues the load of the character's state; the completion runs later on the game thread (or
+	// at once with failure when the service cannot be reached).
+	virtual void LoadCharacter(int64 CharacterId, FVormekCharacterLoadComplete OnComplete) = 0;
+	// Builds the save of a ready character from its state and queues it. The caller has checked
+	// authority, readiness, the latches and the id.
+	virtual void SaveCharacter(AVormekCharacter& Character) = 0;
+};
+
+// The first subsystem of the game instance that implements the interface; null when none does.
+IVormekCharacterPersistence* FindCharacterPersistence(const UGameInstance* GameInstance);

@@ -1,0 +1,457 @@
+#include "Backend/VormekPersistenceSubsystem.h"
+
+#include "Backend/VormekCharacterStateCodec.h"
+#include "Character/VormekCharacter.h"
+
+#include "Core/Check.h"
+#include "Core/CommandLine.h"
+#include "Core/Format.h"
+#include "Core/Log.h"
+#include "GameFramework/World.h"
+#include "Http/HttpModule.h"
+#include "Json/JsonSerializer.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <utility>
+
+namespace
+{
+// A number member, 0 when missing or not a number.
+double ReadNumberOrZero(const FJsonObject& Object, std::string_view Key)
+{
+	double Value = 0.0;
+	return Object.TryGetNumberField(Key, Value) ? Value : 0.0;
+}
+
+// Truncated toward zero; false when the number has no value of the type (an out-of-range
+// conversion would be undefined).
+template <typename IntType>
+bool TruncateToInteger(double Value, IntType& Out)
+{
+	if (!std::isfinite(Value))
+	{
+		return false;
+	}
+	const double Truncated = std::trunc(Value);
+	// 2^63 is exact as a double while INT64_MAX is not, so compare against the power of two.
+	const double Limit = std::ldexp(1.0, std::numeric_limits<IntType>::digits);
+	if (Truncated < -Limit || Truncated >= Limit)
+	{
+		return false;
+	}
+	Out = static_cast<IntType>(Truncated);
+	return true;
+}
+
+bool ReadAnswerObject(std::string_view Text, std::shared_ptr<FJsonObject>& OutObject)
+{
+	return FJsonSerializer::Deserialize(Text, OutObject) && OutObject;
+}
+
+FHttpRequestRef MakeNpcRequest(const std::string& Url, const std::string& BearerToken)
+{
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb("GET");
+	Request->SetURL(Url);
+	Request->SetHeader("Authorization", "Bearer " + BearerToken);
+	Request->SetTimeout(VormekPersistence::NpcRequestTimeoutSeconds);
+	return Request;
+}
+
+bool IsAnswerOk(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+{
+	return bConnectedSuccessfully && Response && Response->GetResponseCode() == 200;
+}
+} // namespace
+
+namespace VormekPersistence
+{
+std::string ReadBaseUrl()
+{
+	std::string BaseUrl = FPlatformMisc::GetEnvironmentVariable(UrlVariable);
+	if (BaseUrl.empty())
+	{
+		BaseUrl = DefaultBaseUrl;
+	}
+	if (!BaseUrl.empty() && BaseUrl.back() == '/')
+	{
+		BaseUrl.pop_back();
+	}
+	return BaseUrl;
+}
+
+bool ParseNpcPlacement(std::string_view Text, FNpcPlacement& OutPlacement)
+{
+	std::shared_ptr<FJsonObject> Root;
+	if (!ReadAnswerObject(Text, Root))
+	{
+		return false;
+	}
+	FNpcPlacement Placement;
+	const FJsonValueArray* Npcs = nullptr;
+	if (Root->TryGetArrayField("npcs", Npcs))
+	{
+		for (const std::shared_ptr<FJsonValue>& Element : *Npcs)
+		{
+			const std::shared_ptr<FJsonObject>* Npc = nullptr;
+			if (!Element || !Element->TryGetObject(Npc) || !*Npc)
+			{
+				continue;
+			}
+			int32 NpcId = 0;
+			if (!TruncateToInteger(ReadNumberOrZero(**Npc, "npcId"), NpcId) || NpcId < 1)
+			{
+				continue;
+			}
+			Placement[NpcId] =
+				FNpcPosition{ReadNumberOrZero(**Npc, "x"), ReadNumberOrZero(**Npc, "y"), ReadNumberOrZero(**Npc, "z")};
+		}
+	}
+	OutPlacement = std::move(Placement);
+	return true;
+}
+
+bool ParseNpcShop(std::string_view Text, std::vector<FVormekNpcShopEntry>& OutItems)
+{
+	std::shared_ptr<FJsonObject> Root;
+	if (!ReadAnswerObject(Text, Root))
+	{
+		return false;
+	}
+	std::vector<FVormekNpcShopEntry> Items;
+	const FJsonValueArray* Entries = nullptr;
+	if (Root->TryGetArrayField("items", Entries))
+	{
+		for (const std::shared_ptr<FJsonValue>& Element : *Entries)
+		{
+			const std::shared_ptr<FJsonObject>* Entry = nullptr;
+			if (!Element || !Element->TryGetObject(Entry) || !*Entry)
+			{
+				continue;
+			}
+			FVormekNpcShopEntry Item;
+			if (!TruncateToInteger(ReadNumberOrZero(**Entry, "itemId"), Item.ItemId) ||
+				!TruncateToInteger(ReadNumberOrZero(**Entry, "price"), Item.Price) || Item.ItemId < 1)
+			{
+				continue;
+			}
+			Items.push_back(Item);
+		}
+	}
+	OutItems = std::move(Items);
+	return true;
+}
+} // namespace VormekPersistence
+
+bool UVormekPersistenceSubsystem::IsSaveBarrierSet(int64 CharacterId) const
+{
+	const auto Found = SaveStates.find(CharacterId);
+	return Found != SaveStates.end() && Found->second.bSaveFailed;
+}
+
+bool UVormekPersistenceSubsystem::ResolvePersistenceEndpoint(
+	int64 CharacterId, std::string& OutBaseUrl, std::string& OutToken) const
+{
+	const UWorld* World = GetWorld();
+	if (bShuttingDown || !World || World->GetNetMode() == NM_Client || CharacterId < 1)
+	{
+		return false;
+	}
+	std::string Token = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::TokenVariable);
+	if (static_cast<int32>(Token.size()) < VormekPersistence::MinTokenLength)
+	{
+		return false;
+	}
+	OutToken = std::move(Token);
+	OutBaseUrl = VormekPersistence::ReadBaseUrl();
+	return true;
+}
+
+void UVormekPersistenceSubsystem::LoadCharacter(int64 CharacterId, FOnCharacterLoaded Completion)
+{
+	check(IsInGameThread());
+	std::string BaseUrl;
+	std::string BearerToken;
+	if (!ResolvePersistenceEndpoint(CharacterId, BaseUrl, BearerToken))
+	{
+		if (!bShuttingDown && Completion)
+		{
+			Completion(false, FVormekCharacterSaveRequest());
+		}
+		return;
+	}
+	TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
+	OperationQueue.EnqueueOperation(CharacterId,
+		[WeakThis, CharacterId, BaseUrl = std::move(BaseUrl), BearerToken = std::move(BearerToken),
+			Completion = std::move(Completion)](int64 Token) mutable
+		{
+			if (UVormekPersistenceSubsystem* Self = WeakThis.Get(); Self && !Self->bShuttingDown)
+			{
+				Self->RunQueuedLoad(CharacterId, Token, BaseUrl, BearerToken, std::move(Completion));
+			}
+		});
+}
+
+void UVormekPersistenceSubsystem::SaveCharacter(AVormekCharacter& Character)
+{
+	FVormekCharacterSaveRequest Request;
+	if (Character.BuildSaveRequest(Request))
+	{
+		SaveCharacter(Character.CharacterId, Request);
+	}
+}
+
+void UVormekPersistenceSubsystem::RunQueuedLoad(int64 CharacterId, int64 Token, const std::string& BaseUrl,
+	const std::string& BearerToken, FOnCharacterLoaded Completion)
+{
+	SendCharacterRequest(CharacterId, Token, 0, true, BaseUrl, BearerToken, std::string(), std::move(Completion));
+}
+
+bool UVormekPersistenceSubsystem::SaveCharacter(int64 CharacterId, const FVormekCharacterSaveRequest& State)
+{
+	check(IsInGameThread());
+	// Counted before any test, so a save rejected below is still the newest one.
+	int64 Generation = 0;
+	if (!bShuttingDown && CharacterId >= 1)
+	{
+		Generation = ++LastSaveGeneration;
+		SaveStates[CharacterId].LatestGeneration = Generation;
+	}
+
+	std::string BaseUrl;
+	std::string BearerToken;
+	std::string Body;
+	if (ResolvePersistenceEndpoint(CharacterId, BaseUrl, BearerToken) && EncodeCharacterSnapshot(State, Body))
+	{
+		TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
+		const bool bQueued = OperationQueue.EnqueueOperation(CharacterId,
+			[WeakThis, CharacterId, Generation, BaseUrl = std::move(BaseUrl), BearerToken = std::move(BearerToken),
+				Body = std::move(Body)](int64 Token)
+			{
+				if (UVormekPersistenceSubsystem* Self = WeakThis.Get(); Self && !Self->bShuttingDown)
+				{
+					Self->RunQueuedSave(CharacterId, Token, Generation, BaseUrl, BearerToken, Body);
+				}
+			});
+		if (!bQueued)
+		{
+			SaveStates[CharacterId].bSaveFailed = true;
+		}
+		return bQueued;
+	}
+
+	if (!bShuttingDown && CharacterId >= 1)
+	{
+		SaveStates[CharacterId].bSaveFailed = true;
+	}
+	UE_LOG(LogTemp, Warning,
+		"Character save rejected: unavailable persistence, invalid snapshot, or body exceeds 64 KiB (character %lld).",
+		CharacterId);
+	return false;
+}
+
+void UVormekPersistenceSubsystem::RunQueuedSave(int64 CharacterId, int64 Token, int64 Generation,
+	const std::string& BaseUrl, const std::string& BearerToken, const std::string& Body)
+{
+	SendCharacterRequest(CharacterId, Token, Generation, false, BaseUrl, BearerToken, Body, nullptr);
+}
+
+void UVormekPersistenceSubsystem::SendCharacterRequest(int64 CharacterId, int64 Token, int64 Generation, bool bLoad,
+	const std::string& BaseUrl, const std::string& BearerToken, const std::string& Body, FOnCharacterLoaded Completion)
+{
+	if (bShuttingDown)
+	{
+		return;
+	}
+	if (bLoad && IsSaveBarrierSet(CharacterId))
+	{
+		// The last save of this character was lost: an older state must not come back.
+		ActiveRequests[Token] = nullptr;
+		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion);
+		return;
+	}
+
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb(bLoad ? "GET" : "POST");
+	Request->SetURL(Printf("%s/internal/characters/%lld/%s", BaseUrl, CharacterId, bLoad ? "state" : "save"));
+	Request->SetHeader("Content-Type", "application/json");
+	Request->SetHeader("Authorization", "Bearer " + BearerToken);
+	if (!bLoad)
+	{
+		Request->SetContentAsString(Body);
+	}
+	Request->SetTimeout(VormekPersistence::CharacterRequestTimeoutSeconds);
+	ActiveRequests[Token] = Request;
+
+	TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
+	Request->OnProcessRequestComplete().BindLambda(
+		[WeakThis, CharacterId, Token, Generation, bLoad, Completion](
+			FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			if (UVormekPersistenceSubsystem* Self = WeakThis.Get(); Self && !Self->bShuttingDown)
+			{
+				Self->OnPersistenceRequestComplete(
+					CharacterId, Token, Generation, bLoad, Response, bConnectedSuccessfully, Completion);
+			}
+		});
+	if (!Request->ProcessRequest())
+	{
+		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion);
+	}
+}
+
+void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId, int64 Token, int64 Generation,
+	bool bLoad, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FOnCharacterLoaded& Completion)
+{
+	check(IsInGameThread());
+	if (bShuttingDown)
+	{
+		return;
+	}
+	const auto Active = ActiveRequests.find(Token);
+	if (Active == ActiveRequests.end())
+	{
+		return;
+	}
+	ActiveRequests.erase(Active);
+
+	FVormekCharacterSaveRequest State;
+	std::string Error;
+	bool bSuccess = false;
+	int32 Status = 0;
+	if (bConnectedSuccessfully && Response)
+	{
+		Status = Response->GetResponseCode();
+		if (!bLoad)
+		{
+			bSuccess = Status >= 200 && Status <= 206;
+		}
+		else if (Status == 200)
+		{
+			bSuccess = DecodeCharacterSnapshot(CharacterId, Response->GetContentAsString(), State, Error);
+		}
+	}
+	if (!bSuccess)
+	{
+		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d). %s", bLoad ? "load" : "save", CharacterId,
+			Status, Error);
+	}
+
+	if (!bLoad)
+	{
+		if (const auto Found = SaveStates.find(CharacterId); Found != SaveStates.end())
+		{
+			if (!bSuccess)
+			{
+				Found->second.bSaveFailed = true;
+			}
+			else if (Generation == Found->second.LatestGeneration)
+			{
+				Found->second.bSaveFailed = false;
+			}
+		}
+	}
+	else if (Completion)
+	{
+		Completion(bSuccess, bSuccess ? State : FVormekCharacterSaveRequest());
+	}
+
+	// The completion may have shut the subsystem down.
+	if (!bShuttingDown)
+	{
+		OperationQueue.CompleteOperation(CharacterId, Token);
+	}
+}
+
+void UVormekPersistenceSubsystem::Deinitialize()
+{
+	bShuttingDown = true;
+	OperationQueue.ShutdownOperationQueue();
+	std::unordered_map<int64, FHttpRequestPtr> InFlight;
+	InFlight.swap(ActiveRequests);
+	for (auto& [Token, Request] : InFlight)
+	{
+		if (Request)
+		{
+			Request->OnProcessRequestComplete().Unbind();
+			Request->CancelRequest();
+		}
+	}
+}
+
+bool UVormekPersistenceSubsystem::ResolveNpcEndpoint(std::string& OutBaseUrl, std::string& OutToken) const
+{
+	std::string Token = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::TokenVariable);
+	if (bShuttingDown || !GetWorld() || static_cast<int32>(Token.size()) < VormekPersistence::MinTokenLength)
+	{
+		return false;
+	}
+	OutToken = std::move(Token);
+	OutBaseUrl = VormekPersistence::ReadBaseUrl();
+	return true;
+}
+
+void UVormekPersistenceSubsystem::FetchNpcPlacement(FOnNpcPlacement Completion)
+{
+	std::string BaseUrl;
+	std::string BearerToken;
+	if (!ResolveNpcEndpoint(BaseUrl, BearerToken))
+	{
+		if (Completion)
+		{
+			Completion(false, {});
+		}
+		return;
+	}
+	FHttpRequestRef Request = MakeNpcRequest(BaseUrl + "/internal/npcs/placement", BearerToken);
+	// Shared so that a refused start can still answer the caller after the delegate took a copy.
+	auto Shared = std::make_shared<FOnNpcPlacement>(std::move(Completion));
+	Request->OnProcessRequestComplete().BindLambda(
+		[Shared](FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			VormekPersistence::FNpcPlacement Placement;
+			const bool bOk = IsAnswerOk(Response, bConnectedSuccessfully) &&
+				VormekPersistence::ParseNpcPlacement(Response->GetContentAsString(), Placement);
+			if (*Shared)
+			{
+				(*Shared)(bOk, bOk ? Placement : VormekPersistence::FNpcPlacement());
+			}
+		});
+	if (!Request->ProcessRequest() && *Shared)
+	{
+		(*Shared)(false, {});
+	}
+}
+
+void UVormekPersistenceSubsystem::FetchNpcShop(int32 NpcId, FOnNpcShop Completion)
+{
+	std::string BaseUrl;
+	std::string BearerToken;
+	if (NpcId < 1 || !ResolveNpcEndpoint(BaseUrl, BearerToken))
+	{
+		if (Completion)
+		{
+			Completion(false, {});
+		}
+		return;
+	}
+	FHttpRequestRef Request = MakeNpcRequest(Printf("%s/internal/npcs/%d/shop", BaseUrl, NpcId), BearerToken);
+	auto Shared = std::make_shared<FOnNpcShop>(std::move(Completion));
+	Request->OnProcessRequestComplete().BindLambda(
+		[Shared](FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{
+			std::vector<FVormekNpcShopEntry> Items;
+			const bool bOk = IsAnswerOk(Response, bConnectedSuccessfully) &&
+				VormekPersistence::ParseNpcShop(Response->GetContentAsString(), Items);
+			if (*Shared)
+			{
+				(*Shared)(bOk, bOk ? Items : std::vector<FVormekNpcShopEntry>());
+			}
+		});
+	if (!Request->ProcessRequest() && *Shared)
+	{
+		(*Shared)(false, {});
+	}
+}

@@ -1,0 +1,349 @@
+// A ticketed player's whole road on a zone server, over the loopback network with the services
+// answered by a fake HTTP transport: the key handshake consumes the ticket, the character is
+// restored from the persistence API's state and saved when the player leaves.
+#include "Backend/VormekPersistenceSubsystem.h"
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekGameInstance.h"
+#include "World/UnitTests/ZoneTestFloor.h"
+
+#include "Core/CommandLine.h"
+#include "Core/Format.h"
+#include "Core/LogCapture.h"
+#include "Core/Str.h"
+#include "Core/Ticker.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/PrimitiveComponent.h"
+#include "GameFramework/World.h"
+#include "Http/FakeHttpTransport.h"
+#include "Http/HttpModule.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetDriver.h"
+#include "Net/NetTravel.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string Ticket = "Rq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
+const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
+const char* const PersistenceUrl = "http://persistence.test";
+const char* const AccountUrl = "https://account.test";
+const char* const AccountToken = "account-access-token";
+// "0123456789abcdef" and one byte less.
+const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
+const char* const Key15 = "MDEyMzQ1Njc4OWFiY2Rl";
+
+const char* const StoredState =
+	R"({"characterId":77,"classId":2,"name":"Yaksa77","zoneId":7,"x":120,"y":220,"z":330,"yaw":135,"level":4,)"
+	R"("prana":10,"gold":20,"health":50,"inventory":[{"container":0,"slot":3,"itemId":100,"quantity":5,)"
+	R"("props":{"roll":{"value":9007199254740993}}}]})";
+
+std::string KeyAnswer(const char* Key, bool bWithCharacter)
+{
+	return Printf(R"({"identifier":"%s","key":"%s"%s})", Ticket, Key, bWithCharacter ? R"(,"characterId":77)" : "");
+}
+
+// A dedicated zone server that requires tickets and one client with join credentials; every
+// request of either goes to Answer.
+class FRestoreWorlds
+{
+public:
+	using FAnswer = std::function<FFakeHttpAnswer(const FFakeHttpTransport::FRecordedRequest&)>;
+
+	explicit FRestoreWorlds(FAnswer Answer)
+	{
+		if (!GEngine)
+		{
+			CreateEngineObject();
+		}
+		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "");
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, PersistenceToken);
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, PersistenceUrl);
+		Http->SetResponder(std::move(Answer));
+		Network = FLoopbackNetwork::Create(11);
+		std::weak_ptr<FLoopbackNetwork> Weak = Network;
+		UNetTravelSubsystem::GetTransportFactory() = [Weak]() -> std::unique_ptr<INetTransport>
+		{
+			std::shared_ptr<FLoopbackNetwork> Shared = Weak.lock();
+			return Shared ? Shared->CreateTransport() : nullptr;
+		};
+		FailureHandle = GEngine->OnNetworkFailure().AddLambda(
+			[this](UWorld*, UNetDriver*, ENetworkFailure::Type, const std::string& Reason)
+			{ Failures.push_back(Reason); });
+		ServerInstance = MakeInstance();
+		ServerInstance->SetDedicatedServer(true);
+		ServerInstance->InitializeStandalone(FName("Zone"));
+		ServerWorld = ServerInstance->GetWorld();
+		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+		StartGameWorld(ServerInstance, NM_DedicatedServer);
+		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
+
+		Client = MakeInstance();
+		Client->InitializeStandalone(FName("Entry"));
+		StartGameWorld(Client, NM_Standalone);
+		Client->SetJoinCredentials(Ticket, AccountToken, AccountUrl);
+		LocalController()->ClientTravel(
+			Printf("loopback:%d?JoinTicket=%s?EncryptionToken=%s", int32(Server->GetListenPort()), Ticket, Ticket));
+	}
+
+	~FRestoreWorlds()
+	{
+		GEngine->OnNetworkFailure().Remove(FailureHandle);
+		for (UVormekGameInstance* Instance : {Client, ServerInstance})
+		{
+			Instance->Shutdown();
+			Instance->RemoveFromRoot();
+			Instance->MarkAsGarbage();
+		}
+		CollectGarbage();
+		UNetTravelSubsystem::GetTransportFactory() = []
+		{
+			return CreateUdpTransport();
+		};
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
+	}
+
+	bool StepUntil(const std::function<bool()>& Condition, int32 MaxFrames = 300)
+	{
+		for (int32 Frame = 0; Frame < MaxFrames && !Condition(); ++Frame)
+		{
+			ServerWorld->Tick(1.0f / 30.0f);
+			if (UWorld* World = Client->GetWorld())
+			{
+				World->Tick(1.0f / 30.0f);
+			}
+			FTSTicker::GetCoreTicker().Tick(1.0f / 30.0f);
+			FHttpModule::Get().Tick(1.0f / 30.0f);
+			Network->Advance(1.0f / 30.0f);
+		}
+		return Condition();
+	}
+
+	APlayerController* LocalController() const
+	{
+		ULocalPlayer* Player = Client->GetFirstGamePlayer();
+		return Player ? Player->PlayerController : nullptr;
+	}
+	AVormekCharacter* ServerCharacter() const
+	{
+		for (AController* Controller : ServerWorld->GetControllers())
+		{
+			if (AVormekCharacter* Character = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr)
+			{
+				return Character;
+			}
+		}
+		return nullptr;
+	}
+	const FFakeHttpTransport::FRecordedRequest* FindRequest(std::string_view UrlPart) const
+	{
+		for (const FFakeHttpTransport::FRecordedRequest& Request : Http->GetRequests())
+		{
+			if (Str::Contains(Request.Url, UrlPart, ESearchCase::CaseSensitive))
+			{
+				return &Request;
+			}
+		}
+		return nullptr;
+	}
+
+	FScopedFakeHttpTransport Http;
+	std::shared_ptr<FLoopbackNetwork> Network;
+	UVormekGameInstance* ServerInstance = nullptr;
+	UVormekGameInstance* Client = nullptr;
+	UWorld* ServerWorld = nullptr;
+	UGameNetDriver* Server = nullptr;
+	std::vector<std::string> Failures;
+
+private:
+	static UVormekGameInstance* MakeInstance()
+	{
+		return Cast<UVormekGameInstance>(
+			NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+	}
+
+	FDelegateHandle FailureHandle;
+};
+
+// The services as they should answer; the cases below spoil one answer each.
+FFakeHttpAnswer AnswerServices(const FFakeHttpTransport::FRecordedRequest& Request)
+{
+	if (Request.Url == std::string(PersistenceUrl) + "/internal/game/join-tickets/consume")
+	{
+		return FFakeHttpAnswer::Respond(200, KeyAnswer(Key16, true));
+	}
+	if (Request.Url == Printf("%s/public/v1/join-tickets/%s/dtls-key", AccountUrl, Ticket))
+	{
+		return FFakeHttpAnswer::Respond(200, KeyAnswer(Key16, false));
+	}
+	if (Request.Url == std::string(PersistenceUrl) + "/internal/characters/77/state")
+	{
+		return FFakeHttpAnswer::Respond(200, StoredState);
+	}
+	if (Request.Url == std::string(PersistenceUrl) + "/internal/characters/77/save")
+	{
+		return FFakeHttpAnswer::Respond(204);
+	}
+	return FFakeHttpAnswer::Respond(404, "{}");
+}
+} // namespace
+
+TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItLeaves)
+{
+	FScopedLogCapture Log;
+	FRestoreWorlds Worlds(AnswerServices);
+	ASSERT_TRUE(Worlds.StepUntil(
+		[&]
+		{
+			AVormekCharacter* Character = Worlds.ServerCharacter();
+			return Character && Character->bStateReady;
+		}));
+	AVormekCharacter* Character = Worlds.ServerCharacter();
+	EXPECT_EQ(Character->CharacterId, 77);
+	EXPECT_EQ(Character->ZoneId, 7);
+	EXPECT_EQ(Character->ClassId, 2);
+	EXPECT_EQ(Character->CharacterName, "Yaksa77");
+	EXPECT_EQ(Character->Level, 4);
+	EXPECT_EQ(Character->Gold, 20);
+	EXPECT_EQ(Character->Vitals.Health, 50);
+	EXPECT_NEAR(Character->GetActorLocation().X, 120.0, 1e-3);
+	EXPECT_NEAR(Character->GetActorLocation().Y, 220.0, 1e-3);
+	EXPECT_NEAR(Character->GetActorRotation().Yaw, 135.0, 1e-3);
+	ASSERT_EQ(Character->GetInventorySlots().size(), 1u);
+	EXPECT_EQ(Character->GetInventorySlots()[0].PropsJson, R"({"roll":{"value":9007199254740993}})");
+	// The ticket was used up by the login.
+	EXPECT_TRUE(Worlds.ServerInstance->PendingJoins.empty());
+
+	// What the two key requests carried.
+	const FFakeHttpTransport::FRecordedRequest* Consume = Worlds.FindRequest("/join-tickets/consume");
+	ASSERT_TRUE(Consume);
+	EXPECT_EQ(Consume->Verb, "POST");
+	EXPECT_EQ(Consume->Body, "{\"ticket\":\"" + Ticket + "\"}");
+	EXPECT_EQ(Consume->GetHeader("Authorization"), std::string("Bearer ") + PersistenceToken);
+	EXPECT_EQ(Consume->GetHeader("Content-Type"), "application/json");
+	const FFakeHttpTransport::FRecordedRequest* KeyFetch = Worlds.FindRequest("/dtls-key");
+	ASSERT_TRUE(KeyFetch);
+	EXPECT_EQ(KeyFetch->Verb, "GET");
+	EXPECT_EQ(KeyFetch->GetHeader("Authorization"), std::string("Bearer ") + AccountToken);
+	EXPECT_FALSE(KeyFetch->HasHeader("Content-Type"));
+	// The credentials went with that one fetch.
+	EXPECT_TRUE(Worlds.Client->PendingJoinTicket.empty());
+	EXPECT_TRUE(Worlds.Client->PendingAccessToken.empty());
+
+	// The player leaves: its final save carries where it is now and what it holds.
+	Character->SetActorLocation(FVector(400.0, 500.0, 100.0));
+	Worlds.Client->GetSubsystem<UNetTravelSubsystem>()->Disconnect("leaving");
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.FindRequest("/characters/77/save") != nullptr; }));
+	const FFakeHttpTransport::FRecordedRequest* Save = Worlds.FindRequest("/characters/77/save");
+	EXPECT_EQ(Save->Verb, "POST");
+	EXPECT_TRUE(Str::Contains(Save->Body, R"("zoneId":7,"x":400,"y":500)", ESearchCase::CaseSensitive)) << Save->Body;
+	EXPECT_TRUE(Str::Contains(Save->Body, "9007199254740993", ESearchCase::CaseSensitive)) << Save->Body;
+	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.ServerCharacter() == nullptr; }));
+	EXPECT_EQ(Worlds.Http->GetRequests().size(), 4u);
+
+	// Neither the ticket nor the key reached the log.
+	for (const std::string& Line : Log.Messages())
+	{
+		EXPECT_FALSE(Str::Contains(Line, Ticket)) << Line;
+		EXPECT_FALSE(Str::Contains(Line, Key16)) << Line;
+	}
+}
+
+TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)
+{
+	struct FCase
+	{
+		const char* What;
+		const char* UrlPart;
+		FFakeHttpAnswer Answer;
+		const char* Reason;
+	};
+	const FCase Cases[] = {
+		{"the persistence API refuses the ticket", "/join-tickets/consume", FFakeHttpAnswer::Respond(403, "{}"),
+			"Join ticket rejected."},
+		{"the consumed key is too short", "/join-tickets/consume",
+			FFakeHttpAnswer::Respond(200, KeyAnswer(Key15, true)), "Join ticket rejected."},
+		{"the answer names another ticket", "/join-tickets/consume",
+			FFakeHttpAnswer::Respond(200,
+				R"({"identifier":"Aq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0","key":"MDEyMzQ1Njc4OWFiY2RlZg==",)"
+				R"("characterId":77})"),
+			"Join ticket rejected."},
+		{"the persistence API cannot be reached", "/join-tickets/consume", FFakeHttpAnswer::RefuseStart(),
+			"Authentication service unavailable."},
+		{"the account API has no key for the client", "/dtls-key", FFakeHttpAnswer::Respond(404, "{}"),
+			"Could not fetch the DTLS key."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FRestoreWorlds Worlds([&Case](const FFakeHttpTransport::FRecordedRequest& Request)
+			{ return Str::Contains(Request.Url, Case.UrlPart) ? Case.Answer : AnswerServices(Request); });
+		ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); })) << Case.What;
+		EXPECT_TRUE(Str::Contains(Worlds.Failures[0], Case.Reason)) << Case.What << ": " << Worlds.Failures[0];
+		Worlds.StepUntil([&] { return Worlds.Server->GetClientConnections().empty(); }, 60);
+		EXPECT_TRUE(Worlds.Server->GetClientConnections().empty()) << Case.What;
+		EXPECT_EQ(Worlds.ServerCharacter(), nullptr) << Case.What;
+		EXPECT_EQ(Worlds.FindRequest("/characters/77/state"), nullptr) << Case.What;
+	}
+}
+
+TEST(CharacterRestoreNet, TheHandshakeRefusesAtOnceWhatMayNotBeSent)
+{
+	FScopedFakeHttpTransport Http;
+	UVormekGameInstance* Instance = Cast<UVormekGameInstance>(
+		NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+	std::vector<FEncryptionKeyResponse> Answers;
+	const FOnEncryptionKeyResponse Keep = [&Answers](const FEncryptionKeyResponse& Answer)
+	{
+		Answers.push_back(Answer);
+	};
+
+	// The server: a ticket outside the form, or no usable bearer token.
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, PersistenceToken);
+	Instance->ReceivedNetworkEncryptionToken(Ticket.substr(0, 42) + "?", Keep);
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+	Instance->ReceivedNetworkEncryptionToken(Ticket, Keep);
+	// The client: no credentials; a second acknowledgement after the first used them; a stored
+	// ticket that would change the key fetch's path. The one fetch sent is answered 404.
+	Http->Enqueue(FFakeHttpAnswer::Respond(404, "{}"));
+	Instance->ReceivedNetworkEncryptionAck(Keep);
+	Instance->SetJoinCredentials(Ticket, AccountToken, AccountUrl);
+	Instance->ReceivedNetworkEncryptionAck(Keep);
+	Instance->ReceivedNetworkEncryptionAck(Keep);
+	Instance->SetJoinCredentials("../../admin?x=" + Ticket.substr(0, 29), AccountToken, AccountUrl);
+	Instance->ReceivedNetworkEncryptionAck(Keep);
+	FHttpModule::Get().Tick(0.0f);
+
+	ASSERT_EQ(Answers.size(), 6u);
+	const struct
+	{
+		EEncryptionResponse Response;
+		const char* Text;
+	} Expected[] = {
+		{EEncryptionResponse::InvalidToken, "Invalid join ticket."},
+		{EEncryptionResponse::InvalidToken, "Invalid join ticket."},
+		{EEncryptionResponse::NoKey, "No pending join ticket."},
+		{EEncryptionResponse::NoKey, "No pending join ticket."},
+		{EEncryptionResponse::Failure, "Could not fetch the DTLS key."},
+		{EEncryptionResponse::Failure, "Could not fetch the DTLS key."},
+	};
+	for (size_t Index = 0; Index < Answers.size(); ++Index)
+	{
+		EXPECT_EQ(Answers[Index].Response, Expected[Index].Response) << Index;
+		EXPECT_EQ(Answers[Index].ErrorMsg, Expected[Index].Text) << Index;
+		EXPECT_TRUE(Answers[Index].EncryptionData.Key.empty()) << Index;
+	}
+	// Only the one well-formed fetch went out.
+	ASSERT_EQ(Http->Num(), 1);
+	EXPECT_EQ((*Http)[0].Url, Printf("%s/public/v1/join-tickets/%s/dtls-key", AccountUrl, Ticket));
+	Instance->RemoveFromRoot();
+	Instance->MarkAsGarbage();
+	CollectGarbage();
+}

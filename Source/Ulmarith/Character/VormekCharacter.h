@@ -1,0 +1,422 @@
+#pragma once
+
+// The player character: the one actor that carries a player's game state, its replication, its
+// vitals and progression, its life on the server and every remote procedure of the game.
+
+#include "Framework/VormekNetTypes.h"
+#include "Framework/VormekTypes.h"
+#include "Items/VormekItems.h"
+
+#include "Core/CoreTypes.h"
+#include "Core/Math.h"
+#include "Core/RandomStream.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/TimerManager.h"
+#include "Net/RemoteFunctions.h"
+#include "Net/Replication.h"
+
+#include <string>
+#include <vector>
+
+class AVormekMonster;
+class UAnimSequence;
+class UCameraComponent;
+class USpringArmComponent;
+
+// The server's world time as this machine knows it: 0 without a world; the game state's server
+// time when the world has a game state; else the world's own time.
+double GetServerWorldSeconds(const UObject* WorldContext);
+
+// The camera's height over the character for a zoom distance: a third of it, kept between the
+// waist (45) and over the shoulders (150).
+float CameraHeightForDistance(float Distance);
+
+// The index of the point nearest Origin within MaxDistance (inclusive), -1 when none; of points at
+// equal distance the later one wins.
+int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance);
+
+class AVormekCharacter : public ACharacter
+{
+	DECLARE_CLASS(AVormekCharacter, ACharacter)
+
+public:
+	AVormekCharacter();
+
+	void GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>& OutLifetimeProps) const override;
+	void GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const override;
+	void BeginPlay() override;
+	void EndPlay(EEndPlayReason::Type Reason) override;
+	void Tick(float DeltaSeconds) override;
+	void Restart() override;
+
+	// Identity and placement (every client).
+	std::string CharacterName;
+	int32 ClassId = 0;
+	int64 CharacterId = 0;
+	int32 ZoneId = 1;
+	bool bRestoreStarted = false;
+	bool bStateReady = false;
+
+	// Vitals and progression.
+	FVormekVitals Vitals;
+	FVormekVitals Tp;
+	int32 Level = 1;
+	int64 Prana = 0;
+	FVormekAttributes Attributes;
+	int64 Gold = 0;
+	int64 StorageGold = 0;
+
+	// Learned skills, job, quests, cooldowns and item state (owner only).
+	FVormekItemState ItemState;
+	FVormekSkillBook Skills;
+	FVormekJob Job;
+	FVormekQuestLog QuestLog;
+	std::vector<FVormekSkillCooldown> SkillCooldowns;
+
+	// Combat and cast state. X = cast sequence, Y = skill id, Z = skill level of the latest cast.
+	FIntVector SkillCast;
+	TWeakObjectPtr<AVormekMonster> SkillTarget;
+	TWeakObjectPtr<AVormekCharacter> SkillPlayerTarget;
+	// The monster under auto-attack (owner only).
+	TWeakObjectPtr<AVormekMonster> AttackTarget;
+	uint8 AttackCount = 0;
+	uint8 HitTakenCount = 0;
+	std::vector<int32> HeldItems;
+	bool bWeaponDrawn = false;
+	double StunEndsAt = 0.0;
+	int32 StunCode = 0;
+	double SlowEndsAt = 0.0;
+	int32 SlowUnits = 0;
+	uint8 SpeedBuff = 0;
+	int32 SpeedBuffSkill = 0;
+	double SpeedBuffEndsAt = 0.0;
+
+	// Timed-effect windows (owner only): active while StartsAt <= world time < EndsAt.
+	int32 BaranaSkillId = 0;
+	double BaranaStartsAt = 0.0;
+	double BaranaEndsAt = 0.0;
+	double TanStartsAt = 0.0;
+	double TanEndsAt = 0.0;
+	int32 DefenseBuffSkill = 0;
+	double DefenseBuffStartsAt = 0.0;
+	double DefenseBuffEndsAt = 0.0;
+	int32 RegenBuffSkill = 0;
+	double RegenBuffStartsAt = 0.0;
+	double RegenBuffEndsAt = 0.0;
+	int32 ResistBuffSkill = 0;
+	double ResistBuffStartsAt = 0.0;
+	double ResistBuffEndsAt = 0.0;
+	int32 MaxHpBuffSkill = 0;
+	double MaxHpBuffStartsAt = 0.0;
+	double MaxHpBuffEndsAt = 0.0;
+	int32 MaxTpBuffSkill = 0;
+	double MaxTpBuffStartsAt = 0.0;
+	double MaxTpBuffEndsAt = 0.0;
+	int32 UtaSkill = 0;
+	int32 UtaBonusPercent = 0;
+	int32 TpCostBuffSkill = 0;
+	double TpCostBuffStartsAt = 0.0;
+	double TpCostBuffEndsAt = 0.0;
+	int32 AttackSpeedBuffSkill = 0;
+	double AttackSpeedBuffStartsAt = 0.0;
+	double AttackSpeedBuffEndsAt = 0.0;
+	int32 AttackFlatBuffSkill = 0;
+	double AttackFlatBuffStartsAt = 0.0;
+	double AttackFlatBuffEndsAt = 0.0;
+	int32 TpRegenBuffSkill = 0;
+	double TpRegenBuffStartsAt = 0.0;
+	double TpRegenBuffEndsAt = 0.0;
+	int32 ElemBuffSkill = 0;
+	double ElemBuffStartsAt = 0.0;
+	double ElemBuffEndsAt = 0.0;
+	int32 ReflectBuffSkill = 0;
+	double ReflectBuffStartsAt = 0.0;
+	double ReflectBuffEndsAt = 0.0;
+	int32 AbsorbBuffSkill = 0;
+	double AbsorbBuffStartsAt = 0.0;
+	double AbsorbBuffEndsAt = 0.0;
+	int32 BlockBuffSkill = 0;
+	double BlockBuffStartsAt = 0.0;
+	double BlockBuffEndsAt = 0.0;
+	int32 EnergyShieldSkill = 0;
+	int32 EnergyShieldHp = 0;
+	int32 ManaShieldSkill = 0;
+	int32 NullifyShieldSkill = 0;
+	int32 NullifyHitCharges = 0;
+	double InvulnStartsAt = 0.0;
+	double InvulnEndsAt = 0.0;
+	double KatinStartsAt = 0.0;
+	double KatinEndsAt = 0.0;
+	double AtmaratiStartsAt = 0.0;
+	double AtmaratiEndsAt = 0.0;
+	double KarmanStartsAt = 0.0;
+	double KarmanEndsAt = 0.0;
+	double RamasStartsAt = 0.0;
+	double RamasEndsAt = 0.0;
+	double StealthStartsAt = 0.0;
+	double StealthEndsAt = 0.0;
+	double SeeInvisStartsAt = 0.0;
+	double SeeInvisEndsAt = 0.0;
+
+	// Personal shop (every client), trade and party (owner only), social names (every client).
+	bool bPersonalShopOpen = false;
+	std::string PersonalShopTitle;
+	std::vector<FVormekPersonalShopEntry> PersonalShopItems;
+	TWeakObjectPtr<AVormekCharacter> TradePartner;
+	TWeakObjectPtr<AVormekCharacter> PendingTradeInviteFrom;
+	std::vector<FVormekTradeOfferItem> MyTradeItems;
+	std::vector<FVormekTradeOfferItem> PartnerTradeItems;
+	int64 MyTradeGold = 0;
+	int64 PartnerTradeGold = 0;
+	bool bMyTradeLocked = false;
+	bool bMyTradeConfirmed = false;
+	bool bPartnerTradeLocked = false;
+	bool bPartnerTradeConfirmed = false;
+	std::string PartyLeaderName;
+	std::vector<FVormekPartyMemberView> PartyMembers;
+	std::string PendingPartyInviteFrom;
+	std::string AshramName;
+	std::string UnionName;
+
+	// Presentation links (not replicated); the presentation fills them with the class's model.
+	UAnimSequence* AttackClip = nullptr;
+	UAnimSequence* HitClip = nullptr;
+	UAnimSequence* DieClip = nullptr;
+	UAnimSequence* CombatStandClip = nullptr;
+	UAnimSequence* CombatWalkClip = nullptr;
+	UAnimSequence* CombatRunClip = nullptr;
+	UAnimSequence* StandClip = nullptr;
+	UAnimSequence* WalkClip = nullptr;
+	UAnimSequence* RunClip = nullptr;
+	UAnimSequence* PlayingClip = nullptr;
+	USpringArmComponent* CameraBoom = nullptr;
+	UCameraComponent* FollowCamera = nullptr;
+
+	// Working fields of each machine.
+	double LastHitTakenAt = -1.0e9;
+	double CombatStanceAt = 0.0;
+	bool bWalking = false;
+	double ClipLockedUntil = 0.0;
+	double SkillAnimationUntil = 0.0;
+	bool bDeathClipPlayed = false;
+	double LevelUpEffectAt = -1.0e9;
+	FTimerHandle RegenTimer;
+	FTimerHandle RespawnTimer;
+	FTimerHandle AutosaveTimer;
+	FTimerHandle SpeedBuffTimer;
+	TWeakObjectPtr<AActor> WingsEffect;
+	int32 TanHealPerTick = 0;
+	double TanNextHealAt = 0.0;
+	std::string ChatBubbleText;
+	double ChatBubbleUntil = 0.0;
+	bool bAttackRequested = false;
+	double CameraDistance = 450.0;
+	double LastChatAt = -10.0;
+	// The inventory list that restores and saves go through. It stands in for the replicated
+	// inventory component until that exists; the component then takes over these three calls.
+	const std::vector<FVormekInventorySlot>& GetInventorySlots() const { return InventorySlots; }
+	// All or nothing: false, the list unchanged, unless VormekItems::IsValidInventory accepts Slots.
+	bool ReplaceInventorySlots(const std::vector<FVormekInventorySlot>& Slots);
+	// VormekItems::AddSlotEntry on the list.
+	bool AddInventorySlotEntry(const FVormekInventorySlot& Entry);
+	// The portal a joining character arrives through; the restore places it there.
+	int32 ArrivalPortalId = 0;
+	FRandomStream RandomStream{0};
+
+	// Values that go with the timed windows.
+	int32 RegenBuffAmount = 0;
+	int32 TpRegenBuffAmount = 0;
+	int32 ElemBuffTpRegenCutPercent = 0;
+	int32 KatinMuscleBonus = 0;
+	int32 KatinHeartPenalty = 0;
+	int32 AtmaratiAttackBonus = 0;
+	int32 AtmaratiMaxHpCutPercent = 0;
+	int32 KarmanDefensePercent = 0;
+	int32 KarmanSlowUnits = 0;
+	int32 KarmanAttackSpeedPenalty = 0;
+	int32 KarmanDamageCutPercent = 0;
+	int32 KarmanAbsorbPercent = 0;
+	int32 StealthSpeedPenalty = 0;
+	int32 RamasAttackSpeedBonus = 0;
+	int32 MaxHpBuffPercent = 0;
+	int32 MaxHpBuffFlat = 0;
+	int32 MaxTpBuffAmount = 0;
+	FVormekEquipmentStats EquipmentStats;
+
+	// Readers for the HUD.
+	double GetSkillReadyAt(int32 SkillId) const;
+	bool GetChatBubbleText(std::string& OutText) const;
+	// The character's name, else its tribe's name, else "Jogador".
+	std::string GetDisplayName() const;
+
+	// Vitals, attributes and progression (server unless said otherwise).
+	void GrantPranaAndRupiah(int32 PranaAmount, int32 Rupiah);
+	void RefreshMaxVitals();
+	void TickRegeneration();
+	void EnterCombatStance();
+	// Every machine.
+	void UpdateMovementSpeed();
+	// Attributes with the passives, the worn items, the sets and the Katin window.
+	virtual void GetEffectiveAttributes(FVormekAttributes& Out) const;
+	virtual int32 GetMaxHp() const;
+	virtual int32 GetMaxTp() const;
+
+	// Lifecycle.
+	void RespawnAfterDeath();
+	void PlayClip(UAnimSequence* Clip);
+
+	// Restore and save. BeginCharacterRestore is refused (false) unless it may start now.
+	bool BeginCharacterRestore(int64 InCharacterId);
+	void AbortCharacterRestore(int64 InCharacterId);
+	// Takes a loaded state in whole or not at all: false, with nothing changed, unless a restore of
+	// that id is pending and the state is one that could be saved again.
+	virtual bool ApplyRestoredSnapshot(int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot);
+	// The save of a ready character. The state is not checked here: the persistence subsystem
+	// refuses one it cannot send, which also blocks the next load of the character.
+	bool BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest) const;
+	void RequestCharacterSave();
+	void RequestFinalSave();
+	bool IsRestorePending() const { return bRestorePending; }
+	bool IsRestoreBlocked() const { return bRestoreBlocked; }
+	bool IsFinalSaveMade() const { return bFinalSaveMade; }
+	bool IsTravelling() const { return bTravelling; }
+
+	// RepNotify handlers; the server runs some of their bodies itself.
+	void OnRep_CharacterState();
+	void OnRep_Vitals();
+	void OnRep_AttackCount();
+	void OnRep_HitTakenCount();
+	void OnRep_Level();
+	void OnRep_ItemState();
+	void OnRep_Slow();
+	void OnRep_SpeedBuff();
+	void OnRep_Stun();
+	void OnRep_ClassId();
+	void OnRep_HeldItems();
+	void OnRep_WeaponDrawn();
+	void OnRep_SkillCast();
+
+	// Remote procedures: server calls run on the server and are accepted only from the owner;
+	// client calls reach only the owning client.
+	void ClientChat(
+		uint8 Channel, AVormekCharacter* From, const std::string& Speaker, const std::string& Text, bool bSentByMe);
+	void ServerSay(const std::string& Typed);
+	void ClientShowMessage(const std::string& Text);
+	void ServerPickUp();
+	void ServerCastSupportSkill(int32 SkillId, AVormekCharacter* TargetPlayer);
+	void ServerLearnSkill(int32 SkillId);
+	void ServerSpendPoint(uint8 Attribute);
+	void ServerUnequip(uint8 EquipSlot);
+	void ServerUseItem(int32 ItemId);
+	void ServerUseBagItem(int32 BagSlot);
+	void ServerEquip(int32 BagSlot);
+	void ServerSetWalking(bool bWalk);
+	void ServerSetWeaponDrawn(bool bDrawn);
+	void ServerQuestTalk(int32 NpcId, int32 QuestId, int32 Choice);
+	void ClientTravelToZone(const std::string& Address, int32 Zone, int32 Target);
+	void ServerUsePortal(int32 PortalId, int32 Target);
+	void ServerTradeWithNpc(int32 NpcId, int32 TradeId);
+	void ServerSellToNpc(int32 NpcId, int32 BagSlot);
+	void ClientReceiveMail(const std::string& FromName, const std::string& Subject, const std::string& Body);
+	void ServerSendMail(const std::string& ToName, const std::string& Subject, const std::string& Body);
+	void ServerSetAshram(const std::string& NewAshram, const std::string& NewUnion);
+	void ServerLeaveParty();
+	void ServerRespondPartyInvite(bool bAccept);
+	void ServerInviteParty(const std::string& TargetName);
+	void ServerCancelTrade();
+	void ServerConfirmTrade();
+	void ServerSetTradeLock(bool bLocked);
+	void ServerSetTradeOffer(const std::vector<FVormekTradeOfferItem>& Items, int64 OfferGold);
+	void ServerRespondTrade(bool bAccept);
+	void ServerRequestTrade(AVormekCharacter* Target);
+	void ServerBuyFromPersonalShop(AVormekCharacter* Seller, int32 BagSlot);
+	void ServerClosePersonalShop();
+	void ServerOpenPersonalShop(const std::string& Title, const std::vector<FVormekPersonalShopEntry>& Entries);
+	void ServerStorageGold(int64 Delta);
+	void ServerQuickTransferStorage(uint8 FromContainer, int32 FromSlot);
+	void ServerSplitItem(int32 FromSlot, int32 ToSlot, int32 Amount);
+	void ServerMoveItem(uint8 FromContainer, int32 FromSlot, uint8 ToContainer, int32 ToSlot);
+	void ServerBuyFromNpc(int32 NpcId, int32 ItemId);
+
+	virtual void ClientChat_Implementation(
+		uint8 Channel, AVormekCharacter* From, const std::string& Speaker, const std::string& Text, bool bSentByMe);
+	virtual void ServerSay_Implementation(const std::string& Typed);
+	virtual void ClientShowMessage_Implementation(const std::string& Text);
+	virtual void ServerPickUp_Implementation();
+	virtual void ServerCastSupportSkill_Implementation(int32 SkillId, AVormekCharacter* TargetPlayer);
+	virtual void ServerLearnSkill_Implementation(int32 SkillId);
+	virtual void ServerSpendPoint_Implementation(uint8 Attribute);
+	virtual void ServerUnequip_Implementation(uint8 EquipSlot);
+	virtual void ServerUseItem_Implementation(int32 ItemId);
+	virtual void ServerUseBagItem_Implementation(int32 BagSlot);
+	virtual void ServerEquip_Implementation(int32 BagSlot);
+	virtual void ServerSetWalking_Implementation(bool bWalk);
+	virtual void ServerSetWeaponDrawn_Implementation(bool bDrawn);
+	virtual void ServerQuestTalk_Implementation(int32 NpcId, int32 QuestId, int32 Choice);
+	virtual void ClientTravelToZone_Implementation(const std::string& Address, int32 Zone, int32 Target);
+	virtual void ServerUsePortal_Implementation(int32 PortalId, int32 Target);
+	virtual void ServerTradeWithNpc_Implementation(int32 NpcId, int32 TradeId);
+	virtual void ServerSellToNpc_Implementation(int32 NpcId, int32 BagSlot);
+	virtual void ClientReceiveMail_Implementation(
+		const std::string& FromName, const std::string& Subject, const std::string& Body);
+	virtual void ServerSendMail_Implementation(
+		const std::string& ToName, const std::string& Subject, const std::string& Body);
+	virtual void ServerSetAshram_Implementation(const std::string& NewAshram, const std::string& NewUnion);
+	virtual void ServerLeaveParty_Implementation();
+	virtual void ServerRespondPartyInvite_Implementation(bool bAccept);
+	virtual void ServerInviteParty_Implementation(const std::string& TargetName);
+	virtual void ServerCancelTrade_Implementation();
+	virtual void ServerConfirmTrade_Implementation();
+	virtual void ServerSetTradeLock_Implementation(bool bLocked);
+	virtual void ServerSetTradeOffer_Implementation(const std::vector<FVormekTradeOfferItem>& Items, int64 OfferGold);
+	virtual void ServerRespondTrade_Implementation(bool bAccept);
+	virtual void ServerRequestTrade_Implementation(AVormekCharacter* Target);
+	virtual void ServerBuyFromPersonalShop_Implementation(AVormekCharacter* Seller, int32 BagSlot);
+	virtual void ServerClosePersonalShop_Implementation();
+	virtual void ServerOpenPersonalShop_Implementation(
+		const std::string& Title, const std::vector<FVormekPersonalShopEntry>& Entries);
+	virtual void ServerStorageGold_Implementation(int64 Delta);
+	virtual void ServerQuickTransferStorage_Implementation(uint8 FromContainer, int32 FromSlot);
+	virtual void ServerSplitItem_Implementation(int32 FromSlot, int32 ToSlot, int32 Amount);
+	virtual void ServerMoveItem_Implementation(uint8 FromContainer, int32 FromSlot, uint8 ToContainer, int32 ToSlot);
+	virtual void ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId);
+
+protected:
+	void ServerSetAttackTarget(AVormekMonster* Target);
+	void ServerCastSkill(int32 SkillId, AVormekMonster* Target);
+	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
+	virtual void ServerCastSkill_Implementation(int32 SkillId, AVormekMonster* Target);
+
+	// Seams that the combat, item, world and presentation work fill in; until then they change
+	// nothing, so the character plays with its own numbers only.
+	// Whether a monster is under auto-attack.
+	virtual bool HasAttackTarget() const;
+	// Stuns, roots and sleeps hold the movement while they run.
+	virtual void ApplyMovementLock() {}
+	// One step of the auto-attack.
+	virtual void StepAutoAttack() {}
+	// Shows the held weapons and the stance clips.
+	virtual void RefreshEquipmentVisuals() {}
+	// Sets HeldItems from the worn weapon and shield.
+	virtual void UpdateHeldItemsFromInventory() {}
+	virtual void CancelSkillPhaseTimers() {}
+	// Ends the running trade and its invitation, with or without a message to both sides.
+	virtual void CancelTrade(const std::string& /*Message*/) {}
+	virtual void LeaveParty() {}
+
+private:
+	bool IsWindowActive(double StartsAt, double EndsAt, double Now) const { return StartsAt <= Now && Now < EndsAt; }
+	double GetWorldSeconds() const;
+	void TickServerWindows(double Now);
+	void TickHealOverTime(double Now);
+	void TickItemState(double Now);
+	void TickTradeDistance();
+	void TickLocomotionClip();
+	void ApplyRestoreVisibility();
+
+	std::vector<FVormekInventorySlot> InventorySlots;
+	bool bRestorePending = false;
+	bool bRestoreBlocked = false;
+	bool bFinalSaveMade = false;
+	bool bTravelling = false;
+};

@@ -1,0 +1,248 @@
+#include "Framework/VormekGameInstance.h"
+
+#include "Backend/VormekPersistenceSubsystem.h"
+#include "Presentation/VormekGraphics.h"
+
+#include "Core/Check.h"
+#include "Core/CommandLine.h"
+#include "Core/Config.h"
+#include "Core/Console.h"
+#include "Core/DateTime.h"
+#include "Core/Format.h"
+#include "Core/Str.h"
+#include "GameFramework/World.h"
+#include "Http/HttpModule.h"
+#include "Json/JsonObject.h"
+#include "Json/JsonSerializer.h"
+
+namespace
+{
+const char* const ConsumePath = "/internal/game/join-tickets/consume";
+constexpr float KeyRequestTimeoutSeconds = 10.0f;
+const char* const InvalidTicketText = "Invalid join ticket.";
+const char* const ServiceUnavailableText = "Authentication service unavailable.";
+const char* const TicketRejectedText = "Join ticket rejected.";
+const char* const NoPendingTicketText = "No pending join ticket.";
+const char* const KeyFetchFailedText = "Could not fetch the DTLS key.";
+
+bool IsOkAnswer(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+{
+	return bConnectedSuccessfully && Response && Response->GetResponseCode() == 200;
+}
+
+void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstance, const std::string& Ticket,
+	const FOnEncryptionKeyResponse& Delegate, const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+{
+	UVormekGameInstance* Instance = WeakInstance.Get();
+	if (!Instance)
+	{
+		return;
+	}
+	FEncryptionKeyResponse Answer(EEncryptionResponse::Failure, TicketRejectedText);
+	FEncryptionData Data;
+	int64 CharacterId = 0;
+	if (IsOkAnswer(Response, bConnectedSuccessfully) &&
+		ParseJoinTicketKey(Response->GetContentAsString(), Data, &CharacterId) &&
+		Str::Equals(Data.Identifier, Ticket, ESearchCase::IgnoreCase))
+	{
+		VormekJoinTicket::AddPendingJoin(Instance->PendingJoins, Ticket, CharacterId, FPlatformTime::Seconds());
+		Answer.Response = EEncryptionResponse::Success;
+		Answer.ErrorMsg.clear();
+		Answer.EncryptionData = std::move(Data);
+	}
+	if (Delegate)
+	{
+		Delegate(Answer);
+	}
+}
+
+void OnDtlsKeyResponse(
+	const FOnEncryptionKeyResponse& Delegate, const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+{
+	FEncryptionKeyResponse Answer(EEncryptionResponse::Failure, KeyFetchFailedText);
+	FEncryptionData Data;
+	if (IsOkAnswer(Response, bConnectedSuccessfully) && ParseJoinTicketKey(Response->GetContentAsString(), Data))
+	{
+		Answer.Response = EEncryptionResponse::Success;
+		Answer.ErrorMsg.clear();
+		Answer.EncryptionData = std::move(Data);
+	}
+	if (Delegate)
+	{
+		Delegate(Answer);
+	}
+}
+} // namespace
+
+void UVormekGameInstance::Init()
+{
+	Super::Init();
+	LoadGraphicsPreset();
+	if (!GEngine || IsDedicatedServerInstance())
+	{
+		return;
+	}
+	GEngine->OnNetworkFailure().AddUObject(this, &UVormekGameInstance::HandleNetworkFailure);
+	GEngine->OnTravelFailure().AddUObject(this, &UVormekGameInstance::HandleTravelFailure);
+}
+
+void UVormekGameInstance::Shutdown()
+{
+	if (GEngine)
+	{
+		GEngine->OnNetworkFailure().RemoveAll(this);
+		GEngine->OnTravelFailure().RemoveAll(this);
+	}
+	Super::Shutdown();
+}
+
+void UVormekGameInstance::HandleNetworkFailure(
+	UWorld* World, UNetDriver* /*NetDriver*/, ENetworkFailure::Type Failure, const std::string& /*ErrorString*/)
+{
+	if (World && World->GetGameInstance() != this)
+	{
+		return;
+	}
+	switch (Failure)
+	{
+		case ENetworkFailure::ConnectionTimeout:
+		case ENetworkFailure::PendingConnectionFailure:
+			PendingFailureText = "O servidor do jogo nao respondeu. Tente de novo em instantes.";
+			break;
+		case ENetworkFailure::OutdatedClient:
+		case ENetworkFailure::OutdatedServer:
+		case ENetworkFailure::NetChecksumMismatch:
+			PendingFailureText = "Este cliente e de uma versao diferente da do servidor. Atualize o jogo.";
+			break;
+		default:
+			PendingFailureText = "A conexao com o servidor do jogo foi encerrada.";
+			break;
+	}
+	ReportEntryFailure(World);
+}
+
+void UVormekGameInstance::HandleTravelFailure(
+	UWorld* World, ETravelFailure::Type /*Failure*/, const std::string& /*ErrorString*/)
+{
+	if (World && World->GetGameInstance() != this)
+	{
+		return;
+	}
+	PendingFailureText = "Nao foi possivel entrar no servidor do jogo. Tente de novo.";
+	ReportEntryFailure(World);
+}
+
+void UVormekGameInstance::ReportEntryFailure(UWorld* World)
+{
+	ShowEntryFailure(World ? World : GetWorld(), PendingFailureText);
+}
+
+std::string UVormekGameInstance::TakePendingFailureText()
+{
+	std::string Text = std::move(PendingFailureText);
+	PendingFailureText.clear();
+	return Text;
+}
+
+void UVormekGameInstance::SetJoinCredentials(
+	const std::string& Ticket, const std::string& AccessToken, const std::string& ApiBaseUrl)
+{
+	PendingJoinTicket = Ticket;
+	PendingAccessToken = AccessToken;
+	AccountAccessToken = AccessToken;
+	PendingApiBaseUrl = ApiBaseUrl;
+	AccountApiBaseUrl = ApiBaseUrl;
+}
+
+void UVormekGameInstance::PruneExpiredPendingJoins()
+{
+	VormekJoinTicket::PruneExpiredPendingJoins(PendingJoins, FPlatformTime::Seconds());
+}
+
+bool UVormekGameInstance::FindPendingJoin(const std::string& Ticket, int64& OutCharacterId)
+{
+	return VormekJoinTicket::FindPendingJoin(PendingJoins, Ticket, FPlatformTime::Seconds(), OutCharacterId);
+}
+
+bool UVormekGameInstance::ConsumePendingJoin(const std::string& Ticket, FVormekPendingJoin& OutJoin)
+{
+	return VormekJoinTicket::ConsumePendingJoin(PendingJoins, Ticket, FPlatformTime::Seconds(), OutJoin);
+}
+
+void UVormekGameInstance::ReceivedNetworkEncryptionToken(
+	const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate)
+{
+	check(IsInGameThread());
+	const std::string BearerToken = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::TokenVariable);
+	if (!IsValidJoinTicket(EncryptionToken) || int32(BearerToken.size()) < VormekPersistence::MinTokenLength)
+	{
+		Delegate(FEncryptionKeyResponse(EEncryptionResponse::InvalidToken, InvalidTicketText));
+		return;
+	}
+	// Unlike the character requests, the base URL is taken as it stands.
+	std::string BaseUrl = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::UrlVariable);
+	if (BaseUrl.empty())
+	{
+		BaseUrl = VormekPersistence::DefaultBaseUrl;
+	}
+	FJsonObject Body;
+	Body.SetStringField("ticket", EncryptionToken);
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb("POST");
+	Request->SetURL(BaseUrl + ConsumePath);
+	Request->SetHeader("Content-Type", "application/json");
+	Request->SetHeader("Authorization", "Bearer " + BearerToken);
+	Request->SetContentAsString(FJsonSerializer::Serialize(Body));
+	Request->SetTimeout(KeyRequestTimeoutSeconds);
+	const TWeakObjectPtr<UVormekGameInstance> WeakThis(this);
+	Request->OnProcessRequestComplete().BindLambda(
+		[WeakThis, Ticket = EncryptionToken, Delegate](
+			FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ OnConsumeJoinTicketResponse(WeakThis, Ticket, Delegate, Response, bConnectedSuccessfully); });
+	if (!Request->ProcessRequest())
+	{
+		Request->OnProcessRequestComplete().Unbind();
+		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, ServiceUnavailableText));
+	}
+}
+
+void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate)
+{
+	check(IsInGameThread());
+	if (PendingJoinTicket.empty() || PendingAccessToken.empty() || PendingApiBaseUrl.empty())
+	{
+		Delegate(FEncryptionKeyResponse(EEncryptionResponse::NoKey, NoPendingTicketText));
+		return;
+	}
+	// The credentials are used once, whatever follows.
+	const std::string Ticket = std::move(PendingJoinTicket);
+	const std::string AccessToken = std::move(PendingAccessToken);
+	PendingJoinTicket.clear();
+	PendingAccessToken.clear();
+	// The ticket becomes part of the URL's path: only the ticket form may go there.
+	if (!IsValidJoinTicket(Ticket))
+	{
+		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, KeyFetchFailedText));
+		return;
+	}
+	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();
+	Request->SetVerb("GET");
+	Request->SetURL(Printf("%s/public/v1/join-tickets/%s/dtls-key", PendingApiBaseUrl, Ticket));
+	Request->SetHeader("Authorization", "Bearer " + AccessToken);
+	Request->SetTimeout(KeyRequestTimeoutSeconds);
+	Request->OnProcessRequestComplete().BindLambda(
+		[Delegate](FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ OnDtlsKeyResponse(Delegate, Response, bConnectedSuccessfully); });
+	if (!Request->ProcessRequest())
+	{
+		Request->OnProcessRequestComplete().Unbind();
+		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, KeyFetchFailedText));
+	}
+}
+
+bool IsIntroFlowActive()
+{
+	IConsoleVariable* IntroFlow = IConsoleManager::Get().FindConsoleVariable("vormek.IntroFlow");
+	const bool bFlowOn = !IntroFlow || IntroFlow->GetInt() != 0;
+	return bFlowOn && !FParse::Param(FCommandLine::Get(), "VormekOfflineWorld");
+}

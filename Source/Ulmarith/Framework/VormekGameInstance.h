@@ -1,0 +1,62 @@
+#pragma once
+
+// The game instance of every process: what outlives a world (the last connection failure for the
+// front end, the client's join credentials, the zone server's consumed join tickets) and the
+// handlers that turn the engine's network and travel failures into texts for the player.
+
+#include "Backend/VormekJoinTicket.h"
+
+#include "Core/CoreTypes.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameInstance.h"
+
+#include <string>
+
+class UNetDriver;
+class UWorld;
+
+class UVormekGameInstance : public UGameInstance
+{
+	DECLARE_CLASS(UVormekGameInstance, UGameInstance)
+
+public:
+	void Init() override;
+	void Shutdown() override;
+
+	void HandleNetworkFailure(
+		UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure, const std::string& ErrorString);
+	void HandleTravelFailure(UWorld* World, ETravelFailure::Type Failure, const std::string& ErrorString);
+	// Hands the pending failure text to the front end and the loading screen; the text stays
+	// pending until the front end takes it.
+	void ReportEntryFailure(UWorld* World);
+	std::string TakePendingFailureText();
+	void SetJoinCredentials(const std::string& Ticket, const std::string& AccessToken, const std::string& ApiBaseUrl);
+	// Drops the consumed tickets that waited more than 60 s for their login.
+	void PruneExpiredPendingJoins();
+	bool FindPendingJoin(const std::string& Ticket, int64& OutCharacterId);
+	bool ConsumePendingJoin(const std::string& Ticket, FVormekPendingJoin& OutJoin);
+
+	// The encryption handshake. Server: consumes the client's join ticket at the persistence API,
+	// whose answer is the connection's key, and keeps the ticket as a pending join. Client: fetches
+	// the key of its pending ticket from the account API, once. Neither logs: ticket and key are
+	// secrets.
+	void ReceivedNetworkEncryptionToken(
+		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate) override;
+	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
+
+	std::string PendingFailureText;
+	FVormekPendingJoinMap PendingJoins;
+	std::string PendingJoinTicket;
+	std::string PendingAccessToken;
+	std::string PendingApiBaseUrl;
+	std::string AccountAccessToken;
+	std::string AccountApiBaseUrl;
+
+protected:
+	// Seam of the entry flow: the front end's status line and the loading screen. Until they exist
+	// the failure text is only kept.
+	virtual void ShowEntryFailure(UWorld* /*World*/, const std::string& /*Text*/) {}
+};
+
+// The canvas front end runs: vormek.IntroFlow is not 0 and the process is no offline world.
+bool IsIntroFlowActive();

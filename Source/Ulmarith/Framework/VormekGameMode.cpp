@@ -1,0 +1,317 @@
+#include "Framework/VormekGameMode.h"
+
+#include "Backend/VormekCharacterPersistence.h"
+#include "Backend/VormekJoinTicket.h"
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekGameInstance.h"
+#include "Framework/VormekPlayerController.h"
+#include "World/VormekMonster.h"
+
+#include "Core/CommandLine.h"
+#include "Core/DateTime.h"
+#include "Core/Log.h"
+#include "Core/Str.h"
+#include "GameFramework/CharacterMovementComponent.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+
+namespace
+{
+const char* const TicketRequiredText = "A valid join ticket is required.";
+const char* const AlreadyOnlineText = "Character is already online.";
+const char* const NotRestoredText = "Nao foi possivel carregar o personagem. Tente novamente.";
+
+void DisableCharacterMovement(AVormekCharacter* Character)
+{
+	if (IsValid(Character) && Character->GetCharacterMovement())
+	{
+		Character->GetCharacterMovement()->StopMovementImmediately();
+		Character->GetCharacterMovement()->DisableMovement();
+	}
+}
+} // namespace
+
+AVormekGameMode::AVormekGameMode()
+{
+	DefaultPawnClass = AVormekCharacter::StaticClass();
+	PlayerControllerClass = AVormekPlayerController::StaticClass();
+}
+
+void AVormekGameMode::StartPlay()
+{
+	if (GetWorld())
+	{
+		SpawnZoneGround();
+	}
+	Super::StartPlay();
+	UWorld* World = GetWorld();
+	if (!World || (World->GetNetMode() == NM_Standalone && !FParse::Param(FCommandLine::Get(), "VormekOfflineWorld")))
+	{
+		return;
+	}
+	FTimerHandle Monsters;
+	FTimerHandle Npcs;
+	World->GetTimerManager().SetTimer(Monsters, this, &AVormekGameMode::PlaceZoneMonsters, 1.0f, false);
+	World->GetTimerManager().SetTimer(Npcs, this, &AVormekGameMode::PlaceZoneNpcs, 1.5f, false);
+}
+
+void AVormekGameMode::PlaceZoneMonsters()
+{
+	VormekMonster::PlaceZoneMonsters(GetWorld());
+}
+
+bool AVormekGameMode::RequireJoinTicket() const
+{
+	return GetNetMode() == NM_DedicatedServer &&
+		FPlatformMisc::GetEnvironmentVariable("VORMEK_ALLOW_ANONYMOUS_JOIN") != "1";
+}
+
+// A connection keyed by one ticket's key may only claim that ticket's character: otherwise a
+// client holding its own key could present a ticket it saw another player send.
+bool AVormekGameMode::IsTicketOfConnectionKey(const std::string& Options, const std::string& Ticket)
+{
+	return !FUrlOptions::HasOption(Options, "EncryptionToken") ||
+		Str::Equals(FUrlOptions::ParseOption(Options, "EncryptionToken"), Ticket);
+}
+
+bool AVormekGameMode::IsCharacterOnline(int64 CharacterId) const
+{
+	for (const auto& [Controller, Id] : CharacterIdByController)
+	{
+		if (Id == CharacterId && Controller.Get() && !Controller.Get()->IsActorBeingDestroyed())
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool AVormekGameMode::CheckJoinTicket(
+	const std::string& Ticket, bool bSpend, int64& OutCharacterId, std::string& OutError)
+{
+	UWorld* World = GetWorld();
+	UVormekGameInstance* Instance = World ? Cast<UVormekGameInstance>(World->GetGameInstance()) : nullptr;
+	FVormekPendingJoin Join;
+	const bool bFound = Instance &&
+		(bSpend ? Instance->ConsumePendingJoin(Ticket, Join) : Instance->FindPendingJoin(Ticket, Join.CharacterId));
+	if (!bFound)
+	{
+		OutError = TicketRequiredText;
+		return false;
+	}
+	if (IsCharacterOnline(Join.CharacterId))
+	{
+		// A ticket of a character that is already here is spent.
+		Instance->ConsumePendingJoin(Ticket, Join);
+		OutError = AlreadyOnlineText;
+		return false;
+	}
+	OutCharacterId = Join.CharacterId;
+	OutError.clear();
+	return true;
+}
+
+void AVormekGameMode::PreLoginAsync(const std::string& Options, const std::string& Address, const std::string& UniqueId,
+	const FOnPreLoginCompleteDelegate& OnComplete)
+{
+	std::string Error;
+	PreLogin(Options, Address, UniqueId, Error);
+	if (Error.empty() && RequireJoinTicket())
+	{
+		const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
+		int64 CharacterId = 0;
+		if (!IsValidJoinTicket(Ticket) || !IsTicketOfConnectionKey(Options, Ticket))
+		{
+			Error = TicketRequiredText;
+		}
+		else
+		{
+			CheckJoinTicket(Ticket, false, CharacterId, Error);
+		}
+	}
+	if (OnComplete)
+	{
+		OnComplete(Error);
+	}
+}
+
+APlayerController* AVormekGameMode::Login(UNetConnection* NewPlayer, ENetRole RemoteRole, const std::string& Portal,
+	const std::string& Options, const std::string& UniqueId, std::string& ErrorMessage)
+{
+	int64 CharacterId = 0;
+	const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
+	if (RequireJoinTicket() && !IsTicketOfConnectionKey(Options, Ticket))
+	{
+		ErrorMessage = TicketRequiredText;
+		return nullptr;
+	}
+	if (RequireJoinTicket() && !CheckJoinTicket(Ticket, true, CharacterId, ErrorMessage))
+	{
+		return nullptr;
+	}
+	APlayerController* Controller = Super::Login(NewPlayer, RemoteRole, Portal, Options, UniqueId, ErrorMessage);
+	if (!Controller)
+	{
+		return nullptr;
+	}
+	if (CharacterId > 0)
+	{
+		CharacterIdByController[TWeakObjectPtr<AController>(Controller)] = CharacterId;
+	}
+	const int32 PortalId = Str::Atoi(FUrlOptions::ParseOption(Options, "VormekPortal"));
+	if (PortalId > 0)
+	{
+		ArrivalPortalByController[TWeakObjectPtr<AController>(Controller)] = PortalId;
+	}
+	return Controller;
+}
+
+void AVormekGameMode::Logout(AController* Exiting)
+{
+	if (AVormekCharacter* Character = Exiting ? Cast<AVormekCharacter>(Exiting->GetPawn()) : nullptr)
+	{
+		Character->RequestFinalSave();
+	}
+	CharacterIdByController.erase(TWeakObjectPtr<AController>(Exiting));
+	Super::Logout(Exiting);
+}
+
+int32 AVormekGameMode::GetWorldZoneId() const
+{
+	int32 Zone = 1;
+	return FParse::Value(FCommandLine::Get(), "VormekZone=", Zone) && Zone >= 1 ? Zone : 1;
+}
+
+void AVormekGameMode::FinishRestartPlayer(AController* NewPlayer, const FRotator& StartRotation)
+{
+	const TWeakObjectPtr<AController> Key(NewPlayer);
+	int64 CharacterId = 0;
+	if (const auto Found = CharacterIdByController.find(Key); Found != CharacterIdByController.end())
+	{
+		CharacterId = Found->second;
+	}
+	AVormekCharacter* Character = NewPlayer ? Cast<AVormekCharacter>(NewPlayer->GetPawn()) : nullptr;
+	int32 PortalId = 0;
+	if (const auto Found = ArrivalPortalByController.find(Key); Found != ArrivalPortalByController.end())
+	{
+		PortalId = Found->second;
+		ArrivalPortalByController.erase(Found);
+	}
+
+	if (CharacterId > 0 && Character)
+	{
+		if (PortalId > 0)
+		{
+			Character->ArrivalPortalId = PortalId;
+		}
+		if (Character->BeginCharacterRestore(CharacterId))
+		{
+			Super::FinishRestartPlayer(NewPlayer, StartRotation);
+			DisableCharacterMovement(Character);
+			UWorld* World = GetWorld();
+			IVormekCharacterPersistence* Persistence =
+				World ? FindCharacterPersistence(World->GetGameInstance()) : nullptr;
+			if (Persistence && IsValid(Character) && NewPlayer->GetPawn() == Character)
+			{
+				const TWeakObjectPtr<AVormekGameMode> WeakMode(this);
+				const TWeakObjectPtr<AVormekCharacter> WeakCharacter(Character);
+				Persistence->LoadCharacter(CharacterId,
+					[WeakMode, Key, WeakCharacter, CharacterId](
+						bool bSuccess, const FVormekCharacterSaveRequest& Snapshot)
+					{
+						if (AVormekGameMode* Mode = WeakMode.Get())
+						{
+							Mode->OnRestoreLoaded(Key, WeakCharacter, CharacterId, bSuccess, Snapshot);
+						}
+					});
+				return;
+			}
+			RejectUnrestoredPlayer(NewPlayer, Character, CharacterId);
+			return;
+		}
+	}
+	else if (CharacterId == 0)
+	{
+		Super::FinishRestartPlayer(NewPlayer, StartRotation);
+		int32 Zone = GetWorldZoneId();
+		FVector2D Centre;
+		if (!Character || !FindPortalCentre(Zone, PortalId, Centre))
+		{
+			return;
+		}
+		const TWeakObjectPtr<AVormekGameMode> WeakMode(this);
+		const TWeakObjectPtr<AVormekCharacter> WeakCharacter(Character);
+		FTimerHandle Arrival;
+		GetWorld()->GetTimerManager().SetTimer(
+			Arrival,
+			[WeakMode, WeakCharacter, Centre]
+			{
+				if (AVormekGameMode* Mode = WeakMode.Get())
+				{
+					Mode->MoveToArrivalPortal(WeakCharacter, Centre.X, Centre.Y);
+				}
+			},
+			1.5f, false);
+		UE_LOG(LogTemp, Display, "Vormek portals: anonymous player arrives at portal %d", PortalId);
+		return;
+	}
+	// A ticketed player without a character, or one whose restore may not start.
+	Super::FinishRestartPlayer(NewPlayer, StartRotation);
+	DisableCharacterMovement(Character);
+	RejectUnrestoredPlayer(NewPlayer, Character, CharacterId);
+}
+
+void AVormekGameMode::MoveToArrivalPortal(TWeakObjectPtr<AVormekCharacter> Character, double X, double Y)
+{
+	if (AVormekCharacter* Arriving = Character.Get())
+	{
+		Arriving->SetActorLocation(
+			FindStandingPoint(FVector(X, Y, -1000000.0), 120.0), false, nullptr, ETeleportType::TeleportPhysics);
+	}
+}
+
+void AVormekGameMode::OnRestoreLoaded(TWeakObjectPtr<AController> Controller,
+	TWeakObjectPtr<AVormekCharacter> Character, int64 CharacterId, bool bSuccess,
+	const FVormekCharacterSaveRequest& Snapshot)
+{
+	UWorld* World = GetWorld();
+	AController* Player = Controller.Get();
+	AVormekCharacter* Restored = Character.Get();
+	if (IsActorBeingDestroyed() || !World || World->bIsTearingDown || !Player || Player->IsActorBeingDestroyed() ||
+		!Restored || Restored->IsActorBeingDestroyed() || Player->GetPawn() != Restored)
+	{
+		return;
+	}
+	const auto Found = CharacterIdByController.find(Controller);
+	if (Found == CharacterIdByController.end() || Found->second != CharacterId)
+	{
+		return;
+	}
+	if (bSuccess && Restored->ApplyRestoredSnapshot(CharacterId, Snapshot))
+	{
+		return;
+	}
+	RejectUnrestoredPlayer(Player, Restored, CharacterId);
+}
+
+void AVormekGameMode::RejectUnrestoredPlayer(AController* Controller, AVormekCharacter* Character, int64 CharacterId)
+{
+	if (IsValid(Character))
+	{
+		Character->AbortCharacterRestore(CharacterId);
+	}
+	UE_LOG(LogTemp, Warning, "Character %lld could not be restored; connection rejected without saving.", CharacterId);
+	APlayerController* Player = Cast<APlayerController>(Controller);
+	if (Player && GameSession && GameSession->KickPlayer(Player, NotRestoredText))
+	{
+		return;
+	}
+	if (IsValid(Controller))
+	{
+		if (Player)
+		{
+			Player->ClientWasKicked(NotRestoredText);
+		}
+		Controller->Destroy();
+	}
+}

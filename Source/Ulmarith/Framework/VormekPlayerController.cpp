@@ -1,0 +1,78 @@
+#include "Framework/VormekPlayerController.h"
+
+#include "Framework/VormekGameInstance.h"
+#include "Presentation/VormekGraphics.h"
+
+#include "Core/CommandLine.h"
+#include "Core/Log.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/InputComponent.h"
+#include "Input/InputCoreTypes.h"
+#include "Slate/UserWidget.h"
+
+void AVormekPlayerController::BeginPlay()
+{
+	Super::BeginPlay();
+	if (!IsLocalController())
+	{
+		return;
+	}
+	const std::string& CommandLine = FCommandLine::Get();
+	const bool bStandalone = GetNetMode() == NM_Standalone;
+	if (!bStandalone || FParse::Param(CommandLine, "VormekOfflineWorld"))
+	{
+		bShowMouseCursor = !bStandalone || FParse::Param(CommandLine, "VormekCursor");
+		SetInputMode(bShowMouseCursor ? EInputMode::GameAndUI : EInputMode::GameOnly);
+		return;
+	}
+	if (IsIntroFlowActive())
+	{
+		bShowMouseCursor = true;
+		SetInputMode(EInputMode::GameAndUI);
+		return;
+	}
+	ConnectWidget = CreateConnectWidget();
+	if (!ConnectWidget)
+	{
+		UE_LOG(LogTemp, Error, "Failed to create the server connection panel.");
+		return;
+	}
+	ConnectWidget->AddToViewport(20);
+	if (!ConnectWidget->IsInViewport())
+	{
+		UE_LOG(LogTemp, Error, "Failed to add the server connection panel to the viewport.");
+		ConnectWidget = nullptr;
+		return;
+	}
+	bShowMouseCursor = true;
+	SetInputMode(EInputMode::GameAndUI);
+}
+
+void AVormekPlayerController::SetupInputComponent()
+{
+	Super::SetupInputComponent();
+	if (UInputComponent* Input = GetInputComponent())
+	{
+		Input->BindKey(EKeys::PageUp, IE_Pressed, this, &AVormekPlayerController::NextGraphicsPreset);
+		Input->BindKey(EKeys::PageDown, IE_Pressed, this, &AVormekPlayerController::PreviousGraphicsPreset);
+	}
+}
+
+void AVormekPlayerController::NextGraphicsPreset()
+{
+	ShowGraphicsPresetText(1);
+}
+
+void AVormekPlayerController::PreviousGraphicsPreset()
+{
+	ShowGraphicsPresetText(-1);
+}
+
+void AVormekPlayerController::ShowGraphicsPresetText(int32 Step)
+{
+	const std::string Text = CycleGraphicsPreset(Step);
+	if (GEngine)
+	{
+		GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor(255, 255, 0, 255), Text);
+	}
+}
