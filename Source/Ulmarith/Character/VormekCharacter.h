@@ -35,6 +35,9 @@ float CameraHeightForDistance(float Distance);
 // equal distance the later one wins.
 int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance);
 
+// The "VormekQaCast=" skill id, read once per process; 0 without it.
+int32 GetQaCastSkillId();
+
 class AVormekCharacter : public ACharacter
 {
 	DECLARE_CLASS(AVormekCharacter, ACharacter)
@@ -380,6 +383,21 @@ public:
 	virtual void ServerSplitItem_Implementation(int32 FromSlot, int32 ToSlot, int32 Amount);
 	virtual void ServerMoveItem_Implementation(uint8 FromContainer, int32 FromSlot, uint8 ToContainer, int32 ToSlot);
 	virtual void ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId);
+
+	// Offline-world QA hooks. RunQaSetup runs at the end of BeginPlay; it does nothing outside an
+	// offline world.
+	void RunQaSetup();
+	// Learns the skill Times times after its prerequisites; the last refusal text, empty when none.
+	std::string LearnQaSkill(int32 SkillId, int32 Times, int32 Depth);
+	void RunQaCast();
+	void PlaceQaCharacter();
+	void LogQaState();
+	int32 QaCastSkill = 0;
+	TWeakObjectPtr<AVormekMonster> QaSummonedMonster;
+	bool bQaSummonAttempted = false;
+	FTimerHandle QaCastTimer;
+	FTimerHandle QaPlaceTimer;
+	FTimerHandle QaReportTimer;
 
 protected:
 	void ServerSetAttackTarget(AVormekMonster* Target);
