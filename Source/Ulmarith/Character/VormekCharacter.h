@@ -214,7 +214,8 @@ public:
 	double ChatBubbleUntil = 0.0;
 	bool bAttackRequested = false;
 	double CameraDistance = 450.0;
-	double LastChatAt = -10.0;
+	// World seconds of the last accepted chat line; the first line always passes the 0.5 s gap.
+	double LastChatTime = -10.0;
 	// The inventory list that restores and saves go through. It stands in for the replicated
 	// inventory component until that exists; the component then takes over these three calls.
 	const std::vector<FVormekInventorySlot>& GetInventorySlots() const { return InventorySlots; }
@@ -245,6 +246,9 @@ public:
 	int32 MaxHpBuffFlat = 0;
 	int32 MaxTpBuffAmount = 0;
 	FVormekEquipmentStats EquipmentStats;
+
+	// Rebuilds the member views of every member of this character's party (server).
+	void SyncPartyMembers();
 
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;
@@ -420,7 +424,8 @@ protected:
 	virtual void CancelSkillPhaseTimers() {}
 	// Ends the running trade and its invitation, with or without a message to both sides.
 	virtual void CancelTrade(const std::string& /*Message*/) {}
-	virtual void LeaveParty() {}
+	// Takes the character out of its party; the others are told and rebuilt.
+	virtual void LeaveParty();
 
 private:
 	bool IsWindowActive(double StartsAt, double EndsAt, double Now) const { return StartsAt <= Now && Now < EndsAt; }
