@@ -153,3 +153,8 @@ std::vector<std::string> VormekHUD::BuildHelpLines()
 	}
 	return Lines;
 }
+
+int32 VormekHUD::GetQuickSlotOfAction(uint8 Action)
+{
+	return Action >= 18 && Action <= 27 ? int32(Action) - 18 : -1;
+}
