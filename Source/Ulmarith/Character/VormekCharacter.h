@@ -41,6 +41,8 @@ int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector
 // nearest first, the one after Current (wrapping), the nearest when Current is not among them;
 // -1 when none is in range.
 int32 SelectNextTargetIndex(const FVector& Origin, const std::vector<FVector>& Positions, int32 Current);
+// The "VormekQaCast=" skill id, read once per process; 0 without it.
+int32 GetQaCastSkillId();
 
 class AVormekCharacter : public ACharacter
 {
@@ -218,7 +220,8 @@ public:
 	double ChatBubbleUntil = 0.0;
 	bool bAttackRequested = false;
 	double CameraDistance = 450.0;
-	double LastChatAt = -10.0;
+	// World seconds of the last accepted chat line; the first line always passes the 0.5 s gap.
+	double LastChatTime = -10.0;
 	// The inventory list that restores and saves go through. It stands in for the replicated
 	// inventory component until that exists; the component then takes over these three calls.
 	const std::vector<FVormekInventorySlot>& GetInventorySlots() const { return InventorySlots; }
@@ -317,6 +320,8 @@ public:
 	void HandleDeath();
 	// Job-quest kill steps; the skills work fills it in.
 	virtual void AdvanceKillQuests(AVormekMonster* /*Monster*/) {}
+	// Rebuilds the member views of every member of this character's party (server).
+	void SyncPartyMembers();
 
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;
@@ -458,6 +463,21 @@ public:
 	virtual void ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId);
 	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
 
+	// Offline-world QA hooks. RunQaSetup runs at the end of BeginPlay; it does nothing outside an
+	// offline world.
+	void RunQaSetup();
+	// Learns the skill Times times after its prerequisites; the last refusal text, empty when none.
+	std::string LearnQaSkill(int32 SkillId, int32 Times, int32 Depth);
+	void RunQaCast();
+	void PlaceQaCharacter();
+	void LogQaState();
+	int32 QaCastSkill = 0;
+	TWeakObjectPtr<AVormekMonster> QaSummonedMonster;
+	bool bQaSummonAttempted = false;
+	FTimerHandle QaCastTimer;
+	FTimerHandle QaPlaceTimer;
+	FTimerHandle QaReportTimer;
+
 protected:
 	void ServerCastSkill(int32 SkillId, AVormekMonster* Target);
 	virtual void ServerCastSkill_Implementation(int32 SkillId, AVormekMonster* Target);
@@ -477,7 +497,8 @@ protected:
 	virtual void CancelSkillPhaseTimers() {}
 	// Ends the running trade and its invitation, with or without a message to both sides.
 	virtual void CancelTrade(const std::string& /*Message*/) {}
-	virtual void LeaveParty() {}
+	// Takes the character out of its party; the others are told and rebuilt.
+	virtual void LeaveParty();
 
 private:
 	bool IsWindowActive(double StartsAt, double EndsAt, double Now) const { return StartsAt <= Now && Now < EndsAt; }

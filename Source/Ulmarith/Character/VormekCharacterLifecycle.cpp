@@ -72,6 +72,7 @@ void AVormekCharacter::BeginPlay()
 		}
 		UpdateMovementSpeed();
 	}
+	RunQaSetup();
 }
 
 void AVormekCharacter::Restart()
@@ -106,6 +107,9 @@ void AVormekCharacter::EndPlay(EEndPlayReason::Type Reason)
 		World->GetTimerManager().ClearTimer(SpeedBuffTimer);
 		World->GetTimerManager().ClearTimer(RegenTimer);
 		World->GetTimerManager().ClearTimer(RespawnTimer);
+		World->GetTimerManager().ClearTimer(QaCastTimer);
+		World->GetTimerManager().ClearTimer(QaPlaceTimer);
+		World->GetTimerManager().ClearTimer(QaReportTimer);
 	}
 	if (AActor* Wings = WingsEffect.Get())
 	{

@@ -1,0 +1,132 @@
+// The offline world's QA hooks on a standalone world with a floor: the command-line set-up, the
+// repeating cast's approach and the 5-second state report.
+
+#include "Character/VormekCharacter.h"
+#include "Skills/VormekSkillJobs.h"
+#include "World/UnitTests/ZoneTestFloor.h"
+#include "World/VormekMonster.h"
+
+#include "Core/CommandLine.h"
+#include "Core/LogCapture.h"
+#include "GameFramework/World.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+struct FQaHookFixture : ::testing::Test
+{
+	void SetUp() override
+	{
+		SavedCommandLine = FCommandLine::Get();
+		World = UWorld::CreateWorld(EWorldType::Game, false);
+		World->BeginPlay();
+		World->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+	}
+	void TearDown() override
+	{
+		World->DestroyWorld(false);
+		FCommandLine::Set(SavedCommandLine);
+	}
+
+	AVormekCharacter* SpawnWith(const std::string& CommandLine, const FVector& At = FVector(0.0, 0.0, 100.0))
+	{
+		FCommandLine::Set(CommandLine);
+		return World->SpawnActor<AVormekCharacter>(At, FRotator::ZeroRotator);
+	}
+
+	void Run(double Seconds)
+	{
+		for (double Time = 0.0; Time < Seconds; Time += 1.0 / 30.0)
+		{
+			World->Tick(1.0f / 30.0f);
+		}
+	}
+
+	static bool HasLineStartingWith(const FScopedLogCapture& Log, const std::string& Prefix)
+	{
+		const std::vector<std::string> Messages = Log.Messages();
+		return std::any_of(
+			Messages.begin(), Messages.end(), [&](const std::string& Line) { return Line.rfind(Prefix, 0) == 0; });
+	}
+
+	std::string SavedCommandLine;
+	UWorld* World = nullptr;
+};
+
+TEST_F(FQaHookFixture, SetUpFollowsTheValuesAndIgnoresThoseOutOfRange)
+{
+	struct FCase
+	{
+		const char* CommandLine;
+		int32 Level;
+		int32 FreePoints;
+		int32 HealthPercent;
+	};
+	const FCase Cases[] = {
+		{"-VormekOfflineWorld -VormekQaLevel=10", 10, 45, 100},
+		{"-VormekOfflineWorld -VormekQaLevel=1", 1, 0, 100},
+		{"-VormekOfflineWorld -VormekQaLevel=220", 1, 0, 100},
+		{"-VormekOfflineWorld -VormekQaLevel=40 -VormekQaCast=3017 -VormekQaHealth=0", 40, 195, 100},
+		{"-VormekOfflineWorld -VormekQaLevel=40 -VormekQaCast=3017 -VormekQaHealth=150", 40, 195, 100},
+		{"-VormekOfflineWorld -VormekQaLevel=40 -VormekQaCast=3017 -VormekQaHealth=50", 40, 195, 50},
+		// Outside an offline world nothing of it applies.
+		{"-VormekQaLevel=10", 1, 0, 100},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.CommandLine);
+		const AVormekCharacter* Character = SpawnWith(Case.CommandLine);
+		ASSERT_NE(Character, nullptr);
+		EXPECT_EQ(Character->Level, Case.Level);
+		EXPECT_EQ(Character->Attributes.FreePoints, Case.FreePoints);
+		EXPECT_EQ(Character->Vitals.Health, std::max(1, Character->Vitals.MaxHealth * Case.HealthPercent / 100));
+	}
+}
+
+TEST_F(FQaHookFixture, JobOverrideOnlyForTheTribesPair)
+{
+	const AVormekCharacter* Naga = SpawnWith("-VormekOfflineWorld -VormekQaClass=0 -VormekQaJob=first");
+	EXPECT_EQ(Naga->ClassId, 0);
+	EXPECT_EQ(Naga->Job.Class1, 1);
+	EXPECT_EQ(Naga->Job.Class2, VormekSkillJobs::GetTribePair(0));
+	// Job 3 is not Naga's pair: the starting job stays.
+	const AVormekCharacter* Refused = SpawnWith("-VormekOfflineWorld -VormekQaClass=0 -VormekQaJob=3");
+	EXPECT_EQ(Refused->Job, VormekSkillJobs::GetJobBaseId(0));
+	const AVormekCharacter* Learner =
+		SpawnWith("-VormekOfflineWorld -VormekQaClass=0 -VormekQaLevel=40 -VormekQaCast=3007 -VormekQaSkillLevel=3");
+	EXPECT_EQ(Learner->Skills.GetSkillLevel(3007), 3);
+	EXPECT_EQ(Learner->QaCastSkill, 3007);
+}
+
+TEST_F(FQaHookFixture, CastApproachesTheNearestLivingMonsterAndTheReportCountsIt)
+{
+	AVormekMonster* Dead = World->SpawnActor<AVormekMonster>(FVector(400.0, 0.0, 0.0), FRotator::ZeroRotator);
+	Dead->Vitals = {0, 100};
+	Dead->Leg.From = Dead->Leg.To = FVector(400.0, 0.0, 0.0);
+	AVormekMonster* Alive = World->SpawnActor<AVormekMonster>(FVector(1000.0, 0.0, 0.0), FRotator::ZeroRotator);
+	Alive->Vitals = {100, 100};
+	Alive->Leg.From = Alive->Leg.To = FVector(1000.0, 0.0, 0.0);
+
+	FScopedLogCapture Log;
+	AVormekCharacter* Character = SpawnWith(
+		"-VormekOfflineWorld -VormekQaLevel=40 -VormekQaCast=3017 -VormekQaCastOnce", FVector(0.0, 0.0, 100.0));
+	Run(5.1);
+	EXPECT_TRUE(HasLineStartingWith(Log, "Vormek map QA: at X="));
+	const std::vector<std::string> Messages = Log.Messages();
+	EXPECT_TRUE(std::any_of(Messages.begin(), Messages.end(),
+		[](const std::string& Line)
+		{ return Line.find("movement mode 1, 2 monsters, 0 walking") != std::string::npos; }));
+	EXPECT_FALSE(HasLineStartingWith(Log, "Vormek QA cast: skill"));
+
+	Run(3.0);
+	EXPECT_TRUE(HasLineStartingWith(Log, "Vormek QA cast: skill 3017 at 150.0 cm, TP before "));
+	const FVector At = Character->GetActorLocation();
+	EXPECT_NEAR(At.X, 850.0, 1.0);
+	EXPECT_NEAR(At.Y, 0.0, 1.0);
+	EXPECT_NEAR(Character->GetActorRotation().Yaw, 0.0, 0.01);
+}
+} // namespace
