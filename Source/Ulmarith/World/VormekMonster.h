@@ -17,6 +17,7 @@
 #include "GameFramework/TimerManager.h"
 #include "Net/Replication.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,8 @@ public:
 	FTimerHandle PhysicalTimer;
 
 private:
+	// The yaw this machine last gave the actor; NaN until the first frame.
+	double AppliedYaw = std::numeric_limits<double>::quiet_NaN();
 	double GetWorldSeconds() const;
 	void ArmWanderTimer(void (AVormekMonster::*Step)(), float Delay);
 };
