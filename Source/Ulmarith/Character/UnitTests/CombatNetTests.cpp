@@ -565,3 +565,82 @@ TEST(MonsterSpecialAttacks, TheTableHoldsEveryRowOnce)
 	EXPECT_EQ(VormekMonster::GetSpecialSlots(2289), std::vector<int32>{});
 	EXPECT_FALSE(VormekMonster::FindSpecialAttack(2090, 1));
 }
+
+namespace
+{
+// Records the trades that the character's tick cancels.
+class ATradeWatchCharacter : public AVormekCharacter
+{
+	DECLARE_CLASS(ATradeWatchCharacter, AVormekCharacter)
+
+public:
+	std::vector<std::string> Cancelled;
+
+protected:
+	void CancelTrade(const std::string& Message) override
+	{
+		Cancelled.push_back(Message);
+		TradePartner = nullptr;
+	}
+};
+} // namespace
+
+TEST(CharacterTick, TheServersFrameEndsSlowsTanHealsItemBuffsBagsMaximaAndFarTrades)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	World->BeginPlay();
+	ATradeWatchCharacter* Character = World->SpawnActor<ATradeWatchCharacter>();
+	AVormekCharacter* Partner = World->SpawnActor<AVormekCharacter>(FVector(1000.0, 0.0, 0.0), FRotator::ZeroRotator);
+	ASSERT_TRUE(Character && Partner);
+	World->Tick(1.0f / 30.0f);
+	const double Now = World->GetTimeSeconds();
+	const float Running = Character->GetCharacterMovement()->MaxWalkSpeed;
+
+	Character->SlowUnits = 3;
+	Character->SlowEndsAt = Now + 0.5;
+	Character->UpdateMovementSpeed();
+	EXPECT_LT(Character->GetCharacterMovement()->MaxWalkSpeed, Running);
+	Character->Vitals = {100, 200};
+	// A fresh hit holds the one-second regeneration back, so only the Tan heals count.
+	Character->LastHitTakenAt = Now;
+	Character->TanStartsAt = Now;
+	Character->TanEndsAt = Now + 3.0;
+	Character->TanHealPerTick = 10;
+	Character->TanNextHealAt = Now + 1.0;
+	FVormekStatus Buff;
+	Buff.SkillId = 7001;
+	Buff.Code = 4330;
+	Buff.Value = 5;
+	Buff.Until = Now + 1.0;
+	Character->ItemState.Buffs = {Buff};
+	Character->ItemState.BagUntilUnix = 1;
+	Character->MaxHpBuffSkill = 9;
+	Character->MaxHpBuffStartsAt = Now;
+	Character->MaxHpBuffEndsAt = Now + 2.0;
+	Character->MaxHpBuffPercent = 50;
+	Character->TradePartner = Partner;
+
+	World->Tick(1.0f / 30.0f);
+	EXPECT_EQ(Character->ItemState.BagUntilUnix, 0);
+	EXPECT_EQ(Character->Vitals.MaxHealth, Character->GetMaxHp());
+	const int32 Buffed = Character->Vitals.MaxHealth;
+	EXPECT_TRUE(Character->Cancelled.empty()) << "1000 units apart is close enough";
+	Partner->SetActorLocation(FVector(1501.0, 0.0, 0.0));
+	for (int32 Frame = 0; Frame < 30 * 4; ++Frame)
+	{
+		World->Tick(1.0f / 30.0f);
+	}
+	EXPECT_EQ(Character->Cancelled, std::vector<std::string>{"Troca cancelada: distancia excedida"});
+	EXPECT_EQ(Character->SlowEndsAt, 0.0);
+	EXPECT_EQ(Character->SlowUnits, 0);
+	EXPECT_FLOAT_EQ(Character->GetCharacterMovement()->MaxWalkSpeed, Running);
+	// Heals at 1, 2 and 3 s, then the window is cleared.
+	EXPECT_EQ(Character->Vitals.Health, 130);
+	EXPECT_EQ(Character->TanHealPerTick, 0);
+	EXPECT_EQ(Character->TanEndsAt, 0.0);
+	EXPECT_TRUE(Character->ItemState.Buffs.empty());
+	EXPECT_EQ(Character->MaxHpBuffSkill, 0);
+	EXPECT_LT(Character->Vitals.MaxHealth, Buffed);
+	EXPECT_EQ(Character->Vitals.MaxHealth, Character->GetMaxHp());
+	World->DestroyWorld(false);
+}
