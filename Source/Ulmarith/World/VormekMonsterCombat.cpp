@@ -280,7 +280,12 @@ bool AVormekMonster::ReceivePlayerDamage(int32 Damage, AVormekCharacter* Attacke
 		}
 		if (bSummoned)
 		{
+			// Its body stays for the life span; a pending wander step must not walk it.
 			SetLifeSpan(SummonLifeSeconds);
+			if (UWorld* World = GetWorld())
+			{
+				World->GetTimerManager().ClearTimer(WanderTimer);
+			}
 		}
 		else
 		{

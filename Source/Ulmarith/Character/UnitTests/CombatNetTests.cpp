@@ -426,6 +426,13 @@ TEST(CombatNet, StatusesTickOnTheMonsterAndTheirDamageCreditsTheCaster)
 	ASSERT_TRUE(Monster->ApplyPhysicalState(Physical, Character));
 	EXPECT_FALSE(Monster->ApplyPhysicalState(Physical, Character));
 
+	// Every client sees the statuses (the target panel lists them).
+	ASSERT_TRUE(Zone.StepUntil(
+		[&]
+		{
+			AVormekMonster* Seen = Zone.CopyOf(Owner, Monster);
+			return Seen && Seen->Statuses.size() == 3;
+		}));
 	// 25 of life: 5 + 5 per second and 5 more each physical second: the third second kills.
 	ASSERT_TRUE(Zone.StepUntil([&] { return Monster->Vitals.Health < 1; }, 30 * 5));
 	EXPECT_TRUE(Monster->Statuses.empty());
@@ -642,5 +649,53 @@ TEST(CharacterTick, TheServersFrameEndsSlowsTanHealsItemBuffsBagsMaximaAndFarTra
 	EXPECT_EQ(Character->MaxHpBuffSkill, 0);
 	EXPECT_LT(Character->Vitals.MaxHealth, Buffed);
 	EXPECT_EQ(Character->Vitals.MaxHealth, Character->GetMaxHp());
+	World->DestroyWorld(false);
+}
+
+namespace
+{
+struct FDroppedItem
+{
+	FVector Location;
+	int32 ItemId = 0;
+	int32 Quantity = 0;
+};
+std::vector<FDroppedItem>& DroppedItems()
+{
+	static std::vector<FDroppedItem> Items;
+	return Items;
+}
+void RecordDroppedItem(UWorld*, const FVector& Location, int32 ItemId, int32 Quantity)
+{
+	DroppedItems().push_back({Location, ItemId, Quantity});
+}
+} // namespace
+
+TEST(MonsterDeath, ASummonedMonsterDropsItsOwnItemsThroughTheSpawnerAndIsGoneAfterEightSeconds)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	World->BeginPlay();
+	DroppedItems().clear();
+	const VormekDrops::FDroppedItemSpawner Previous = VormekDrops::SetDroppedItemSpawner(&RecordDroppedItem);
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>(FVector(500.0, -500.0, 30.0), FRotator::ZeroRotator);
+	Monster->Leg.From = Monster->Leg.To = FVector(500.0, -500.0, 30.0);
+	Monster->Vitals = {10, 10};
+	Monster->bSummoned = true;
+	Monster->SummonDrops = {{7101, 3}, {4001, 0}};
+	Monster->Statuses = {FVormekStatus{9001, 55, 1, 1, 1000.0, 0}};
+
+	EXPECT_TRUE(Monster->ReceivePlayerDamage(25, nullptr));
+	EXPECT_EQ(Monster->Vitals.Health, 0);
+	EXPECT_TRUE(Monster->Statuses.empty());
+	EXPECT_FALSE(Monster->ReceivePlayerDamage(5, nullptr)) << "the dead are not hit again";
+	ASSERT_EQ(DroppedItems().size(), 2u);
+	EXPECT_EQ(DroppedItems()[0].ItemId, 7101);
+	EXPECT_EQ(DroppedItems()[0].Quantity, 3);
+	EXPECT_EQ(DroppedItems()[1].Quantity, 1);
+	// No floor here: the items lie at the death place, 20 above it.
+	EXPECT_TRUE(DroppedItems()[1].Location.Equals(FVector(500.0, -500.0, 50.0), 0.01));
+	EXPECT_FLOAT_EQ(Monster->GetLifeSpan(), 8.0f);
+	EXPECT_FALSE(World->GetTimerManager().IsTimerActive(Monster->WanderTimer));
+	VormekDrops::SetDroppedItemSpawner(Previous);
 	World->DestroyWorld(false);
 }
