@@ -699,3 +699,146 @@ TEST(MonsterDeath, ASummonedMonsterDropsItsOwnItemsThroughTheSpawnerAndIsGoneAft
 	VormekDrops::SetDroppedItemSpawner(Previous);
 	World->DestroyWorld(false);
 }
+
+namespace
+{
+struct FCharacterWorld
+{
+	FCharacterWorld()
+	{
+		World = UWorld::CreateWorld(EWorldType::Game, false);
+		World->BeginPlay();
+		Character = World->SpawnActor<AVormekCharacter>();
+		World->Tick(0.5f);
+		Now = World->GetTimeSeconds();
+	}
+	~FCharacterWorld() { World->DestroyWorld(false); }
+	UWorld* World = nullptr;
+	AVormekCharacter* Character = nullptr;
+	double Now = 0.0;
+};
+} // namespace
+
+TEST(CharacterCombatNumbers, IntervalsAndProtectionsFollowAttributesAndWindows)
+{
+	FCharacterWorld Scene;
+	AVormekCharacter& C = *Scene.Character;
+	const double Now = Scene.Now;
+	C.Attributes.Nerve = 50;
+	EXPECT_FLOAT_EQ(C.GetAttackInterval(Now), 1.0f);
+	C.Attributes.Nerve = 300;
+	EXPECT_FLOAT_EQ(C.GetAttackInterval(Now), 0.5f);
+	C.AttackSpeedBuffStartsAt = Now - 1.0;
+	C.AttackSpeedBuffEndsAt = Now + 1.0;
+	C.AttackSpeedBuffAmount = 1000;
+	EXPECT_FLOAT_EQ(C.GetAttackInterval(Now), 0.25f) << "halved, and never below 0.25";
+	C.AttackSpeedBuffAmount = 0;
+	C.Attributes.Nerve = 50;
+	C.KarmanStartsAt = Now - 1.0;
+	C.KarmanEndsAt = Now + 1.0;
+	C.KarmanAttackSpeedPenalty = 500;
+	EXPECT_FLOAT_EQ(C.GetAttackInterval(Now), 1.5f);
+
+	C.KarmanAbsorbPercent = 50;
+	C.AbsorbBuffStartsAt = Now - 1.0;
+	C.AbsorbBuffEndsAt = Now + 1.0;
+	C.AbsorbBuffPercent = 60;
+	EXPECT_EQ(C.GetAbsorbPercent(Now), 90);
+	C.BlockBuffStartsAt = Now - 1.0;
+	C.BlockBuffEndsAt = Now + 1.0;
+	C.BlockBuffPercent = 150;
+	EXPECT_EQ(C.GetBlockChance(Now), 100);
+	EXPECT_EQ(C.GetBlockChance(Now + 1.0), 0) << "the window has ended";
+
+	C.EquipmentStats.Defense = 100;
+	C.DefenseBuffStartsAt = Now - 1.0;
+	C.DefenseBuffEndsAt = Now + 1.0;
+	C.DefenseBuffPercent = 20;
+	C.KarmanDefensePercent = 30;
+	FVormekStatus Stone;
+	Stone.Code = 4330;
+	Stone.Value = 10;
+	Stone.Until = Now + 1.0;
+	C.ItemState.Buffs = {Stone};
+	EXPECT_EQ(C.GetDefense(Now), 165) << "(100 + 10) + 50 percent";
+	EXPECT_EQ(C.GetDefense(Now + 2.0), 100) << "an item buff past its end adds nothing";
+
+	C.Level = 0;
+	C.Attributes.Heart = 0;
+	C.KarmanStartsAt = C.KarmanEndsAt = 0.0;
+	EXPECT_EQ(C.GetMaxHp(), 104) << "level 0 counts as level 1";
+	C.AtmaratiStartsAt = Now - 1.0;
+	C.AtmaratiEndsAt = Now + 1.0;
+	C.AtmaratiMaxHpCutPercent = 95;
+	EXPECT_EQ(C.GetMaxHp(), 104 - 93) << "a cut of 95 cuts 90 percent";
+	C.Vitals = {101, 101};
+	EXPECT_EQ(C.GetHpRegenPerTick(Now), 4);
+	C.Tp = {10, 50};
+	EXPECT_EQ(C.GetTpRegenPerTick(true, Now), 2);
+	EXPECT_EQ(C.GetTpRegenPerTick(false, Now), 1);
+	C.Tp = {0, 0};
+	EXPECT_EQ(C.GetTpRegenPerTick(false, Now), 1);
+	C.KatinStartsAt = Now - 1.0;
+	C.KatinEndsAt = Now + 1.0;
+	C.KatinHeartPenalty = 50;
+	C.Attributes.Heart = 12;
+	FVormekAttributes Effective;
+	C.GetEffectiveAttributes(Effective);
+	EXPECT_EQ(Effective.Heart, 0);
+	EXPECT_DOUBLE_EQ(C.GetAttackReachCm(), 250.0) << "bare hands";
+}
+
+TEST(CharacterCombatNumbers, TheWeaponRollWidensCutsAndTakesUpTheUtaBonusOnce)
+{
+	FCharacterWorld Scene;
+	AVormekCharacter& C = *Scene.Character;
+	const double Now = Scene.Now;
+	C.Attributes.Muscle = 0;
+	for (int32 Blow = 0; Blow < 200; ++Blow)
+	{
+		const int32 Damage = C.RollAttackDamage();
+		ASSERT_GE(Damage, 6);
+		ASSERT_LE(Damage, 12);
+	}
+	C.Attributes.Muscle = 9;
+	C.EquipmentStats.bArmed = true;
+	C.EquipmentStats.DamageMin = C.EquipmentStats.DamageMax = 10;
+	EXPECT_EQ(C.RollAttackDamage(), 12) << "a quarter of Muscle";
+	C.Attributes.Muscle = -8;
+	EXPECT_EQ(C.RollAttackDamage(), 10);
+
+	FVormekStatus Widen;
+	Widen.Code = 4100;
+	Widen.Function = 1;
+	Widen.Value = -150;
+	Widen.Value2 = 0;
+	Widen.Until = Now + 100.0;
+	C.ItemState.Buffs = {Widen};
+	C.EquipmentStats.DamageMax = 20;
+	int32 Lowest = 100;
+	int32 Highest = 0;
+	for (int32 Blow = 0; Blow < 400; ++Blow)
+	{
+		const int32 Damage = C.RollAttackDamage();
+		Lowest = std::min(Lowest, Damage);
+		Highest = std::max(Highest, Damage);
+	}
+	EXPECT_EQ(Lowest, 0);
+	EXPECT_EQ(Highest, 20);
+	C.ItemState.Buffs.clear();
+	C.EquipmentStats.DamageMax = 10;
+
+	C.KarmanStartsAt = Now - 1.0;
+	C.KarmanEndsAt = Now + 1.0;
+	C.KarmanDamageCutPercent = 120;
+	EXPECT_EQ(C.RollAttackDamage(), 1) << "1 percent of 10, never below 1";
+	C.KarmanEndsAt = Now;
+	C.UtaSkill = 3;
+	C.UtaBonusPercent = 50;
+	C.UtaStartsAt = Now + 5.0;
+	EXPECT_EQ(C.RollAttackDamage(), 10) << "before its time the bonus waits";
+	C.UtaStartsAt = Now;
+	EXPECT_EQ(C.RollAttackDamage(), 15);
+	EXPECT_EQ(C.UtaBonusPercent, 0);
+	EXPECT_EQ(C.RollAttackDamage(), 10);
+}
