@@ -323,6 +323,28 @@ public:
 	// Rebuilds the member views of every member of this character's party (server).
 	void SyncPartyMembers();
 
+	// Skills (Character/VormekCharacterSkills.cpp). The last accepted cast, read by the combo rule.
+	int32 LastCastSkill = 0;
+	int32 LastCastLevel = 0;
+	double LastCastTime = 0.0;
+	TWeakObjectPtr<AActor> LastCastTarget;
+	// Owning client: asks the server to cast a learned skill at the selected monster or on itself.
+	void UseSkill(int32 SkillId);
+	// The reach of the learned level in centimetres (250 for a skill not learned or not known).
+	double GetSkillRangeCm(int32 SkillId) const;
+	void RecordLastCast(int32 SkillId, AActor* Target, double Time);
+	// Pays, starts the cooldown and publishes a support cast whose use checks passed.
+	void ResolveSupportSkill(const FVormekSkillCatalog& Catalog, int32 SkillId, const FVormekSkillLevelDef& Level,
+		const FVormekItemDef* Weapon, AVormekCharacter* TargetPlayer);
+	// Yaw only, towards the target's current place.
+	void FaceTarget(AActor* Target);
+	// SpeedBuff 1..20 for at least a second; ends by its timer.
+	void ApplySpeedBuff(int32 Amount, int32 DurationMs, int32 SkillId);
+	// The Uta bonus percent when it has started by Time, used up; else 0.
+	int32 ConsumeUtaBonus(double Time);
+	// The monster chosen by the player's targeting; the input work sets it.
+	TWeakObjectPtr<AVormekMonster> SelectedTarget;
+
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;
 	bool GetChatBubbleText(std::string& OutText) const;

@@ -140,3 +140,13 @@ FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& 
 	}
 	return Totals;
 }
+
+int32 VormekCombat::ApplyPercentReduction(int32 Value, int32 Percent)
+{
+	if (Value < 1)
+	{
+		return 0;
+	}
+	const int32 Cut = Percent < 1 ? 0 : std::min(Percent, 90);
+	return std::max(1, int32(Value - int64(Value) * Cut / 100));
+}

@@ -55,4 +55,6 @@ int32 MaxTpFromAttributes(const FVormekAttributes& Attributes, int32 Level);
 float AttackIntervalFromAttributes(const FVormekAttributes& Attributes, float BaseSeconds);
 // The item buffs whose end lies after Time, summed by function and code; the start is not tested.
 FVormekBuffTotals SumTimedBuffs(const std::vector<FVormekStatus>& Buffs, double Time);
+// A cost less Percent (0..90, 0 below 1) of it: 0 for a Value below 1, else at least 1.
+int32 ApplyPercentReduction(int32 Value, int32 Percent);
 } // namespace VormekCombat
