@@ -3,6 +3,7 @@
 // The player character: the one actor that carries a player's game state, its replication, its
 // vitals and progression, its life on the server and every remote procedure of the game.
 
+#include "Combat/VormekAccuracy.h"
 #include "Framework/VormekNetTypes.h"
 #include "Framework/VormekTypes.h"
 #include "Items/VormekItems.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class AVormekMonster;
+struct FVormekSkillLevelDef;
 class UAnimSequence;
 class UCameraComponent;
 class USpringArmComponent;
@@ -35,6 +37,10 @@ float CameraHeightForDistance(float Distance);
 // equal distance the later one wins.
 int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance);
 
+// The next target of the target key: of the positions within 3000 units of Origin (horizontally),
+// nearest first, the one after Current (wrapping), the nearest when Current is not among them;
+// -1 when none is in range.
+int32 SelectNextTargetIndex(const FVector& Origin, const std::vector<FVector>& Positions, int32 Current);
 // The "VormekQaCast=" skill id, read once per process; 0 without it.
 int32 GetQaCastSkillId();
 
@@ -247,8 +253,97 @@ public:
 	int32 MaxTpBuffAmount = 0;
 	FVormekEquipmentStats EquipmentStats;
 
+	// Combat (Character/VormekCharacterCombat.cpp). The values that go with the windows above.
+	uint32 BaranaMask = 0;
+	int32 DefenseBuffPercent = 0;
+	int32 ResistBuffFire = 0;
+	int32 ResistBuffIce = 0;
+	int32 ResistBuffLightning = 0;
+	int32 ResistBuffAll = 0;
+	double UtaStartsAt = 0.0;
+	int32 TpCostBuffPercent = 0;
+	int32 AttackSpeedBuffAmount = 0;
+	int32 AttackFlatBuffAmount = 0;
+	int32 ElemBuffFirePercent = 0;
+	int32 ElemBuffIcePercent = 0;
+	int32 ElemBuffLightningPercent = 0;
+	int32 ReflectBuffPercent = 0;
+	int32 AbsorbBuffPercent = 0;
+	int32 BlockBuffPercent = 0;
+	double EnergyShieldStartsAt = 0.0;
+	double ManaShieldStartsAt = 0.0;
+	int32 ManaShieldPercent = 0;
+	double NullifyShieldStartsAt = 0.0;
+	int32 SeeInvisSkill = 0;
+	// The earliest world second of the next swing of the auto-attack.
+	double NextAutoAttackAt = 0.0;
+	// Judged when monsters strike this character; the chance bag of its physical-state rolls.
+	FVormekJudgmentState JudgmentState;
+	FVormekOutcomeBag SpuraDeck;
+	// The draws of its combat rules: blocks, weapon rolls, outcome bags.
+	FRandomStream CombatStream{0};
+
+	// Derived combat numbers at Time (world seconds; negative = now), computed on every call.
+	float GetAttackInterval(double Time = -1.0) const;
+	int32 GetDefense(double Time = -1.0) const;
+	int32 GetAbsorbPercent(double Time = -1.0) const;
+	int32 GetBlockChance(double Time = -1.0) const;
+	int32 GetReflectPercent(double Time = -1.0) const;
+	// 4150 fire, 4160 ice, 4170 lightning.
+	int32 GetResistance(int32 Code, double Time = -1.0) const;
+	// 4110 fire, 4120 ice, 4130 lightning.
+	int32 GetElementalDamageBonus(int32 Code, double Time = -1.0) const;
+	int32 GetSkillElementBonusPercent(const FVormekSkillLevelDef& SkillLevel, double Time = -1.0) const;
+	int32 GetAttackFlatBonus(double Time = -1.0) const;
+	int32 GetHpRegenPerTick(double Time = -1.0) const;
+	int32 GetTpRegenPerTick(bool bRested, double Time = -1.0) const;
+	int32 GetTpCostReductionPercent(double Time = -1.0) const;
+	double GetAttackReachCm() const;
+	// The accuracy profile of the character's jobs; false without one.
+	bool GetCombatRatings(FVormekCombatRatings& Out) const;
+	// A monster's blow against this character: 2 evaded, else it lands.
+	uint8 JudgeMonsterAttack(const FVormekCombatRatings& Attacker);
+	// The raw damage of one weapon blow; uses up a pending Uta bonus.
+	int32 RollAttackDamage();
+	// One hit on the character (server): protections, mitigation, shields, death, status, reflect.
+	void ReceiveDamage(int32 Damage, int32 StunMs);
+	void ReceiveDamage(int32 Damage, int32 StatusCode, int32 StatusMs, int32 StatusValue, AVormekMonster* Attacker);
+	// Kill credit for a death the hit's caller did not credit itself.
+	void OnMonsterKilled(AVormekMonster* Monster);
+	// Alive, not in the middle of a restore and not being destroyed.
+	bool IsCombatReady() const;
+	bool IsStealthed(double Time = -1.0) const;
+	bool IsInvulnerable(double Time = -1.0) const;
+	bool IsBaranaProtected(int32 StatusCode, double Time = -1.0) const;
+	// One frame of the auto-attack (server).
+	void TickAutoAttack();
+	void HandleDeath();
+	// Job-quest kill steps; the skills work fills it in.
+	virtual void AdvanceKillQuests(AVormekMonster* /*Monster*/) {}
 	// Rebuilds the member views of every member of this character's party (server).
 	void SyncPartyMembers();
+
+	// Skills (Character/VormekCharacterSkills.cpp). The last accepted cast, read by the combo rule.
+	int32 LastCastSkill = 0;
+	int32 LastCastLevel = 0;
+	double LastCastTime = 0.0;
+	TWeakObjectPtr<AActor> LastCastTarget;
+	// Owning client: asks the server to cast a learned skill at the selected monster or on itself.
+	void UseSkill(int32 SkillId);
+	// The reach of the learned level in centimetres (250 for a skill not learned or not known).
+	double GetSkillRangeCm(int32 SkillId) const;
+	void RecordLastCast(int32 SkillId, AActor* Target, double Time);
+	// Pays, starts the cooldown and publishes a support cast whose use checks passed.
+	void ResolveSupportSkill(const FVormekSkillCatalog& Catalog, int32 SkillId, const FVormekSkillLevelDef& Level,
+		const FVormekItemDef* Weapon, AVormekCharacter* TargetPlayer);
+	// Yaw only, towards the target's current place.
+	void FaceTarget(AActor* Target);
+	// SpeedBuff 1..20 for at least a second; ends by its timer.
+	void ApplySpeedBuff(int32 Amount, int32 DurationMs, int32 SkillId);
+	// The Uta bonus percent when it has started by Time, used up; else 0.
+	int32 ConsumeUtaBonus(double Time);
+	// The monster chosen by the player's targeting; the input work sets it.
+	TWeakObjectPtr<AVormekMonster> SelectedTarget;
 
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;
@@ -344,6 +439,7 @@ public:
 	void ServerSplitItem(int32 FromSlot, int32 ToSlot, int32 Amount);
 	void ServerMoveItem(uint8 FromContainer, int32 FromSlot, uint8 ToContainer, int32 ToSlot);
 	void ServerBuyFromNpc(int32 NpcId, int32 ItemId);
+	void ServerSetAttackTarget(AVormekMonster* Target);
 
 	virtual void ClientChat_Implementation(
 		uint8 Channel, AVormekCharacter* From, const std::string& Speaker, const std::string& Text, bool bSentByMe);
@@ -387,6 +483,7 @@ public:
 	virtual void ServerSplitItem_Implementation(int32 FromSlot, int32 ToSlot, int32 Amount);
 	virtual void ServerMoveItem_Implementation(uint8 FromContainer, int32 FromSlot, uint8 ToContainer, int32 ToSlot);
 	virtual void ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId);
+	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
 
 	// Offline-world QA hooks. RunQaSetup runs at the end of BeginPlay; it does nothing outside an
 	// offline world.
@@ -404,19 +501,17 @@ public:
 	FTimerHandle QaReportTimer;
 
 protected:
-	void ServerSetAttackTarget(AVormekMonster* Target);
 	void ServerCastSkill(int32 SkillId, AVormekMonster* Target);
-	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
 	virtual void ServerCastSkill_Implementation(int32 SkillId, AVormekMonster* Target);
 
 	// Seams that the combat, item, world and presentation work fill in; until then they change
 	// nothing, so the character plays with its own numbers only.
 	// Whether a monster is under auto-attack.
 	virtual bool HasAttackTarget() const;
-	// Stuns, roots and sleeps hold the movement while they run.
-	virtual void ApplyMovementLock() {}
+	// Death, stuns and the Ramas stance hold the movement while they run (the OnRep_Stun body).
+	virtual void ApplyMovementLock();
 	// One step of the auto-attack.
-	virtual void StepAutoAttack() {}
+	virtual void StepAutoAttack() { TickAutoAttack(); }
 	// Shows the held weapons and the stance clips.
 	virtual void RefreshEquipmentVisuals() {}
 	// Sets HeldItems from the worn weapon and shield.

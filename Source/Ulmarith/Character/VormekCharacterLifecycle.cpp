@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 void AVormekCharacter::BeginPlay()
 {
@@ -286,6 +287,31 @@ void AVormekCharacter::GetEffectiveAttributes(FVormekAttributes& Out) const
 	AddAttributeBonusByCode(Out, 4210, All + Skills.SumPassiveEffect(Catalog, 4210, -1));
 	AddAttributeBonusByCode(Out, 4220, All + Skills.SumPassiveEffect(Catalog, 4220, -1));
 	AddAttributeBonusByCode(Out, 4230, All + Skills.SumPassiveEffect(Catalog, 4230, -1));
+	// The chakra rows of the worn items and of their complete sets.
+	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
+	std::unordered_set<int32> Worn;
+	for (const FVormekInventorySlot& Slot : GetInventorySlots())
+	{
+		if (Slot.Container != int32(EVormekItemContainer::Equipment))
+		{
+			continue;
+		}
+		Worn.insert(Slot.ItemId);
+		if (const FVormekItemDef* Item = Items.FindItem(Slot.ItemId))
+		{
+			for (const FVormekEffectRow& Row : Item->Codes)
+			{
+				AddAttributeBonusByCode(Out, Row.Code, Row.Value);
+			}
+		}
+	}
+	if (!Worn.empty())
+	{
+		for (const FVormekEffectRow& Row : VormekItemSets::GetItemSetCatalog().CollectCompleteSetBonuses(Worn))
+		{
+			AddAttributeBonusByCode(Out, Row.Code, Row.Value);
+		}
+	}
 	if (IsWindowActive(KatinStartsAt, KatinEndsAt, GetWorldSeconds()))
 	{
 		Out.Muscle += KatinMuscleBonus;
@@ -386,25 +412,15 @@ void AVormekCharacter::TickRegeneration()
 		RefreshEquipmentVisuals();
 		ForceNetUpdate();
 	}
-	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
 	const bool bRested = Now - LastHitTakenAt >= 8.0;
 	if (Vitals.Health > 0 && Vitals.Health < Vitals.MaxHealth && bRested)
 	{
-		const int32 Base = int32(std::ceil(float(Vitals.MaxHealth) * 0.03f));
-		const int32 Percent = Skills.SumPassiveEffect(Catalog, 4410, 1);
-		const int32 Flat = Skills.SumPassiveEffect(Catalog, 4520, 0) + Skills.SumPassiveEffect(Catalog, 4410, 0);
-		const int32 Buff = IsWindowActive(RegenBuffStartsAt, RegenBuffEndsAt, Now) ? RegenBuffAmount : 0;
-		HealVitals(Vitals, Buff + Percent * Base / 100 + Flat + Base);
+		HealVitals(Vitals, GetHpRegenPerTick(Now));
 		OnRep_Vitals();
 	}
 	if (Vitals.Health > 0 && Tp.Health < Tp.MaxHealth)
 	{
-		const int32 Base = std::max(int32(std::ceil(float(Tp.MaxHealth) * (bRested ? 0.03f : 0.01f))), 1);
-		int64 Gain = (IsWindowActive(TpRegenBuffStartsAt, TpRegenBuffEndsAt, Now) ? TpRegenBuffAmount : 0) +
-			Skills.SumPassiveEffect(Catalog, 4530, 0) + Skills.SumPassiveEffect(Catalog, 4430, 0) + Base;
-		const int32 Cut = IsWindowActive(ElemBuffStartsAt, ElemBuffEndsAt, Now) ? ElemBuffTpRegenCutPercent : 0;
-		Gain = std::max<int64>(Gain - Gain * Cut / 100, 0);
-		Tp.Health = int32(std::min<int64>(Tp.MaxHealth, Tp.Health + Gain));
+		Tp.Health = int32(std::min<int64>(Tp.MaxHealth, int64(Tp.Health) + GetTpRegenPerTick(bRested, Now)));
 	}
 }
 

@@ -41,28 +41,40 @@ int32 VormekCombat::ReduceByDefense(int32 Damage, int32 Defense)
 	{
 		return 0;
 	}
-	const double Reduced = double(Damage) * 100.0 / (double(std::max(Defense, 0)) + 100.0);
-	return std::max(int32(std::floor(Reduced + 0.5)), 1);
+	const double Reduced = std::floor(double(Damage) * 100.0 / (double(std::max(Defense, 0)) + 100.0) + 0.5);
+	return std::max(int32(Reduced), 1);
 }
 
-int32 VormekCombat::MaxHealthFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+int32 VormekCombat::RollUnarmedDamage(FRandomStream& Stream)
 {
-	return Sheet.Heart * 8 + std::max(Level, 1) * 10 + 94;
+	return 6 + int32(std::floor(Stream.GetFraction() * 7.0f));
 }
 
-int32 VormekCombat::MaxTpFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+bool VormekCombat::IsWithinMeleeReach(const FVector& A, const FVector& B)
 {
-	return std::max(Level, 1) * 5 + 40 + Sheet.Spirit * 6;
+	const double X = A.X - B.X;
+	const double Y = A.Y - B.Y;
+	return X * X + Y * Y <= 250.0 * 250.0;
 }
 
-int32 VormekCombat::MuscleDamageBonus(const FVormekAttributes& Sheet)
+int32 VormekCombat::MuscleDamageBonus(const FVormekAttributes& Attributes)
 {
-	return std::max(Sheet.Muscle, 0) / 4;
+	return std::max(Attributes.Muscle, 0) / 4;
 }
 
-float VormekCombat::AttackIntervalFromAttributes(const FVormekAttributes& Sheet, float BaseSeconds)
+int32 VormekCombat::MaxHealthFromAttributes(const FVormekAttributes& Attributes, int32 Level)
 {
-	return std::max(BaseSeconds * 100.0f / (float(std::max(Sheet.Nerve, 0)) + 100.0f), 0.5f);
+	return Attributes.Heart * 8 + std::max(Level, 1) * 10 + 94;
+}
+
+int32 VormekCombat::MaxTpFromAttributes(const FVormekAttributes& Attributes, int32 Level)
+{
+	return std::max(Level, 1) * 5 + 40 + Attributes.Spirit * 6;
+}
+
+float VormekCombat::AttackIntervalFromAttributes(const FVormekAttributes& Attributes, float BaseSeconds)
+{
+	return std::max(BaseSeconds * 100.0f / float(std::max(Attributes.Nerve, 0) + 100), 0.5f);
 }
 
 FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& Buffs, double Time)
@@ -74,28 +86,29 @@ FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& 
 		{
 			continue;
 		}
+		const int32 V = Buff.Value;
 		if (Buff.Function == 1)
 		{
 			switch (Buff.Code)
 			{
 				case 4010:
-					Totals.FirePercent += Buff.Value;
-					Totals.IcePercent += Buff.Value;
-					Totals.LightningPercent += Buff.Value;
-					Totals.FourthElementPercent += Buff.Value;
+					Totals.FirePercent += V;
+					Totals.IcePercent += V;
+					Totals.LightningPercent += V;
+					Totals.FourthElementPercent += V;
 					break;
 				case 4100:
-					Totals.DamagePercentLow += Buff.Value;
+					Totals.DamagePercentLow += V;
 					Totals.DamagePercentHigh += Buff.Value2;
 					break;
 				case 4110:
-					Totals.FirePercent += Buff.Value;
+					Totals.FirePercent += V;
 					break;
 				case 4120:
-					Totals.IcePercent += Buff.Value;
+					Totals.IcePercent += V;
 					break;
 				case 4130:
-					Totals.LightningPercent += Buff.Value;
+					Totals.LightningPercent += V;
 					break;
 				default:
 					break;
@@ -106,19 +119,19 @@ FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& 
 			switch (Buff.Code)
 			{
 				case 4150:
-					Totals.FireResist += Buff.Value;
+					Totals.FireResist += V;
 					break;
 				case 4160:
-					Totals.IceResist += Buff.Value;
+					Totals.IceResist += V;
 					break;
 				case 4170:
-					Totals.LightningResist += Buff.Value;
+					Totals.LightningResist += V;
 					break;
 				case 4330:
-					Totals.Defense += Buff.Value;
+					Totals.Defense += V;
 					break;
 				case 4440:
-					Totals.Speed += Buff.Value;
+					Totals.Speed += V;
 					break;
 				default:
 					break;
@@ -126,4 +139,14 @@ FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& 
 		}
 	}
 	return Totals;
+}
+
+int32 VormekCombat::ApplyPercentReduction(int32 Value, int32 Percent)
+{
+	if (Value < 1)
+	{
+		return 0;
+	}
+	const int32 Cut = Percent < 1 ? 0 : std::min(Percent, 90);
+	return std::max(1, int32(Value - int64(Value) * Cut / 100));
 }

@@ -261,7 +261,13 @@ void AVormekMonster::Tick(float DeltaSeconds)
 	const bool bMoving = Leg.IsMovingAt(Now);
 	const FVector Position = Leg.GetPositionAt(Now);
 	const double Yaw = bMoving ? (FVector(Leg.To) - FVector(Leg.From)).Rotation().Yaw : double(FacingYaw);
-	SetActorLocationAndRotation(Position, FRotator(0.0, Yaw, 0.0), false);
+	// Most monsters stand still most of the time: leave their transform (and the collision scene)
+	// alone while nothing changes.
+	if (!GetActorLocation().Equals(Position, 0.01) || !(std::abs(Yaw - AppliedYaw) <= 0.01))
+	{
+		AppliedYaw = Yaw;
+		SetActorLocationAndRotation(Position, FRotator(0.0, Yaw, 0.0), false);
+	}
 
 	if (Vitals.Health < 1)
 	{

@@ -5,6 +5,7 @@
 // from the spawn table with their respawns and the summons of single monsters.
 
 #include "Backend/VormekGmBridgeProtocol.h"
+#include "Combat/VormekAccuracy.h"
 #include "Framework/VormekNetTypes.h"
 #include "Framework/VormekTypes.h"
 
@@ -16,11 +17,13 @@
 #include "GameFramework/TimerManager.h"
 #include "Net/Replication.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class AVormekCharacter;
+struct FVormekSkillLevelDef;
 class UAnimSequence;
 class USkeletalMeshComponent;
 class UWorld;
@@ -102,9 +105,59 @@ public:
 	double ClipEndsAt = 0.0;
 	bool bDeathClipStarted = false;
 
+	// Combat (World/VormekMonsterCombat.cpp), server only.
+	// A hit of a player character (or of a status with its source); true when it killed.
+	bool ReceivePlayerDamage(int32 Damage, AVormekCharacter* Attacker);
+	// Takes Attacker as the target unless a living target is kept, and starts the chase.
+	void TakeAggro(AVormekCharacter* Attacker);
+	// The 0.25 s chase step: give up, hold still, swing or approach.
+	void UpdateChase();
+	// One swing of Slot (0 = the normal attack) at Target.
+	bool PerformAttack(AVormekCharacter* Victim, int32 Slot);
+	// A root, stun or sleep runs now.
+	bool IsControlled() const;
+	// The 1 s status tick: damage over time and expiry.
+	void TickStatuses();
+	// The prana of a kill with the zone's XP rate.
+	int32 GetPranaReward() const;
+	bool GetCombatRatings(FVormekCombatRatings& Out) const;
+	// A player character's blow against this monster: 2 evaded, else it lands.
+	uint8 JudgePlayerAttack(const FVormekCombatRatings& Attacker, bool bFirstEntry);
+	// The timed statuses of a cast of SkillLevel that the monster is not immune to; their number.
+	int32 ApplySkillStatuses(int32 SkillId, const FVormekSkillLevelDef& SkillLevel, AVormekCharacter* Caster);
+	// The physical state of skill 3245; false when refused.
+	bool ApplyPhysicalState(const FVormekStatus& Status, AVormekCharacter* Caster);
+	// The 0.5 s physical tick.
+	void TickPhysicalStates();
+	// The loot of a dead monster, through the dropped-item spawner.
+	void SpawnDrops();
+
+	FVormekJudgmentState JudgmentState;
+	TWeakObjectPtr<AVormekCharacter> PhysicalSource;
+	FTimerHandle PhysicalTimer;
+
 private:
+	// The yaw this machine last gave the actor; NaN until the first frame.
+	double AppliedYaw = std::numeric_limits<double>::quiet_NaN();
 	double GetWorldSeconds() const;
 	void ArmWanderTimer(void (AVormekMonster::*Step)(), float Delay);
+};
+
+// One row of the built-in table of monster attacks: slot 0 replaces the normal attack, 1..4 are
+// special slots taken in turn every 5.4 s.
+struct FVormekMonsterSpecialAttack
+{
+	int32 MonsterId = 0;
+	int32 Slot = 0;
+	int32 SkillId = 0;
+	int32 DamageMin = 0;
+	int32 DamageMax = 0;
+	// 2000 root, 2010 stun, 2020 sleep, 4441 slow.
+	int32 EffectCode = 0;
+	int32 EffectMs = 0;
+	// Percent, 1..100.
+	int32 Chance = 0;
+	int32 Value = 0;
 };
 
 namespace VormekMonster
@@ -145,6 +198,13 @@ bool IsBeyondLeash(const FVector2D& Home, double Radius, const FVector2D& Positi
 // A floor point of the spawn disc around Point (the centre on the last of 32 tries).
 bool FindSpawnLocation(const UWorld* World, const FVormekSpawnPoint& Point, uint32 BlockedMask, int32 MonsterId,
 	FRandomStream& Stream, FVector& Out);
+// The whole table, ordered by monster id and slot.
+const std::vector<FVormekMonsterSpecialAttack>& GetSpecialAttacks();
+// The row of that monster and slot, or null.
+const FVormekMonsterSpecialAttack* FindSpecialAttack(int32 MonsterId, int32 Slot);
+// The special slots (above 0) of the monster in table order.
+std::vector<int32> GetSpecialSlots(int32 MonsterId);
+
 // Places every monster of the world's zone from its spawn table; the number placed.
 int32 PlaceZoneMonsters(UWorld* World);
 // One extra monster of MonsterId at Location, with its own drops and no respawn; null with

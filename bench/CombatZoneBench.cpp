@@ -1,0 +1,341 @@
+// A zone server in combat over the loopback transport: player characters joined through their
+// own connections, each auto-attacking a monster beside it, a quarter of the monsters aggroed and
+// swinging at the players with damage over time and a slow ticking on them, the rest idle with
+// their wander timers. Measured: one 30 Hz server tick (receiving, the actors' ticks and timers,
+// the combat rules, replication and sending). The clients only acknowledge, outside the timing.
+// Monsters never search for targets: they take the player that hits them, so the tick does not
+// grow with players times monsters.
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekProcessTables.h"
+#include "Skills/VormekSkills.h"
+#include "World/VormekMonster.h"
+#include "World/VormekZoneGround.h"
+
+#include "Core/Format.h"
+#include "Core/Paths.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/SceneComponent.h"
+#include "GameFramework/World.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetCipher.h"
+#include "Net/NetDriver.h"
+#include "Net/NetReliableChannel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace
+{
+constexpr float TickSeconds = 1.0f / 30.0f;
+constexpr double ZoneSize = 20000.0;
+constexpr int32 BenchMonsterId = 2001;
+
+// The zone's ground, first in the actor order as the game mode's own is; without terrain or
+// navigation no floor is found, so idle monsters stand where they are.
+class ACombatBenchGround : public AActor, public IVormekZoneGround
+{
+	DECLARE_CLASS(ACombatBenchGround, AActor)
+
+public:
+	ACombatBenchGround() { RootComponent = CreateDefaultSubobject<USceneComponent>(FName("Root")); }
+	int32 GetGroundZoneId() const override { return 1; }
+	const FVormekTerrainMeta& GetGroundTerrain() const override { return Terrain; }
+	const FVormekNavGrid& GetGroundNavGrid() const override { return NavGrid; }
+	FVormekTerrainMeta Terrain;
+	FVormekNavGrid NavGrid;
+};
+
+class ACombatBenchGameMode : public AGameModeBase
+{
+	DECLARE_CLASS(ACombatBenchGameMode, AGameModeBase)
+
+public:
+	ACombatBenchGameMode() { DefaultPawnClass = AVormekCharacter::StaticClass(); }
+};
+
+// A client that only joins and acknowledges.
+struct FAckingClient
+{
+	std::unique_ptr<FLoopbackTransport> Transport;
+	FNetConnectionId Id = InvalidNetConnection;
+	FNetReliableChannel Channel;
+	FNetCipher Cipher;
+
+	FAckingClient(FLoopbackNetwork& Network, uint16 Port)
+		: Transport(Network.CreateTransport())
+		, Channel(MakeSettings())
+	{
+		Id = Transport->Connect("loopback", Port);
+		FNetWriter Hello;
+		Hello.WriteUInt8(NetMessage::Hello);
+		Hello.WriteUInt16(NetMessage::ProtocolVersion);
+		Hello.WriteString("");
+		Channel.QueueMessage(Hello.GetBytes());
+		Channel.QueueMessage({NetMessage::Login});
+		Channel.QueueMessage({NetMessage::Join});
+	}
+
+	static FNetReliableChannel::FSettings MakeSettings()
+	{
+		FNetReliableChannel::FSettings Settings;
+		Settings.MaxMessageBytes = 8 * 1024 * 1024;
+		return Settings;
+	}
+
+	void Pump(double Now)
+	{
+		std::vector<FNetTransportEvent> Events;
+		Transport->Poll(Events);
+		for (const FNetTransportEvent& Event : Events)
+		{
+			if (Event.Type != FNetTransportEvent::EType::Received)
+			{
+				continue;
+			}
+			std::vector<uint8> Payload;
+			if (!Cipher.Open(Event.Data.data(), Event.Data.size(), Payload, false))
+			{
+				continue;
+			}
+			std::vector<std::vector<uint8>> Messages;
+			std::string Error;
+			Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error);
+		}
+		std::vector<std::vector<uint8>> Payloads;
+		Channel.BuildPayloads(Now, Payloads);
+		for (const std::vector<uint8>& Payload : Payloads)
+		{
+			Transport->Send(Id, Cipher.Seal(Payload));
+		}
+	}
+};
+
+// Every job row and the bench monster, all blows landing as normal hits.
+std::string JudgmentDocument()
+{
+	std::string Coefficients;
+	for (int32 Class1 = 0; Class1 <= 2; ++Class1)
+	{
+		for (int32 Class2 = 0; Class2 <= (Class1 == 2 ? 7 : 3); ++Class2)
+		{
+			Coefficients += Printf("%s\"%d:%d\":[20,20,0]", Coefficients.empty() ? "" : ",", Class1, Class2);
+		}
+	}
+	std::string Row;
+	for (int32 Band = 0; Band < 10; ++Band)
+	{
+		Row += Band ? ",[5,90,5]" : "[5,90,5]";
+	}
+	return Printf(R"({"schema_version":1,"coefficients":{%s},"monsters":{"%d":[20,20,0]},"equipment":{},)"
+				  R"("judgments":[[%s],[%s],[%s],[%s]],"sets":[]})",
+		Coefficients.c_str(), BenchMonsterId, Row.c_str(), Row.c_str(), Row.c_str(), Row.c_str());
+}
+
+struct FCombatZone
+{
+	std::shared_ptr<FLoopbackNetwork> Network = FLoopbackNetwork::Create(5);
+	UGameInstance* Instance = nullptr;
+	UWorld* World = nullptr;
+	UGameNetDriver* Server = nullptr;
+	std::vector<std::unique_ptr<FAckingClient>> Clients;
+	std::vector<AVormekCharacter*> Players;
+	std::vector<AVormekMonster*> Monsters;
+	double Now = 0.0;
+
+	// Without the network the players are spawned by hand: the game's rules alone.
+	FCombatZone(int32 PlayerCount, int32 MonsterCount, bool bNetwork)
+	{
+		const std::filesystem::path Project = std::filesystem::temp_directory_path() / "UlmarithCombatBench";
+		std::filesystem::create_directories(Project / "Content" / "Rules");
+		FFileHelper::SaveStringToFile(
+			JudgmentDocument(), (Project / "Content" / "Rules" / "CombatJudgment.json").string());
+		FPaths::SetProjectDirOverride(Project.string());
+		VormekProcessTables::ResetAll();
+
+		Network->SetConditions(0.001, 0.0, 0.0f);
+		Instance = NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		Instance->InitializeStandalone(FName("Zone"));
+		World = Instance->GetWorld();
+		World->SetNetMode(NM_DedicatedServer);
+		World->SpawnActor<ACombatBenchGround>();
+		World->SetGameMode(ACombatBenchGameMode::StaticClass());
+		World->GetAuthGameMode()->StartPlay();
+		if (bNetwork)
+		{
+			Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0);
+			for (int32 Index = 0; Index < PlayerCount; ++Index)
+			{
+				Clients.push_back(std::make_unique<FAckingClient>(*Network, Server->GetListenPort()));
+			}
+		}
+		for (int32 Frame = 0; Frame < 20; ++Frame)
+		{
+			Step();
+		}
+		FRandomStream Random(23);
+		if (bNetwork)
+		{
+			for (UGameNetConnection* Connection : Server->GetClientConnections())
+			{
+				APlayerController* Controller = Connection->GetPlayerController();
+				if (AVormekCharacter* Player = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr)
+				{
+					Players.push_back(Player);
+				}
+			}
+		}
+		else
+		{
+			for (int32 Index = 0; Index < PlayerCount; ++Index)
+			{
+				Players.push_back(World->SpawnActor<AVormekCharacter>());
+			}
+		}
+		for (AVormekCharacter* Player : Players)
+		{
+			Player->SetActorLocation(FVector(Random.FRand() * ZoneSize, -Random.FRand() * ZoneSize, 100.0));
+			Player->Vitals = {1000000000, 1000000000};
+		}
+		// A damage over time and a slow that stay on the aggroed monsters for the whole run.
+		const FVormekSkillLevelDef Curse{
+			.Effects = {{55, 1, 3}, {4441, 0, 1}}, .DurationsMs = {3600000, 3600000}, .Functions = {0, 0}};
+		const int32 Aggroed = MonsterCount / 4;
+		for (int32 Index = 0; Index < MonsterCount; ++Index)
+		{
+			// The aggroed quarter stands beside the players, the rest anywhere in the zone.
+			AVormekCharacter* Victim =
+				Index < Aggroed && !Players.empty() ? Players[size_t(Index) % Players.size()] : nullptr;
+			const FVector Where = Victim ? Victim->GetActorLocation() +
+					FVector(Random.FRandRange(-150.0f, 150.0f), Random.FRandRange(-150.0f, 150.0f), 0.0)
+										 : FVector(Random.FRand() * ZoneSize, -Random.FRand() * ZoneSize, 100.0);
+			AVormekMonster* Monster = World->SpawnActorDeferred<AVormekMonster>(AVormekMonster::StaticClass(),
+				FTransform(FRotator::ZeroRotator, Where, FVector::OneVector), nullptr, nullptr,
+				ESpawnActorCollisionHandlingMethod::AlwaysSpawn);
+			Monster->MonsterId = BenchMonsterId;
+			Monster->DisplayName = "Vasabhum";
+			Monster->Vitals = {1000000000, 1000000000};
+			Monster->Leg.From = Monster->Leg.To = Where;
+			Monster->SpawnPoint = {Where.X, Where.Y, 500.0};
+			Monster->DamageMin = 5;
+			Monster->DamageMax = 9;
+			Monster->RandomStream = FRandomStream(Index + 1);
+			Monster->FinishSpawning(FTransform(FRotator::ZeroRotator, Where, FVector::OneVector));
+			Monsters.push_back(Monster);
+			if (Victim)
+			{
+				Monster->ApplySkillStatuses(9001, Curse, Victim);
+				Monster->TakeAggro(Victim);
+				if (!Victim->AttackTarget.Get())
+				{
+					Victim->ServerSetAttackTarget_Implementation(Monster);
+				}
+			}
+		}
+		// Until every connection has what is relevant to it and the first swings have fallen.
+		for (int32 Frame = 0; Frame < 90; ++Frame)
+		{
+			Step();
+		}
+	}
+
+	~FCombatZone()
+	{
+		Clients.clear();
+		Instance->Shutdown();
+		Instance->RemoveFromRoot();
+		Instance->MarkAsGarbage();
+		CollectGarbage();
+		FPaths::SetProjectDirOverride("");
+		VormekProcessTables::ResetAll();
+	}
+
+	void PumpClients()
+	{
+		Network->Advance(0.001);
+		for (const std::unique_ptr<FAckingClient>& Client : Clients)
+		{
+			Client->Pump(Now);
+		}
+		Network->Advance(TickSeconds - 0.001);
+		Now += TickSeconds;
+	}
+
+	void Step()
+	{
+		World->Tick(TickSeconds);
+		PumpClients();
+	}
+};
+
+void RunCombatZone(benchmark::State& State, bool bNetwork)
+{
+	FCombatZone Zone(int32(State.range(0)), int32(State.range(1)), bNetwork);
+	std::vector<std::pair<uint8, uint8>> Before;
+	for (const AVormekCharacter* Player : Zone.Players)
+	{
+		Before.emplace_back(Player->AttackCount, Player->HitTakenCount);
+	}
+	const uint64 BytesBefore = Zone.Server ? Zone.Server->GetBytesSent() : 0;
+	int64 Ticks = 0;
+	for (auto _ : State)
+	{
+		Zone.World->Tick(TickSeconds);
+		State.PauseTiming();
+		Zone.PumpClients();
+		State.ResumeTiming();
+		++Ticks;
+	}
+	int64 Swings = 0;
+	int64 Hits = 0;
+	int32 Attacking = 0;
+	for (size_t Index = 0; Index < Zone.Players.size(); ++Index)
+	{
+		const AVormekCharacter* Player = Zone.Players[Index];
+		// The counters wrap at 256; a short run moves them less than that.
+		Swings += uint8(Player->AttackCount - Before[Index].first);
+		Hits += uint8(Player->HitTakenCount - Before[Index].second);
+		Attacking += Player->AttackTarget.Get() ? 1 : 0;
+	}
+	const double Seconds = double(Ticks) * TickSeconds;
+	State.counters["joined"] = double(Zone.Players.size());
+	State.counters["attacking"] = Attacking;
+	State.counters["player_swings_per_s"] = Seconds > 0.0 ? double(Swings) / Seconds : 0.0;
+	State.counters["hits_on_players_per_s"] = Seconds > 0.0 ? double(Hits) / Seconds : 0.0;
+	State.counters["bytes_per_conn_per_s"] = Seconds > 0.0 && Zone.Server && !Zone.Players.empty()
+		? double(Zone.Server->GetBytesSent() - BytesBefore) / double(Zone.Players.size()) / Seconds
+		: 0.0;
+}
+} // namespace
+
+// Arguments: player characters (each with its own connection) and monsters.
+static void BM_CombatZoneServerTick(benchmark::State& State)
+{
+	RunCombatZone(State, true);
+}
+BENCHMARK(BM_CombatZoneServerTick)
+	->Args({200, 2000})
+	->Args({100, 2000})
+	->Args({50, 2000})
+	->Args({200, 1000})
+	->Args({200, 500})
+	->ArgNames({"players", "monsters"})
+	->Unit(benchmark::kMillisecond)
+	->Iterations(150);
+
+// The same zone without connections: the combat rules, timers and actor ticks alone.
+static void BM_CombatZoneRulesOnly(benchmark::State& State)
+{
+	RunCombatZone(State, false);
+}
+BENCHMARK(BM_CombatZoneRulesOnly)
+	->Args({200, 2000})
+	->Args({100, 2000})
+	->Args({50, 2000})
+	->Args({200, 1000})
+	->Args({200, 500})
+	->ArgNames({"players", "monsters"})
+	->Unit(benchmark::kMillisecond)
+	->Iterations(150);
