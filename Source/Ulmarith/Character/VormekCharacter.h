@@ -281,6 +281,22 @@ public:
 	bool IsFinalSaveMade() const { return bFinalSaveMade; }
 	bool IsTravelling() const { return bTravelling; }
 
+	// Zone travel (server): what the confirmation of the pre-travel save needs to go on or to
+	// give the fee back.
+	struct FZoneTravelRequest
+	{
+		TWeakObjectPtr<AVormekCharacter> Character;
+		std::string Address;
+		int32 Zone = 0;
+		int32 Target = 0;
+		int32 Fee = 0;
+	};
+	// The barrier load behind the pre-travel save has ended: travel when it holds the new zone.
+	static void OnZoneTravelSaveConfirmed(
+		const FZoneTravelRequest& Travel, bool bSuccess, const FVormekCharacterSaveRequest& Loaded);
+	// Gives the fee back, clears both latches, tells the player why and saves the character here.
+	static void CancelZoneTravel(TWeakObjectPtr<AVormekCharacter> Character, int32 Fee, const std::string& Text);
+
 	// RepNotify handlers; the server runs some of their bodies itself.
 	void OnRep_CharacterState();
 	void OnRep_Vitals();
