@@ -12,13 +12,16 @@
 #include "Core/RandomStream.h"
 #include "GameFramework/Character.h"
 #include "GameFramework/TimerManager.h"
+#include "Http/IHttpResponse.h"
 #include "Net/RemoteFunctions.h"
 #include "Net/Replication.h"
 
 #include <string>
 #include <vector>
 
+class APlayerController;
 class AVormekMonster;
+class UVormekGameInstance;
 class UAnimSequence;
 class UCameraComponent;
 class USpringArmComponent;
@@ -296,6 +299,17 @@ public:
 		const FZoneTravelRequest& Travel, bool bSuccess, const FVormekCharacterSaveRequest& Loaded);
 	// Gives the fee back, clears both latches, tells the player why and saves the character here.
 	static void CancelZoneTravel(TWeakObjectPtr<AVormekCharacter> Character, int32 Fee, const std::string& Text);
+	// Zone travel (owning client): what the join ticket's answer needs to travel on.
+	struct FZoneTicketRequest
+	{
+		TWeakObjectPtr<APlayerController> Controller;
+		TWeakObjectPtr<UVormekGameInstance> Instance;
+		std::string Address;
+		std::string AccessToken;
+		std::string ApiBaseUrl;
+		int32 Target = 0;
+	};
+	static void OnZoneJoinTicketResponse(const FZoneTicketRequest& Travel, FHttpResponsePtr Response, bool bConnected);
 
 	// RepNotify handlers; the server runs some of their bodies itself.
 	void OnRep_CharacterState();

@@ -167,34 +167,42 @@ void AVormekCharacter::ClientTravelToZone_Implementation(const std::string& Addr
 	Request->SetURL(Printf("%s/public/v1/characters/%lld/join-ticket", BaseUrl, CharacterId));
 	Request->SetHeader("Authorization", "Bearer " + Token);
 	Request->SetTimeout(JoinTicketTimeoutSeconds);
-	const TWeakObjectPtr<APlayerController> WeakController(Controller);
-	const TWeakObjectPtr<UVormekGameInstance> WeakInstance(Instance);
+	FZoneTicketRequest Travel;
+	Travel.Controller = TWeakObjectPtr<APlayerController>(Controller);
+	Travel.Instance = TWeakObjectPtr<UVormekGameInstance>(Instance);
+	Travel.Address = Address;
+	Travel.AccessToken = Token;
+	Travel.ApiBaseUrl = BaseUrl;
+	Travel.Target = Target;
 	Request->OnProcessRequestComplete().BindLambda(
-		[WeakController, WeakInstance, Address, Token, BaseUrl, Target](
-			FHttpRequestPtr, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-		{
-			APlayerController* Traveller = WeakController.Get();
-			std::string Ticket;
-			std::shared_ptr<FJsonObject> Answer;
-			// A ticket goes into the travel URL: one outside the ticket form could add options to it.
-			const bool bGood = Traveller && bConnectedSuccessfully && Response && Response->GetResponseCode() == 200 &&
-				FJsonSerializer::Deserialize(Response->GetContentAsString(), Answer) && Answer &&
-				Answer->TryGetStringField("ticket", Ticket) && IsValidJoinTicket(Ticket);
-			if (!bGood)
-			{
-				UE_LOG(LogTemp, Warning, "Vormek portals: no join ticket for the other zone");
-				ReturnToMainMenu(Traveller);
-				return;
-			}
-			if (UVormekGameInstance* Owner = WeakInstance.Get())
-			{
-				Owner->SetJoinCredentials(Ticket, Token, BaseUrl);
-			}
-			Traveller->ClientTravel(
-				VormekTravelUrl::MakeZoneChangeUrl(Address, Ticket, Target), ETravelType::TRAVEL_Absolute);
-		});
+		[Travel](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ AVormekCharacter::OnZoneJoinTicketResponse(Travel, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
 		ReturnToMainMenu(Controller);
 	}
+}
+
+void AVormekCharacter::OnZoneJoinTicketResponse(
+	const FZoneTicketRequest& Travel, FHttpResponsePtr Response, bool bConnected)
+{
+	APlayerController* Traveller = Travel.Controller.Get();
+	std::string Ticket;
+	std::shared_ptr<FJsonObject> Answer;
+	// The ticket goes into the travel URL: one outside the ticket form could add options to it.
+	const bool bGood = Traveller && bConnected && Response && Response->GetResponseCode() == 200 &&
+		FJsonSerializer::Deserialize(Response->GetContentAsString(), Answer) && Answer &&
+		Answer->TryGetStringField("ticket", Ticket) && IsValidJoinTicket(Ticket);
+	if (!bGood)
+	{
+		UE_LOG(LogTemp, Warning, "Vormek portals: no join ticket for the other zone");
+		ReturnToMainMenu(Traveller);
+		return;
+	}
+	if (UVormekGameInstance* Owner = Travel.Instance.Get())
+	{
+		Owner->SetJoinCredentials(Ticket, Travel.AccessToken, Travel.ApiBaseUrl);
+	}
+	Traveller->ClientTravel(
+		VormekTravelUrl::MakeZoneChangeUrl(Travel.Address, Ticket, Travel.Target), ETravelType::TRAVEL_Absolute);
 }
