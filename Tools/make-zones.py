@@ -364,7 +364,7 @@ def nav_flags(zone, objects):
         if collision and "tree" not in asset.lower():
             reach = 1300 if "plaza" in asset or "fightsite" in asset or "areapotal" in asset else 900
             if "pillar" in asset:
-                reach = 200
+                reach = 120
             walls += [(x, y, reach) for x, y, _, _ in placements if "fightsite" not in asset]
     water = [(mix(zone["seed"], 55, n) % 90000 + 6000, -(mix(zone["seed"], 56, n) % 90000 + 6000), 1500)
              for n in range(6)]
