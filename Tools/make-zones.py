@@ -60,6 +60,9 @@ MONSTERS = {
     2959: ("Kabandha", "SK_MON_Kabandha", 42, 3700, (66, 99), 650, 92, (30, 60), 5),
 }
 
+# Rigs of monsters that no spawn table places yet (summons and the asset cases name them).
+EXTRA_MONSTER_ASSETS = ["SK_MON_Mlecchas_Karmana", "SK_MON_Varaha_Raja"]
+
 NPC_MODELS = ["NPC_Rovidez_guard", "NPC_K1_Hunter", "NPC_K1_Master", "NPC_Zevezazo_chiefguard", "NPC_K2_Monk"]
 
 # The three zones. Places are in world centimetres; heights in centimetres.
@@ -518,8 +521,7 @@ def text_files():
                 "scalars": {"Section": section}})
         for asset, (mesh, _, _) in objects.items():
             files["Generated/%s/%s.json" % (name, asset)] = dump_mesh(mesh.asset(main))
-    for monster in sorted(MONSTERS):
-        asset = MONSTERS[monster][1]
+    for asset in [MONSTERS[monster][1] for monster in sorted(MONSTERS)] + EXTRA_MONSTER_ASSETS:
         files.update(rig_files("Monsters/" + asset[3:], asset, "Bip01_", CLIPS, 160))
     for model in NPC_MODELS:
         files.update(rig_files("NpcRigs/SK_NPC_" + model, "SK_NPC_" + model, "Bip01_", ["IDL"], 180))
@@ -557,6 +559,7 @@ def owned_files(content):
             if os.path.exists(os.path.join(content, "Terrain", name + suffix)):
                 owned.add("Terrain/" + name + suffix)
         folders = ["Generated/" + name] + ["Generated/Monsters/" + MONSTERS[m][1][3:] for m in MONSTERS]
+        folders += ["Generated/Monsters/" + asset[3:] for asset in EXTRA_MONSTER_ASSETS]
         folders += ["Generated/NpcRigs/SK_NPC_" + model for model in NPC_MODELS]
         for folder in folders:
             for base, _, names in os.walk(os.path.join(content, folder)):
