@@ -16,6 +16,9 @@ add_custom_command(OUTPUT ${ZoneBinaries}
 	VERBATIM)
 add_custom_target(ZoneContent ALL DEPENDS ${ZoneBinaries})
 add_dependencies(Ulmarith ZoneContent)
+if(TARGET UlmarithUnitTests)
+	add_dependencies(UlmarithUnitTests ZoneContent)
+endif()
 
 if(ULMARITH_BUILD_TESTS)
 	add_test(NAME ZoneContent.GeneratorReproducesFiles
