@@ -13,14 +13,17 @@
 #include "Core/RandomStream.h"
 #include "GameFramework/Character.h"
 #include "GameFramework/TimerManager.h"
+#include "Http/IHttpResponse.h"
 #include "Net/RemoteFunctions.h"
 #include "Net/Replication.h"
 
 #include <string>
 #include <vector>
 
+class APlayerController;
 class AVormekMonster;
 struct FVormekSkillLevelDef;
+class UVormekGameInstance;
 class UAnimSequence;
 class UCameraComponent;
 class USpringArmComponent;
@@ -382,6 +385,33 @@ public:
 	bool IsRestoreBlocked() const { return bRestoreBlocked; }
 	bool IsFinalSaveMade() const { return bFinalSaveMade; }
 	bool IsTravelling() const { return bTravelling; }
+
+	// Zone travel (server): what the confirmation of the pre-travel save needs to go on or to
+	// give the fee back.
+	struct FZoneTravelRequest
+	{
+		TWeakObjectPtr<AVormekCharacter> Character;
+		std::string Address;
+		int32 Zone = 0;
+		int32 Target = 0;
+		int32 Fee = 0;
+	};
+	// The barrier load behind the pre-travel save has ended: travel when it holds the new zone.
+	static void OnZoneTravelSaveConfirmed(
+		const FZoneTravelRequest& Travel, bool bSuccess, const FVormekCharacterSaveRequest& Loaded);
+	// Gives the fee back, clears both latches, tells the player why and saves the character here.
+	static void CancelZoneTravel(TWeakObjectPtr<AVormekCharacter> Character, int32 Fee, const std::string& Text);
+	// Zone travel (owning client): what the join ticket's answer needs to travel on.
+	struct FZoneTicketRequest
+	{
+		TWeakObjectPtr<APlayerController> Controller;
+		TWeakObjectPtr<UVormekGameInstance> Instance;
+		std::string Address;
+		std::string AccessToken;
+		std::string ApiBaseUrl;
+		int32 Target = 0;
+	};
+	static void OnZoneJoinTicketResponse(const FZoneTicketRequest& Travel, FHttpResponsePtr Response, bool bConnected);
 
 	// RepNotify handlers; the server runs some of their bodies itself.
 	void OnRep_CharacterState();

@@ -21,5 +21,6 @@ void NetSerializeValue(FNetArchive& Ar, FVormekQuestProgress& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekQuestLog& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekTradeOfferItem& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPersonalShopEntry& Value);
+void NetSerializeValue(FNetArchive& Ar, FVormekNpcShopEntry& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekMonsterLeg& Value);

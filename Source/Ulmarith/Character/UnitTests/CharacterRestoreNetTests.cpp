@@ -40,8 +40,9 @@ const char* const AccountToken = "account-access-token";
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
 const char* const Key15 = "MDEyMzQ1Njc4OWFiY2Rl";
 
+// On the town ground of Rovidez, the zone the server runs.
 const char* const StoredState =
-	R"({"characterId":77,"classId":2,"name":"Yaksa77","zoneId":7,"x":120,"y":220,"z":330,"yaw":135,"level":4,)"
+	R"({"characterId":77,"classId":2,"name":"Yaksa77","zoneId":1,"x":50500,"y":-76500,"z":1100,"yaw":135,"level":4,)"
 	R"("prana":10,"gold":20,"health":50,"inventory":[{"container":0,"slot":3,"itemId":100,"quantity":5,)"
 	R"("props":{"roll":{"value":9007199254740993}}}]})";
 
@@ -208,14 +209,14 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 		}));
 	AVormekCharacter* Character = Worlds.ServerCharacter();
 	EXPECT_EQ(Character->CharacterId, 77);
-	EXPECT_EQ(Character->ZoneId, 7);
+	EXPECT_EQ(Character->ZoneId, 1);
 	EXPECT_EQ(Character->ClassId, 2);
 	EXPECT_EQ(Character->CharacterName, "Yaksa77");
 	EXPECT_EQ(Character->Level, 4);
 	EXPECT_EQ(Character->Gold, 20);
 	EXPECT_EQ(Character->Vitals.Health, 50);
-	EXPECT_NEAR(Character->GetActorLocation().X, 120.0, 1e-3);
-	EXPECT_NEAR(Character->GetActorLocation().Y, 220.0, 1e-3);
+	EXPECT_NEAR(Character->GetActorLocation().X, 50500.0, 1e-3);
+	EXPECT_NEAR(Character->GetActorLocation().Y, -76500.0, 1e-3);
 	EXPECT_NEAR(Character->GetActorRotation().Yaw, 135.0, 1e-3);
 	ASSERT_EQ(Character->GetInventorySlots().size(), 1u);
 	EXPECT_EQ(Character->GetInventorySlots()[0].PropsJson, R"({"roll":{"value":9007199254740993}})");
@@ -244,7 +245,7 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.FindRequest("/characters/77/save") != nullptr; }));
 	const FFakeHttpTransport::FRecordedRequest* Save = Worlds.FindRequest("/characters/77/save");
 	EXPECT_EQ(Save->Verb, "POST");
-	EXPECT_TRUE(Str::Contains(Save->Body, R"("zoneId":7,"x":400,"y":500)", ESearchCase::CaseSensitive)) << Save->Body;
+	EXPECT_TRUE(Str::Contains(Save->Body, R"("zoneId":1,"x":400,"y":500)", ESearchCase::CaseSensitive)) << Save->Body;
 	EXPECT_TRUE(Str::Contains(Save->Body, "9007199254740993", ESearchCase::CaseSensitive)) << Save->Body;
 	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.ServerCharacter() == nullptr; }));
 	EXPECT_EQ(Worlds.Http->GetRequests().size(), 4u);

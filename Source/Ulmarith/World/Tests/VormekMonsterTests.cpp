@@ -1,12 +1,20 @@
 #include "World/VormekMonster.h"
 #include "World/VormekSpawnTables.h"
 
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
 #include "Automation/AutomationTest.h"
+#include "Core/Format.h"
+#include "Core/Paths.h"
+
+#include <set>
 
 namespace
 {
 constexpr uint32 MonsterCaseFlags =
 	EAutomationTestFlags::EditorContext | EAutomationTestFlags::ClientContext | EAutomationTestFlags::EngineFilter;
+// The asset cases load converted content, so they stay out of client-context runs.
+constexpr uint32 MonsterAssetCaseFlags = EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter;
 } // namespace
 
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekSpawnTableTest, "Vormek.Monsters.SpawnTable", MonsterCaseFlags)
@@ -81,5 +89,69 @@ bool FVormekMonsterWanderTest::RunTest(const std::string&)
 		"a point without range stays at the point", VormekMonster::PickWanderPoint(Home, 0.0, Home, Stream), Home);
 	const FVector2D Back = VormekMonster::PickWanderPoint(Home, 2400.0, FVector2D(11000.0, -1000.0), Stream);
 	TestTrue("a monster outside its range walks back toward it", (Back - Home).SizeSquared() < 100000000.0);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekMonsterAssetsTest, "Vormek.Monsters.Assets", MonsterAssetCaseFlags)
+bool FVormekMonsterAssetsTest::RunTest(const std::string&)
+{
+	TestEqual("mesh path", VormekMonster::GetMonsterMeshPath("SK_MON_Varaha"),
+		"/Game/Generated/Monsters/MON_Varaha/SK_MON_Varaha.SK_MON_Varaha");
+	TestEqual("clip path", VormekMonster::GetMonsterClipPath("SK_MON_Varaha", "WLK"),
+		"/Game/Generated/Monsters/MON_Varaha/SK_MON_VarahaWLK.SK_MON_VarahaWLK");
+	for (const char* Asset : {"SK_MON_Vasabhum", "SK_MON_Mlecchas_Karmana", "SK_MON_Varaha_Raja"})
+	{
+		TestNotNull(Asset, LoadObject<USkeletalMesh>(nullptr, VormekMonster::GetMonsterMeshPath(Asset)));
+		for (const char* Clip : {"STD", "WLK", "HIT", "DIE"})
+		{
+			TestNotNull(Asset, LoadObject<UAnimSequence>(nullptr, VormekMonster::GetMonsterClipPath(Asset, Clip)));
+		}
+	}
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekMonsterRestoredAssetsTest, "Vormek.Monsters.RestoredAssets", MonsterAssetCaseFlags)
+bool FVormekMonsterRestoredAssetsTest::RunTest(const std::string&)
+{
+	std::set<std::string> Assets;
+	for (const char* Map : {"Rovidez", "Zevezazo", "Dora"})
+	{
+		std::string Text;
+		FFileHelper::LoadFileToString(
+			Text, FPaths::Combine(FPaths::ProjectContentDir(), std::string("Terrain/") + Map + "Spawns.json"));
+		std::vector<FVormekSpawnGroupDef> Groups;
+		if (!TestTrue("zone spawn table", VormekMonster::ParseSpawnTable(Text, Groups)))
+		{
+			continue;
+		}
+		for (const FVormekSpawnGroupDef& Group : Groups)
+		{
+			const std::string Asset = Group.Asset.ToString();
+			if (!Assets.insert(Asset).second)
+			{
+				continue;
+			}
+			const USkeletalMesh* Mesh = LoadObject<USkeletalMesh>(nullptr, VormekMonster::GetMonsterMeshPath(Asset));
+			if (!Mesh)
+			{
+				AddError(Printf("Expected '%s' to be not null.", Asset));
+				continue;
+			}
+			for (const char* Code : {"STD", "WLK", "RUN"})
+			{
+				const UAnimSequence* Clip =
+					LoadObject<UAnimSequence>(nullptr, VormekMonster::GetMonsterClipPath(Asset, Code));
+				if (!Clip)
+				{
+					AddError(Printf("Expected '%s%s' to be not null.", Asset, Code));
+					continue;
+				}
+				TestEqual("animation fits the restored model", Mesh->GetSkeleton(), Clip->GetSkeleton());
+				TestTrue("animation is playable", Clip->GetPlayLength() > 0.0f);
+			}
+		}
+	}
+	AddInfo(Printf("Validated %d distinct monster models", int32(Assets.size())));
 	return true;
 }

@@ -1,0 +1,323 @@
+// A zone change between two zone server processes: a ticketed player on Rovidez uses the portal
+// to Zevezazo, is saved with its arrival point, and once the save is confirmed fetches a ticket
+// for the other zone, travels there over UDP and is restored at the destination portal. The
+// persistence and account services are one loopback HTTP backend in this process.
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekGameInstance.h"
+
+#include "Core/Format.h"
+#include "Core/Ticker.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+#include "Http/HttpModule.h"
+#include "Http/TestServer/HttpTestServer.h"
+#include "Net/NetTravel.h"
+#include "Json/JsonSerializer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
+const char* const AccountToken = "account-access-token";
+const std::string FirstTicket = "Rq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
+const std::string SecondTicket = "Zx9Lm2Qp7Wv4Ns8Kd3Hf6Jb1Tc5Gy0Ra_Ue-Io2Pl3w";
+const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
+
+uint16 PickFreeUdpPort()
+{
+	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t Length = sizeof(Address);
+	uint16 Port = 0;
+	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
+	{
+		Port = ntohs(Address.sin_port);
+	}
+	if (Socket >= 0)
+	{
+		::close(Socket);
+	}
+	return Port;
+}
+
+std::string ReadFile(const std::string& Path)
+{
+	std::ifstream File(Path);
+	std::stringstream Text;
+	Text << File.rdbuf();
+	return Text.str();
+}
+
+// The persistence API (tickets, state, saves) and the account API (join tickets, keys) for
+// character 77. Called on the server's threads.
+class FLoopbackServices
+{
+public:
+	FLoopbackServices()
+	{
+		State = R"({"characterId":77,"classId":2,"name":"Yaksa77","zoneId":1,"x":56000,"y":-79100,"z":1215,)"
+				R"("yaw":0,"level":4,"prana":10,"gold":20,"health":50,"inventory":[]})";
+		Unused.insert(FirstTicket);
+		Server.SetHandler([this](const FHttpTestServer::FRequest& Request) { return Answer(Request); });
+	}
+
+	std::vector<std::string> GetSaves()
+	{
+		std::lock_guard Lock(Mutex);
+		return Saves;
+	}
+
+	FHttpTestServer Server;
+
+private:
+	FHttpTestServer::FResponse Answer(const FHttpTestServer::FRequest& Request)
+	{
+		std::lock_guard Lock(Mutex);
+		const bool bService = Request.GetHeader("Authorization") == std::string("Bearer ") + PersistenceToken;
+		const bool bAccount = Request.GetHeader("Authorization") == std::string("Bearer ") + AccountToken;
+		if (bService && Request.Method == "POST" && Request.Path == "/internal/game/join-tickets/consume")
+		{
+			std::shared_ptr<FJsonObject> Body;
+			std::string Ticket;
+			if (!FJsonSerializer::Deserialize(Request.Body, Body) || !Body ||
+				!Body->TryGetStringField("ticket", Ticket) || Unused.erase(Ticket) == 0)
+			{
+				return {404, "{}"};
+			}
+			return {200, Printf(R"({"identifier":"%s","key":"%s","characterId":77})", Ticket, Key16)};
+		}
+		if (bService && Request.Method == "GET" && Request.Path == "/internal/characters/77/state")
+		{
+			return {200, State};
+		}
+		if (bService && Request.Method == "POST" && Request.Path == "/internal/characters/77/save")
+		{
+			Saves.push_back(Request.Body);
+			State = R"({"characterId":77,"classId":2,"name":"Yaksa77",)" + Request.Body.substr(1);
+			return {204, ""};
+		}
+		if (bAccount && Request.Method == "POST" && Request.Path == "/public/v1/characters/77/join-ticket")
+		{
+			Unused.insert(SecondTicket);
+			return {200, Printf(R"({"ticket":"%s"})", SecondTicket)};
+		}
+		for (const std::string& Ticket : {FirstTicket, SecondTicket})
+		{
+			if (bAccount && Request.Method == "GET" &&
+				Request.Path == "/public/v1/join-tickets/" + Ticket + "/dtls-key")
+			{
+				return {200, Printf(R"({"identifier":"%s","key":"%s"})", Ticket, Key16)};
+			}
+		}
+		return {404, "{}"};
+	}
+
+	std::mutex Mutex;
+	std::string State;
+	std::vector<std::string> Saves;
+	std::set<std::string> Unused;
+};
+
+// One zone server, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+class FZoneServerProcess
+{
+public:
+	bool Start(const std::vector<std::string>& Options, const std::string& PersistenceUrl, const std::string& LogPath)
+	{
+		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
+		if (::access(Executable.c_str(), X_OK) != 0)
+		{
+			return false;
+		}
+		std::vector<std::string> Arguments = {Executable, "-server", "-NoLogFile", "-RunSeconds=60"};
+		Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+		std::vector<char*> Argv;
+		for (std::string& Argument : Arguments)
+		{
+			Argv.push_back(Argument.data());
+		}
+		Argv.push_back(nullptr);
+		std::vector<std::string> Environment = {
+			"VORMEK_PERSISTENCE_URL=" + PersistenceUrl, std::string("VORMEK_PERSISTENCE_TOKEN=") + PersistenceToken};
+		for (char** Entry = environ; *Entry; ++Entry)
+		{
+			const std::string Variable(*Entry);
+			if (Variable.rfind("VORMEK_", 0) != 0)
+			{
+				Environment.push_back(Variable);
+			}
+		}
+		std::vector<char*> Envp;
+		for (std::string& Entry : Environment)
+		{
+			Envp.push_back(Entry.data());
+		}
+		Envp.push_back(nullptr);
+		posix_spawn_file_actions_t Actions;
+		posix_spawn_file_actions_init(&Actions);
+		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
+		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+		posix_spawn_file_actions_destroy(&Actions);
+		return Result == 0;
+	}
+
+	void Stop()
+	{
+		if (Pid <= 0)
+		{
+			return;
+		}
+		::kill(Pid, SIGTERM);
+		for (int32 Wait = 0; Wait < 100; ++Wait)
+		{
+			if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
+			{
+				Pid = 0;
+				return;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		::kill(Pid, SIGKILL);
+		::waitpid(Pid, nullptr, 0);
+		Pid = 0;
+	}
+
+	~FZoneServerProcess() { Stop(); }
+
+private:
+	pid_t Pid = 0;
+};
+
+// Frames at 60 Hz in real time, with the client's HTTP, until the condition holds or time runs out.
+bool RunUntil(UGameInstance* Client, const std::function<bool()>& Condition, double Seconds)
+{
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+	while (std::chrono::steady_clock::now() < Deadline)
+	{
+		if (Condition())
+		{
+			return true;
+		}
+		FHttpModule::Get().Tick(1.0f / 60.0f);
+		Client->GetWorld()->Tick(1.0f / 60.0f);
+		FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+		std::this_thread::sleep_for(std::chrono::milliseconds(16));
+	}
+	return Condition();
+}
+
+AVormekCharacter* ReadyPawn(UGameInstance* Client, int32 Zone)
+{
+	ULocalPlayer* Player = Client->GetFirstGamePlayer();
+	APlayerController* Controller = Player ? Player->PlayerController : nullptr;
+	AVormekCharacter* Pawn = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
+	return Client->GetWorld()->GetNetMode() == NM_Client && Pawn && Pawn->bStateReady && Pawn->ZoneId == Zone ? Pawn
+																											  : nullptr;
+}
+} // namespace
+
+TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPortal)
+{
+	FLoopbackServices Services;
+	ASSERT_TRUE(Services.Server.Start());
+	const uint16 RovidezPort = PickFreeUdpPort();
+	const uint16 ZevezazoPort = PickFreeUdpPort();
+	ASSERT_TRUE(RovidezPort != 0 && ZevezazoPort != 0 && RovidezPort != ZevezazoPort);
+	const std::string Endpoints =
+		Printf("-VormekZoneEndpoints=1=127.0.0.1:%d,2=127.0.0.1:%d", int32(RovidezPort), int32(ZevezazoPort));
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneTravel";
+	std::filesystem::create_directories(LogDir);
+	const std::string RovidezLog = LogDir + "/Rovidez.log";
+	const std::string ZevezazoLog = LogDir + "/Zevezazo.log";
+	FZoneServerProcess Rovidez;
+	FZoneServerProcess Zevezazo;
+	if (!Rovidez.Start(
+			{Printf("-Port=%d", int32(RovidezPort)), "-VormekZone=1", Endpoints, "-SavedDir=" + LogDir + "/1"},
+			Services.Server.GetBaseUrl(), RovidezLog))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	ASSERT_TRUE(Zevezazo.Start(
+		{Printf("-Port=%d", int32(ZevezazoPort)), "-VormekZone=2", Endpoints, "-SavedDir=" + LogDir + "/2"},
+		Services.Server.GetBaseUrl(), ZevezazoLog));
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	UVormekGameInstance* Client = Cast<UVormekGameInstance>(
+		NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+	Client->InitializeStandalone(FName("Entry"));
+	StartGameWorld(Client, NM_Standalone);
+	const auto Logs = [&]
+	{
+		return "Rovidez:\n" + ReadFile(RovidezLog) + "\nZevezazo:\n" + ReadFile(ZevezazoLog);
+	};
+	const auto Listening = [&]
+	{
+		return ReadFile(RovidezLog).find("Net: listening on port") != std::string::npos &&
+			ReadFile(ZevezazoLog).find("Net: listening on port") != std::string::npos;
+	};
+	ASSERT_TRUE(RunUntil(Client, Listening, 30.0)) << Logs();
+
+	// The player enters Rovidez with its first ticket and is restored on the portal altar.
+	Client->SetJoinCredentials(FirstTicket, AccountToken, Services.Server.GetBaseUrl());
+	Client->GetFirstGamePlayer()->PlayerController->ClientTravel(
+		Printf("127.0.0.1:%d?JoinTicket=%s?EncryptionToken=%s", int32(RovidezPort), FirstTicket, FirstTicket),
+		ETravelType::TRAVEL_Absolute);
+	ASSERT_TRUE(RunUntil(
+		Client, [&] { return ReadyPawn(Client, 1) != nullptr; }, 30.0))
+		<< Logs();
+
+	// It takes the portal to Zevezazo: saved with its arrival point, then on the other server.
+	ReadyPawn(Client, 1)->ServerUsePortal(101, 121);
+	ASSERT_TRUE(RunUntil(
+		Client, [&] { return ReadyPawn(Client, 2) != nullptr; }, 30.0))
+		<< Logs();
+	const FVector Arrived = ReadyPawn(Client, 2)->GetActorLocation();
+	EXPECT_TRUE(Arrived.X >= 11800.0 && Arrived.X <= 13200.0 && Arrived.Y >= -50200.0 && Arrived.Y <= -49000.0)
+		<< Arrived.ToString();
+
+	const std::vector<std::string> Saves = Services.GetSaves();
+	ASSERT_EQ(Saves.size(), 1u) << "only the pre-travel save, none at the logout that follows";
+	EXPECT_NE(Saves[0].find("\"zoneId\":2"), std::string::npos) << Saves[0];
+	const std::string Log = Logs();
+	EXPECT_NE(Log.find("Vormek portals: character 77 takes 101 -> 121 (zone 1 -> 2), fee 0"), std::string::npos) << Log;
+	EXPECT_NE(Log.find("Vormek map: zone 2 (Zevezazo)"), std::string::npos);
+
+	Client->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	RunUntil(
+		Client, [&] { return Client->GetWorld()->GetNetMode() == NM_Standalone; }, 10.0);
+	Rovidez.Stop();
+	Zevezazo.Stop();
+	Client->Shutdown();
+	Client->RemoveFromRoot();
+	Client->MarkAsGarbage();
+	CollectGarbage();
+	Services.Server.Stop();
+}
