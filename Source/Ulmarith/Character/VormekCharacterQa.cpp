@@ -143,17 +143,30 @@ void AVormekCharacter::RunQaSetup()
 			int32 QaMonster = 0;
 			if (FParse::Value(CommandLine, "VormekQaMonster=", QaMonster) && QaMonster > 0 && IsOfflineWorld())
 			{
+				// The zone's ground begins play after the player's character, in the same frame: the
+				// target is summoned on the next tick, when its standing point can be found.
 				bQaSummonAttempted = true;
-				const FVector Standing =
-					VormekGround::FindStandingPoint(World, ReadQaPoint(), VormekGround::StandingLift);
-				std::string SummonError;
-				AVormekMonster* Monster = VormekMonster::SummonMonster(
-					World, QaMonster, Standing + FVector(250.0, 0.0, 0.0), {}, SummonError);
-				QaSummonedMonster = Monster;
-				if (!Monster)
-				{
-					UE_LOG(LogTemp, Warning, "Vormek QA target: %s", SummonError);
-				}
+				TWeakObjectPtr<AVormekCharacter> Weak(this);
+				World->GetTimerManager().SetTimerForNextTick(
+					[Weak, QaMonster]
+					{
+						AVormekCharacter* Character = Weak.Get();
+						UWorld* SummonWorld = Character ? Character->GetWorld() : nullptr;
+						if (!SummonWorld)
+						{
+							return;
+						}
+						const FVector Standing =
+							VormekGround::FindStandingPoint(SummonWorld, ReadQaPoint(), VormekGround::StandingLift);
+						std::string SummonError;
+						AVormekMonster* Monster = VormekMonster::SummonMonster(
+							SummonWorld, QaMonster, Standing + FVector(250.0, 0.0, 0.0), {}, SummonError);
+						Character->QaSummonedMonster = Monster;
+						if (!Monster)
+						{
+							UE_LOG(LogTemp, Warning, "Vormek QA target: %s", SummonError);
+						}
+					});
 			}
 			const bool bOnce = FParse::Param(CommandLine, "VormekQaCastOnce");
 			World->GetTimerManager().SetTimer(QaCastTimer, this, &AVormekCharacter::RunQaCast, 4.0f, !bOnce, 8.0f);
