@@ -401,6 +401,10 @@ protected:
 	virtual void ServerSetAttackTarget_Implementation(AVormekMonster* Target);
 	virtual void ServerCastSkill_Implementation(int32 SkillId, AVormekMonster* Target);
 
+	// The zone change sets the travelling latch while its save is under way and clears it when the
+	// move is cancelled.
+	void SetTravelling(bool bInTravelling) { bTravelling = bInTravelling; }
+
 	// Seams that the combat, item, world and presentation work fill in; until then they change
 	// nothing, so the character plays with its own numbers only.
 	// Whether a monster is under auto-attack.

@@ -33,3 +33,13 @@ bool VormekCombat::ApplyDamage(int32& Health, int32 Amount)
 	Health = std::max(Health - Amount, 0);
 	return Health < 1;
 }
+
+int32 VormekCombat::MaxHealthFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+{
+	return Sheet.Heart * 8 + std::max(Level, 1) * 10 + 94;
+}
+
+int32 VormekCombat::MaxTpFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+{
+	return std::max(Level, 1) * 5 + 40 + Sheet.Spirit * 6;
+}
