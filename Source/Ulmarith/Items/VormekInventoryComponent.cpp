@@ -25,7 +25,8 @@ bool UVormekInventoryComponent::HasAuthorityOwner() const
 
 bool UVormekInventoryComponent::ReplaceSlots(const std::vector<FVormekInventorySlot>& NewSlots)
 {
-	if (!HasAuthorityOwner() || !VormekItems::IsValidInventory(NewSlots))
+	// Slots passed this test when it was set, so texts it already holds are not parsed again.
+	if (!HasAuthorityOwner() || !VormekItems::IsValidInventory(NewSlots, &Slots))
 	{
 		return false;
 	}

@@ -369,3 +369,24 @@ TEST(InventoryGm, GrantsAndRemovalsAreRefusedDuringAZoneChange)
 	EXPECT_EQ(Character->GetInventorySlots().size(), 1u);
 	World->DestroyWorld(false);
 }
+
+TEST(InventoryRules, AKnownListSparesOnlyTheTextsItAlreadyHeldAtTheSameIndex)
+{
+	const std::vector<FVormekInventorySlot> Known = {{Bag, 0, Horn, 2, R"({"a":1})"}, {Bag, 1, Horn, 2, "{}"}};
+	ASSERT_TRUE(VormekItems::IsValidInventory(Known));
+	std::vector<FVormekInventorySlot> Moved = Known;
+	Moved[0].Slot = 5;
+	EXPECT_TRUE(VormekItems::IsValidInventory(Moved, &Known));
+	// Texts at other indexes, and the places and counts of every entry, are still checked.
+	Moved[1].PropsJson = R"({"a":})";
+	EXPECT_FALSE(VormekItems::IsValidInventory(Moved, &Known));
+	Moved = {Known[1], Known[0]};
+	Moved[0].PropsJson = R"({"a":})";
+	EXPECT_FALSE(VormekItems::IsValidInventory(Moved, &Known));
+	Moved = Known;
+	Moved[0].Quantity = 0;
+	EXPECT_FALSE(VormekItems::IsValidInventory(Moved, &Known));
+	Moved = Known;
+	Moved[1].Slot = 0;
+	EXPECT_FALSE(VormekItems::IsValidInventory(Moved, &Known));
+}
