@@ -43,6 +43,11 @@ FVormekGmCommandResult Failed(const char* Message)
 FVormekGmCommandResult ExecuteGmItemCommand(
 	AVormekCharacter& Character, const FVormekGmCommand& Command, FVormekCharacterSaveRequest& Working)
 {
+	// During a zone change the state already sent on must stay the only copy.
+	if (!Character.CanChangeItems())
+	{
+		return Failed(VormekGmText::StateLocked);
+	}
 	const std::shared_ptr<FJsonObject>& Payload = Command.Payload;
 	int32 Container = 0;
 	int32 Slot = 0;
@@ -90,12 +95,10 @@ FVormekGmCommandResult ExecuteGmItemCommand(
 		Granted.PropsJson = "{}";
 		Slots.push_back(Granted);
 	}
-	// The change must fit what a save can carry, and the character must still take item changes
-	// (not during a zone change), so that the game and the saved state never part.
+	// The change must fit what a save can carry, so that the game and the saved state never part.
 	Working.Inventory = Slots;
 	std::string Body;
-	if (!Character.CanChangeItems() || !EncodeCharacterSnapshot(Working, Body) ||
-		!Character.Inventory->ReplaceSlots(Slots))
+	if (!EncodeCharacterSnapshot(Working, Body) || !Character.Inventory->ReplaceSlots(Slots))
 	{
 		return Failed(VormekGmText::InventoryRefused);
 	}

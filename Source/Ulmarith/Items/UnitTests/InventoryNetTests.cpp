@@ -82,6 +82,11 @@ TEST(InventoryNet, TheOwnerChangesItsItemsAndOnlyTheOwnerSeesTheList)
 	AVormekCharacter* Seen = Worlds.CopyOf(Other, Character);
 	ASSERT_TRUE(Seen);
 	EXPECT_TRUE(Seen->GetInventorySlots().empty());
+	// A client's copy is only a replica: it changes nothing itself.
+	EXPECT_FALSE(Own->Inventory->ReplaceSlots({}));
+	EXPECT_FALSE(Own->Inventory->AddItem(Horn, 1, 250, 24));
+	EXPECT_FALSE(Own->Inventory->RemoveSlotEntry(Bag, 0));
+	EXPECT_EQ(Own->GetInventorySlots().size(), 3u);
 
 	Own->ServerEquip(0);
 	ASSERT_TRUE(Worlds.StepUntil([&] { return VormekItems::FindSlotEntry(Own->GetInventorySlots(), Worn, 6); }));
@@ -363,6 +368,7 @@ TEST(InventoryGm, GrantsAndRemovalsAreRefusedDuringAZoneChange)
 	const FVormekGmCommandResult Refused = ExecuteGmCommand(World, Command);
 	EXPECT_EQ(Refused.Status, "failed");
 	EXPECT_EQ(Refused.Persistence, "not_applicable");
+	EXPECT_EQ(Refused.Message, "Personagem nao permite alterar estado agora.");
 	EXPECT_TRUE(Character->GetInventorySlots().empty());
 	Character->SetTravelling(false);
 	EXPECT_EQ(ExecuteGmCommand(World, Command).Status, "applied");
