@@ -223,6 +223,17 @@ TEST_F(ItemRequestTest, WornAttributeRowsAndCompleteSetsCountInTheMaxima)
 	Character->ServerUnequip_Implementation(13);
 	EXPECT_EQ(Character->Vitals.MaxHealth, 200);
 	EXPECT_EQ(Character->Tp.MaxHealth, 81);
+
+	// A Naga restored wearing the ring and the belt starts with the full maxima of both.
+	AVormekCharacter* Restored = World->SpawnActor<AVormekCharacter>();
+	FVormekCharacterSaveRequest State;
+	State.Inventory = {Entry(Worn, 13, Ring), Entry(Worn, 5, Belt)};
+	ASSERT_TRUE(Restored->BeginCharacterRestore(9));
+	ASSERT_TRUE(Restored->ApplyRestoredSnapshot(9, State));
+	EXPECT_EQ(Restored->Vitals.MaxHealth, 250);
+	EXPECT_EQ(Restored->Vitals.Health, 250);
+	EXPECT_EQ(Restored->Tp.MaxHealth, 99);
+	EXPECT_EQ(Restored->EquipmentStats.Defense, 8);
 }
 
 TEST_F(ItemRequestTest, PotionsHealAndPickUpTakesTheNearestItemWithinReach)
