@@ -102,6 +102,10 @@ FVormekGmCommandResult ExecuteGmItemCommand(
 	{
 		return Failed(VormekGmText::InventoryRefused);
 	}
+	if (Container == int32(EVormekItemContainer::Equipment))
+	{
+		Character.RecomputeEquipmentStats();
+	}
 	Character.ForceNetUpdate();
 	Character.RequestCharacterSave();
 	FVormekGmCommandResult Result;

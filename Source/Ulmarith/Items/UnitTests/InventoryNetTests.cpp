@@ -384,6 +384,15 @@ TEST(InventoryGm, GrantsAndRemovalsAreRefusedDuringAZoneChange)
 	Character->SetTravelling(false);
 	EXPECT_EQ(ExecuteGmCommand(World, Command).Status, "applied");
 	EXPECT_EQ(Character->GetInventorySlots().size(), 1u);
+
+	// A grant to an equipment place is worn at once.
+	Object->GetObjectField("payload")->SetNumberField("container", 1);
+	Object->GetObjectField("payload")->SetNumberField("slot", 13);
+	Object->GetObjectField("payload")->SetNumberField("itemId", Ring);
+	ASSERT_TRUE(ParseGmCommandEnvelope(Object, Command, Error));
+	const int32 MaxBefore = Character->Vitals.MaxHealth;
+	EXPECT_EQ(ExecuteGmCommand(World, Command).Status, "applied");
+	EXPECT_EQ(Character->Vitals.MaxHealth, MaxBefore + 50);
 	World->DestroyWorld(false);
 }
 
