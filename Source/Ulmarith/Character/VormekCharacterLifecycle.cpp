@@ -284,30 +284,11 @@ void AVormekCharacter::GetEffectiveAttributes(FVormekAttributes& Out) const
 	AddAttributeBonusByCode(Out, 4210, All + Skills.SumPassiveEffect(Catalog, 4210, -1));
 	AddAttributeBonusByCode(Out, 4220, All + Skills.SumPassiveEffect(Catalog, 4220, -1));
 	AddAttributeBonusByCode(Out, 4230, All + Skills.SumPassiveEffect(Catalog, 4230, -1));
-	// The chakra rows of the worn items and of their complete sets.
-	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
-	std::unordered_set<int32> Worn;
-	for (const FVormekInventorySlot& Slot : GetInventorySlots())
+	// The attribute rows of the worn items and of the complete sets they make; other codes add
+	// nothing here.
+	for (const FVormekEffectRow& Row : VormekItemSets::CollectWornEffectRows(GetInventorySlots()))
 	{
-		if (Slot.Container != int32(EVormekItemContainer::Equipment))
-		{
-			continue;
-		}
-		Worn.insert(Slot.ItemId);
-		if (const FVormekItemDef* Item = Items.FindItem(Slot.ItemId))
-		{
-			for (const FVormekEffectRow& Row : Item->Codes)
-			{
-				AddAttributeBonusByCode(Out, Row.Code, Row.Value);
-			}
-		}
-	}
-	if (!Worn.empty())
-	{
-		for (const FVormekEffectRow& Row : VormekItemSets::GetItemSetCatalog().CollectCompleteSetBonuses(Worn))
-		{
-			AddAttributeBonusByCode(Out, Row.Code, Row.Value);
-		}
+		AddAttributeBonusByCode(Out, Row.Code, Row.Value);
 	}
 	if (IsWindowActive(KatinStartsAt, KatinEndsAt, GetWorldSeconds()))
 	{

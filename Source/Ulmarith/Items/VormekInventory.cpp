@@ -25,29 +25,46 @@ int64 SortKey(const FVormekInventorySlot& Entry)
 }
 } // namespace
 
-bool VormekItems::IsValidInventorySlot(const FVormekInventorySlot& Entry)
+namespace
+{
+bool HasValidPlaceAndCount(const FVormekInventorySlot& Entry)
 {
 	// Compared as unsigned, so negative containers and slots fail too.
-	if (uint32(Entry.Container) > uint32(EVormekItemContainer::Storage) || uint32(Entry.Slot) > uint32(MaxSlotIndex) ||
-		Entry.ItemId < 1 || Entry.Quantity < 1 || Entry.Quantity > MaxSlotQuantity)
-	{
-		return false;
-	}
+	return uint32(Entry.Container) <= uint32(EVormekItemContainer::Storage) &&
+		uint32(Entry.Slot) <= uint32(VormekItems::MaxSlotIndex) && Entry.ItemId >= 1 && Entry.Quantity >= 1 &&
+		Entry.Quantity <= VormekItems::MaxSlotQuantity;
+}
+
+bool HasValidProps(const FVormekInventorySlot& Entry)
+{
 	// Nearly every entry holds the empty object of a new stack; it needs no parse.
 	if (Entry.PropsJson == "{}")
 	{
 		return true;
 	}
 	// A text of at most 4096 bytes cannot hold more than 4096 UTF-16 units; only longer ones are counted.
-	if (Entry.PropsJson.size() > size_t(MaxPropsJsonLength) && Str::Len16(Entry.PropsJson) > MaxPropsJsonLength)
+	if (Entry.PropsJson.size() > size_t(VormekItems::MaxPropsJsonLength) &&
+		Str::Len16(Entry.PropsJson) > VormekItems::MaxPropsJsonLength)
 	{
 		return false;
 	}
 	std::shared_ptr<FJsonObject> Object;
 	return ParseStrictJsonObject(Entry.PropsJson, Object);
 }
+} // namespace
+
+bool VormekItems::IsValidInventorySlot(const FVormekInventorySlot& Entry)
+{
+	return HasValidPlaceAndCount(Entry) && HasValidProps(Entry);
+}
 
 bool VormekItems::IsValidInventory(const std::vector<FVormekInventorySlot>& Slots)
+{
+	return IsValidInventory(Slots, nullptr);
+}
+
+bool VormekItems::IsValidInventory(
+	const std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekInventorySlot>* Known)
 {
 	if (Slots.size() > size_t(MaxInventoryEntries))
 	{
@@ -57,7 +74,9 @@ bool VormekItems::IsValidInventory(const std::vector<FVormekInventorySlot>& Slot
 	size_t Count = 0;
 	for (const FVormekInventorySlot& Entry : Slots)
 	{
-		if (!IsValidInventorySlot(Entry))
+		// A text equal to the one at the same index of a list that passed has passed already.
+		const bool bKnownProps = Known && Count < Known->size() && (*Known)[Count].PropsJson == Entry.PropsJson;
+		if (!HasValidPlaceAndCount(Entry) || (!bKnownProps && !HasValidProps(Entry)))
 		{
 			return false;
 		}

@@ -27,6 +27,9 @@ constexpr int32 StoragePlaces = 48;
 bool IsValidInventorySlot(const FVormekInventorySlot& Entry);
 // At most 200 valid entries, no two at the same place.
 bool IsValidInventory(const std::vector<FVormekInventorySlot>& Slots);
+// The same test, except that an entry's PropsJson equal to that of the entry at the same index of
+// Known, a list that passed this test, is not parsed again (most requests change places only).
+bool IsValidInventory(const std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekInventorySlot>* Known);
 
 // Tops up the bag stacks of the item below MaxStack, then opens new stacks at the free bag places
 // below Capacity, lowest first. On success the list is sorted by container and slot with the new
