@@ -1,8 +1,8 @@
 #pragma once
 
 // Where a dead monster's loot goes into the world. The monster chooses the items and their places;
-// the dropped-item actor of the items work is spawned through the function set here. Until one
-// is set the loot is only logged.
+// the spawner makes a dropped-item actor of each (VormekItems::SpawnDroppedItem) unless a test
+// puts another one in.
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
@@ -15,7 +15,7 @@ namespace VormekDrops
 // item actor.
 using FDroppedItemSpawner = void (*)(UWorld* World, const FVector& Location, int32 ItemId, int32 Quantity);
 
-// The spawner in use (null at start); the previous one is returned, so a test can put it back.
+// The spawner in use; the previous one is returned, so a test can put it back.
 FDroppedItemSpawner SetDroppedItemSpawner(FDroppedItemSpawner Spawner);
 FDroppedItemSpawner GetDroppedItemSpawner();
 } // namespace VormekDrops

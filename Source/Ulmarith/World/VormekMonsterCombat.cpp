@@ -7,6 +7,7 @@
 #include "Combat/VormekCombat.h"
 #include "Combat/VormekSkillDefense.h"
 #include "Combat/VormekStatus.h"
+#include "Items/VormekDroppedItem.h"
 #include "Items/VormekItems.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekDropSpawner.h"
@@ -37,7 +38,13 @@ constexpr double DropHeightTolerance = 150.0;
 constexpr double DropFloorMargin = 300.0;
 constexpr double DropLift = 20.0;
 
-VormekDrops::FDroppedItemSpawner GDroppedItemSpawner = nullptr;
+// Loot becomes dropped-item actors unless a test puts another spawner in.
+void SpawnDroppedItemActor(UWorld* World, const FVector& Location, int32 ItemId, int32 Quantity)
+{
+	VormekItems::SpawnDroppedItem(World, Location, ItemId, Quantity);
+}
+
+VormekDrops::FDroppedItemSpawner GDroppedItemSpawner = &SpawnDroppedItemActor;
 
 struct FSpecialAttackGroup
 {
