@@ -1,22 +1,189 @@
 #include "Backend/VormekGmCommands.h"
 
+#include "Backend/VormekCharacterStateCodec.h"
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekPlayerController.h"
+#include "World/VormekMonster.h"
+
+#include "Core/Format.h"
+#include "Core/Str.h"
+#include "GameFramework/CharacterMovementComponent.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
+
+#include <climits>
+
+namespace
+{
+FVormekGmCommandResult Failed(const char* Message)
+{
+	FVormekGmCommandResult Result;
+	Result.Message = Message;
+	return Result;
+}
+
+FVormekGmCommandResult AppliedWithSave(AVormekCharacter& Character)
+{
+	Character.ForceNetUpdate();
+	// Not awaited: the acknowledgement says so.
+	Character.RequestCharacterSave();
+	FVormekGmCommandResult Result;
+	Result.Status = "applied";
+	Result.Message = VormekGmText::Applied;
+	Result.Persistence = VormekGmPersistence::Requested;
+	return Result;
+}
+
+// The first character of that id in the world, when it is a restored player's: possessed by a
+// player controller, with authority, its state ready.
+AVormekCharacter* FindReadyCharacter(const UWorld* World, int64 CharacterId, APlayerController*& OutController)
+{
+	for (TActorIterator<AVormekCharacter> It(World); It; ++It)
+	{
+		AVormekCharacter* Character = *It;
+		if (Character->CharacterId != CharacterId)
+		{
+			continue;
+		}
+		OutController = Cast<APlayerController>(Character->GetController());
+		return OutController && Character->HasAuthority() && Character->bStateReady ? Character : nullptr;
+	}
+	return nullptr;
+}
+
+FVormekGmCommandResult Kick(UWorld& World, APlayerController& Controller, const FVormekGmCommand& Command)
+{
+	std::string Reason;
+	Command.Payload->TryGetStringField("message", Reason);
+	Reason = Str::Left16(Reason, VormekGmText::MaxKickReasonLength);
+	if (Reason.empty())
+	{
+		Reason = VormekGmText::DefaultKickReason;
+	}
+	// The reason also goes with the closing connection.
+	Controller.ClientReturnToMainMenuWithTextReason(Reason);
+	// The engine forgets a destroyed controller before it would log the player out, so the game
+	// mode hears of the departure (and makes the final save) while the pawn is still possessed.
+	APawn* Pawn = Controller.GetPawn();
+	if (AGameModeBase* GameMode = World.GetAuthGameMode())
+	{
+		GameMode->Logout(&Controller);
+	}
+	Controller.Destroy();
+	if (!IsValid(&Controller) || Controller.IsActorBeingDestroyed())
+	{
+		if (Pawn && !Pawn->IsActorBeingDestroyed())
+		{
+			Pawn->Destroy();
+		}
+		FVormekGmCommandResult Result;
+		Result.Status = "applied";
+		Result.Message = VormekGmText::KickDone;
+		return Result;
+	}
+	return Failed(VormekGmText::KickFailed);
+}
+
+FVormekGmCommandResult Teleport(AVormekCharacter& Character, APlayerController& Controller,
+	const FVormekGmCommand& Command, FVormekCharacterSaveRequest& Working)
+{
+	const std::shared_ptr<FJsonObject>& Payload = Command.Payload;
+	int32 Zone = 0;
+	double X = 0.0;
+	double Y = 0.0;
+	double Z = 0.0;
+	double Yaw = 0.0;
+	if (!ReadGmIntInRange(Payload, "zoneId", 1, INT32_MAX, Zone) || Zone != Character.ZoneId ||
+		!ReadGmNumber(Payload, "x", X) || !ReadGmNumber(Payload, "y", Y) || !ReadGmNumber(Payload, "z", Z) ||
+		!ReadGmNumber(Payload, "yaw", Yaw))
+	{
+		return Failed(VormekGmText::TeleportBadPayload);
+	}
+	Working.X = X;
+	Working.Y = Y;
+	Working.Z = Z;
+	Working.Yaw = Yaw;
+	std::string Body;
+	const FRotator Facing(0.0, Yaw, 0.0);
+	if (!EncodeCharacterSnapshot(Working, Body) || !Character.TeleportTo(FVector(X, Y, Z), Facing, false, false))
+	{
+		return Failed(VormekGmText::TeleportBlocked);
+	}
+	if (UCharacterMovementComponent* Movement = Character.GetCharacterMovement())
+	{
+		Movement->StopMovementImmediately();
+	}
+	Controller.SetControlRotation(Facing);
+	if (AVormekPlayerController* Player = Cast<AVormekPlayerController>(&Controller))
+	{
+		Player->ClientSetRotation(Facing, true);
+	}
+	return AppliedWithSave(Character);
+}
+
+// The item kinds and any unknown kind.
+FVormekGmCommandResult ChangeItems(
+	AVormekCharacter& /*Character*/, const FVormekGmCommand& Command, FVormekCharacterSaveRequest& /*Working*/)
+{
+	const std::shared_ptr<FJsonObject>& Payload = Command.Payload;
+	int32 Container = 0;
+	int32 Slot = 0;
+	int32 Quantity = 0;
+	if (!ReadGmIntInRange(Payload, "container", 0, 2, Container) ||
+		!ReadGmIntInRange(Payload, "slot", 0, 32767, Slot) || !ReadGmIntInRange(Payload, "quantity", 1, 9999, Quantity))
+	{
+		return Failed(VormekGmText::ItemBadPayload);
+	}
+	// "give_item" and "remove_item" arrive with the inventory component.
+	return Failed(VormekGmText::Unsupported);
+}
+} // namespace
 
 FVormekGmCommandResult ExecuteGmCommand(UWorld* World, const FVormekGmCommand& Command)
 {
-	FVormekGmCommandResult Result;
 	if (!(FDateTime::UtcNow() < Command.ExpiresAt))
 	{
-		Result.Message = VormekGmText::Expired;
-		return Result;
+		return Failed(VormekGmText::Expired);
 	}
 	if (!IsValid(World) || World->bIsTearingDown || World->GetNetMode() == NM_Client || !Command.Payload)
 	{
-		Result.Message = VormekGmText::WorldUnavailable;
+		return Failed(VormekGmText::WorldUnavailable);
+	}
+	APlayerController* Controller = nullptr;
+	AVormekCharacter* Character = FindReadyCharacter(World, Command.CharacterId, Controller);
+	if (!Character || !Controller)
+	{
+		return Failed(VormekGmText::CharacterNotReady);
+	}
+	if (Str::Equals(Command.Kind, "kick"))
+	{
+		return Kick(*World, *Controller, Command);
+	}
+	FVormekCharacterSaveRequest Working;
+	if (!Character->BuildSaveRequest(Working))
+	{
+		return Failed(VormekGmText::StateLocked);
+	}
+	if (Str::Equals(Command.Kind, "teleport"))
+	{
+		return Teleport(*Character, *Controller, Command, Working);
+	}
+	return ChangeItems(*Character, Command, Working);
+}
+
+FVormekGmCommandResult ExecuteGmSummon(UWorld* World, const FVormekGmSummon& Summon)
+{
+	FVormekGmCommandResult Result;
+	std::string Error;
+	if (AVormekMonster* Monster =
+			VormekMonster::SummonMonster(World, Summon.MonsterId, Summon.Location, Summon.Drops, Error))
+	{
+		Result.Status = "applied";
+		Result.Message = Printf(VormekGmText::SummonedFormat, Monster->DisplayName);
+		Result.Persistence = VormekGmPersistence::Requested;
 		return Result;
 	}
-	// A command acts only on a player character that is restored, ready and possessed by a player
-	// controller here. The module has no player character class yet, so no command finds one.
-	Result.Message = VormekGmText::CharacterNotReady;
+	Result.Message = Error;
 	return Result;
 }
