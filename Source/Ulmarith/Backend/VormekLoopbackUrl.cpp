@@ -55,7 +55,15 @@ bool IsLoopbackHttpUrl(std::string_view Url, std::string* OutHost)
 	const std::string_view Rest = Url.substr(Scheme.size());
 	const std::string_view Authority = Rest.substr(0, Rest.find_first_of("/?#"));
 	// A user part would let the text before "@" pass for the host.
-	if (Authority.empty() || Authority.find('@') != std::string_view::npos)
+	if (const size_t At = Authority.rfind('@'); At != std::string_view::npos)
+	{
+		if (OutHost)
+		{
+			*OutHost = std::string(Authority.substr(At + 1));
+		}
+		return false;
+	}
+	if (Authority.empty())
 	{
 		return false;
 	}
