@@ -13,8 +13,14 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
+#include "Http/TestServer/HttpTestServer.h"
 
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace GmBridgeTest
 {
@@ -27,6 +33,97 @@ inline void SetBridgeEnvironment(const std::string& Url, const std::string& InTo
 	FPlatformMisc::SetEnvironmentVar(VormekGmBridge::UrlVariable, Url);
 	FPlatformMisc::SetEnvironmentVar(VormekGmBridge::TokenVariable, InToken);
 }
+
+// A loopback GM service (and the persistence API's save, so that requested saves land somewhere):
+// it hands out the answers queued per path, else empty lists, and remembers every request with the
+// time it arrived. Requests without the bridge's token get 401.
+class FGmService
+{
+public:
+	using FClock = std::chrono::steady_clock;
+
+	struct FSeen
+	{
+		std::string Path;
+		std::string Body;
+		FClock::time_point At;
+		// When this request was answered from the queue.
+		bool bScripted = false;
+	};
+
+	FGmService()
+	{
+		Server.SetHandler([this](const FHttpTestServer::FRequest& Request) { return Answer(Request); });
+	}
+
+	bool Start() { return Server.Start(); }
+	std::string GetBaseUrl() const { return Server.GetBaseUrl(); }
+
+	void Queue(const std::string& Path, std::string Body)
+	{
+		std::lock_guard Lock(Mutex);
+		Scripted[Path].push_back(std::move(Body));
+	}
+
+	std::vector<FSeen> Seen(const std::string& Path) const
+	{
+		std::lock_guard Lock(Mutex);
+		std::vector<FSeen> Found;
+		for (const FSeen& Entry : Log)
+		{
+			if (Entry.Path == Path)
+			{
+				Found.push_back(Entry);
+			}
+		}
+		return Found;
+	}
+
+private:
+	FHttpTestServer::FResponse Answer(const FHttpTestServer::FRequest& Request)
+	{
+		FHttpTestServer::FResponse Response;
+		const bool bGm = Request.Path.rfind("/internal/", 0) != 0;
+		if (Request.GetHeader("Authorization") != std::string("Bearer ") + (bGm ? Token : PersistenceToken))
+		{
+			Response.Status = 401;
+			Response.Body = "{}";
+			return Response;
+		}
+		std::lock_guard Lock(Mutex);
+		FSeen Entry{Request.Path, Request.Body, FClock::now(), false};
+		std::deque<std::string>& Waiting = Scripted[Request.Path];
+		if (!Waiting.empty())
+		{
+			Response.Body = Waiting.front();
+			Waiting.pop_front();
+			Entry.bScripted = true;
+		}
+		else if (Request.Path == "/poll")
+		{
+			Response.Body = R"({"commands":[]})";
+		}
+		else if (Request.Path == "/summons/poll")
+		{
+			Response.Body = R"({"summons":[]})";
+		}
+		else if (bGm)
+		{
+			Response.Body = "{}";
+		}
+		else
+		{
+			Response.Status = 204;
+		}
+		Log.push_back(std::move(Entry));
+		return Response;
+	}
+
+	FHttpTestServer Server;
+	mutable std::mutex Mutex;
+	std::map<std::string, std::deque<std::string>> Scripted;
+	std::vector<FSeen> Log;
+};
 
 class FTestWorld
 {
