@@ -1,10 +1,12 @@
 #include "Backend/VormekGmBridgeProtocol.h"
 #include "Backend/VormekGmCommands.h"
+#include "Character/VormekCharacter.h"
 #include "Framework/VormekStrictJson.h"
 
 #include "Automation/AutomationTest.h"
 #include "Core/DateTime.h"
 #include "Core/Format.h"
+#include "GameFramework/World.h"
 
 #include <memory>
 #include <string>
@@ -62,5 +64,42 @@ bool FVormekGmCommandDecodeTest::RunTest(const std::string&)
 	Command.ExpiresAt = UtcNowPlusSeconds(-1);
 	TestEqual("A command delayed beyond its TTL cannot execute", ExecuteGmCommand(nullptr, Command).Message,
 		"Comando expirado.");
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekGmRuntimeGuardTest, "Vormek.Gm.AuthoritativeGuards", GmBridgeCaseFlags)
+
+bool FVormekGmRuntimeGuardTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	if (!TestNotNull("An isolated GM test world is available", World))
+	{
+		return false;
+	}
+	AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
+	if (!TestNotNull("An authoritative character can be spawned", Character))
+	{
+		World->DestroyWorld(false);
+		return false;
+	}
+	Character->BeginCharacterRestore(77);
+
+	FVormekGmCommand Command;
+	std::string Error;
+	ParseGmCommandEnvelope(
+		ReadEnvelope("give_item", "\"77\"", R"({"itemId":100,"quantity":2,"container":0,"slot":3,"props":{}})"),
+		Command, Error);
+	TestEqual("An incomplete character cannot receive GM mutations", ExecuteGmCommand(World, Command).Status, "failed");
+
+	FVormekCharacterSaveRequest Restored;
+	Restored.ClassId = 0;
+	Restored.ZoneId = 1;
+	Restored.Z = 500.0;
+	Restored.Level = 1;
+	Restored.Health = -1;
+	Character->ApplyRestoredSnapshot(77, Restored);
+	TestEqual("Detached pawns are not treated as connected players", ExecuteGmCommand(World, Command).Status, "failed");
+	TestEqual("Rejected commands do not grant items", int32(Character->GetInventorySlots().size()), 0);
+	World->DestroyWorld(false);
 	return true;
 }
