@@ -40,8 +40,7 @@ static void BM_GmCommandLatencyAt30Hz(benchmark::State& State)
 	for (auto _ : State)
 	{
 		++Command;
-		const std::string Expires =
-			FDateTime(FDateTime::UtcNow().GetTicks() + 120LL * 10000000LL).ToIso8601();
+		const std::string Expires = FDateTime(FDateTime::UtcNow().GetTicks() + 120LL * 10000000LL).ToIso8601();
 		Service.Queue("/poll",
 			Printf(R"({"commands":[{"id":"%08x-1111-4222-8333-444455556666","kind":"teleport","characterId":"77",)"
 				   R"("expiresAt":"%s","payload":{"zoneId":1,"x":%d,"y":0,"z":500,"yaw":0}}]})",
@@ -56,8 +55,8 @@ static void BM_GmCommandLatencyAt30Hz(benchmark::State& State)
 		}
 		const std::vector<FGmService::FSeen> Acks = Service.Seen("/ack");
 		const std::vector<FGmService::FSeen> Polls = Service.Seen("/poll");
-		const auto Answered = std::find_if(
-			Polls.rbegin(), Polls.rend(), [](const FGmService::FSeen& Poll) { return Poll.bScripted; });
+		const auto Answered =
+			std::find_if(Polls.rbegin(), Polls.rend(), [](const FGmService::FSeen& Poll) { return Poll.bScripted; });
 		if (Acks.size() <= AcksBefore || Answered == Polls.rend())
 		{
 			State.SkipWithError("the command was not acknowledged within 10 s");

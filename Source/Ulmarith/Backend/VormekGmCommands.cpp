@@ -8,7 +8,6 @@
 #include "Core/Format.h"
 #include "Core/Str.h"
 #include "GameFramework/CharacterMovementComponent.h"
-#include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
@@ -52,7 +51,7 @@ AVormekCharacter* FindReadyCharacter(const UWorld* World, int64 CharacterId, APl
 	return nullptr;
 }
 
-FVormekGmCommandResult Kick(UWorld& World, APlayerController& Controller, const FVormekGmCommand& Command)
+FVormekGmCommandResult Kick(APlayerController& Controller, const FVormekGmCommand& Command)
 {
 	std::string Reason;
 	Command.Payload->TryGetStringField("message", Reason);
@@ -61,22 +60,12 @@ FVormekGmCommandResult Kick(UWorld& World, APlayerController& Controller, const 
 	{
 		Reason = VormekGmText::DefaultKickReason;
 	}
-	// The reason also goes with the closing connection.
+	// The reason also goes with the closing connection. The kick asks for no save: the departing
+	// connection makes the engine log the player out, and the game mode saves then.
 	Controller.ClientReturnToMainMenuWithTextReason(Reason);
-	// The engine forgets a destroyed controller before it would log the player out, so the game
-	// mode hears of the departure (and makes the final save) while the pawn is still possessed.
-	APawn* Pawn = Controller.GetPawn();
-	if (AGameModeBase* GameMode = World.GetAuthGameMode())
-	{
-		GameMode->Logout(&Controller);
-	}
 	Controller.Destroy();
 	if (!IsValid(&Controller) || Controller.IsActorBeingDestroyed())
 	{
-		if (Pawn && !Pawn->IsActorBeingDestroyed())
-		{
-			Pawn->Destroy();
-		}
 		FVormekGmCommandResult Result;
 		Result.Status = "applied";
 		Result.Message = VormekGmText::KickDone;
@@ -158,7 +147,7 @@ FVormekGmCommandResult ExecuteGmCommand(UWorld* World, const FVormekGmCommand& C
 	}
 	if (Str::Equals(Command.Kind, "kick"))
 	{
-		return Kick(*World, *Controller, Command);
+		return Kick(*Controller, Command);
 	}
 	FVormekCharacterSaveRequest Working;
 	if (!Character->BuildSaveRequest(Working))

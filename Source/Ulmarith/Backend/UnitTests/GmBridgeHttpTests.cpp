@@ -112,8 +112,10 @@ TEST(GmBridgeHttp, ALoopbackServiceCommandsSummonsAndRatesAZoneServer)
 		EXPECT_NEAR(Traveller->GetActorLocation().Y, -120.0, 1e-6);
 		EXPECT_NEAR(Traveller->GetActorRotation().Yaw, 90.0, 1e-6);
 		EXPECT_NEAR(Traveller->GetController()->GetControlRotation().Yaw, 90.0, 1e-6);
-		EXPECT_TRUE(Kicked->IsActorBeingDestroyed()) << "the kicked player's character leaves the zone";
+		// The controller goes with its reason; over a connection the engine then logs the player out.
+		EXPECT_TRUE(!IsValid(KickedController) || KickedController->IsActorBeingDestroyed());
 		EXPECT_EQ(KickedController->LastKickReason, "Fim de jogo");
+		EXPECT_EQ(Kicked->GetController(), nullptr);
 		AVormekMonster* Summoned = nullptr;
 		for (TActorIterator<AVormekMonster> It(Server.World); It; ++It)
 		{
