@@ -20,7 +20,9 @@ protected:
 	void SetUp() override
 	{
 		const std::filesystem::path Shipped = std::filesystem::path(FPaths::ProjectContentDir()) / "Rules";
-		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "ZoneRules";
+		// One folder per test: ctest runs them side by side.
+		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
+			(std::string("ZoneRules-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::remove_all(Project);
 		std::filesystem::create_directories(Project / "Content");
 		std::filesystem::copy(Shipped, Project / "Content" / "Rules", std::filesystem::copy_options::recursive);
