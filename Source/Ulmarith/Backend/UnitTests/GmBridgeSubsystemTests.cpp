@@ -379,3 +379,81 @@ TEST_F(GmBridgeScheduleTest, ShutdownCancelsWhatIsInFlightAndLateAnswersChangeNo
 	TickAt(1010.0);
 	EXPECT_EQ(Http->GetRequests().size(), 2U);
 }
+
+namespace
+{
+FVormekGmCommand MakeCommand(const char* Kind, int64 CharacterId, const char* Payload)
+{
+	FVormekGmCommand Command;
+	Command.Id = GuidText(1);
+	Command.Kind = Kind;
+	Command.CharacterId = CharacterId;
+	Command.ExpiresAt = FDateTime(FDateTime::UtcNow().GetTicks() + 600LL * 10000000LL);
+	ParseStrictJsonObject(Payload, Command.Payload);
+	return Command;
+}
+} // namespace
+
+TEST(GmCommands, TeleportAndKickActOnlyOnAReadyPlayerAndRefuseBadPayloadsUnchanged)
+{
+	FTestWorld Server(false);
+	AVormekCharacter* Player = Server.SpawnReadyCharacter(77);
+	AVormekCharacter* Detached = Server.SpawnReadyCharacter(79, false);
+	ASSERT_NE(Player, nullptr);
+	ASSERT_NE(Detached, nullptr);
+	const FVector Start = Player->GetActorLocation();
+
+	const struct
+	{
+		const char* Kind;
+		int64 Id;
+		const char* Payload;
+		const char* Message;
+	} Refused[] = {
+		{"teleport", 79, R"({"zoneId":1,"x":1,"y":2,"z":3,"yaw":0})", VormekGmText::CharacterNotReady},
+		{"teleport", 80, R"({"zoneId":1,"x":1,"y":2,"z":3,"yaw":0})", VormekGmText::CharacterNotReady},
+		{"teleport", 77, R"({"zoneId":2,"x":1,"y":2,"z":3,"yaw":0})", VormekGmText::TeleportBadPayload},
+		{"teleport", 77, R"({"zoneId":1,"x":1,"y":2,"z":3})", VormekGmText::TeleportBadPayload},
+		{"teleport", 77, R"({"zoneId":1,"x":1e8,"y":2,"z":3,"yaw":0})", VormekGmText::TeleportBadPayload},
+		{"teleport", 77, R"({"zoneId":"1","x":1,"y":2,"z":3,"yaw":0})", VormekGmText::TeleportBadPayload},
+		{"dance", 77, R"({"container":0,"slot":1})", VormekGmText::ItemBadPayload},
+		{"dance", 77, R"({"container":0,"slot":1,"quantity":1})", VormekGmText::Unsupported},
+	};
+	for (const auto& Case : Refused)
+	{
+		const FVormekGmCommandResult Result =
+			ExecuteGmCommand(Server.World, MakeCommand(Case.Kind, Case.Id, Case.Payload));
+		EXPECT_EQ(Result.Status, "failed") << Case.Payload;
+		EXPECT_EQ(Result.Message, Case.Message) << Case.Payload;
+		EXPECT_EQ(Result.Persistence, "not_applicable") << Case.Payload;
+	}
+	EXPECT_TRUE(Player->GetActorLocation().Equals(Start, 1e-9)) << "no refusal moved the player";
+
+	const FVormekGmCommandResult Moved =
+		ExecuteGmCommand(Server.World, MakeCommand("Teleport", 77, R"({"zoneId":1,"x":10,"y":20,"z":30,"yaw":-45})"));
+	EXPECT_EQ(Moved.Status, "applied");
+	EXPECT_EQ(Moved.Persistence, "requested_unconfirmed");
+	EXPECT_TRUE(Player->GetActorLocation().Equals(FVector(10, 20, 30), 1e-9));
+	EXPECT_DOUBLE_EQ(Player->GetController()->GetControlRotation().Yaw, -45.0);
+
+	// A character that made its final save takes no more changes.
+	AVormekCharacter* Leaving = Server.SpawnReadyCharacter(81);
+	ASSERT_NE(Leaving, nullptr);
+	Leaving->RequestFinalSave();
+	EXPECT_EQ(ExecuteGmCommand(Server.World, MakeCommand("teleport", 81, R"({"zoneId":1,"x":1,"y":2,"z":3,"yaw":0})"))
+				  .Message,
+		VormekGmText::StateLocked);
+
+	// Kicks: the default reason, and a long one cut to 200 characters.
+	APlayerController* PlayerController = Cast<APlayerController>(Player->GetController());
+	const FVormekGmCommandResult Kicked = ExecuteGmCommand(Server.World, MakeCommand("kick", 77, "{}"));
+	EXPECT_EQ(Kicked.Status, "applied");
+	EXPECT_EQ(Kicked.Message, VormekGmText::KickDone);
+	EXPECT_EQ(PlayerController->LastKickReason, VormekGmText::DefaultKickReason);
+	EXPECT_EQ(ExecuteGmCommand(Server.World, MakeCommand("kick", 77, "{}")).Message, VormekGmText::CharacterNotReady)
+		<< "a kicked player has no controller left";
+	APlayerController* LeavingController = Cast<APlayerController>(Leaving->GetController());
+	const std::string Long(300, 'x');
+	ExecuteGmCommand(Server.World, MakeCommand("kick", 81, ("{\"message\":\"" + Long + "\"}").c_str()));
+	EXPECT_EQ(LeavingController->LastKickReason, Long.substr(0, 200));
+}
