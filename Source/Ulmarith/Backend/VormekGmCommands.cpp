@@ -54,7 +54,11 @@ AVormekCharacter* FindReadyCharacter(const UWorld* World, int64 CharacterId, APl
 FVormekGmCommandResult Kick(APlayerController& Controller, const FVormekGmCommand& Command)
 {
 	std::string Reason;
-	Command.Payload->TryGetStringField("message", Reason);
+	if (const std::shared_ptr<FJsonValue> Message = Command.Payload->TryGetField("message");
+		Message && Message->Type == EJson::String)
+	{
+		Message->TryGetString(Reason);
+	}
 	Reason = Str::Left16(Reason, VormekGmText::MaxKickReasonLength);
 	if (Reason.empty())
 	{

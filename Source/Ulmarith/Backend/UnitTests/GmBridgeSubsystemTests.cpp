@@ -456,4 +456,9 @@ TEST(GmCommands, TeleportAndKickActOnlyOnAReadyPlayerAndRefuseBadPayloadsUnchang
 	const std::string Long(300, 'x');
 	ExecuteGmCommand(Server.World, MakeCommand("kick", 81, ("{\"message\":\"" + Long + "\"}").c_str()));
 	EXPECT_EQ(LeavingController->LastKickReason, Long.substr(0, 200));
+	AVormekCharacter* Numbered = Server.SpawnReadyCharacter(82);
+	ASSERT_NE(Numbered, nullptr);
+	APlayerController* NumberedController = Cast<APlayerController>(Numbered->GetController());
+	ExecuteGmCommand(Server.World, MakeCommand("kick", 82, R"({"message":5})"));
+	EXPECT_EQ(NumberedController->LastKickReason, VormekGmText::DefaultKickReason) << "only a text is a reason";
 }
