@@ -95,6 +95,10 @@ public:
 	UGameInstanceSubsystem* GetSubsystemBase(const UClass* Class) const;
 	const std::vector<UGameInstanceSubsystem*>& GetSubsystems() const { return Subsystems; }
 
+	// An instance that cannot run says so during Init; the launch code then ends before play.
+	void RefuseStart() { bStartRefused = true; }
+	bool IsStartRefused() const { return bStartRefused; }
+
 	bool IsDedicatedServerInstance() const;
 	void SetDedicatedServer(bool bIsDedicated) { bDedicatedServer = bIsDedicated; }
 
@@ -117,4 +121,5 @@ private:
 	std::vector<ULocalPlayer*> LocalPlayers;
 	bool bInitialized = false;
 	bool bDedicatedServer = false;
+	bool bStartRefused = false;
 };

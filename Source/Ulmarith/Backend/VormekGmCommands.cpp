@@ -2,19 +2,44 @@
 
 #include "Backend/VormekCharacterStateCodec.h"
 #include "Character/VormekCharacter.h"
+#include "Framework/VormekPlayerController.h"
 #include "Items/VormekInventory.h"
 #include "Items/VormekInventoryComponent.h"
+#include "World/VormekMonster.h"
 
+#include "Core/Format.h"
 #include "Core/Str.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Json/JsonObject.h"
 
+#include <climits>
+
 namespace
 {
-// The first character of the world with that id that is restored, ready and possessed by a player
-// controller here; a restoring pawn or one without a controller is never a target.
-AVormekCharacter* FindGmTarget(UWorld* World, int64 CharacterId)
+FVormekGmCommandResult Failed(const char* Message)
+{
+	FVormekGmCommandResult Result;
+	Result.Message = Message;
+	return Result;
+}
+
+FVormekGmCommandResult AppliedWithSave(AVormekCharacter& Character)
+{
+	Character.ForceNetUpdate();
+	// Not awaited: the acknowledgement says so.
+	Character.RequestCharacterSave();
+	FVormekGmCommandResult Result;
+	Result.Status = "applied";
+	Result.Message = VormekGmText::Applied;
+	Result.Persistence = VormekGmPersistence::Requested;
+	return Result;
+}
+
+// The first character of that id in the world, when it is a restored player's: possessed by a
+// player controller, with authority, its state ready.
+AVormekCharacter* FindReadyCharacter(const UWorld* World, int64 CharacterId, APlayerController*& OutController)
 {
 	for (TActorIterator<AVormekCharacter> It(World); It; ++It)
 	{
@@ -23,21 +48,76 @@ AVormekCharacter* FindGmTarget(UWorld* World, int64 CharacterId)
 		{
 			continue;
 		}
-		if (Cast<APlayerController>(Character->GetController()) && Character->HasAuthority() && Character->bStateReady)
-		{
-			return Character;
-		}
-		return nullptr;
+		OutController = Cast<APlayerController>(Character->GetController());
+		return OutController && Character->HasAuthority() && Character->bStateReady ? Character : nullptr;
 	}
 	return nullptr;
 }
 
-FVormekGmCommandResult Failed(const char* Message)
+FVormekGmCommandResult Kick(APlayerController& Controller, const FVormekGmCommand& Command)
 {
-	FVormekGmCommandResult Result;
-	Result.Message = Message;
-	return Result;
+	std::string Reason;
+	if (const std::shared_ptr<FJsonValue> Message = Command.Payload->TryGetField("message");
+		Message && Message->Type == EJson::String)
+	{
+		Message->TryGetString(Reason);
+	}
+	Reason = Str::Left16(Reason, VormekGmText::MaxKickReasonLength);
+	if (Reason.empty())
+	{
+		Reason = VormekGmText::DefaultKickReason;
+	}
+	// The reason also goes with the closing connection. The kick asks for no save: the departing
+	// connection makes the engine log the player out, and the game mode saves then.
+	Controller.ClientReturnToMainMenuWithTextReason(Reason);
+	Controller.Destroy();
+	if (!IsValid(&Controller) || Controller.IsActorBeingDestroyed())
+	{
+		FVormekGmCommandResult Result;
+		Result.Status = "applied";
+		Result.Message = VormekGmText::KickDone;
+		return Result;
+	}
+	return Failed(VormekGmText::KickFailed);
 }
+
+FVormekGmCommandResult Teleport(AVormekCharacter& Character, APlayerController& Controller,
+	const FVormekGmCommand& Command, FVormekCharacterSaveRequest& Working)
+{
+	const std::shared_ptr<FJsonObject>& Payload = Command.Payload;
+	int32 Zone = 0;
+	double X = 0.0;
+	double Y = 0.0;
+	double Z = 0.0;
+	double Yaw = 0.0;
+	if (!ReadGmIntInRange(Payload, "zoneId", 1, INT32_MAX, Zone) || Zone != Character.ZoneId ||
+		!ReadGmNumber(Payload, "x", X) || !ReadGmNumber(Payload, "y", Y) || !ReadGmNumber(Payload, "z", Z) ||
+		!ReadGmNumber(Payload, "yaw", Yaw))
+	{
+		return Failed(VormekGmText::TeleportBadPayload);
+	}
+	Working.X = X;
+	Working.Y = Y;
+	Working.Z = Z;
+	Working.Yaw = Yaw;
+	std::string Body;
+	const FRotator Facing(0.0, Yaw, 0.0);
+	if (!EncodeCharacterSnapshot(Working, Body) || !Character.TeleportTo(FVector(X, Y, Z), Facing, false, false))
+	{
+		return Failed(VormekGmText::TeleportBlocked);
+	}
+	if (UCharacterMovementComponent* Movement = Character.GetCharacterMovement())
+	{
+		Movement->StopMovementImmediately();
+	}
+	Controller.SetControlRotation(Facing);
+	if (AVormekPlayerController* Player = Cast<AVormekPlayerController>(&Controller))
+	{
+		Player->ClientSetRotation(Facing, true);
+	}
+	return AppliedWithSave(Character);
+}
+
 } // namespace
 
 FVormekGmCommandResult ExecuteGmItemCommand(
@@ -111,7 +191,7 @@ FVormekGmCommandResult ExecuteGmItemCommand(
 	FVormekGmCommandResult Result;
 	Result.Status = "applied";
 	Result.Message = VormekGmText::Applied;
-	Result.Persistence = "requested_unconfirmed";
+	Result.Persistence = VormekGmPersistence::Requested;
 	return Result;
 }
 
@@ -125,15 +205,40 @@ FVormekGmCommandResult ExecuteGmCommand(UWorld* World, const FVormekGmCommand& C
 	{
 		return Failed(VormekGmText::WorldUnavailable);
 	}
-	AVormekCharacter* Character = FindGmTarget(World, Command.CharacterId);
-	if (!Character)
+	APlayerController* Controller = nullptr;
+	AVormekCharacter* Character = FindReadyCharacter(World, Command.CharacterId, Controller);
+	if (!Character || !Controller)
 	{
 		return Failed(VormekGmText::CharacterNotReady);
+	}
+	if (Str::Equals(Command.Kind, "kick"))
+	{
+		return Kick(*Controller, Command);
 	}
 	FVormekCharacterSaveRequest Working;
 	if (!Character->BuildSaveRequest(Working))
 	{
 		return Failed(VormekGmText::StateLocked);
 	}
+	if (Str::Equals(Command.Kind, "teleport"))
+	{
+		return Teleport(*Character, *Controller, Command, Working);
+	}
 	return ExecuteGmItemCommand(*Character, Command, Working);
+}
+
+FVormekGmCommandResult ExecuteGmSummon(UWorld* World, const FVormekGmSummon& Summon)
+{
+	FVormekGmCommandResult Result;
+	std::string Error;
+	if (AVormekMonster* Monster =
+			VormekMonster::SummonMonster(World, Summon.MonsterId, Summon.Location, Summon.Drops, Error))
+	{
+		Result.Status = "applied";
+		Result.Message = Printf(VormekGmText::SummonedFormat, Monster->DisplayName);
+		Result.Persistence = VormekGmPersistence::Requested;
+		return Result;
+	}
+	Result.Message = Error;
+	return Result;
 }

@@ -2,6 +2,7 @@
 
 #include "Backend/VormekGmBridgeProtocol.h"
 #include "Backend/VormekGmBridgeSubsystem.h"
+#include "Items/VormekItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,4 +156,15 @@ double ScaleDropChanceByRate(double Chance, double Rate)
 		Rate = 1.0;
 	}
 	return std::clamp(std::clamp(Chance, 0.0, 1.0) * Rate, 0.0, 1.0);
+}
+
+int32 GetWorldKillPrana(const UWorld* World, int32 ZoneId, int32 MonsterPrana)
+{
+	return ScaleXpByRate(MonsterPrana, GetWorldXpMultiplier(World, ZoneId));
+}
+
+std::vector<int32> RollWorldMonsterDrops(
+	const UWorld* World, int32 ZoneId, const FVormekItemCatalog& Catalog, int32 MonsterId, FRandomStream& Stream)
+{
+	return Catalog.RollDrops(MonsterId, Stream, GetWorldDropMultiplier(World, ZoneId));
 }

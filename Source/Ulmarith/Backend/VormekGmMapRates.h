@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class UWorld;
 
@@ -45,3 +46,15 @@ int32 ScaleXpByRate(int32 Xp, double Rate);
 // The chance scaled by a zone's drop multiplier, in 0..1. A chance that is not finite gives 0; a
 // multiplier that is not finite, below 0 or above 1000 counts as 1.
 double ScaleDropChanceByRate(double Chance, double Rate);
+
+struct FVormekItemCatalog;
+class FRandomStream;
+
+// The prana that killing a monster of ZoneId gives in this world: the monster's reward scaled by
+// the zone's XP multiplier. What the monster's death hands to AVormekCharacter::GrantPranaAndRupiah.
+int32 GetWorldKillPrana(const UWorld* World, int32 ZoneId, int32 MonsterPrana);
+
+// A monster's catalog drops rolled with the zone's drop multiplier (chances only, never
+// quantities); what the monster's death spawns when it carries no summon drops.
+std::vector<int32> RollWorldMonsterDrops(
+	const UWorld* World, int32 ZoneId, const FVormekItemCatalog& Catalog, int32 MonsterId, FRandomStream& Stream);

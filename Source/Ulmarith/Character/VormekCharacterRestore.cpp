@@ -8,6 +8,7 @@
 #include "Character/VormekVitals.h"
 #include "Combat/VormekCombat.h"
 #include "Combat/VormekStatus.h"
+#include "Framework/VormekPlayerController.h"
 #include "Framework/VormekStrictJson.h"
 #include "Framework/VormekTribes.h"
 #include "Items/VormekInventory.h"
@@ -202,6 +203,11 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 	if (AController* Owner = GetController())
 	{
 		Owner->SetControlRotation(Facing);
+		// The owning client keeps its own control rotation until told.
+		if (AVormekPlayerController* Player = Cast<AVormekPlayerController>(Owner))
+		{
+			Player->ClientSetRotation(Facing, true);
+		}
 	}
 
 	ArrivalPortalId = 0;

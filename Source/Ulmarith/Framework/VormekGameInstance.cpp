@@ -1,6 +1,7 @@
 #include "Framework/VormekGameInstance.h"
 
 #include "Backend/VormekPersistenceSubsystem.h"
+#include "Backend/VormekZoneRules.h"
 #include "Presentation/VormekGraphics.h"
 
 #include "Core/Check.h"
@@ -78,6 +79,11 @@ void UVormekGameInstance::Init()
 {
 	Super::Init();
 	LoadGraphicsPreset();
+	// A zone server on empty tables would restore characters wrongly and save that back.
+	if (IsDedicatedServerInstance() && !ReportZoneRuleCatalogs(CheckZoneRuleCatalogs()))
+	{
+		RefuseStart();
+	}
 	if (!GEngine || IsDedicatedServerInstance())
 	{
 		return;

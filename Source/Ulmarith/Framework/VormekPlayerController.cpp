@@ -8,7 +8,25 @@
 #include "GameFramework/Engine.h"
 #include "GameFramework/InputComponent.h"
 #include "Input/InputCoreTypes.h"
+#include "Net/RemoteFunctions.h"
 #include "Slate/UserWidget.h"
+
+void AVormekPlayerController::GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const
+{
+	Super::GetRemoteFunctions(OutFunctions);
+	REGISTER_CLIENT_RPC(AVormekPlayerController, ClientSetRotation);
+}
+
+void AVormekPlayerController::ClientSetRotation(const FRotator& NewRotation, bool bResetCamera)
+{
+	CALL_RPC(ClientSetRotation, NewRotation, bResetCamera);
+}
+
+void AVormekPlayerController::ClientSetRotation_Implementation(const FRotator& NewRotation, bool /*bResetCamera*/)
+{
+	// The camera boom follows the control rotation, so setting it also resets the view.
+	SetControlRotation(NewRotation);
+}
 
 void AVormekPlayerController::BeginPlay()
 {

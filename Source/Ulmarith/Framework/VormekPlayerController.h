@@ -19,6 +19,12 @@ public:
 	void NextGraphicsPreset();
 	void PreviousGraphicsPreset();
 
+	// The server turns the player's view (after a restore or a GM teleport); the client's control
+	// rotation would otherwise keep facing the old way.
+	void ClientSetRotation(const FRotator& NewRotation, bool bResetCamera);
+	virtual void ClientSetRotation_Implementation(const FRotator& NewRotation, bool bResetCamera);
+	void GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const override;
+
 	// The connect panel this controller showed; null when none.
 	UUserWidget* ConnectWidget = nullptr;
 

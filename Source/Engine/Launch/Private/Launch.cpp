@@ -154,6 +154,13 @@ FRoleRun StartRole(ELaunchRole Role)
 		}
 	}
 	Run.GameInstance->InitializeStandalone(FName(Settings.EntryMapName));
+	if (Run.GameInstance->IsStartRefused())
+	{
+		// The game logged why.
+		UE_LOG(LogInit, Error, "The %s does not start", ToString(Role));
+		StopRole(Run);
+		return Run;
+	}
 	StartGameWorld(Run.GameInstance, Role == ELaunchRole::DedicatedServer ? NM_DedicatedServer : NM_Standalone);
 	if (Role == ELaunchRole::DedicatedServer)
 	{

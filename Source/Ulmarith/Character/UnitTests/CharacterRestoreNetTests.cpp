@@ -1,9 +1,11 @@
 // A ticketed player's whole road on a zone server, over the loopback network with the services
 // answered by a fake HTTP transport: the key handshake consumes the ticket, the character is
 // restored from the persistence API's state and saved when the player leaves.
+#include "Backend/VormekGmCommands.h"
 #include "Backend/VormekPersistenceSubsystem.h"
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekGameInstance.h"
+#include "Framework/VormekStrictJson.h"
 #include "World/UnitTests/ZoneTestFloor.h"
 
 #include "Core/CommandLine.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -222,6 +225,14 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 	EXPECT_EQ(Character->GetInventorySlots()[0].PropsJson, R"({"roll":{"value":9007199254740993}})");
 	// The ticket was used up by the login.
 	EXPECT_TRUE(Worlds.ServerInstance->PendingJoins.empty());
+	// The player's own view turns with the restored character.
+	EXPECT_TRUE(Worlds.StepUntil(
+		[&]
+		{
+			const APlayerController* Local = Worlds.LocalController();
+			return Local && std::abs(Local->GetControlRotation().Yaw - 135.0) < 1e-3;
+		},
+		60));
 
 	// What the two key requests carried.
 	const FFakeHttpTransport::FRecordedRequest* Consume = Worlds.FindRequest("/join-tickets/consume");
@@ -256,6 +267,40 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 		EXPECT_FALSE(Str::Contains(Line, Ticket)) << Line;
 		EXPECT_FALSE(Str::Contains(Line, Key16)) << Line;
 	}
+}
+
+// A GM kick of a connected player: the game mode logs the player out (one final save), the
+// connection closes with the GM's reason and the character leaves the zone.
+TEST(CharacterRestoreNet, AGmKickSavesThePlayerAndClosesItsConnectionWithTheReason)
+{
+	FRestoreWorlds Worlds(AnswerServices);
+	ASSERT_TRUE(Worlds.StepUntil(
+		[&]
+		{
+			AVormekCharacter* Character = Worlds.ServerCharacter();
+			return Character && Character->bStateReady;
+		}));
+	FVormekGmCommand Kick;
+	Kick.Id = "0b9c6d1e-1111-4222-8333-444455557777";
+	Kick.Kind = "kick";
+	Kick.CharacterId = 77;
+	Kick.ExpiresAt = FDateTime(FDateTime::UtcNow().GetTicks() + 600LL * 10000000LL);
+	ParseStrictJsonObject(R"({"message":"Manutencao"})", Kick.Payload);
+	const FVormekGmCommandResult Result = ExecuteGmCommand(Worlds.ServerWorld, Kick);
+	EXPECT_EQ(Result.Status, "applied");
+	EXPECT_EQ(Result.Message, "Desconexao solicitada.");
+	EXPECT_EQ(Result.Persistence, "not_applicable");
+
+	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); }));
+	EXPECT_TRUE(Str::Contains(Worlds.Failures[0], "Manutencao")) << Worlds.Failures[0];
+	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.Server->GetClientConnections().empty(); }, 60));
+	EXPECT_EQ(Worlds.ServerCharacter(), nullptr);
+	int32 Saves = 0;
+	for (const FFakeHttpTransport::FRecordedRequest& Request : Worlds.Http->GetRequests())
+	{
+		Saves += Str::Contains(Request.Url, "/characters/77/save") ? 1 : 0;
+	}
+	EXPECT_EQ(Saves, 1);
 }
 
 TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)
