@@ -493,7 +493,7 @@ void AVormekMonster::TickStatuses()
 
 int32 AVormekMonster::GetPranaReward() const
 {
-	return ScaleXpByRate(Prana, GetWorldXpMultiplier(GetWorld(), ZoneId));
+	return GetWorldKillPrana(GetWorld(), ZoneId, Prana);
 }
 
 bool AVormekMonster::GetCombatRatings(FVormekCombatRatings& Out) const
@@ -613,7 +613,7 @@ void AVormekMonster::SpawnDrops()
 	{
 		const std::vector<int32> Items = bDropAll
 			? Catalog.GetDropItemIds(MonsterId)
-			: Catalog.RollDrops(MonsterId, RandomStream, GetWorldDropMultiplier(World, ZoneId));
+			: RollWorldMonsterDrops(World, ZoneId, Catalog, MonsterId, RandomStream);
 		for (const int32 ItemId : Items)
 		{
 			Drops.push_back(FVormekGmSummonDrop{ItemId, 1});
