@@ -192,6 +192,13 @@ public:
 	USpringArmComponent* CameraBoom = nullptr;
 	UCameraComponent* FollowCamera = nullptr;
 
+	// The local player's choices (owner side, not replicated): the monster and the other player
+	// last selected, and the click-to-move goal.
+	TWeakObjectPtr<AVormekMonster> SelectedTarget;
+	TWeakObjectPtr<AVormekCharacter> SelectedPlayer;
+	FVector MoveGoal = FVector(0.0, 0.0, 0.0);
+	bool bMoveActive = false;
+
 	// Working fields of each machine.
 	double LastHitTakenAt = -1.0e9;
 	double CombatStanceAt = 0.0;

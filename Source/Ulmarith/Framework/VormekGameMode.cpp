@@ -5,6 +5,7 @@
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekPlayerController.h"
+#include "Hud/VormekHUD.h"
 #include "World/VormekMonster.h"
 
 #include "Core/CommandLine.h"
@@ -35,6 +36,7 @@ AVormekGameMode::AVormekGameMode()
 {
 	DefaultPawnClass = AVormekCharacter::StaticClass();
 	PlayerControllerClass = AVormekPlayerController::StaticClass();
+	HUDClass = AVormekHUD::StaticClass();
 }
 
 void AVormekGameMode::StartPlay()
