@@ -253,7 +253,12 @@ TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 		20.0))
 		<< ReadText(LogPath);
 	AVormekHUD* Hud = Controller()->GetHUD<AVormekHUD>();
-	const AVormekCharacter* Player = Character();
+	AVormekCharacter* Player = Character();
+
+	// A request the server refuses comes back as a notice in the message log.
+	Player->ServerLearnSkill(999999);
+	ASSERT_TRUE(RunUntil([&] { return !Hud->MessageLog.empty(); }, 10.0)) << ReadText(LogPath);
+	EXPECT_EQ(Hud->MessageLog.back().Channel, 5);
 
 	DrawFrame();
 	EXPECT_EQ(Hud->LastViewportSize, FVector2D(1280.0, 720.0)) << "the in-game frame ran";
@@ -290,4 +295,17 @@ TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 	}
 	EXPECT_GT(BrightPixels, 20) << Player->Vitals.Health << "/" << Player->Vitals.MaxHealth;
 	EXPECT_LT(Brightness(Shot.GetPixel(int32(Bar.X) + 1, int32(Bar.Y) + 1)), 10) << "the bar's dark background";
+
+	// The notice is the newest chat line, in its pink, at the bottom left.
+	const FVector2D Line = VormekHUD::GetChatLinePosition(Size, 0);
+	int32 PinkPixels = 0;
+	for (int32 Y = int32(Line.Y); Y < int32(Line.Y) + 12; ++Y)
+	{
+		for (int32 X = int32(Line.X); X < int32(Line.X) + 200; ++X)
+		{
+			const FColor Pixel = Shot.GetPixel(X, Y);
+			PinkPixels += Pixel.R > 180 && Pixel.B > 180 && Pixel.G + 30 < Pixel.R ? 1 : 0;
+		}
+	}
+	EXPECT_GT(PinkPixels, 20) << Hud->MessageLog.back().Text;
 }

@@ -311,9 +311,9 @@ TEST(HudSkillTooltip, LevelBlocksUseTheSkillsOwnWording)
 	const FVormekSkillCatalog Catalog;
 	std::vector<std::string> Lines;
 	AVormekHUD::AppendSkillLevelLines(Lines, Skill, 3247, Catalog, "Proximo", 1);
-	EXPECT_EQ(Lines, (std::vector<std::string>{"Proximo (nivel 2, requer nivel 20)",
-						 "  Protecao original (12s): atordoamento, sono", "  Defesa +15% por 30 s", "  Defesa +15",
-						 "  TP 35   Recarga 1.5 s"}));
+	EXPECT_EQ(Lines,
+		(std::vector<std::string>{"Proximo (nivel 2, requer nivel 20)", "  Protecao original (12s): atordoamento, sono",
+			"  Defesa +15% por 30 s", "  Defesa +15", "  TP 35   Recarga 1.5 s"}));
 
 	Skill.bPassive = true;
 	Skill.Levels[0].Tp = 0;
