@@ -165,6 +165,8 @@ public:
 	// Layers and windows of the in-game frame, in drawing order.
 	void DrawNamePlates();
 	void UpdatePortalHint(AVormekCharacter* Character);
+	// The character's click on another player shows that player's open personal shop.
+	void ViewPersonalShop(AVormekCharacter* Seller);
 	void DrawMoveMarker(const AVormekCharacter* Character);
 	void DrawStatusPanel(AVormekCharacter* Character);
 	void DrawTargetPanel(AVormekMonster* Target);

@@ -201,6 +201,18 @@ void AVormekHUD::UpdatePortalHint(AVormekCharacter* Character)
 	}
 }
 
+void AVormekHUD::ViewPersonalShop(AVormekCharacter* Seller)
+{
+	if (Seller == nullptr || !Seller->bPersonalShopOpen)
+	{
+		return;
+	}
+	ViewedShopSeller = Seller;
+	bOwnShopOpen = false;
+	bStorageOpen = false;
+	SocialFocus = 0;
+}
+
 void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 {
 	if (Canvas == nullptr || Character == nullptr)

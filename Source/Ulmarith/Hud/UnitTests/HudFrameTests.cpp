@@ -264,6 +264,22 @@ TEST_F(FHudFrameTest, InventoryShowsStacksAndThePageState)
 	EXPECT_TRUE(Drew("Personal Inventory (II - Travada)  Armazem: 0"));
 }
 
+TEST_F(FHudFrameTest, ViewsOnlyAnOpenPersonalShop)
+{
+	AVormekCharacter* Seller = World->SpawnActor<AVormekCharacter>();
+	Hud->bStorageOpen = true;
+	Hud->ViewPersonalShop(Seller);
+	EXPECT_FALSE(Hud->ViewedShopSeller.IsValid()) << "a player without an open shop changes nothing";
+	EXPECT_TRUE(Hud->bStorageOpen);
+	Seller->bPersonalShopOpen = true;
+	Seller->PersonalShopTitle = "Pocoes";
+	Hud->ViewPersonalShop(Seller);
+	EXPECT_EQ(Hud->ViewedShopSeller.Get(), Seller);
+	EXPECT_FALSE(Hud->bStorageOpen);
+	DrawFrame();
+	EXPECT_TRUE(Drew("[Loja: Pocoes]")) << "the shop label over the seller's plate";
+}
+
 TEST(HudWindowTable, OpensStacksAndAnswersNoWindowApartFromTheDialog)
 {
 	FVormekHudWindowTable Table;
