@@ -237,6 +237,8 @@ public:
 	bool bQuickBarExtraOpen = false;
 	int32 FlashSlot = -1;
 	double FlashUntil = 0.0;
+	// World time at which the shade of an item used from the bar ends, by item id.
+	std::map<int32, double> ItemCooldowns;
 
 	// Drags begun by the press handling.
 	bool bItemDragging = false;

@@ -342,10 +342,7 @@ void AVormekHUD::UpdateMainWindowDrag()
 		return;
 	}
 	const APlayerController* Controller = GetOwningPlayerController();
-	float MouseX = 0.0f;
-	float MouseY = 0.0f;
-	if (Controller == nullptr || !Controller->IsInputKeyDown(EKeys::LeftMouseButton) ||
-		!Controller->GetMousePosition(MouseX, MouseY) || MainWindow != DraggedMainWindow)
+	if (Controller == nullptr || !Controller->IsInputKeyDown(EKeys::LeftMouseButton) || MainWindow != DraggedMainWindow)
 	{
 		DraggedMainWindow.reset();
 		return;
@@ -354,7 +351,7 @@ void AVormekHUD::UpdateMainWindowDrag()
 	const FVector2D Origin(MainWindowRect.X, MainWindowRect.Y);
 	const FVector2D Current = MainWindowDragOffsets[*DraggedMainWindow];
 	const FVector2D Default = Origin - Current;
-	MainWindowDragOffsets[*DraggedMainWindow] = FVector2D(MouseX, MouseY) - MainWindowGrab - Default;
+	MainWindowDragOffsets[*DraggedMainWindow] = GetPointerPosition() - MainWindowGrab - Default;
 }
 
 void AVormekHUD::UpdateDialogWindowDrag()

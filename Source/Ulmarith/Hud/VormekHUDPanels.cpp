@@ -575,7 +575,8 @@ void AVormekHUD::DrawQuickSlotRow(AVormekCharacter* Character, const FVector2D& 
 			}
 			DrawHudTexture(GetItemIcon(Value), E + 3.0f, G + 3.0f, S - 6.0f, S - 6.0f, Count >= 1 ? White : Grey, 0);
 			const FVormekItemDef* Item = Items.FindItem(Value);
-			const double Remaining = Character->ItemState.ItemReadyAt - Now;
+			const auto Cooldown = ItemCooldowns.find(Value);
+			const double Remaining = Cooldown != ItemCooldowns.end() ? Cooldown->second - Now : 0.0;
 			if (Item != nullptr && Remaining > 0.0 && Item->Cooldown > 0)
 			{
 				DrawPlainTile(Canvas, E + 3.0f, G + 3.0f, S - 6.0f,

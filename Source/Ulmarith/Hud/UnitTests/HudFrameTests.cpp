@@ -4,6 +4,7 @@
 #include "Hud/VormekHUD.h"
 #include "Hud/VormekHUDWindows.h"
 #include "Skills/VormekSkills.h"
+#include "World/VormekMonster.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
@@ -278,6 +279,46 @@ TEST_F(FHudFrameTest, ViewsOnlyAnOpenPersonalShop)
 	EXPECT_FALSE(Hud->bStorageOpen);
 	DrawFrame();
 	EXPECT_TRUE(Drew("[Loja: Pocoes]")) << "the shop label over the seller's plate";
+}
+
+TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
+{
+	const double Now = World->GetTimeSeconds();
+	Character->StunEndsAt = Now + 4.2;
+	Character->StunCode = 2020;
+	Character->SlowEndsAt = Now + 65.2;
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
+	Monster->DisplayName = "Lobo";
+	Monster->Level = 12;
+	FVormekStatus Poison;
+	Poison.SkillId = 3245;
+	Poison.Until = Now + 0.3;
+	FVormekStatus Gone;
+	Gone.SkillId = 3246;
+	Gone.Until = Now - 1.0;
+	Monster->Statuses = {Poison, Gone};
+	Character->SelectedTarget = Monster;
+	DrawFrame();
+	EXPECT_TRUE(Drew("Dormindo  5s"));
+	EXPECT_TRUE(Drew("Lento  1:06"));
+	EXPECT_TRUE(Drew("Lobo  Nv 12"));
+	EXPECT_TRUE(Drew("1s")) << "a status with 0.3 s left";
+	const std::vector<std::string> All = Texts();
+	EXPECT_EQ(std::count(All.begin(), All.end(), "Efeitos no alvo"), 1) << "an ended status is not shown";
+	// The first effect line stands right of the panel, the next one 26 pixels lower.
+	const FCanvasTextItem* Stun = nullptr;
+	const FCanvasTextItem* Slow = nullptr;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		if (const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index))
+		{
+			Stun = Text->Text == "Dormindo  5s" ? Text : Stun;
+			Slow = Text->Text == "Lento  1:06" ? Text : Slow;
+		}
+	}
+	ASSERT_TRUE(Stun != nullptr && Slow != nullptr);
+	EXPECT_EQ(Stun->Position, FVector2D(732.0, 3.0));
+	EXPECT_EQ(Slow->Position, FVector2D(732.0, 29.0));
 }
 
 TEST(HudWindowTable, OpensStacksAndAnswersNoWindowApartFromTheDialog)
