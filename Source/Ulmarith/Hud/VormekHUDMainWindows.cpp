@@ -246,10 +246,11 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 	MainWindowRect = FVormekHudRect(Origin.X, Origin.Y, Size.X, Size.Y);
 	DrawWindowFrame(X, Y, 335.0f, 475.0f, "Status", 5);
 
+	// The section headers and label cells of the window.
 	auto Header = [&](const char* Text, float RowY)
 	{
-		DrawButtonBox(X + 7.0f, Y + RowY, 321.0f, 19.0f, true);
-		DrawTextInBox(Text, X + 7.0f, Y + RowY, 321.0f, 19.0f, Gold, 0.68f, true);
+		DrawButtonBox(X + 45.0f, Y + RowY, 245.0f, 17.0f, true);
+		DrawTextInBox(Text, X + 45.0f, Y + RowY, 245.0f, 17.0f, FLinearColor(0.92f, 0.33f, 0.27f, 1.0f), 0.66f, true);
 	};
 	auto Label = [&](const char* Text, float DX, float Width, float RowY)
 	{
