@@ -114,10 +114,6 @@ public:
 	// Greedy word wrap; every paragraph gives at least one line and a word wider than MaxWidth
 	// stands alone uncut.
 	std::vector<std::string> WrapText(const std::string& Text, float MaxWidth, float Scale) const;
-	std::vector<std::string> WrapHudText(const std::string& Text, float MaxWidth, float Scale) const
-	{
-		return WrapText(Text, MaxWidth, Scale);
-	}
 	// The width of the UTF-16 units Start..End of a text (Start < 0: the first End units).
 	static float MeasureTextRange(const std::string& Text, const UFont* Font, float Scale, int32 Start, int32 End);
 
