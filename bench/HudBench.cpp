@@ -46,6 +46,19 @@ void HudDrawFrame(benchmark::State& State)
 	}
 	World->DestroyWorld(false);
 }
+
+// The same frame without the HUD: what clearing and keeping a 1280 x 720 image costs by itself.
+void SoftwareEmptyFrame(benchmark::State& State)
+{
+	FSoftwareCanvasRenderer Renderer;
+	for (auto _ : State)
+	{
+		Renderer.BeginFrame(1280, 720);
+		Renderer.EndFrame();
+		benchmark::DoNotOptimize(Renderer.GetImage().Pixels.data());
+	}
+}
 } // namespace
 
 BENCHMARK(HudDrawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoftwareEmptyFrame)->Unit(benchmark::kMillisecond);
