@@ -216,6 +216,32 @@ TEST_F(FHudFrameTest, ChatTabsAndFiltersChooseTheLines)
 	EXPECT_TRUE(Drew("Pty"));
 }
 
+TEST_F(FHudFrameTest, ChatWindowShowsEightLinesFromTheOffset)
+{
+	for (int32 Line = 0; Line < 10; ++Line)
+	{
+		Hud->AddHudMessage("linha " + std::to_string(Line), FLinearColor::White, 0);
+	}
+	auto ShownLines = [this]
+	{
+		std::vector<std::string> Lines;
+		for (const std::string& Text : Texts())
+		{
+			if (Text.rfind("linha ", 0) == 0)
+			{
+				Lines.push_back(Text.substr(6));
+			}
+		}
+		return Lines;
+	};
+	DrawFrame();
+	EXPECT_EQ(ShownLines(), (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2"})) << "newest first";
+	Hud->ChatScrollOffset = 5;
+	DrawFrame();
+	EXPECT_EQ(Hud->ChatScrollOffset, 2) << "no further back than the oldest line";
+	EXPECT_EQ(ShownLines(), (std::vector<std::string>{"7", "6", "5", "4", "3", "2", "1", "0"}));
+}
+
 TEST_F(FHudFrameTest, MainWindowsDrawAndRecordTheirPlace)
 {
 	const struct
