@@ -205,6 +205,13 @@ public:
 	USpringArmComponent* CameraBoom = nullptr;
 	UCameraComponent* FollowCamera = nullptr;
 
+	// The local player's choices (owner side, not replicated): the monster and the other player
+	// last selected, and the click-to-move goal.
+	TWeakObjectPtr<AVormekMonster> SelectedTarget;
+	TWeakObjectPtr<AVormekCharacter> SelectedPlayer;
+	FVector MoveGoal = FVector(0.0, 0.0, 0.0);
+	bool bMoveActive = false;
+
 	// Working fields of each machine.
 	double LastHitTakenAt = -1.0e9;
 	double CombatStanceAt = 0.0;
@@ -359,8 +366,6 @@ public:
 	void ApplySpeedBuff(int32 Amount, int32 DurationMs, int32 SkillId);
 	// The Uta bonus percent when it has started by Time, used up; else 0.
 	int32 ConsumeUtaBonus(double Time);
-	// The monster chosen by the player's targeting; the input work sets it.
-	TWeakObjectPtr<AVormekMonster> SelectedTarget;
 
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;

@@ -15,6 +15,7 @@
 #include "Combat/VormekStatus.h"
 #include "Framework/VormekStrictJson.h"
 #include "Framework/VormekTribes.h"
+#include "Hud/VormekHUD.h"
 #include "Items/VormekInventory.h"
 #include "Items/VormekItemSets.h"
 #include "Items/VormekItemState.h"
@@ -35,6 +36,7 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/MeshComponents.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/PrimitiveComponent.h"
 #include "GameFramework/World.h"
 #include "Json/JsonObject.h"
@@ -72,15 +74,26 @@ bool AVormekCharacter::GetChatBubbleText(std::string& OutText) const
 	return true;
 }
 
-// Each is accepted from the owner only and changes nothing until its rules exist: the HUD shows
-// the messages and chat lines, the item, economy and social rules handle their requests, and
-// the world work handles portals and zone travel.
-void AVormekCharacter::ClientChat_Implementation(uint8 /*Channel*/, AVormekCharacter* /*From*/,
-	const std::string& /*Speaker*/, const std::string& /*Text*/, bool /*bSentByMe*/)
+// Server messages and chat lines become lines of the player's HUD message log; without the game's
+// HUD they are dropped.
+void AVormekCharacter::ClientChat_Implementation(
+	uint8 Channel, AVormekCharacter* /*From*/, const std::string& Speaker, const std::string& Text, bool bSentByMe)
 {
+	const APlayerController* Controller = Cast<APlayerController>(GetController());
+	if (AVormekHUD* Hud = Controller != nullptr ? Controller->GetHUD<AVormekHUD>() : nullptr)
+	{
+		Hud->AddChatLine(Channel, Speaker, Text, bSentByMe);
+	}
 }
 
-void AVormekCharacter::ClientShowMessage_Implementation(const std::string& /*Text*/) {}
+void AVormekCharacter::ClientShowMessage_Implementation(const std::string& Text)
+{
+	const APlayerController* Controller = Cast<APlayerController>(GetController());
+	if (AVormekHUD* Hud = Controller != nullptr ? Controller->GetHUD<AVormekHUD>() : nullptr)
+	{
+		Hud->ShowNotice(Text, 2.0f);
+	}
+}
 
 void AVormekCharacter::ServerQuestTalk_Implementation(int32 /*NpcId*/, int32 /*QuestId*/, int32 /*Choice*/) {}
 

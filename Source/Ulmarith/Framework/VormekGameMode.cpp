@@ -5,6 +5,7 @@
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekPlayerController.h"
+#include "Hud/VormekHUD.h"
 #include "World/VormekGround.h"
 #include "World/VormekMonster.h"
 #include "World/VormekNpc.h"
@@ -40,6 +41,7 @@ AVormekGameMode::AVormekGameMode()
 {
 	DefaultPawnClass = AVormekCharacter::StaticClass();
 	PlayerControllerClass = AVormekPlayerController::StaticClass();
+	HUDClass = AVormekHUD::StaticClass();
 }
 
 void AVormekGameMode::StartPlay()

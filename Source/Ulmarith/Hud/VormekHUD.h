@@ -4,25 +4,48 @@
 // canvas every frame through the small set of primitives below (framed boxes, texts, image
 // tiles, window frames, skill icons) and the text helpers, with one cache of the interface
 // images read from the content folder's "UI" directory. The layout numbers live in
-// VormekHUDLayout.h. The HUD reaches the game only through the engine's controller and pawn, so
-// this header needs nothing of the character.
+// VormekHUDLayout.h. DrawHUD draws the in-game frame from the local character's replicated state;
+// the drawers are split by window group (VormekHUDFrame, VormekHUDPanels, VormekHUDChat,
+// VormekHUDMainWindows, VormekHUDInventory).
 
 #include "Hud/VormekHUDLayout.h"
 #include "Hud/VormekHUDWindows.h"
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
+#include "CoreUObject/Object.h"
 #include "GameFramework/HUD.h"
 
 #include <array>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class AVormekCharacter;
+class AVormekMonster;
+struct FVormekSkillCatalog;
+struct FVormekSkillDef;
 class UFont;
 class UTexture2D;
+
+// One line of the HUD message log, which the chat window shows through its tab and filters.
+struct FVormekHudMessage
+{
+	int32 Channel = 0;
+	std::string Text;
+	FLinearColor Color = FLinearColor::White;
+};
+
+// A skill drawn in the skills window with the square that a press on it hits.
+struct FVormekSkillHit
+{
+	int32 SkillId = 0;
+	FVormekHudRect Rect;
+};
 
 // One line of a tooltip, in drawing order: a one-column text, two columns, or a gap.
 struct FVormekTooltipLine
@@ -91,10 +114,6 @@ public:
 	// Greedy word wrap; every paragraph gives at least one line and a word wider than MaxWidth
 	// stands alone uncut.
 	std::vector<std::string> WrapText(const std::string& Text, float MaxWidth, float Scale) const;
-	std::vector<std::string> WrapHudText(const std::string& Text, float MaxWidth, float Scale) const
-	{
-		return WrapText(Text, MaxWidth, Scale);
-	}
 	// The width of the UTF-16 units Start..End of a text (Start < 0: the first End units).
 	static float MeasureTextRange(const std::string& Text, const UFont* Font, float Scale, int32 Start, int32 End);
 
@@ -118,6 +137,146 @@ public:
 	int32 NewCharacterNameCaret = 0;
 	bool bLoginInFlight = false;
 	bool bCreateInFlight = false;
+
+	// The frame. DrawHUD draws the in-game HUD on a client of a zone server whose pawn is the
+	// player's character; a standalone game (the front end's place) and an offline world draw none.
+	void DrawHUD() override;
+	void DrawGameHud(AVormekCharacter* Character);
+	// True once after the options window's "Sair do jogo" was pressed.
+	bool ConsumeQuitRequest();
+
+	// The message log (oldest first, at most 100 lines) and what feeds it.
+	void AddHudMessage(const std::string& Text, const FLinearColor& Color, uint8 Channel);
+	// Seconds is the display time a caller asks for; a notice is only a line of the log.
+	void ShowNotice(const std::string& Text, float Seconds);
+	void AddChatLine(uint8 Channel, const std::string& Speaker, const std::string& Text, bool bSentByMe);
+	// The log lines the chat window shows under the current tab and filters, oldest first.
+	std::vector<const FVormekHudMessage*> CollectVisibleChatLines() const;
+
+	// Shortcut actions that the HUD handles: the Escape chain, main windows, the interface toggle
+	// and the quick-bar choice. Always false (no action asks its caller for more).
+	bool HandleShortcutAction(uint8 Action);
+	void SetActiveBar(int32 Bar);
+
+	// Layers and windows of the in-game frame, in drawing order.
+	void DrawNamePlates();
+	void UpdatePortalHint(AVormekCharacter* Character);
+	// The character's click on another player shows that player's open personal shop.
+	void ViewPersonalShop(AVormekCharacter* Seller);
+	void DrawMoveMarker(const AVormekCharacter* Character);
+	void DrawStatusPanel(AVormekCharacter* Character);
+	void DrawTargetPanel(AVormekMonster* Target);
+	void DrawQuickBar(AVormekCharacter* Character);
+	void DrawQuickSlotRow(AVormekCharacter* Character, const FVector2D& Origin, int32 Bar, bool bExtraRow);
+	void DrawTestSkillBanner();
+	void DrawChatWindow();
+	void DrawChatFilterWindow();
+	void DrawPranaBar(AVormekCharacter* Character);
+	void DrawMenuButtons();
+	void DrawMainWindow(AVormekCharacter* Character);
+	void DrawCharacterInfoWindow(AVormekCharacter* Character);
+	void DrawInventoryWindow(AVormekCharacter* Character);
+	void DrawSkillsWindow(AVormekCharacter* Character);
+	void DrawMapWindow(AVormekCharacter* Character);
+	void DrawTextWindow(uint8 Window);
+	void DrawItemTooltip(int32 ItemId, int32 Quantity, int64 PriceMode);
+	void DrawFrameRateLine();
+	// Where a dragged item or skill would land, and its icon at the pointer.
+	void DrawDragFeedback();
+	void DrawGameCursor();
+	// The tooltip block of one level of a skill ("Atual" or "Proximo"); LevelIndex lies inside the
+	// skill's levels.
+	static void AppendSkillLevelLines(std::vector<std::string>& Lines, const FVormekSkillDef& Skill, int32 SkillId,
+		const FVormekSkillCatalog& Catalog, const std::string& Label, int32 LevelIndex);
+
+	// Drag upkeep of the frame.
+	void UpdateMainWindowDrag();
+	void UpdateDialogWindowDrag();
+	// The default origin plus the window's drag offset, kept on screen.
+	FVector2D GetMainWindowPosition(uint8 Window, const FVector2D& DefaultOrigin, const FVector2D& Size) const;
+	FVector2D GetQuickBarOrigin() const;
+	// The slot value at Bar * 10 + Slot: 0 empty, an item id, or 1,000,000 + a skill id.
+	int32 GetQuickSlotValue(int32 Bar, int32 Slot) const;
+
+	// Frame state.
+	bool bInterfaceHidden = false;
+	bool bQuitRequested = false;
+	// The main window shown in the shared main-window frame (an action id 31..43), if any.
+	std::optional<uint8> MainWindow;
+	FVormekHudRect MainWindowRect;
+	std::map<uint8, FVector2D> MainWindowDragOffsets;
+	std::optional<uint8> DraggedMainWindow;
+	FVector2D MainWindowGrab = FVector2D(0.0, 0.0);
+	FVormekHudRect ResolutionButtonRect;
+	FVormekHudRect QuitButtonRect;
+
+	// Message log and chat window.
+	std::vector<FVormekHudMessage> MessageLog;
+	double LastMessageTime = -1.0e9;
+	int32 ChatScrollOffset = 0;
+	bool bChatInputOpen = false;
+	std::string ChatInputText;
+	int32 ChatTab = 1;
+	int32 ChatSetNumber = 0;
+	std::array<bool, 6> ChatChannelFilters = {true, true, true, true, true, true};
+	bool bChatFilterOpen = false;
+	FVormekHudRect ChatFilterRect;
+	// The six filter rows of the chat filter window as last drawn, by channel.
+	std::vector<FVormekHudRect> ChatFilterRegions;
+	std::string WhisperReplyTarget;
+
+	// Quick bar (a new HUD has it locked, vertical and collapsed).
+	int32 ActiveBar = 0;
+	FVector2D QuickBarPosition = FVector2D(0.0, 0.0);
+	bool bQuickBarLocked = true;
+	bool bQuickBarHorizontal = false;
+	bool bQuickBarExtraOpen = false;
+	int32 FlashSlot = -1;
+	double FlashUntil = 0.0;
+	// World time at which the shade of an item used from the bar ends, by item id.
+	std::map<int32, double> ItemCooldowns;
+
+	// Drags begun by the press handling.
+	bool bItemDragging = false;
+	bool bItemDragMoved = false;
+	int32 DragContainer = 0;
+	int32 DragSlot = -1;
+	int32 DragItemId = 0;
+	bool bSkillDragging = false;
+	bool bSkillDragMoved = false;
+	int32 DragSkillId = 0;
+
+	// Character information, inventory and skills windows.
+	std::array<FVormekHudRect, 4> PointButtonRects;
+	bool bCanSpendPoints = false;
+	int32 BagPage = 0;
+	std::array<FVormekHudRect, 4> SkillTabRects;
+	int32 SkillTab = 0;
+	std::vector<FVormekSkillHit> SkillRows;
+	std::vector<FVormekSkillHit> SkillLearnButtons;
+	std::array<FVormekHudRect, 2> SkillPageArrows;
+	int32 SkillPage = 0;
+	int32 SkillPageCount = 0;
+
+	// Social and economy windows (drawn by their own windows; the Escape chain closes them).
+	int32 SocialFocus = 0;
+	TWeakObjectPtr<AVormekCharacter> ViewedShopSeller;
+	bool bTradeOpen = false;
+	bool bOwnShopOpen = false;
+	bool bStorageOpen = false;
+	bool bPartyOpen = false;
+	bool bAshramOpen = false;
+	bool bMailOpen = false;
+
+	// NPC side: the open dialog, its shop and sell windows, the teleport list and their table.
+	int32 DialogNpcId = 0;
+	bool bNpcShopOpen = false;
+	bool bNpcSellOpen = false;
+	int32 TeleportPortalId = 0;
+	int32 LastTeleportPortalId = 0;
+	FVormekHudRect TeleportRect;
+	std::vector<FVormekHudRect> TeleportRows;
+	FVormekHudWindowTable NpcWindows;
 
 private:
 	UTexture2D* FindOrLoad(const std::string& Key, const std::string& RelativePath);

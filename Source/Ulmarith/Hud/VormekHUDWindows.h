@@ -11,6 +11,7 @@
 #include "Core/Math.h"
 
 #include <array>
+#include <vector>
 
 enum class EVormekNpcWindow : uint8
 {
@@ -41,3 +42,45 @@ struct FVormekHudWindow
 	FVormekHudWindow() = default;
 	explicit FVormekHudWindow(EVormekNpcWindow InKind) : Kind(InKind) {}
 };
+
+// The four windows, their stacking order (bottom first) and the title-bar drag.
+struct FVormekHudWindowTable
+{
+	// What GetWindowAt answers when no window holds the point: no window's index.
+	static constexpr uint8 NoWindow = 0xFF;
+
+	std::array<FVormekHudWindow, 4> Windows = {FVormekHudWindow(EVormekNpcWindow::NpcDialog),
+		FVormekHudWindow(EVormekNpcWindow::NpcShop), FVormekHudWindow(EVormekNpcWindow::NpcSell),
+		FVormekHudWindow(EVormekNpcWindow::Teleport)};
+	std::vector<uint8> ZOrder;
+	uint8 DraggedWindow = 0;
+	bool bDragging = false;
+	FVector2D GrabOffset = FVector2D(0.0, 0.0);
+	bool bPointerDrag = false;
+
+	// Window values above 3 are read as 3.
+	FVormekHudWindow& GetWindow(uint8 Window);
+	const FVormekHudWindow& GetWindow(uint8 Window) const;
+	void BringWindowToFront(uint8 Window);
+	// Opening a closed window restarts its scrolling and position and raises it; opening an open
+	// one changes nothing; closing is CloseHudWindow. Returns whether the window is now open.
+	bool SetWindowOpen(uint8 Window, bool bOpen);
+	void CloseHudWindow(uint8 Window);
+	void ResetHudWindows();
+	std::vector<uint8> GetWindowsTopFirst() const;
+	// The topmost open window whose frame (with the strip above it) or close knob holds the point;
+	// NoWindow when none does.
+	uint8 GetWindowAt(const FVector2D& Point) const;
+	bool BeginWindowDrag(uint8 Window, const FVector2D& Point, bool bInPointerDrag);
+	void UpdateWindowDrag(const FVector2D& Pointer);
+	void EndWindowDrag();
+	// Scrolls a list of the topmost window under the point; true when a window was hit.
+	bool ScrollWindowAt(const FVector2D& Point, int32 Delta);
+	FVector2D GetWindowOrigin(uint8 Window, const FVector2D& Viewport, const FVector2D& Size) const;
+};
+
+namespace VormekHUD
+{
+FVector2D GetCentredDialogOrigin(const FVector2D& Viewport, const FVector2D& Size);
+FVector2D ClampDialogOrigin(const FVector2D& Viewport, const FVector2D& Origin, const FVector2D& Size);
+} // namespace VormekHUD

@@ -3,7 +3,6 @@
 #include "Audio/Audio.h"
 #include "Automation/AutomationFramework.h"
 #include "Canvas/Canvas.h"
-#include "Canvas/CanvasRecorder.h"
 #include "Canvas/SoftwareCanvas.h"
 #include "Core/Check.h"
 #include "Core/CommandLine.h"
@@ -228,7 +227,7 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
-	FCanvasRecorder Recorder;
+	FSoftwareCanvasRenderer Renderer;
 	UCanvas Canvas;
 	double LastCollection = Start;
 	while (!GExitRequested.load())
@@ -241,12 +240,13 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
-			// Without a window the frame is drawn into a recording, which keeps the HUD's logic running:
-			// every local HUD's PostRender, then the viewport's widgets over them.
+			// The software rasteriser draws the frame (every local HUD's PostRender, then the viewport's
+			// widgets over them); the finished frame is what the "shot" command saves.
 			const FVector2D Size = Run.Viewport->GetViewportSizeVector();
-			Recorder.Reset();
-			Canvas.Init(int32(Size.X), int32(Size.Y), &Recorder);
+			Renderer.BeginFrame(int32(Size.X), int32(Size.Y));
+			Canvas.Init(int32(Size.X), int32(Size.Y), &Renderer);
 			Run.Viewport->Draw(&Canvas);
+			Renderer.EndFrame();
 		}
 		// Destroyed actors are freed now and then, never in the middle of a frame.
 		if (Now - LastCollection > 30.0)

@@ -1,0 +1,409 @@
+// The in-game frame of the HUD driven as a client draws it: a HUD owned by a player controller
+// that possesses the player's character, drawing into a recording canvas.
+#include "Character/VormekCharacter.h"
+#include "Hud/VormekHUD.h"
+#include "Hud/VormekHUDWindows.h"
+#include "Items/VormekInventoryComponent.h"
+#include "Skills/VormekSkills.h"
+#include "World/VormekMonster.h"
+
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+class FHudFrameTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		World = UWorld::CreateWorld(EWorldType::Game, false);
+		ASSERT_NE(World, nullptr);
+		World->SetNetMode(NM_Client);
+		Controller = World->SpawnActor<APlayerController>();
+		Character = World->SpawnActor<AVormekCharacter>();
+		Controller->Possess(Character);
+		Character->Vitals = FVormekVitals{500, 800};
+		Controller->ClientSetHUD(AVormekHUD::StaticClass());
+		Hud = Controller->GetHUD<AVormekHUD>();
+		ASSERT_NE(Hud, nullptr);
+	}
+
+	void TearDown() override
+	{
+		if (World != nullptr)
+		{
+			World->DestroyWorld(false);
+		}
+	}
+
+	void DrawFrame()
+	{
+		Recorder.Reset();
+		Canvas.Init(1280, 720, &Recorder);
+		Hud->PostRender(&Canvas);
+	}
+
+	std::vector<std::string> Texts() const
+	{
+		std::vector<std::string> Result;
+		for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+		{
+			if (const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index))
+			{
+				Result.push_back(Text->Text);
+			}
+		}
+		return Result;
+	}
+
+	bool Drew(const std::string& Text) const
+	{
+		const std::vector<std::string> All = Texts();
+		return std::find(All.begin(), All.end(), Text) != All.end();
+	}
+
+	std::vector<std::string> LogTexts() const
+	{
+		std::vector<std::string> Result;
+		for (const FVormekHudMessage& Line : Hud->MessageLog)
+		{
+			Result.push_back(Line.Text);
+		}
+		return Result;
+	}
+
+	UWorld* World = nullptr;
+	APlayerController* Controller = nullptr;
+	AVormekCharacter* Character = nullptr;
+	AVormekHUD* Hud = nullptr;
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
+};
+} // namespace
+
+TEST_F(FHudFrameTest, DrawsTheInGameFrameOnlyForTheCharacterOfAClient)
+{
+	DrawFrame();
+	EXPECT_TRUE(Drew("500/800")) << "the life bar of the status panel";
+	EXPECT_TRUE(Drew("All")) << "the chat tabs";
+	EXPECT_EQ(Hud->LastViewportSize, FVector2D(1280.0, 720.0));
+
+	World->SetNetMode(NM_Standalone);
+	DrawFrame();
+	EXPECT_EQ(Recorder.Num(), 0) << "a standalone game is the front end's";
+
+	World->SetNetMode(NM_Client);
+	APawn* Spectator = World->SpawnActor<APawn>();
+	Controller->Possess(Spectator);
+	DrawFrame();
+	EXPECT_EQ(Recorder.Num(), 0) << "a pawn that is no player character draws nothing";
+}
+
+TEST_F(FHudFrameTest, HiddenInterfaceLeavesOnlyTheDeathAndLevelTexts)
+{
+	Hud->HandleShortcutAction(42);
+	Character->Vitals.Health = 0;
+	Character->Level = 7;
+	Character->LevelUpEffectAt = World->GetTimeSeconds();
+	DrawFrame();
+	EXPECT_EQ(Texts(), (std::vector<std::string>{"Voce caiu. Renascendo na vila...", "Nivel 7!"}));
+
+	World->Tick(3.0f);
+	Character->Vitals.Health = 10;
+	DrawFrame();
+	EXPECT_EQ(Recorder.Num(), 0) << "the level-up text lasts 3 seconds";
+}
+
+TEST_F(FHudFrameTest, ServerMessagesAndChatReachTheMessageLog)
+{
+	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
+	Character->ClientShowMessage_Implementation("este npc NAO vende esse item");
+	EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Este NPC nao vende esse item"}))
+		<< "a repeat within 2 seconds is dropped, letters compared without case";
+	World->Tick(2.0f);
+	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
+	EXPECT_EQ(Hud->MessageLog.size(), 2u) << "after a pause it is added again";
+	EXPECT_EQ(Hud->MessageLog.back().Channel, 5);
+
+	Hud->ChatScrollOffset = 3;
+	Character->ClientChat_Implementation(1, nullptr, "Luna", "oi", false);
+	EXPECT_EQ(Hud->MessageLog.back().Text, "[De Luna] oi");
+	EXPECT_EQ(Hud->WhisperReplyTarget, "Luna");
+	EXPECT_EQ(Hud->ChatScrollOffset, 0) << "a new line shows the newest";
+	Character->ClientChat_Implementation(1, nullptr, "Kai", "tchau", true);
+	EXPECT_EQ(Hud->WhisperReplyTarget, "Luna") << "a whisper sent is no one to reply to";
+
+	// An empty text is never a line but restarts the repeat window.
+	Hud->AddHudMessage("x", FLinearColor::White, 0);
+	World->Tick(1.5f);
+	Hud->AddHudMessage("", FLinearColor::White, 0);
+	World->Tick(1.5f);
+	Hud->AddHudMessage("x", FLinearColor::White, 0);
+	const std::vector<std::string> Log = LogTexts();
+	EXPECT_EQ(Log.back(), "x");
+	EXPECT_EQ(std::count(Log.begin(), Log.end(), "x"), 1);
+
+	for (int32 Line = 0; Line < 120; ++Line)
+	{
+		Hud->AddHudMessage(std::to_string(Line), FLinearColor::White, 0);
+	}
+	EXPECT_EQ(Hud->MessageLog.size(), 100u);
+	EXPECT_EQ(Hud->MessageLog.front().Text, "20");
+
+	AVormekCharacter* Uncontrolled = World->SpawnActor<AVormekCharacter>();
+	Uncontrolled->ClientShowMessage_Implementation("perdida");
+	EXPECT_NE(Hud->MessageLog.back().Text, "perdida") << "without the game's HUD the message is dropped";
+}
+
+TEST_F(FHudFrameTest, ChatTabsAndFiltersChooseTheLines)
+{
+	for (uint8 Channel = 0; Channel <= 6; ++Channel)
+	{
+		Hud->AddHudMessage("c" + std::to_string(Channel), FLinearColor::White, Channel);
+	}
+	auto Shown = [this]
+	{
+		std::string Channels;
+		for (const FVormekHudMessage* Line : Hud->CollectVisibleChatLines())
+		{
+			Channels += Line->Text.substr(1);
+		}
+		return Channels;
+	};
+	const struct
+	{
+		int32 Tab;
+		int32 FilterOff;
+		const char* Expected;
+	} Cases[] = {
+		{1, -1, "0123456"},
+		{2, -1, "25"},
+		{3, -1, "35"},
+		{4, -1, "45"},
+		{5, -1, "0123456"},
+		{2, 2, "5"},
+		{1, 5, "01234"},
+		{6, 5, "0123456"},
+	};
+	for (const auto& Case : Cases)
+	{
+		Hud->ChatTab = Case.Tab;
+		Hud->ChatChannelFilters.fill(true);
+		if (Case.FilterOff >= 0)
+		{
+			Hud->ChatChannelFilters[static_cast<size_t>(Case.FilterOff)] = false;
+		}
+		EXPECT_EQ(Shown(), Case.Expected) << "tab " << Case.Tab << ", filter off " << Case.FilterOff;
+	}
+
+	// The window shows the newest eight and keeps an old offset within what the tab shows.
+	Hud->ChatTab = 1;
+	Hud->ChatChannelFilters.fill(true);
+	Hud->ChatScrollOffset = 40;
+	DrawFrame();
+	EXPECT_EQ(Hud->ChatScrollOffset, 0);
+	EXPECT_TRUE(Drew("c0") && Drew("c6"));
+	Hud->ChatInputText = "/Party oi";
+	Hud->bChatInputOpen = true;
+	DrawFrame();
+	EXPECT_TRUE(Drew("Pty"));
+}
+
+TEST_F(FHudFrameTest, ChatWindowShowsEightLinesFromTheOffset)
+{
+	for (int32 Line = 0; Line < 10; ++Line)
+	{
+		Hud->AddHudMessage("linha " + std::to_string(Line), FLinearColor::White, 0);
+	}
+	auto ShownLines = [this]
+	{
+		std::vector<std::string> Lines;
+		for (const std::string& Text : Texts())
+		{
+			if (Text.rfind("linha ", 0) == 0)
+			{
+				Lines.push_back(Text.substr(6));
+			}
+		}
+		return Lines;
+	};
+	DrawFrame();
+	EXPECT_EQ(ShownLines(), (std::vector<std::string>{"9", "8", "7", "6", "5", "4", "3", "2"})) << "newest first";
+	Hud->ChatScrollOffset = 5;
+	DrawFrame();
+	EXPECT_EQ(Hud->ChatScrollOffset, 2) << "no further back than the oldest line";
+	EXPECT_EQ(ShownLines(), (std::vector<std::string>{"7", "6", "5", "4", "3", "2", "1", "0"}));
+}
+
+TEST_F(FHudFrameTest, MainWindowsDrawAndRecordTheirPlace)
+{
+	const struct
+	{
+		uint8 Window;
+		FVormekHudRect Rect;
+	} Cases[] = {
+		{32, FVormekHudRect(1022.0, 10.0, 254.0, 446.0)},
+		{34, FVormekHudRect(471.0, 108.0, 338.0, 475.0)},
+		{43, FVormekHudRect(876.0, 10.0, 400.0, 430.0)},
+		{35, FVormekHudRect(440.0, 108.0, 400.0, 185.0)},
+	};
+	for (const auto& Case : Cases)
+	{
+		Hud->MainWindow = Case.Window;
+		DrawFrame();
+		EXPECT_EQ(Hud->MainWindowRect, Case.Rect) << int32(Case.Window);
+	}
+	EXPECT_EQ(Hud->QuitButtonRect.Y + 34.0, Hud->MainWindowRect.Y + Hud->MainWindowRect.H);
+	EXPECT_TRUE(Drew("Sair do jogo"));
+	EXPECT_TRUE(Hud->HandleShortcutAction(35) == false && !Hud->MainWindow.has_value());
+
+	Hud->MainWindow = 31;
+	Character->Attributes.FreePoints = 0;
+	DrawFrame();
+	EXPECT_FALSE(Hud->bCanSpendPoints);
+	EXPECT_TRUE(Drew("6 - 12")) << "an unarmed character without bonuses";
+	Character->Prana = 1234567;
+	DrawFrame();
+	EXPECT_TRUE(Drew("1.234.567"));
+	Hud->MainWindow = 33;
+	DrawFrame();
+	EXPECT_TRUE(Drew("Ainda nao disponivel nesta versao."));
+	EXPECT_FALSE(Hud->ResolutionButtonRect.IsPresent());
+}
+
+TEST_F(FHudFrameTest, InventoryShowsStacksAndThePageState)
+{
+	ASSERT_TRUE(Character->Inventory->ReplaceSlots({{0, 3, 7101, 7, "{}"}}));
+	Hud->MainWindow = 32;
+	DrawFrame();
+	EXPECT_TRUE(Drew("7")) << "a stack shows its size";
+	EXPECT_TRUE(Drew("Personal Inventory (I)  Armazem: 0"));
+	Hud->BagPage = 1;
+	Character->ItemState.BagUntilUnix = 0;
+	DrawFrame();
+	EXPECT_TRUE(Drew("Personal Inventory (II - Travada)  Armazem: 0"));
+}
+
+TEST_F(FHudFrameTest, ViewsOnlyAnOpenPersonalShop)
+{
+	AVormekCharacter* Seller = World->SpawnActor<AVormekCharacter>();
+	Hud->bStorageOpen = true;
+	Hud->ViewPersonalShop(Seller);
+	EXPECT_FALSE(Hud->ViewedShopSeller.IsValid()) << "a player without an open shop changes nothing";
+	EXPECT_TRUE(Hud->bStorageOpen);
+	Seller->bPersonalShopOpen = true;
+	Seller->PersonalShopTitle = "Pocoes";
+	Hud->ViewPersonalShop(Seller);
+	EXPECT_EQ(Hud->ViewedShopSeller.Get(), Seller);
+	EXPECT_FALSE(Hud->bStorageOpen);
+	DrawFrame();
+	EXPECT_TRUE(Drew("[Loja: Pocoes]")) << "the shop label over the seller's plate";
+}
+
+TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
+{
+	const double Now = World->GetTimeSeconds();
+	Character->StunEndsAt = Now + 4.2;
+	Character->StunCode = 2020;
+	Character->SlowEndsAt = Now + 65.2;
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
+	Monster->DisplayName = "Lobo";
+	Monster->Level = 12;
+	FVormekStatus Poison;
+	Poison.SkillId = 3245;
+	Poison.Until = Now + 0.3;
+	FVormekStatus Gone;
+	Gone.SkillId = 3246;
+	Gone.Until = Now - 1.0;
+	Monster->Statuses = {Poison, Gone};
+	Character->SelectedTarget = Monster;
+	DrawFrame();
+	EXPECT_TRUE(Drew("Dormindo  5s"));
+	EXPECT_TRUE(Drew("Lento  1:06"));
+	EXPECT_TRUE(Drew("Lobo  Nv 12"));
+	EXPECT_TRUE(Drew("1s")) << "a status with 0.3 s left";
+	const std::vector<std::string> All = Texts();
+	EXPECT_EQ(std::count(All.begin(), All.end(), "Efeitos no alvo"), 1) << "an ended status is not shown";
+	// The first effect line stands right of the panel, the next one 26 pixels lower.
+	const FCanvasTextItem* Stun = nullptr;
+	const FCanvasTextItem* Slow = nullptr;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		if (const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index))
+		{
+			Stun = Text->Text == "Dormindo  5s" ? Text : Stun;
+			Slow = Text->Text == "Lento  1:06" ? Text : Slow;
+		}
+	}
+	ASSERT_TRUE(Stun != nullptr && Slow != nullptr);
+	EXPECT_EQ(Stun->Position, FVector2D(732.0, 3.0));
+	EXPECT_EQ(Slow->Position, FVector2D(732.0, 29.0));
+}
+
+TEST(HudWindowTable, OpensStacksAndAnswersNoWindowApartFromTheDialog)
+{
+	FVormekHudWindowTable Table;
+	const uint8 Dialog = static_cast<uint8>(EVormekNpcWindow::NpcDialog);
+	const uint8 Shop = static_cast<uint8>(EVormekNpcWindow::NpcShop);
+	EXPECT_EQ(Table.GetWindowAt(FVector2D(50.0, 50.0)), FVormekHudWindowTable::NoWindow);
+	Table.SetWindowOpen(Dialog, true);
+	Table.GetWindow(Dialog).Frame = FVormekHudRect(10.0, 20.0, 100.0, 100.0);
+	EXPECT_EQ(Table.GetWindowAt(FVector2D(50.0, 50.0)), Dialog) << "the dialog is told from no window";
+	EXPECT_EQ(Table.GetWindowAt(FVector2D(50.0, 12.0)), Dialog) << "the strip above the frame";
+	EXPECT_EQ(Table.GetWindowAt(FVector2D(500.0, 500.0)), FVormekHudWindowTable::NoWindow);
+
+	Table.SetWindowOpen(Shop, true);
+	Table.GetWindow(Shop).Frame = FVormekHudRect(40.0, 40.0, 100.0, 100.0);
+	EXPECT_EQ(Table.GetWindowAt(FVector2D(60.0, 60.0)), Shop) << "the window on top";
+	Table.SetWindowOpen(Dialog, true);
+	EXPECT_EQ(Table.ZOrder, (std::vector<uint8>{Dialog, Shop})) << "opening an open window does not raise it";
+
+	EXPECT_TRUE(Table.BeginWindowDrag(Shop, FVector2D(45.0, 35.0), false));
+	Table.UpdateWindowDrag(FVector2D(55.0, 45.0));
+	EXPECT_EQ(Table.GetWindow(Shop).DragOffset, FVector2D(10.0, 10.0));
+	Table.CloseHudWindow(Dialog);
+	EXPECT_TRUE(Table.bDragging) << "closing another window keeps the drag";
+	Table.CloseHudWindow(Shop);
+	EXPECT_FALSE(Table.bDragging);
+	EXPECT_TRUE(Table.ZOrder.empty());
+	EXPECT_EQ(Table.GetWindow(Shop).Frame, FVormekHudRect());
+
+	// Centred in the viewport and kept inside its margins.
+	EXPECT_EQ(Table.GetWindowOrigin(Shop, FVector2D(1280.0, 720.0), FVector2D(296.0, 468.0)), FVector2D(492.0, 126.0));
+	EXPECT_EQ(Table.GetWindowOrigin(Shop, FVector2D(200.0, 200.0), FVector2D(296.0, 468.0)), FVector2D(4.0, 14.0));
+}
+
+TEST(HudSkillTooltip, LevelBlocksUseTheSkillsOwnWording)
+{
+	FVormekSkillDef Skill;
+	FVormekSkillLevelDef Level;
+	Level.Req = 20;
+	Level.Tp = 35;
+	Level.Cd = 1500;
+	Level.Effects = {{2241, 0x300, 0}, {4330, 15, 0}, {4330, 15, 0}};
+	Level.DurationsMs = {12000, 30000, 0};
+	Level.Functions = {0, 1, 0};
+	Skill.Levels = {Level, Level};
+	const FVormekSkillCatalog Catalog;
+	std::vector<std::string> Lines;
+	AVormekHUD::AppendSkillLevelLines(Lines, Skill, 3247, Catalog, "Proximo", 1);
+	EXPECT_EQ(Lines,
+		(std::vector<std::string>{"Proximo (nivel 2, requer nivel 20)", "  Protecao original (12s): atordoamento, sono",
+			"  Defesa +15% por 30 s", "  Defesa +15", "  TP 35   Recarga 1.5 s"}));
+
+	Skill.bPassive = true;
+	Skill.Levels[0].Tp = 0;
+	Skill.Levels[0].Cd = 0;
+	Skill.Levels[0].Effects = {};
+	Lines.clear();
+	AVormekHUD::AppendSkillLevelLines(Lines, Skill, 1, Catalog, "Atual", 0);
+	EXPECT_EQ(Lines, (std::vector<std::string>{"Atual (nivel 1, requer nivel 20)"})) << "a free passive has no cost";
+}
