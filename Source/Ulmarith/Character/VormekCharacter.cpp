@@ -10,6 +10,7 @@
 #include "Framework/VormekStrictJson.h"
 #include "Framework/VormekTribes.h"
 #include "Items/VormekInventory.h"
+#include "Items/VormekInventoryComponent.h"
 #include "Items/VormekItemSets.h"
 #include "Items/VormekItemState.h"
 #include "Skills/VormekSkillJobs.h"
@@ -65,6 +66,8 @@ AVormekCharacter::AVormekCharacter()
 	NetUpdateFrequency = 30.0f;
 	MinNetUpdateFrequency = 10.0f;
 	NetCullDistanceSquared = 2.5e7f;
+
+	Inventory = CreateDefaultSubobject<UVormekInventoryComponent>(FName("Inventory"));
 
 	Vitals.Health = 200;
 	Vitals.MaxHealth = 200;

@@ -20,6 +20,7 @@
 
 class AVormekMonster;
 class UAnimSequence;
+class UVormekInventoryComponent;
 class UCameraComponent;
 class USpringArmComponent;
 
@@ -216,13 +217,26 @@ public:
 	double CameraDistance = 450.0;
 	// World seconds of the last accepted chat line; the first line always passes the 0.5 s gap.
 	double LastChatTime = -10.0;
-	// The inventory list that restores and saves go through. It stands in for the replicated
-	// inventory component until that exists; the component then takes over these three calls.
-	const std::vector<FVormekInventorySlot>& GetInventorySlots() const { return InventorySlots; }
-	// All or nothing: false, the list unchanged, unless VormekItems::IsValidInventory accepts Slots.
-	bool ReplaceInventorySlots(const std::vector<FVormekInventorySlot>& Slots);
-	// VormekItems::AddSlotEntry on the list.
-	bool AddInventorySlotEntry(const FVormekInventorySlot& Entry);
+	// Items (Character/VormekCharacterItems.cpp). The replicated inventory, made in the constructor.
+	UVormekInventoryComponent* Inventory = nullptr;
+	// The consumables' shared cooldown in world seconds; ItemState.ItemReadyAt holds the same value.
+	double ItemCooldownUntil = 0.0;
+	// The inventory's entries; empty without the component.
+	const std::vector<FVormekInventorySlot>& GetInventorySlots() const;
+	// 48 places while the bag expansion runs, else 24.
+	int32 GetBagCapacity() const;
+	// Whether an item change may be made now: never while a zone change or the final save holds the
+	// latches, nor for a character whose restore has begun and is not ready, so that no change is
+	// made that its saves could not carry.
+	bool CanChangeItems() const;
+	// After a change of the worn items: totals, held items, speed and the maxima of life and TP.
+	void RecomputeEquipmentStats();
+	// Uses the bag entry at BagSlot (server): bag expansion, gamble bag, consumable or equip.
+	void UseInventoryItem(int32 BagSlot);
+	// Owning client: asks the server for the nearest dropped item within reach.
+	void RequestPickUp();
+	// The Range of the worn weapon (else of the first held weapon), 0 without one.
+	int32 GetWeaponRange() const;
 	// The portal a joining character arrives through; the restore places it there.
 	int32 ArrivalPortalId = 0;
 	FRandomStream RandomStream{0};
@@ -437,7 +451,8 @@ private:
 	void TickLocomotionClip();
 	void ApplyRestoreVisibility();
 
-	std::vector<FVormekInventorySlot> InventorySlots;
+	// Commits a changed copy of the inventory; false, nothing changed, when it is refused.
+	bool CommitInventory(const std::vector<FVormekInventorySlot>& Slots);
 	bool bRestorePending = false;
 	bool bRestoreBlocked = false;
 	bool bFinalSaveMade = false;

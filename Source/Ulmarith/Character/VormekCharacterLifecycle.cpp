@@ -286,6 +286,12 @@ void AVormekCharacter::GetEffectiveAttributes(FVormekAttributes& Out) const
 	AddAttributeBonusByCode(Out, 4210, All + Skills.SumPassiveEffect(Catalog, 4210, -1));
 	AddAttributeBonusByCode(Out, 4220, All + Skills.SumPassiveEffect(Catalog, 4220, -1));
 	AddAttributeBonusByCode(Out, 4230, All + Skills.SumPassiveEffect(Catalog, 4230, -1));
+	// The attribute rows of the worn items and of the complete sets they make; other codes add
+	// nothing here.
+	for (const FVormekEffectRow& Row : VormekItemSets::CollectWornEffectRows(GetInventorySlots()))
+	{
+		AddAttributeBonusByCode(Out, Row.Code, Row.Value);
+	}
 	if (IsWindowActive(KatinStartsAt, KatinEndsAt, GetWorldSeconds()))
 	{
 		Out.Muscle += KatinMuscleBonus;

@@ -11,6 +11,7 @@
 #include "Framework/VormekStrictJson.h"
 #include "Framework/VormekTribes.h"
 #include "Items/VormekInventory.h"
+#include "Items/VormekInventoryComponent.h"
 #include "Items/VormekItemSets.h"
 #include "Items/VormekItemState.h"
 #include "Skills/VormekSkillJobs.h"
@@ -112,7 +113,7 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 	// A state that could not be saved again is never taken in.
 	std::string Body;
 	if (!HasAuthority() || !bRestorePending || bRestoreBlocked || bFinalSaveMade || IsActorBeingDestroyed() ||
-		InCharacterId < 1 || InCharacterId != CharacterId || !EncodeCharacterSnapshot(Snapshot, Body))
+		InCharacterId < 1 || InCharacterId != CharacterId || !Inventory || !EncodeCharacterSnapshot(Snapshot, Body))
 	{
 		return false;
 	}
@@ -121,11 +122,12 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 	FVormekItemState RestoredItemState;
 	if (!ReadItemStateJson(RestoredItemState, Snapshot.StatsJson, Now, FDateTime::UtcNow().ToUnixTimestamp(),
 			VormekItems::GetItemCatalog()) ||
-		!ReplaceInventorySlots(Snapshot.Inventory))
+		!Inventory->ReplaceSlots(Snapshot.Inventory))
 	{
 		return false;
 	}
 	ItemState = std::move(RestoredItemState);
+	ItemCooldownUntil = ItemState.ItemReadyAt;
 
 	// A character that comes from another zone arrives at its portal, else at the map's spawn.
 	const int32 WorldZone = VormekGround::GetWorldZoneId(World);
@@ -181,7 +183,7 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 		&VormekSkillJobs::GetSkillJobCatalog());
 	ReadStorageAndNames(Snapshot.StatsJson, StorageGold, AshramName, UnionName);
 
-	EquipmentStats = VormekItemSets::RecomputeEquipmentStats(InventorySlots);
+	EquipmentStats = VormekItemSets::RecomputeEquipmentStats(GetInventorySlots());
 	UpdateHeldItemsFromInventory();
 
 	// A stored life of 0 or -1 restores the full pool.
@@ -218,7 +220,7 @@ bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekC
 
 bool AVormekCharacter::BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest) const
 {
-	if (!HasAuthority() || !bStateReady || bRestoreBlocked || bFinalSaveMade || CharacterId < 1)
+	if (!HasAuthority() || !bStateReady || bRestoreBlocked || bFinalSaveMade || CharacterId < 1 || !Inventory)
 	{
 		return false;
 	}
@@ -229,7 +231,7 @@ bool AVormekCharacter::BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest)
 	Request.Y = Location.Y;
 	Request.Z = Location.Z;
 	Request.Yaw = GetActorRotation().Yaw;
-	Request.Inventory = InventorySlots;
+	Request.Inventory = GetInventorySlots();
 	Request.Level = Level;
 	Request.Prana = Prana;
 	Request.Gold = Gold;
@@ -275,8 +277,14 @@ void AVormekCharacter::RequestCharacterSave()
 	{
 		return;
 	}
+	// A world of its own, without a game instance, has no service to save to.
 	UWorld* World = GetWorld();
-	IVormekCharacterPersistence* Persistence = World ? FindCharacterPersistence(World->GetGameInstance()) : nullptr;
+	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	if (!GameInstance)
+	{
+		return;
+	}
+	IVormekCharacterPersistence* Persistence = FindCharacterPersistence(GameInstance);
 	if (!Persistence)
 	{
 		UE_LOG(LogTemp, Error, "Persistence subsystem is unavailable.");

@@ -51,6 +51,11 @@ void NetSerializeValue(FNetArchive& Ar, FVormekQuestLog& Value)
 	Ar << Value.Quests;
 }
 
+void NetSerializeValue(FNetArchive& Ar, FVormekInventorySlot& Value)
+{
+	Ar << Value.Container << Value.Slot << Value.ItemId << Value.Quantity << Value.PropsJson;
+}
+
 void NetSerializeValue(FNetArchive& Ar, FVormekTradeOfferItem& Value)
 {
 	Ar << Value.BagSlot << Value.ItemId << Value.Quantity;

@@ -19,6 +19,7 @@ void NetSerializeValue(FNetArchive& Ar, FVormekStatus& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekItemState& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekQuestProgress& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekQuestLog& Value);
+void NetSerializeValue(FNetArchive& Ar, FVormekInventorySlot& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekTradeOfferItem& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPersonalShopEntry& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value);

@@ -168,3 +168,30 @@ FVormekEquipmentStats VormekItemSets::RecomputeEquipmentStats(const std::vector<
 {
 	return RecomputeEquipmentStats(Slots, VormekItems::GetItemCatalog(), GetItemSetCatalog());
 }
+
+std::vector<FVormekEffectRow> VormekItemSets::CollectWornEffectRows(
+	const std::vector<FVormekInventorySlot>& Slots, const FVormekItemCatalog& Items, const FVormekItemSetCatalog& Sets)
+{
+	std::vector<FVormekEffectRow> Rows;
+	std::unordered_set<int32> Worn;
+	for (const FVormekInventorySlot& Entry : Slots)
+	{
+		if (Entry.Container != int32(EVormekItemContainer::Equipment))
+		{
+			continue;
+		}
+		Worn.insert(Entry.ItemId);
+		if (const FVormekItemDef* Item = Items.FindItem(Entry.ItemId))
+		{
+			Rows.insert(Rows.end(), Item->Codes.begin(), Item->Codes.end());
+		}
+	}
+	const std::vector<FVormekEffectRow> Bonus = Sets.CollectCompleteSetBonuses(Worn);
+	Rows.insert(Rows.end(), Bonus.begin(), Bonus.end());
+	return Rows;
+}
+
+std::vector<FVormekEffectRow> VormekItemSets::CollectWornEffectRows(const std::vector<FVormekInventorySlot>& Slots)
+{
+	return CollectWornEffectRows(Slots, VormekItems::GetItemCatalog(), GetItemSetCatalog());
+}

@@ -54,6 +54,12 @@ bool ParseItemSetCatalog(FVormekItemSetCatalog& Out, const std::string& Json);
 void AddCompleteSetBonuses(
 	const std::vector<FVormekInventorySlot>& Slots, const FVormekItemSetCatalog& Sets, FVormekEquipmentStats& Stats);
 
+// Every effect row of the worn items of the catalog, then the bonus rows of the complete sets.
+// The second form uses the process-wide catalogs.
+std::vector<FVormekEffectRow> CollectWornEffectRows(
+	const std::vector<FVormekInventorySlot>& Slots, const FVormekItemCatalog& Items, const FVormekItemSetCatalog& Sets);
+std::vector<FVormekEffectRow> CollectWornEffectRows(const std::vector<FVormekInventorySlot>& Slots);
+
 // The totals a character holds after an equipment change: the worn items' own totals followed by
 // the bonuses of the complete sets. The second form uses the process-wide catalogs.
 FVormekEquipmentStats RecomputeEquipmentStats(

@@ -1,8 +1,12 @@
 #include "Backend/VormekCharacterOperationQueue.h"
 #include "Backend/VormekCharacterStateCodec.h"
 
+#include "Items/VormekInventoryComponent.h"
+
 #include "Automation/AutomationTest.h"
 #include "Core/Str.h"
+#include "GameFramework/Actor.h"
+#include "GameFramework/World.h"
 
 #include <string>
 #include <unordered_map>
@@ -334,5 +338,59 @@ bool FVormekCharacterFailedSaveBarrierTest::RunTest(const std::string&)
 	FailSave(77);
 	SucceedSave(77, Older);
 	TestFalse("An older in-flight success cannot clear a newer rejected final snapshot", MayLoad(77));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekInventoryAtomicRestoreTest, "Vormek.Persistence.InventoryAtomicRestore", CodecFlags)
+
+bool FVormekInventoryAtomicRestoreTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	AActor* Owner = World ? World->SpawnActor<AActor>() : nullptr;
+	UVormekInventoryComponent* Inventory = Owner ? NewObject<UVormekInventoryComponent>(Owner) : nullptr;
+	if (!Inventory)
+	{
+		if (World)
+		{
+			World->DestroyWorld(false);
+		}
+		return false;
+	}
+
+	FVormekInventorySlot Old;
+	Old.Container = 0;
+	Old.Slot = 0;
+	Old.ItemId = 100;
+	Old.Quantity = 1;
+	Old.PropsJson = "{}";
+	TestTrue("A valid initial item is accepted", Inventory->AddSlotEntry(Old));
+
+	FVormekInventorySlot Replacement = Old;
+	Replacement.ItemId = 200;
+	Replacement.PropsJson = R"({"large":9007199254740993})";
+	TestFalse("A duplicate slot rejects the complete replacement", Inventory->ReplaceSlots({Replacement, Replacement}));
+	TestEqual("Failed restoration keeps the old item",
+		Inventory->GetSlots().empty() ? 0 : Inventory->GetSlots()[0].ItemId, 100);
+
+	Replacement.PropsJson = R"({"broken":})";
+	TestFalse("Malformed props reject the complete replacement", Inventory->ReplaceSlots({Replacement}));
+	TestEqual("Malformed props cannot clear the old inventory", int32(Inventory->GetSlots().size()), 1);
+
+	Replacement.PropsJson = R"({"nested":{"broken":}})";
+	TestFalse("Malformed nested props reject the complete replacement", Inventory->ReplaceSlots({Replacement}));
+
+	Replacement.PropsJson = "{}{}";
+	TestFalse("Trailing JSON cannot enter the inventory", Inventory->ReplaceSlots({Replacement}));
+
+	Replacement.PropsJson = R"({"large":9007199254740993})";
+	TestTrue("A valid replacement applies in one operation", Inventory->ReplaceSlots({Replacement}));
+	TestEqual(
+		"The new item replaces the old item", Inventory->GetSlots().empty() ? 0 : Inventory->GetSlots()[0].ItemId, 200);
+
+	TestTrue("An explicitly empty snapshot clears inventory", Inventory->ReplaceSlots({}));
+	TestEqual("The inventory is empty", int32(Inventory->GetSlots().size()), 0);
+
+	World->DestroyWorld(false);
 	return true;
 }

@@ -1,5 +1,6 @@
 #include "Backend/VormekCharacterStateCodec.h"
 #include "Character/VormekCharacter.h"
+#include "Items/VormekInventoryComponent.h"
 
 #include "Automation/AutomationTest.h"
 #include "GameFramework/CharacterMovementComponent.h"
@@ -156,6 +157,35 @@ bool FVormekCharacterRestoreFailureTest::RunTest(const std::string&)
 	Destroyed->Destroy();
 	TestFalse("A destroyed pawn ignores a late response", Destroyed->ApplyRestoredSnapshot(88, ValidSnapshot));
 
+	World->DestroyWorld(false);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekInventoryStorageBoundsTest, "Vormek.Persistence.InventoryStorageBounds", RestoreCaseFlags)
+
+bool FVormekInventoryStorageBoundsTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	AVormekCharacter* Character = World ? World->SpawnActor<AVormekCharacter>() : nullptr;
+	if (!Character || !Character->Inventory)
+	{
+		if (World)
+		{
+			World->DestroyWorld(false);
+		}
+		return false;
+	}
+	FVormekInventorySlot Entry;
+	Entry.Container = 0;
+	Entry.Slot = 32768;
+	Entry.ItemId = 100;
+	Entry.Quantity = 1;
+	Entry.PropsJson = "{}";
+	TestFalse(
+		"A slot outside PostgreSQL smallint cannot enter the inventory", Character->Inventory->AddSlotEntry(Entry));
+	TestEqual(
+		"Rejecting an invalid slot leaves the inventory empty", int32(Character->Inventory->GetSlots().size()), 0);
 	World->DestroyWorld(false);
 	return true;
 }
