@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-	build-essential cmake ninja-build g++ pkg-config clang-format
+	build-essential cmake ninja-build g++ pkg-config clang-format python3
 	rapidjson-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
 	libenet-dev libsodium-dev clang libclang-rt-14-dev
 	libcurl4-openssl-dev ca-certificates libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev

@@ -1,6 +1,7 @@
 // The character's lifecycle and vitals: start and end of play, the per-frame server rules,
 // attributes, maximum life and TP, regeneration, awards and movement speed.
 #include "Character/VormekCharacter.h"
+#include "World/VormekZones.h"
 
 #include "Backend/VormekCharacterPersistence.h"
 #include "Backend/VormekCharacterStateCodec.h"
@@ -47,12 +48,8 @@ void AVormekCharacter::BeginPlay()
 	UWorld* World = GetWorld();
 	if (HasAuthority())
 	{
-		// The zone is the world's own until the zones carry their ground; the zone switch names it.
-		int32 Zone = 1;
-		if (FParse::Value(FCommandLine::Get(), "VormekZone=", Zone) && Zone >= 1)
-		{
-			ZoneId = Zone;
-		}
+		// The world's zone: its ground's, else the zone table's answer to the zone switch.
+		ZoneId = VormekZones::GetCurrentZoneId(World);
 		const FVormekAttributes Base = MakeBaseAttributes(std::clamp(ClassId, 0, 7));
 		Attributes.Muscle = Base.Muscle;
 		Attributes.Nerve = Base.Nerve;

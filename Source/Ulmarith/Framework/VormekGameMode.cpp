@@ -5,7 +5,12 @@
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekPlayerController.h"
+#include "World/VormekGround.h"
 #include "World/VormekMonster.h"
+#include "World/VormekNpc.h"
+#include "World/VormekPortals.h"
+#include "World/VormekZoneGround.h"
+#include "World/VormekZones.h"
 
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
@@ -178,8 +183,37 @@ void AVormekGameMode::Logout(AController* Exiting)
 
 int32 AVormekGameMode::GetWorldZoneId() const
 {
-	int32 Zone = 1;
-	return FParse::Value(FCommandLine::Get(), "VormekZone=", Zone) && Zone >= 1 ? Zone : 1;
+	return VormekZones::GetCurrentZoneId(GetWorld());
+}
+
+void AVormekGameMode::SpawnZoneGround()
+{
+	UWorld* World = GetWorld();
+	if (World && !TActorIterator<AVormekGround>(World))
+	{
+		World->SpawnActor<AVormekGround>(FVector::ZeroVector, FRotator::ZeroRotator);
+	}
+}
+
+void AVormekGameMode::PlaceZoneNpcs()
+{
+	VormekNpc::PlaceZoneNpcs(GetWorld());
+}
+
+bool AVormekGameMode::FindPortalCentre(int32 Zone, int32 PortalId, FVector2D& OutCentre) const
+{
+	const FVormekPortalDef* Portal = VormekPortals::GetPortalCatalog().FindPortalInZone(Zone, PortalId);
+	if (!Portal)
+	{
+		return false;
+	}
+	OutCentre = Portal->Area.GetCenter();
+	return true;
+}
+
+FVector AVormekGameMode::FindStandingPoint(const FVector& Point, double HalfHeight) const
+{
+	return VormekGround::FindStandingPoint(GetWorld(), Point, HalfHeight);
 }
 
 void AVormekGameMode::FinishRestartPlayer(AController* NewPlayer, const FRotator& StartRotation)

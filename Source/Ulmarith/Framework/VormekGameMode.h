@@ -43,19 +43,17 @@ public:
 	std::unordered_map<TWeakObjectPtr<AController>, int32> ArrivalPortalByController;
 
 protected:
-	// Seams of the world work: the zone's ground, its monsters and NPCs, its portals and the
-	// standing point on its terrain. Until they exist a zone has nothing to place, no portal
-	// matches and a point stands where it is.
+	// The zone's ground, its monsters and NPCs, its portals and the standing point on its terrain.
 	// Spawns the zone's ground at the origin when the world has none.
-	virtual void SpawnZoneGround() {}
+	virtual void SpawnZoneGround();
 	// Places the monsters of the zone's spawn table.
 	virtual void PlaceZoneMonsters();
-	virtual void PlaceZoneNpcs() {}
-	// The zone this world runs: the "VormekZone=" switch, 1 without it.
+	virtual void PlaceZoneNpcs();
+	// The zone this world runs: its ground's, else the zone switch through the zone table.
 	virtual int32 GetWorldZoneId() const;
 	// The centre of the area of the portal in that zone; false when the zone has no such portal.
-	virtual bool FindPortalCentre(int32 /*Zone*/, int32 /*PortalId*/, FVector2D& /*OutCentre*/) const { return false; }
-	virtual FVector FindStandingPoint(const FVector& Point, double /*HalfHeight*/) const { return Point; }
+	virtual bool FindPortalCentre(int32 Zone, int32 PortalId, FVector2D& OutCentre) const;
+	virtual FVector FindStandingPoint(const FVector& Point, double HalfHeight) const;
 
 private:
 	// The consumed ticket's character; false (with the admission's refusal text) when the ticket is

@@ -66,6 +66,11 @@ void NetSerializeValue(FNetArchive& Ar, FVormekPersonalShopEntry& Value)
 	Ar << Value.BagSlot << Value.ItemId << Value.Quantity << Value.Price;
 }
 
+void NetSerializeValue(FNetArchive& Ar, FVormekNpcShopEntry& Value)
+{
+	Ar << Value.ItemId << Value.Price;
+}
+
 void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value)
 {
 	Ar << Value.Name << Value.Level << Value.Health << Value.MaxHealth << Value.bLeader;

@@ -22,5 +22,6 @@ void NetSerializeValue(FNetArchive& Ar, FVormekQuestLog& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekInventorySlot& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekTradeOfferItem& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPersonalShopEntry& Value);
+void NetSerializeValue(FNetArchive& Ar, FVormekNpcShopEntry& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekPartyMemberView& Value);
 void NetSerializeValue(FNetArchive& Ar, FVormekMonsterLeg& Value);

@@ -1,10 +1,21 @@
+#include "Social/VormekQuests.h"
+#include "World/VormekMonster.h"
+#include "World/VormekNpcs.h"
 #include "World/VormekPortals.h"
+#include "World/VormekSpawnTables.h"
+#include "World/VormekTerrain.h"
 #include "World/VormekZones.h"
 
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
 #include "Automation/AutomationTest.h"
+#include "Core/Paths.h"
+
+#include <cmath>
 
 namespace
 {
+constexpr uint32 ZoneDataCaseFlags = uint32(EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter);
 constexpr uint32 ZoneCaseFlags = uint32(
 	EAutomationTestFlags::EditorContext | EAutomationTestFlags::ClientContext | EAutomationTestFlags::EngineFilter);
 
@@ -16,6 +27,87 @@ const char* const PortalRulesDocument = R"({"portals": [
 		"to": [{"id": 133, "fee": 1000, "level": 40}]},
 	{"id": 500, "name": "Nowhere", "zone": 3, "area": [0, -200, 100, -100], "to": []}
 ]})";
+
+// The texts and values of one zone for the zone data procedure.
+struct FZoneDataCase
+{
+	const char* Map;
+	int32 Zone;
+	int32 MinGroups;
+	const char* HeightsText;
+	const char* MetadataText;
+	const char* ParseText;
+	const char* SpawnsText;
+	const char* SpawnsParseText;
+	const char* ZoneText;
+	const char* GroupsText;
+	struct FNpcCheck
+	{
+		int32 Id;
+		const char* CatalogText;
+		int32 Zone;
+		const char* ZoneText;
+	};
+	std::vector<FNpcCheck> Npcs;
+	const char* Building;
+	const char* BuildingText;
+	const char* MonsterAsset;
+	const char* MonsterText;
+	const char* WalkText;
+	const char* NpcRig;
+	const char* NpcRigText;
+};
+
+void RunZoneDataCase(FAutomationTestBase& Test, const FZoneDataCase& Case)
+{
+	const std::string Dir = FPaths::Combine(FPaths::ProjectContentDir(), "Terrain");
+	const std::string Map = Case.Map;
+	std::vector<uint8> Heights;
+	std::string Metadata;
+	Test.TestTrue(Case.HeightsText, FFileHelper::LoadFileToArray(Heights, FPaths::Combine(Dir, Map + ".r16")));
+	Test.TestTrue(Case.MetadataText, FFileHelper::LoadFileToString(Metadata, FPaths::Combine(Dir, Map + ".json")));
+	FVormekTerrainMeta Terrain;
+	if (Test.TestTrue(Case.ParseText, VormekGround::ParseTerrainMeta(Terrain, Metadata, Heights)))
+	{
+		Test.TestEqual("513 x 513 terrain", Terrain.Size, 513);
+		const FVector Spawn = Terrain.GetSpawnPoint();
+		Test.TestTrue("the spawn is on the map", Terrain.ContainsPoint(FVector2D(Spawn.X, Spawn.Y)));
+		if (Case.Zone == 2)
+		{
+			Test.TestTrue("the spawn is the Zevezazo village at (13800, -56400)",
+				std::abs(Spawn.X - 13800.0) <= 1.0 && std::abs(Spawn.Y + 56400.0) <= 1.0);
+		}
+	}
+
+	std::string Spawns;
+	Test.TestTrue(Case.SpawnsText, FFileHelper::LoadFileToString(Spawns, FPaths::Combine(Dir, Map + "Spawns.json")));
+	std::vector<FVormekSpawnGroupDef> Groups;
+	int32 TableZone = 0;
+	Test.TestTrue(Case.SpawnsParseText, VormekMonster::ParseSpawnTable(Spawns, Groups, &TableZone));
+	Test.TestEqual(Case.ZoneText, TableZone, Case.Zone);
+	Test.TestTrue(Case.GroupsText, int32(Groups.size()) > Case.MinGroups);
+
+	for (const FZoneDataCase::FNpcCheck& Check : Case.Npcs)
+	{
+		const FVormekNpcDef* Npc = VormekNpcs::GetNpcCatalog().FindNpc(Check.Id);
+		if (Test.TestNotNull(Check.CatalogText, Npc))
+		{
+			Test.TestEqual(Check.ZoneText, Npc->Zone, Check.Zone);
+		}
+	}
+	if (Case.Zone == 2)
+	{
+		Test.TestFalse(
+			"a Zevezazo NPC greets the player", VormekQuests::GetNpcDialogCatalog().FindDialogText(1112).empty());
+	}
+
+	Test.TestNotNull(Case.BuildingText, LoadObject<UStaticMesh>(nullptr, Case.Building));
+	Test.TestNotNull(
+		Case.MonsterText, LoadObject<USkeletalMesh>(nullptr, VormekMonster::GetMonsterMeshPath(Case.MonsterAsset)));
+	Test.TestNotNull(
+		Case.WalkText, LoadObject<UAnimSequence>(nullptr, VormekMonster::GetMonsterClipPath(Case.MonsterAsset, "WLK")));
+	Test.TestNotNull(Case.NpcRigText, LoadObject<USkeletalMesh>(nullptr, Case.NpcRig));
+}
 } // namespace
 
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekZoneNamesTest, "Vormek.Map.Zones", ZoneCaseFlags)
@@ -149,5 +241,38 @@ bool FVormekPortalArrivalTest::RunTest(const std::string&)
 	{
 		TestNotNull("Zevezazo Castle leads to Dora", Castle->FindLink(133));
 	}
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekDoraDataTest, "Vormek.Map.DoraData", ZoneDataCaseFlags)
+
+bool FVormekDoraDataTest::RunTest(const std::string&)
+{
+	RunZoneDataCase(*this,
+		{"Dora", 7, 100, "Dora heights exist", "Dora metadata exists", "Dora terrain parses", "Dora spawns exist",
+			"Dora spawns parse", "the spawn table is zone 7", "Dora has monster groups",
+			{{1129, "Elder Zangzu is in the catalog", 7, "Elder Zangzu is in Dora"},
+				{1001, "Rovidez's guard is in the catalog", 1, "Rovidez's guard stays in zone 1"}},
+			"/Game/Generated/Dora/SM_Dora_c01_S_deva_temple_01.SM_Dora_c01_S_deva_temple_01",
+			"a Dora building was imported", "SK_MON_Tiger", "a Dora monster was imported", "the Dora monster walks",
+			"/Game/Generated/NpcRigs/SK_NPC_NPC_K2_Monk/SK_NPC_NPC_K2_Monk.SK_NPC_NPC_K2_Monk",
+			"a Dora NPC rig was imported"});
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekZevezazoDataTest, "Vormek.Map.ZevezazoData", ZoneDataCaseFlags)
+
+bool FVormekZevezazoDataTest::RunTest(const std::string&)
+{
+	RunZoneDataCase(*this,
+		{"Zevezazo", 2, 500, "Zevezazo heights exist", "Zevezazo metadata exists", "Zevezazo terrain parses",
+			"Zevezazo spawns exist", "Zevezazo spawns parse", "the spawn table is zone 2",
+			"Zevezazo has monster groups", {{1112, "Chiefguard Amar is in the catalog", 2, "Amar is in Zevezazo"}},
+			"/Game/Generated/Zevezazo/SM_Zevezazo_r02_Str_sham_in_gate_01.SM_Zevezazo_r02_Str_sham_in_gate_01",
+			"a Zevezazo building was imported", "SK_MON_Tarantula", "a Zevezazo monster was imported",
+			"the Zevezazo monster walks",
+			"/Game/Generated/NpcRigs/SK_NPC_NPC_Zevezazo_chiefguard/SK_NPC_NPC_Zevezazo_chiefguard."
+			"SK_NPC_NPC_Zevezazo_chiefguard",
+			"a Zevezazo NPC rig was imported"});
 	return true;
 }
