@@ -342,8 +342,17 @@ public:
 	// One frame of the auto-attack (server).
 	void TickAutoAttack();
 	void HandleDeath();
-	// Job-quest kill steps; the skills work fills it in.
-	virtual void AdvanceKillQuests(AVormekMonster* /*Monster*/) {}
+
+	// Quests (server). Pays the reward of QuestId whole; false, nothing given, when its items do not all fit.
+	bool GrantQuestReward(int32 QuestId);
+	// Whether every reward item of QuestId fits in the bag as it is.
+	bool CanTakeQuestReward(int32 QuestId) const;
+	// Counts a kill on the job-quest kill steps and tells the player each step advanced.
+	void AdvanceKillQuests(const AVormekMonster* Monster);
+
+	// Mirrors both sides' offers of an open trade into the other's partner view (server).
+	void SyncTradeViews();
+
 	// Rebuilds the member views of every member of this character's party (server).
 	void SyncPartyMembers();
 
@@ -571,7 +580,7 @@ protected:
 	virtual void UpdateHeldItemsFromInventory() {}
 	virtual void CancelSkillPhaseTimers() {}
 	// Ends the running trade and its invitation, with or without a message to both sides.
-	virtual void CancelTrade(const std::string& /*Message*/) {}
+	virtual void CancelTrade(const std::string& Message);
 	// Takes the character out of its party; the others are told and rebuilt.
 	virtual void LeaveParty();
 

@@ -95,44 +95,10 @@ void AVormekCharacter::ClientShowMessage_Implementation(const std::string& Text)
 	}
 }
 
-void AVormekCharacter::ServerQuestTalk_Implementation(int32 /*NpcId*/, int32 /*QuestId*/, int32 /*Choice*/) {}
-
-void AVormekCharacter::ServerTradeWithNpc_Implementation(int32 /*NpcId*/, int32 /*TradeId*/) {}
-
-void AVormekCharacter::ServerSellToNpc_Implementation(int32 /*NpcId*/, int32 /*BagSlot*/) {}
-
 void AVormekCharacter::ClientReceiveMail_Implementation(
 	const std::string& /*FromName*/, const std::string& /*Subject*/, const std::string& /*Body*/)
 {
 }
-
-void AVormekCharacter::ServerCancelTrade_Implementation() {}
-
-void AVormekCharacter::ServerConfirmTrade_Implementation() {}
-
-void AVormekCharacter::ServerSetTradeLock_Implementation(bool /*bLocked*/) {}
-
-void AVormekCharacter::ServerSetTradeOffer_Implementation(
-	const std::vector<FVormekTradeOfferItem>& /*Items*/, int64 /*OfferGold*/)
-{
-}
-
-void AVormekCharacter::ServerRespondTrade_Implementation(bool /*bAccept*/) {}
-
-void AVormekCharacter::ServerRequestTrade_Implementation(AVormekCharacter* /*Target*/) {}
-
-void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter* /*Seller*/, int32 /*BagSlot*/) {}
-
-void AVormekCharacter::ServerClosePersonalShop_Implementation() {}
-
-void AVormekCharacter::ServerOpenPersonalShop_Implementation(
-	const std::string& /*Title*/, const std::vector<FVormekPersonalShopEntry>& /*Entries*/)
-{
-}
-
-void AVormekCharacter::ServerStorageGold_Implementation(int64 /*Delta*/) {}
-
-void AVormekCharacter::ServerBuyFromNpc_Implementation(int32 /*NpcId*/, int32 /*ItemId*/) {}
 
 // ---- Party, chat, mail, Ashram and Union ----
 

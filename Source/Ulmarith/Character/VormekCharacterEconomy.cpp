@@ -1,0 +1,634 @@
+// The character's economy: NPC shops and exchanges, personal shops, trade between two players and
+// the Rupiah storage. Every change of items or money goes through the inventory component whole
+// or not at all, and never while a latch (zone change, final save) holds the character.
+#include "Character/VormekCharacter.h"
+
+#include "Items/VormekInventory.h"
+#include "Items/VormekInventoryComponent.h"
+#include "Items/VormekItems.h"
+#include "Social/VormekChat.h"
+#include "Social/VormekQuests.h"
+#include "World/VormekNpc.h"
+
+#include "Core/Format.h"
+#include "Core/Str.h"
+#include "GameFramework/World.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int32 BagContainer = int32(EVormekItemContainer::Bag);
+
+bool IsLive(const AVormekCharacter* Character)
+{
+	return IsValid(Character) && !Character->IsActorBeingDestroyed();
+}
+
+bool IsHalfRestored(const AVormekCharacter* Character)
+{
+	return Character->bRestoreStarted && !Character->bStateReady;
+}
+
+// Same zone and within Range in the horizontal plane.
+bool AreNear(const AVormekCharacter* A, const AVormekCharacter* B, double Range)
+{
+	if (A->ZoneId != B->ZoneId)
+	{
+		return false;
+	}
+	const FVector Delta = A->GetActorLocation() - B->GetActorLocation();
+	return Delta.X * Delta.X + Delta.Y * Delta.Y <= Range * Range;
+}
+
+int32 CatalogStack(int32 ItemId)
+{
+	const FVormekItemDef* Item = VormekItems::GetItemCatalog().FindItem(ItemId);
+	return Item ? std::max(Item->Stack, 1) : 1;
+}
+
+bool HasOwnProperties(const FVormekInventorySlot& Entry)
+{
+	return !Entry.PropsJson.empty() && Entry.PropsJson != "{}";
+}
+
+// Puts stacks taken from another inventory into a bag copy. Plain stacks top up stacks of the
+// same item first; a stack with properties of its own keeps them and takes the lowest free place,
+// so that no item loses what makes it itself when it changes hands.
+bool PlaceReceivedItems(
+	std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekInventorySlot>& Stacks, int32 Capacity)
+{
+	for (const FVormekInventorySlot& Stack : Stacks)
+	{
+		if (!HasOwnProperties(Stack))
+		{
+			if (!VormekItems::AddItemToBag(Slots, Stack.ItemId, Stack.Quantity, CatalogStack(Stack.ItemId), Capacity))
+			{
+				return false;
+			}
+			continue;
+		}
+		const int32 Place = VormekItems::FindFreePlace(Slots, BagContainer, Capacity);
+		FVormekInventorySlot Moved = Stack;
+		Moved.Container = BagContainer;
+		Moved.Slot = Place;
+		if (Place < 0 || !VormekItems::AddSlotEntry(Slots, Moved))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+bool HoldsBagStack(const std::vector<FVormekInventorySlot>& Slots, int32 BagSlot, int32 ItemId, int32 Quantity)
+{
+	const FVormekInventorySlot* Entry = VormekItems::FindSlotEntry(Slots, BagContainer, BagSlot);
+	return Entry && Entry->ItemId == ItemId && Entry->Quantity == Quantity;
+}
+// Takes the offered stacks out of a slot list copy, keeping what was taken; false as soon as one
+// is missing.
+bool RemoveOfferedItems(std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekTradeOfferItem>& Offer,
+	std::vector<FVormekInventorySlot>* OutTaken)
+{
+	for (const FVormekTradeOfferItem& Item : Offer)
+	{
+		const auto Found = std::find_if(Slots.begin(), Slots.end(),
+			[&](const FVormekInventorySlot& Entry)
+			{
+				return Entry.Container == BagContainer && Entry.Slot == Item.BagSlot && Entry.ItemId == Item.ItemId &&
+					Entry.Quantity == Item.Quantity;
+			});
+		if (Found == Slots.end())
+		{
+			return false;
+		}
+		if (OutTaken)
+		{
+			OutTaken->push_back(*Found);
+		}
+		Slots.erase(Found);
+	}
+	return true;
+}
+
+} // namespace
+
+// ---- NPC shops and exchanges ----
+
+void AVormekCharacter::ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId)
+{
+	if (!CanChangeItems() || Vitals.Health <= 0 || NpcId < 1 || ItemId < 1)
+	{
+		return;
+	}
+	const FVormekItemDef* Item = VormekItems::GetItemCatalog().FindItem(ItemId);
+	if (!Item)
+	{
+		return;
+	}
+	const AVormekNpc* Npc = VormekNpc::FindNpcActor(GetWorld(), NpcId);
+	const auto Entry = Npc ? std::find_if(Npc->Shop.begin(), Npc->Shop.end(),
+								 [&](const FVormekNpcShopEntry& Offer) { return Offer.ItemId == ItemId; })
+						   : std::vector<FVormekNpcShopEntry>::const_iterator();
+	if (!Npc || Entry == Npc->Shop.end())
+	{
+		ClientShowMessage("Este NPC nao vende esse item");
+		return;
+	}
+	const int64 Price = Entry->Price >= 1 ? Entry->Price : int64(Item->Price);
+	if (Gold < Price)
+	{
+		ClientShowMessage("Ouro insuficiente");
+		return;
+	}
+	if (!Inventory->AddItem(ItemId, 1, Item->Stack, GetBagCapacity()))
+	{
+		ClientShowMessage("Inventario cheio");
+		return;
+	}
+	Gold -= Price;
+	RequestCharacterSave();
+	ClientShowMessage(Printf("Comprado: %s", Item->Name));
+}
+
+void AVormekCharacter::ServerSellToNpc_Implementation(int32 NpcId, int32 BagSlot)
+{
+	if (!CanChangeItems() || Vitals.Health <= 0 || NpcId < 1 || BagSlot < 0)
+	{
+		return;
+	}
+	const AVormekNpc* Npc = VormekNpc::FindNpcActor(GetWorld(), NpcId);
+	if (!Npc || Npc->Shop.empty())
+	{
+		ClientShowMessage("Este NPC nao compra itens");
+		return;
+	}
+	const FVormekInventorySlot* Found = VormekItems::FindSlotEntry(Inventory->GetSlots(), BagContainer, BagSlot);
+	if (!Found || Found->ItemId <= 0)
+	{
+		ClientShowMessage("Nada para vender nesse slot");
+		return;
+	}
+	const FVormekInventorySlot Sold = *Found;
+	const FVormekItemDef* Item = VormekItems::GetItemCatalog().FindItem(Sold.ItemId);
+	const std::string Name = Item ? Item->Name : Printf("Item %d", Sold.ItemId);
+	const int64 UnitPrice = Item ? Item->Sell : 0;
+	if (!Inventory->RemoveSlotEntry(BagContainer, BagSlot))
+	{
+		ClientShowMessage("Nao foi possivel vender");
+		return;
+	}
+	const int64 Earned = int64(std::max(Sold.Quantity, 1)) * UnitPrice;
+	Gold += Earned;
+	RequestCharacterSave();
+	ClientShowMessage(Printf("Vendido: %s (+%lld)", Name, (long long)Earned));
+}
+
+void AVormekCharacter::ServerTradeWithNpc_Implementation(int32 NpcId, int32 TradeId)
+{
+	if (!CanChangeItems() || Vitals.Health <= 0 || NpcId < 1 || TradeId < 1)
+	{
+		return;
+	}
+	const std::vector<FVormekQuestDef> Offered = VormekQuests::GetQuestCatalog().FindQuestsForNpc(NpcId);
+	const auto Exchange = std::find_if(
+		Offered.begin(), Offered.end(), [&](const FVormekQuestDef& Record) { return Record.Id == TradeId; });
+	if (Exchange == Offered.end())
+	{
+		ClientShowMessage("Este NPC nao faz essa troca");
+		return;
+	}
+	// Worked on a copy, so that a reward that does not fit leaves the bag exactly as it was.
+	std::vector<FVormekInventorySlot> Slots = Inventory->GetSlots();
+	if (Exchange->NeedItemId <= 0 || Exchange->NeedCount <= 0 ||
+		!VormekItems::ConsumeBagItems(Slots, Exchange->NeedItemId, Exchange->NeedCount))
+	{
+		ClientShowMessage("Itens insuficientes para a troca");
+		return;
+	}
+	if (Exchange->RewardItemId > 0 &&
+		!VormekItems::AddItemToBag(Slots, Exchange->RewardItemId, std::max(Exchange->RewardCount, 1),
+			CatalogStack(Exchange->RewardItemId), GetBagCapacity()))
+	{
+		ClientShowMessage("Inventario cheio para a recompensa");
+		return;
+	}
+	if (!Inventory->ReplaceSlots(Slots))
+	{
+		ClientShowMessage("Itens insuficientes para a troca");
+		return;
+	}
+	if (Exchange->RewardGold > 0)
+	{
+		Gold += Exchange->RewardGold;
+	}
+	RequestCharacterSave();
+	ClientShowMessage(Printf("Troca feita: %s", Exchange->Explanation));
+}
+
+// ---- Personal shops ----
+
+void AVormekCharacter::ServerOpenPersonalShop_Implementation(
+	const std::string& Title, const std::vector<FVormekPersonalShopEntry>& Entries)
+{
+	if (!CanChangeItems() || Vitals.Health < 1 || TradePartner.IsValid())
+	{
+		return;
+	}
+	if (Entries.empty() || Entries.size() > 24)
+	{
+		ClientShowMessage("Adicione de 1 a 24 itens para abrir a loja");
+		return;
+	}
+	std::vector<int32> UsedSlots;
+	for (const FVormekPersonalShopEntry& Entry : Entries)
+	{
+		const bool bPriceOk = uint64(Entry.Price) - 1 <= 999999999999ull;
+		const bool bSlotRepeated = std::find(UsedSlots.begin(), UsedSlots.end(), Entry.BagSlot) != UsedSlots.end();
+		if (!bPriceOk || bSlotRepeated)
+		{
+			ClientShowMessage("Preco ou slot invalido na loja");
+			return;
+		}
+		if (!HoldsBagStack(Inventory->GetSlots(), Entry.BagSlot, Entry.ItemId, Entry.Quantity))
+		{
+			ClientShowMessage("Item da loja nao esta mais na bolsa");
+			return;
+		}
+		UsedSlots.push_back(Entry.BagSlot);
+	}
+	AttackTarget = nullptr;
+	bAttackRequested = false;
+	std::string ShopTitle = SanitizeChatText(Title);
+	if (ShopTitle.empty())
+	{
+		ShopTitle = Printf("Loja de %s", GetDisplayName());
+	}
+	PersonalShopTitle = Str::Left16(ShopTitle, 32);
+	PersonalShopItems = Entries;
+	bPersonalShopOpen = true;
+	ClientShowMessage(Printf("Loja aberta: %s", PersonalShopTitle));
+	ForceNetUpdate();
+}
+
+void AVormekCharacter::ServerClosePersonalShop_Implementation()
+{
+	if (!HasAuthority())
+	{
+		return;
+	}
+	bPersonalShopOpen = false;
+	PersonalShopItems.clear();
+	PersonalShopTitle.clear();
+	ClientShowMessage("Loja pessoal fechada");
+	ForceNetUpdate();
+}
+
+void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter* Seller, int32 BagSlot)
+{
+	if (!CanChangeItems() || Vitals.Health < 1 || !IsLive(Seller) || Seller == this || IsHalfRestored(Seller) ||
+		!Seller->bPersonalShopOpen || !Seller->CanChangeItems())
+	{
+		return;
+	}
+	if (!AreNear(this, Seller, 1200.0))
+	{
+		ClientShowMessage("Chegue mais perto da loja");
+		return;
+	}
+	const auto Listed = std::find_if(Seller->PersonalShopItems.begin(), Seller->PersonalShopItems.end(),
+		[&](const FVormekPersonalShopEntry& Entry) { return Entry.BagSlot == BagSlot; });
+	if (Listed == Seller->PersonalShopItems.end())
+	{
+		ClientShowMessage("Este item ja foi vendido");
+		return;
+	}
+	const FVormekPersonalShopEntry Entry = *Listed;
+	if (Gold < Entry.Price)
+	{
+		ClientShowMessage("Rupiah insuficiente");
+		return;
+	}
+	const FVormekInventorySlot* Stack =
+		VormekItems::FindSlotEntry(Seller->Inventory->GetSlots(), BagContainer, Entry.BagSlot);
+	if (!Stack || Stack->ItemId != Entry.ItemId || Stack->Quantity != Entry.Quantity)
+	{
+		Seller->PersonalShopItems.erase(Listed);
+		if (Seller->PersonalShopItems.empty())
+		{
+			Seller->bPersonalShopOpen = false;
+		}
+		Seller->ForceNetUpdate();
+		ClientShowMessage("Item indisponivel na loja");
+		return;
+	}
+	std::vector<FVormekInventorySlot> BuyerSlots = Inventory->GetSlots();
+	std::vector<FVormekInventorySlot> SellerSlots = Seller->Inventory->GetSlots();
+	const FVormekInventorySlot Sold = *Stack;
+	if (!PlaceReceivedItems(BuyerSlots, {Sold}, GetBagCapacity()))
+	{
+		ClientShowMessage("Sua bolsa esta cheia");
+		return;
+	}
+	// Both lists change together: the seller's removal cannot fail once the stack was found, and
+	// the buyer's list was built and checked before either is stored.
+	if (!VormekItems::RemoveSlotEntry(SellerSlots, BagContainer, Entry.BagSlot) ||
+		!VormekItems::IsValidInventory(BuyerSlots) || !VormekItems::IsValidInventory(SellerSlots))
+	{
+		ClientShowMessage("Sua bolsa esta cheia");
+		return;
+	}
+	const std::vector<FVormekInventorySlot> BuyerBefore = Inventory->GetSlots();
+	if (!Inventory->ReplaceSlots(BuyerSlots))
+	{
+		ClientShowMessage("Sua bolsa esta cheia");
+		return;
+	}
+	if (!Seller->Inventory->ReplaceSlots(SellerSlots))
+	{
+		Inventory->ReplaceSlots(BuyerBefore);
+		ClientShowMessage("Item indisponivel na loja");
+		return;
+	}
+	Gold -= Entry.Price;
+	Seller->Gold += Entry.Price;
+	Seller->PersonalShopItems.erase(std::find_if(Seller->PersonalShopItems.begin(), Seller->PersonalShopItems.end(),
+		[&](const FVormekPersonalShopEntry& Other) { return Other.BagSlot == BagSlot; }));
+	if (Seller->PersonalShopItems.empty())
+	{
+		Seller->bPersonalShopOpen = false;
+	}
+	const std::string ItemName = VormekItems::GetItemCatalog().GetItemName(Entry.ItemId);
+	ClientShowMessage(Printf("Comprou %dx %s por %lld Rupiah", Entry.Quantity, ItemName, (long long)Entry.Price));
+	Seller->ClientShowMessage(
+		Printf("%s comprou %dx %s (+%lld Rupiah)", GetDisplayName(), Entry.Quantity, ItemName, (long long)Entry.Price));
+	ForceNetUpdate();
+	Seller->ForceNetUpdate();
+	RequestCharacterSave();
+	Seller->RequestCharacterSave();
+}
+
+// ---- Trade ----
+
+void AVormekCharacter::ServerRequestTrade_Implementation(AVormekCharacter* Target)
+{
+	if (!HasAuthority() || Vitals.Health < 1 || !IsLive(Target) || Target == this || IsHalfRestored(Target) ||
+		Target->Vitals.Health < 1)
+	{
+		return;
+	}
+	if (bPersonalShopOpen || Target->bPersonalShopOpen || TradePartner.IsValid() || Target->TradePartner.IsValid())
+	{
+		ClientShowMessage("Jogador ocupado no momento");
+		return;
+	}
+	if (!AreNear(this, Target, 1200.0))
+	{
+		ClientShowMessage("Chegue mais perto para trocar");
+		return;
+	}
+	Target->PendingTradeInviteFrom = this;
+	Target->ClientShowMessage(Printf("%s quer trocar com voce (abra Troca para aceitar)", GetDisplayName()));
+	ClientShowMessage(Printf("Pedido de troca enviado para %s", Target->GetDisplayName()));
+	Target->ForceNetUpdate();
+}
+
+void AVormekCharacter::ServerRespondTrade_Implementation(bool bAccept)
+{
+	if (!HasAuthority())
+	{
+		return;
+	}
+	AVormekCharacter* Inviter = PendingTradeInviteFrom.Get();
+	const bool bHadInvite = PendingTradeInviteFrom.IsValid() || PendingTradeInviteFrom.IsStale();
+	PendingTradeInviteFrom = nullptr;
+	if (bHadInvite)
+	{
+		const bool bPossible = bAccept && IsLive(Inviter) && Inviter != this && !TradePartner.IsValid() &&
+			!Inviter->TradePartner.IsValid() && Vitals.Health > 0 && Inviter->Vitals.Health > 0 &&
+			AreNear(this, Inviter, 1200.0);
+		if (bPossible)
+		{
+			for (AVormekCharacter* Side : {this, Inviter})
+			{
+				Side->TradePartner = Side == this ? Inviter : this;
+				Side->MyTradeItems.clear();
+				Side->MyTradeGold = 0;
+				Side->bMyTradeLocked = false;
+				Side->bMyTradeConfirmed = false;
+			}
+			SyncTradeViews();
+			ClientShowMessage(Printf("Troca iniciada com %s", Inviter->GetDisplayName()));
+			Inviter->ClientShowMessage(Printf("Troca iniciada com %s", GetDisplayName()));
+			return;
+		}
+		if (!bAccept && IsLive(Inviter))
+		{
+			Inviter->ClientShowMessage(Printf("%s recusou a troca", GetDisplayName()));
+		}
+	}
+	ForceNetUpdate();
+}
+
+void AVormekCharacter::ServerSetTradeOffer_Implementation(
+	const std::vector<FVormekTradeOfferItem>& Items, int64 OfferGold)
+{
+	AVormekCharacter* Partner = TradePartner.Get();
+	if (!HasAuthority() || !Inventory || !IsLive(Partner) || Partner->TradePartner.Get() != this || Vitals.Health <= 0)
+	{
+		return;
+	}
+	if (OfferGold < 0 || OfferGold > Gold || Items.size() > 12)
+	{
+		ClientShowMessage("Oferta invalida");
+		return;
+	}
+	std::vector<int32> UsedSlots;
+	for (const FVormekTradeOfferItem& Item : Items)
+	{
+		if (std::find(UsedSlots.begin(), UsedSlots.end(), Item.BagSlot) != UsedSlots.end())
+		{
+			return;
+		}
+		if (!HoldsBagStack(Inventory->GetSlots(), Item.BagSlot, Item.ItemId, Item.Quantity))
+		{
+			ClientShowMessage("Item ofertado nao encontrado na bolsa");
+			return;
+		}
+		UsedSlots.push_back(Item.BagSlot);
+	}
+	MyTradeItems = Items;
+	MyTradeGold = OfferGold;
+	bMyTradeLocked = false;
+	bMyTradeConfirmed = false;
+	Partner->bMyTradeLocked = false;
+	Partner->bMyTradeConfirmed = false;
+	SyncTradeViews();
+}
+
+void AVormekCharacter::ServerSetTradeLock_Implementation(bool bLocked)
+{
+	const AVormekCharacter* Partner = TradePartner.Get();
+	if (!HasAuthority() || !IsLive(Partner) || Partner->TradePartner.Get() != this)
+	{
+		return;
+	}
+	bMyTradeLocked = bLocked;
+	if (!bLocked)
+	{
+		bMyTradeConfirmed = false;
+	}
+	SyncTradeViews();
+}
+
+void AVormekCharacter::ServerConfirmTrade_Implementation()
+{
+	AVormekCharacter* Partner = TradePartner.Get();
+	if (!HasAuthority() || !Inventory || !IsLive(Partner) || Partner->TradePartner.Get() != this || !Partner->Inventory)
+	{
+		return;
+	}
+	if (!bMyTradeLocked || !Partner->bMyTradeLocked)
+	{
+		ClientShowMessage("Os dois jogadores precisam travar a troca primeiro");
+		return;
+	}
+	bMyTradeConfirmed = true;
+	SyncTradeViews();
+	if (!Partner->bMyTradeConfirmed)
+	{
+		return;
+	}
+	if (Gold < MyTradeGold || Partner->Gold < Partner->MyTradeGold)
+	{
+		CancelTrade("Troca cancelada: Rupiah insuficiente");
+		return;
+	}
+	// A latch on either side (a zone change in progress) ends the trade untouched: its saved state
+	// must stay the only copy of its items.
+	std::vector<FVormekInventorySlot> Mine = Inventory->GetSlots();
+	std::vector<FVormekInventorySlot> Theirs = Partner->Inventory->GetSlots();
+	std::vector<FVormekInventorySlot> MineGiven;
+	std::vector<FVormekInventorySlot> TheirsGiven;
+	const bool bMoved = CanChangeItems() && Partner->CanChangeItems() &&
+		RemoveOfferedItems(Mine, MyTradeItems, &MineGiven) &&
+		RemoveOfferedItems(Theirs, Partner->MyTradeItems, &TheirsGiven) &&
+		PlaceReceivedItems(Mine, TheirsGiven, GetBagCapacity()) &&
+		PlaceReceivedItems(Theirs, MineGiven, Partner->GetBagCapacity()) && VormekItems::IsValidInventory(Mine) &&
+		VormekItems::IsValidInventory(Theirs);
+	const std::vector<FVormekInventorySlot> MineBefore = Inventory->GetSlots();
+	if (!bMoved || !Inventory->ReplaceSlots(Mine))
+	{
+		CancelTrade("Troca cancelada: bolsa cheia ou itens alterados");
+		return;
+	}
+	if (!Partner->Inventory->ReplaceSlots(Theirs))
+	{
+		Inventory->ReplaceSlots(MineBefore);
+		CancelTrade("Troca cancelada: bolsa cheia ou itens alterados");
+		return;
+	}
+	const int64 MyGold = MyTradeGold;
+	const int64 PartnerGold = Partner->MyTradeGold;
+	Gold += PartnerGold - MyGold;
+	Partner->Gold += MyGold - PartnerGold;
+	CancelTrade("Troca concluida com sucesso");
+	RequestCharacterSave();
+	Partner->RequestCharacterSave();
+}
+
+void AVormekCharacter::ServerCancelTrade_Implementation()
+{
+	if (HasAuthority())
+	{
+		CancelTrade("Troca cancelada");
+	}
+}
+
+void AVormekCharacter::CancelTrade(const std::string& Message)
+{
+	AVormekCharacter* Partner = TradePartner.Get();
+	PendingTradeInviteFrom = nullptr;
+	const auto Clear = [&Message](AVormekCharacter* Side)
+	{
+		Side->TradePartner = nullptr;
+		Side->MyTradeItems.clear();
+		Side->PartnerTradeItems.clear();
+		Side->MyTradeGold = 0;
+		Side->PartnerTradeGold = 0;
+		Side->bMyTradeLocked = false;
+		Side->bMyTradeConfirmed = false;
+		Side->bPartnerTradeLocked = false;
+		Side->bPartnerTradeConfirmed = false;
+		if (!Message.empty())
+		{
+			Side->ClientShowMessage(Message);
+		}
+		Side->ForceNetUpdate();
+	};
+	Clear(this);
+	if (IsLive(Partner) && Partner->TradePartner.Get() == this)
+	{
+		Clear(Partner);
+	}
+}
+
+void AVormekCharacter::SyncTradeViews()
+{
+	AVormekCharacter* Partner = TradePartner.Get();
+	if (!IsLive(Partner) || Partner->TradePartner.Get() != this)
+	{
+		return;
+	}
+	Partner->PartnerTradeItems = MyTradeItems;
+	Partner->PartnerTradeGold = MyTradeGold;
+	Partner->bPartnerTradeLocked = bMyTradeLocked;
+	Partner->bPartnerTradeConfirmed = bMyTradeConfirmed;
+	PartnerTradeItems = Partner->MyTradeItems;
+	PartnerTradeGold = Partner->MyTradeGold;
+	bPartnerTradeLocked = Partner->bMyTradeLocked;
+	bPartnerTradeConfirmed = Partner->bMyTradeConfirmed;
+	ForceNetUpdate();
+	Partner->ForceNetUpdate();
+}
+
+// ---- Storage money ----
+
+void AVormekCharacter::ServerStorageGold_Implementation(int64 Delta)
+{
+	if (!HasAuthority() || Vitals.Health < 1 || Delta == 0 || bPersonalShopOpen || TradePartner.IsValid() ||
+		!CanChangeItems())
+	{
+		return;
+	}
+	if (Delta > 0)
+	{
+		const int64 Amount = std::min(Delta, Gold);
+		if (Amount <= 0)
+		{
+			ClientShowMessage("Rupiah insuficiente na bolsa");
+			return;
+		}
+		StorageGold += Amount;
+		Gold -= Amount;
+		ClientShowMessage(Printf("Depositado %lld Rupiah no armazem", (long long)Amount));
+	}
+	else
+	{
+		const int64 Wanted = Delta == std::numeric_limits<int64>::min() ? StorageGold : -Delta;
+		const int64 Amount = std::min(Wanted, StorageGold);
+		if (Amount <= 0)
+		{
+			ClientShowMessage("Rupiah insuficiente no armazem");
+			return;
+		}
+		Gold += Amount;
+		StorageGold -= Amount;
+		ClientShowMessage(Printf("Sacado %lld Rupiah para a bolsa", (long long)Amount));
+	}
+	ForceNetUpdate();
+	RequestCharacterSave();
+}
