@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
 	build-essential cmake ninja-build g++ pkg-config clang-format
-	rapidjson-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+	rapidjson-dev libfmt-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
 	libenet-dev libsodium-dev clang libclang-rt-14-dev
 	libcurl4-openssl-dev ca-certificates libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev
 )

@@ -22,6 +22,8 @@ class UNetDriver;
 // game mode (on the server or standalone) and, through the net layer, a net driver; a world that
 // is not announced has none of these, is standalone, gives authority to every actor and never
 // begins play unless asked.
+class FAudioDevice;
+
 class UWorld : public UObject
 {
 	DECLARE_CLASS(UWorld, UObject)
@@ -117,6 +119,10 @@ public:
 	void BeginPlay();
 	bool HasBegunPlay() const { return bBegunPlay; }
 	bool bIsTearingDown = false;
+	// The device that plays this world's sounds (Audio area); none on a dedicated server or in
+	// worlds nobody hears. Not owned.
+	FAudioDevice* AudioDevice = nullptr;
+	FAudioDevice* GetAudioDevice() const { return AudioDevice; }
 
 	// Controllers, in the order they joined.
 	const std::vector<AController*>& GetControllers() const { return Controllers; }

@@ -64,7 +64,7 @@ void AVormekCharacter::BeginPlay()
 		Attributes.Hair = 0;
 		FVormekAttributes Effective;
 		GetEffectiveAttributes(Effective);
-		SetFullVitals(Vitals, 94 + 10 * std::max(Level, 1) + 8 * Effective.Heart);
+		SetFullVitals(Vitals, VormekCombat::MaxHealthFromAttributes(Effective, Level));
 		SetFullVitals(Tp, GetMaxTp());
 		if (World)
 		{
@@ -324,8 +324,8 @@ int32 AVormekCharacter::GetMaxHp() const
 	FVormekAttributes Effective;
 	GetEffectiveAttributes(Effective);
 	const double Now = GetWorldSeconds();
-	int64 Max = int64(EquipmentStats.MaxHpBonus) + int64(Effective.Heart) * 8 + int64(std::max(Level, 1)) * 10 +
-		Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 4400, 0) + 94;
+	int64 Max = int64(EquipmentStats.MaxHpBonus) + VormekCombat::MaxHealthFromAttributes(Effective, Level) +
+		Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 4400, 0);
 	if (IsWindowActive(AtmaratiStartsAt, AtmaratiEndsAt, Now) && AtmaratiMaxHpCutPercent > 0)
 	{
 		Max -= std::min(AtmaratiMaxHpCutPercent, 90) * Max / 100;
@@ -342,8 +342,8 @@ int32 AVormekCharacter::GetMaxTp() const
 {
 	FVormekAttributes Effective;
 	GetEffectiveAttributes(Effective);
-	int64 Max = int64(std::max(Level, 1)) * 5 + int64(Effective.Spirit) * 6 +
-		Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 4420, -1) + EquipmentStats.MaxTpBonus + 40;
+	int64 Max = int64(VormekCombat::MaxTpFromAttributes(Effective, Level)) +
+		Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 4420, -1) + EquipmentStats.MaxTpBonus;
 	if (IsWindowActive(MaxTpBuffStartsAt, MaxTpBuffEndsAt, GetWorldSeconds()))
 	{
 		Max += MaxTpBuffAmount;
@@ -440,15 +440,7 @@ void AVormekCharacter::UpdateMovementSpeed()
 	const int32 Stealth = IsWindowActive(StealthStartsAt, StealthEndsAt, Now) ? StealthSpeedPenalty : 0;
 	const int32 Units = std::max({Slow, Karman, Stealth});
 	const float SlowFactor = Units < 1 ? 1.0f : float(std::max(Steps - Units, 1)) / float(Steps);
-	// The speed total of the item buffs that still run.
-	int32 ItemSpeed = 0;
-	for (const FVormekStatus& Buff : ItemState.Buffs)
-	{
-		if (Now < Buff.Until && Buff.Function == 0 && Buff.Code == 4440)
-		{
-			ItemSpeed += Buff.Value;
-		}
-	}
+	const int32 ItemSpeed = VormekCombat::SumTimedBuffs(ItemState.Buffs, Now).Speed;
 	const float BuffFactor = VormekCombat::GetSpeedBuffFactor(int32(SpeedBuff) + ItemSpeed, TribeBit);
 	const float Base = bWalking ? 220.0f : 600.0f;
 	Movement->MaxWalkSpeed = (float(EquipmentStats.WeaponRefine) * 0.01f + BuffFactor) * Base * SlowFactor;

@@ -41,8 +41,91 @@ int32 VormekCombat::ReduceByDefense(int32 Damage, int32 Defense)
 	{
 		return 0;
 	}
-	const double Reduced = std::floor(double(Damage) * 100.0 / (double(std::max(Defense, 0)) + 100.0) + 0.5);
-	return std::max(int32(Reduced), 1);
+	const double Reduced = double(Damage) * 100.0 / (double(std::max(Defense, 0)) + 100.0);
+	return std::max(int32(std::floor(Reduced + 0.5)), 1);
+}
+
+int32 VormekCombat::MaxHealthFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+{
+	return Sheet.Heart * 8 + std::max(Level, 1) * 10 + 94;
+}
+
+int32 VormekCombat::MaxTpFromAttributes(const FVormekAttributes& Sheet, int32 Level)
+{
+	return std::max(Level, 1) * 5 + 40 + Sheet.Spirit * 6;
+}
+
+int32 VormekCombat::MuscleDamageBonus(const FVormekAttributes& Sheet)
+{
+	return std::max(Sheet.Muscle, 0) / 4;
+}
+
+float VormekCombat::AttackIntervalFromAttributes(const FVormekAttributes& Sheet, float BaseSeconds)
+{
+	return std::max(BaseSeconds * 100.0f / (float(std::max(Sheet.Nerve, 0)) + 100.0f), 0.5f);
+}
+
+FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& Buffs, double Time)
+{
+	FVormekBuffTotals Totals;
+	for (const FVormekStatus& Buff : Buffs)
+	{
+		if (!(Time < Buff.Until))
+		{
+			continue;
+		}
+		if (Buff.Function == 1)
+		{
+			switch (Buff.Code)
+			{
+				case 4010:
+					Totals.FirePercent += Buff.Value;
+					Totals.IcePercent += Buff.Value;
+					Totals.LightningPercent += Buff.Value;
+					Totals.FourthElementPercent += Buff.Value;
+					break;
+				case 4100:
+					Totals.DamagePercentLow += Buff.Value;
+					Totals.DamagePercentHigh += Buff.Value2;
+					break;
+				case 4110:
+					Totals.FirePercent += Buff.Value;
+					break;
+				case 4120:
+					Totals.IcePercent += Buff.Value;
+					break;
+				case 4130:
+					Totals.LightningPercent += Buff.Value;
+					break;
+				default:
+					break;
+			}
+		}
+		else if (Buff.Function == 0)
+		{
+			switch (Buff.Code)
+			{
+				case 4150:
+					Totals.FireResist += Buff.Value;
+					break;
+				case 4160:
+					Totals.IceResist += Buff.Value;
+					break;
+				case 4170:
+					Totals.LightningResist += Buff.Value;
+					break;
+				case 4330:
+					Totals.Defense += Buff.Value;
+					break;
+				case 4440:
+					Totals.Speed += Buff.Value;
+					break;
+				default:
+					break;
+			}
+		}
+	}
+	return Totals;
 }
 
 int32 VormekCombat::RollUnarmedDamage(FRandomStream& Stream)
@@ -55,88 +138,4 @@ bool VormekCombat::IsWithinMeleeReach(const FVector& A, const FVector& B)
 	const double X = A.X - B.X;
 	const double Y = A.Y - B.Y;
 	return X * X + Y * Y <= 250.0 * 250.0;
-}
-
-int32 VormekCombat::MuscleDamageBonus(const FVormekAttributes& Attributes)
-{
-	return std::max(Attributes.Muscle, 0) / 4;
-}
-
-int32 VormekCombat::MaxHealthFromAttributes(const FVormekAttributes& Attributes, int32 Level)
-{
-	return Attributes.Heart * 8 + std::max(Level, 1) * 10 + 94;
-}
-
-int32 VormekCombat::MaxTpFromAttributes(const FVormekAttributes& Attributes, int32 Level)
-{
-	return std::max(Level, 1) * 5 + 40 + Attributes.Spirit * 6;
-}
-
-float VormekCombat::AttackIntervalFromAttributes(const FVormekAttributes& Attributes, float BaseSeconds)
-{
-	return std::max(BaseSeconds * 100.0f / float(std::max(Attributes.Nerve, 0) + 100), 0.5f);
-}
-
-FVormekBuffTotals VormekCombat::SumTimedBuffs(const std::vector<FVormekStatus>& Buffs, double Time)
-{
-	FVormekBuffTotals Totals;
-	for (const FVormekStatus& Buff : Buffs)
-	{
-		if (!(Time < Buff.Until))
-		{
-			continue;
-		}
-		const int32 V = Buff.Value;
-		if (Buff.Function == 1)
-		{
-			switch (Buff.Code)
-			{
-				case 4010:
-					Totals.FirePercent += V;
-					Totals.IcePercent += V;
-					Totals.LightningPercent += V;
-					Totals.FourthElementPercent += V;
-					break;
-				case 4100:
-					Totals.DamagePercentLow += V;
-					Totals.DamagePercentHigh += Buff.Value2;
-					break;
-				case 4110:
-					Totals.FirePercent += V;
-					break;
-				case 4120:
-					Totals.IcePercent += V;
-					break;
-				case 4130:
-					Totals.LightningPercent += V;
-					break;
-				default:
-					break;
-			}
-		}
-		else if (Buff.Function == 0)
-		{
-			switch (Buff.Code)
-			{
-				case 4150:
-					Totals.FireResist += V;
-					break;
-				case 4160:
-					Totals.IceResist += V;
-					break;
-				case 4170:
-					Totals.LightningResist += V;
-					break;
-				case 4330:
-					Totals.Defense += V;
-					break;
-				case 4440:
-					Totals.Speed += V;
-					break;
-				default:
-					break;
-			}
-		}
-	}
-	return Totals;
 }

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-// The sums of the item buffs that still run.
+// The sums of the item buffs that still run, as combat, movement and the HUD read them.
 struct FVormekBuffTotals
 {
 	int32 DamagePercentLow = 0;
@@ -39,20 +39,23 @@ float GetSpeedBuffFactor(int32 SpeedBuff, int32 TribeBit);
 // True when this hit leaves the pool below 1.
 bool ApplyDamage(int32& Health, int32 Amount);
 
-// Damage * 100 / (Defense + 100) rounded, at least 1; 0 for damage below 1. A negative defense
-// counts as 0.
+// Damage * 100 / (Defense + 100) rounded half up, a negative Defense counting as 0; a blow that
+// hurts at all hurts at least 1, and nothing below 1 hurts.
 int32 ReduceByDefense(int32 Damage, int32 Defense);
 // A bare-hand blow: 6..12, one draw.
 int32 RollUnarmedDamage(FRandomStream& Stream);
 // Horizontal distance of at most 250 units; height does not count.
 bool IsWithinMeleeReach(const FVector& A, const FVector& B);
-// A quarter of a positive Muscle.
-int32 MuscleDamageBonus(const FVormekAttributes& Attributes);
-// The maxima without items, passives or buffs.
-int32 MaxHealthFromAttributes(const FVormekAttributes& Attributes, int32 Level);
-int32 MaxTpFromAttributes(const FVormekAttributes& Attributes, int32 Level);
-// BaseSeconds * 100 / (Nerve + 100), at least 0.5.
-float AttackIntervalFromAttributes(const FVormekAttributes& Attributes, float BaseSeconds);
-// The item buffs whose end lies after Time, summed by function and code; the start is not tested.
+
+// The plain forms of the attribute-derived stats, without items, passives or buffs.
+int32 MaxHealthFromAttributes(const FVormekAttributes& Sheet, int32 Level);
+int32 MaxTpFromAttributes(const FVormekAttributes& Sheet, int32 Level);
+// One point of damage per 4 points of Muscle.
+int32 MuscleDamageBonus(const FVormekAttributes& Sheet);
+// BaseSeconds * 100 / (Nerve + 100), never below half a second.
+float AttackIntervalFromAttributes(const FVormekAttributes& Sheet, float BaseSeconds);
+
+// The item buffs active at Time (Time before their Until; the start is not tested). Only the
+// code and function pairs that the items give are counted; every other buff adds nothing.
 FVormekBuffTotals SumTimedBuffs(const std::vector<FVormekStatus>& Buffs, double Time);
 } // namespace VormekCombat

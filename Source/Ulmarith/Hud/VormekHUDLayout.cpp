@@ -90,6 +90,17 @@ FVormekHudRect VormekHUD::GetBuffIconRect(const FVector2D& Viewport, int32 Index
 	return FVormekHudRect(TopPanelLeft(Viewport) + 178.0 + 28.0 * Index, 3.0, 24.0, 24.0);
 }
 
+std::string VormekHUD::FormatBuffTime(double Seconds)
+{
+	const double Whole = std::max(std::ceil(Seconds), 0.0);
+	const int64 Total = Whole < 2147483647.0 ? int64(Whole) : int64(2147483647);
+	if (Total < 60)
+	{
+		return Printf("%ds", int32(Total));
+	}
+	return Printf("%d:%02d", int32(Total / 60), int32(Total % 60));
+}
+
 FVormekHudRect VormekHUD::GetPranaBarRect(const FVector2D& Viewport)
 {
 	return FVormekHudRect(0.0, Viewport.Y - 10.0, Viewport.X, 10.0);

@@ -40,6 +40,9 @@ FVormekHudRect GetTargetNameRect(const FVector2D& Viewport);
 FVormekHudRect GetTargetBarRect(const FVector2D& Viewport);
 // Timed-effect icons to the right of the panel, 28 pixels apart.
 FVormekHudRect GetBuffIconRect(const FVector2D& Viewport, int32 Index);
+// A timed effect's remaining time, rounded up to whole seconds and never below 0: "%ds" below a
+// minute, "%d:%02d" from 60 seconds on.
+std::string FormatBuffTime(double Seconds);
 FVormekHudRect GetPranaBarRect(const FVector2D& Viewport);
 
 // Chat area (bottom left); line 0 is the newest.

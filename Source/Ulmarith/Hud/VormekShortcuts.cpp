@@ -107,7 +107,9 @@ std::vector<std::string> VormekHUD::BuildHelpLines()
 		"camera");
 	for (const FVormekShortcut& Entry : GetShortcutTable())
 	{
-		if (Entry.Action >= 19 && Entry.Action <= 27)
+		// The ten slots of one bar share the line of the first.
+		const int32 QuickSlot = GetQuickSlotOfAction(Entry.Action);
+		if (QuickSlot > 0)
 		{
 			continue;
 		}
@@ -129,7 +131,7 @@ std::vector<std::string> VormekHUD::BuildHelpLines()
 			KeyText = Entry.Key.GetDisplayName();
 		}
 		std::string HelpText = Entry.HelpText;
-		if (Entry.Action == 18)
+		if (QuickSlot == 0)
 		{
 			KeyText = Entry.Key == EKeys::F1 ? "F1 a F10" : "1 a 0";
 			HelpText = Entry.QuickBar != 0 ? Printf("Usar os espacos da barra rapida %d", Entry.QuickBar)
@@ -152,4 +154,9 @@ std::vector<std::string> VormekHUD::BuildHelpLines()
 		Lines.push_back(Printf("%s%s: %s%s", Modifiers, KeyText, HelpText, Suffix));
 	}
 	return Lines;
+}
+
+int32 VormekHUD::GetQuickSlotOfAction(uint8 Action)
+{
+	return Action >= 18 && Action <= 27 ? int32(Action) - 18 : -1;
 }

@@ -34,4 +34,6 @@ namespace VormekHUD
 // The lines of the help window in display order: two fixed lines, then one line per shortcut
 // entry (one per quick-bar group).
 std::vector<std::string> BuildHelpLines();
+// The quick-bar slot 0..9 of the quick-slot actions 18..27; -1 for every other action.
+int32 GetQuickSlotOfAction(uint8 Action);
 } // namespace VormekHUD

@@ -1,8 +1,12 @@
 #include "Presentation/VormekSkillAudio.h"
 
+#include "Audio/Audio.h"
+#include "Core/Async.h"
 #include "Core/Check.h"
+#include "Core/DateTime.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
+#include "GameFramework/World.h"
 
 #include <cstring>
 #include <map>
@@ -115,4 +119,113 @@ std::shared_ptr<const FVormekSkillSound> VormekSkillAudio::LoadSkillSound(const 
 	}
 	Cache.emplace(RelativePath, Sound);
 	return Sound;
+}
+
+namespace
+{
+// What a playing sound's watcher shares with the player.
+struct FSkillSoundPlayState
+{
+	FTimerHandle Timer;
+	double EmptySince = -1.0;
+};
+} // namespace
+
+void VormekSkillAudio::PlaySkillSound(
+	const UObject* WorldContext, const std::string& Name, const FVector& Location, bool bVoice)
+{
+	if (!WorldContext || Name.empty())
+	{
+		return;
+	}
+	if (!IsInGameThread())
+	{
+		TWeakObjectPtr<const UObject> Weak(WorldContext);
+		AsyncTask(ENamedThreads::GameThread,
+			[Weak, Name, Location, bVoice]
+			{
+				if (const UObject* Context = Weak.Get())
+				{
+					PlaySkillSound(Context, Name, Location, bVoice);
+				}
+			});
+		return;
+	}
+	UWorld* World = WorldContext->GetWorld();
+	if (!World || World->IsNetMode(NM_DedicatedServer) || !World->GetAudioDevice())
+	{
+		return;
+	}
+	const std::string Path = GetSkillSoundPath(Name, bVoice);
+	const std::shared_ptr<const FVormekSkillSound> Sound = Path.empty() ? nullptr : LoadSkillSound(Path);
+	if (!Sound)
+	{
+		return;
+	}
+	USoundWaveProcedural* Wave = NewObject<USoundWaveProcedural>(World);
+	Wave->SampleRate = int32(Sound->SampleRate);
+	Wave->NumChannels = Sound->NumChannels;
+	Wave->Duration = Sound->Duration;
+	Wave->bLooping = false;
+	Wave->SoundGroup = bVoice ? SOUNDGROUP_Voice : SOUNDGROUP_Effects;
+	Wave->QueueAudio(Sound->PcmData.data(), int32(Sound->PcmData.size()));
+
+	USoundAttenuation* Attenuation = NewObject<USoundAttenuation>(World);
+	Attenuation->Attenuation.bAttenuate = true;
+	Attenuation->Attenuation.bSpatialize = true;
+	Attenuation->Attenuation.AttenuationShapeExtents = FVector(150.0, 150.0, 150.0);
+	Attenuation->Attenuation.FalloffDistance = 3000.0f;
+
+	UAudioComponent* Component = UGameplayStatics::SpawnSoundAtLocation(
+		World, Wave, Location, FRotator::ZeroRotator, 1.0f, 1.0f, 0.0f, Attenuation, nullptr, true);
+	if (!Component)
+	{
+		return;
+	}
+	// A procedural sound never ends by itself: the watcher stops it once its queue has stayed empty
+	// for a quarter second.
+	auto State = std::make_shared<FSkillSoundPlayState>();
+	TWeakObjectPtr<const UObject> WeakContext(WorldContext);
+	TWeakObjectPtr<UAudioComponent> WeakComponent(Component);
+	TWeakObjectPtr<USoundWaveProcedural> WeakWave(Wave);
+	TWeakObjectPtr<UWorld> WeakWorld(World);
+	World->GetTimerManager().SetTimer(
+		State->Timer,
+		[State, WeakContext, WeakComponent, WeakWave, WeakWorld]
+		{
+			if (!WeakContext.IsValid())
+			{
+				return;
+			}
+			UAudioComponent* Playing = WeakComponent.Get();
+			const USoundWaveProcedural* PlayingWave = WeakWave.Get();
+			UWorld* Owner = WeakWorld.Get();
+			if (Playing && PlayingWave && Playing->IsActive())
+			{
+				if (PlayingWave->GetAvailableAudioByteCount() > 0)
+				{
+					return;
+				}
+				const double Now = FPlatformTime::Seconds();
+				if (State->EmptySince < 0.0)
+				{
+					State->EmptySince = Now;
+				}
+				if (Now - State->EmptySince >= 0.25)
+				{
+					if (Owner)
+					{
+						Owner->GetTimerManager().ClearTimer(State->Timer);
+					}
+					Playing->Stop();
+				}
+				return;
+			}
+			if (Owner)
+			{
+				Owner->GetTimerManager().ClearTimer(State->Timer);
+			}
+			State->Timer = FTimerHandle();
+		},
+		0.1f, true, 0.1f);
 }

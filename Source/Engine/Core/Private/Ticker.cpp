@@ -1,5 +1,7 @@
 #include "Core/Ticker.h"
 
+#include "Core/Async.h"
+
 FTSTicker& FTSTicker::GetCoreTicker()
 {
 	static FTSTicker Instance;
@@ -26,6 +28,10 @@ void FTSTicker::RemoveTicker(const FDelegateHandle& Handle)
 
 void FTSTicker::Tick(float DeltaTime)
 {
+	if (this == &GetCoreTicker())
+	{
+		ProcessGameThreadTasks();
+	}
 	CurrentTime += DeltaTime;
 	// Callbacks added during this tick wait for the next one.
 	const std::vector<std::shared_ptr<FElement>> Current = Elements;

@@ -1,5 +1,6 @@
 #include "Launch/Launch.h"
 
+#include "Audio/Audio.h"
 #include "Automation/AutomationFramework.h"
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
@@ -18,6 +19,7 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/GameViewportClient.h"
+#include "GameFramework/Pawn.h"
 #include "GameFramework/Player.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
@@ -71,6 +73,30 @@ bool RunExecCmds()
 }
 
 // One engine frame: HTTP completions, every world announced to the engine, then the core ticker.
+// The sound device of a client or an offline world; none on a dedicated server.
+std::unique_ptr<FAudioDevice>& GetLaunchAudioDevice()
+{
+	static std::unique_ptr<FAudioDevice> Device;
+	return Device;
+}
+
+// Every world the player can hear plays through the process's device, heard from the player's pawn.
+void TickAudio(UWorld* World, float DeltaSeconds)
+{
+	FAudioDevice* Device = GetLaunchAudioDevice().get();
+	if (!Device || World->IsNetMode(NM_DedicatedServer))
+	{
+		return;
+	}
+	World->AudioDevice = Device;
+	const APlayerController* Player = World->GetFirstPlayerController();
+	if (const APawn* Pawn = Player ? Player->GetPawn() : nullptr)
+	{
+		Device->SetListener(Pawn->GetActorLocation());
+	}
+	Device->Tick(DeltaSeconds);
+}
+
 void TickEngineFrame(float DeltaSeconds)
 {
 	FHttpModule::Get().Tick(DeltaSeconds);
@@ -80,6 +106,7 @@ void TickEngineFrame(float DeltaSeconds)
 		if (World->IsInformedEngine() && !World->bIsTearingDown)
 		{
 			World->Tick(DeltaSeconds);
+			TickAudio(World, DeltaSeconds);
 		}
 	}
 	FTSTicker::GetCoreTicker().Tick(DeltaSeconds);
@@ -112,6 +139,10 @@ FRoleRun StartRole(ELaunchRole Role)
 		return Run;
 	}
 	Run.GameInstance->SetDedicatedServer(Role == ELaunchRole::DedicatedServer);
+	if (Role != ELaunchRole::DedicatedServer && !GetLaunchAudioDevice())
+	{
+		GetLaunchAudioDevice() = CreateAudioDevice();
+	}
 	if (Role == ELaunchRole::Client)
 	{
 		UClass* ViewportClass =

@@ -1,4 +1,5 @@
 #include "Items/VormekItems.h"
+#include "World/VormekSpawnTables.h"
 
 #include "Automation/AutomationTest.h"
 #include "Core/RandomStream.h"
@@ -56,5 +57,28 @@ bool FVormekGmDropRateCatalogTest::RunTest(const std::string&)
 	TestEqual("A zero-chance entry preserves the next item's seeded outcome",
 		std::find(Dropped.begin(), Dropped.end(), 7101) != Dropped.end(), false);
 	TestEqual("One times preserves the subsequent shared random stream", Stream.GetFraction(), 0.28812516f, 1e-4f);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekGmSpawnZoneSourceTest, "Vormek.Gm.MapRates.SpawnZoneSource", GmRateHookCaseFlags)
+bool FVormekGmSpawnZoneSourceTest::RunTest(const std::string&)
+{
+	constexpr int32 Unset = -17;
+	std::vector<FVormekSpawnGroupDef> Groups;
+	int32 ZoneId = Unset;
+	TestTrue("A zone can be identified even with no monster groups",
+		VormekMonster::ParseSpawnTable(R"({"zone": 7, "spawns": []})", Groups, &ZoneId));
+	TestEqual("Rules use the spawn table's authoritative map, not a player snapshot", ZoneId, 7);
+	TestTrue("Existing tables without zone retain Rovidez compatibility",
+		VormekMonster::ParseSpawnTable(R"({"spawns": []})", Groups, &ZoneId));
+	TestEqual("The existing map defaults to zone one", ZoneId, 1);
+	for (const char* Zone : {"0", "-1", "1.5", "\"7\"", "2147483648", "null"})
+	{
+		ZoneId = Unset;
+		TestFalse("A malformed explicit map cannot silently receive another map's rates",
+			VormekMonster::ParseSpawnTable(std::string(R"({"zone": )") + Zone + R"(, "spawns": []})", Groups, &ZoneId));
+		TestEqual("A rejected table does not announce a map", ZoneId, Unset);
+	}
 	return true;
 }

@@ -1,4 +1,5 @@
 #include "Backend/VormekGmBridgeProtocol.h"
+#include "World/VormekSpawnTables.h"
 
 #include "Automation/AutomationTest.h"
 #include "Core/Format.h"
@@ -73,5 +74,20 @@ bool FVormekGmSummonDecodeTest::RunTest(const std::string&)
 									   R"("drops":[{"itemId":7101,"quantity":1}]})",
 		SummonId);
 	TestFalse("not finite", ParseGmSummon(ReadSummon(FarAway), Summon, Error));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekMonsterSummonTemplateTest, "Vormek.Monster.SummonTemplate", GmSummonCaseFlags)
+bool FVormekMonsterSummonTemplateTest::RunTest(const std::string&)
+{
+	std::vector<FVormekSpawnGroupDef> Groups(2);
+	Groups[0].MonsterId = 2001;
+	Groups[0].Name = "Vasabhum";
+	Groups[1].MonsterId = 2002;
+	Groups[1].Name = "Mlecchas";
+	const FVormekSpawnGroupDef* Found = VormekMonster::FindSpawnGroup(Groups, 2002);
+	TestNotNull("a monster of the map is found", Found);
+	TestEqual("the right one", Found ? Found->Name : std::string(), std::string("Mlecchas"));
+	TestNull("a monster the map lacks is not", VormekMonster::FindSpawnGroup(Groups, 9999));
 	return true;
 }

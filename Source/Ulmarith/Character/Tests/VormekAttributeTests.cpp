@@ -1,5 +1,6 @@
 #include "Backend/VormekCharacterStateCodec.h"
 #include "Character/VormekAttributes.h"
+#include "Combat/VormekCombat.h"
 
 #include "Automation/AutomationTest.h"
 
@@ -38,6 +39,41 @@ bool FVormekAttributeSpendTest::RunTest(const std::string&)
 	TestTrue("a point goes to heart", SpendAttributePoint(Sheet, EVormekAttribute::Heart));
 	TestEqual("heart grew", Sheet.Heart, MakeBaseAttributes(0).Heart + 1);
 	TestEqual("one point less", Sheet.FreePoints, 9);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekAttributeDerivedTest, "Vormek.Attributes.Derived", AttributeCaseFlags)
+bool FVormekAttributeDerivedTest::RunTest(const std::string&)
+{
+	using namespace VormekCombat;
+	FVormekAttributes Sheet = MakeBaseAttributes(0);
+	const int32 LifeAtOne = MaxHealthFromAttributes(Sheet, 1);
+	TestTrue("a level 1 Naga has about the old 200 life", LifeAtOne >= 180 && LifeAtOne <= 230);
+	TestTrue("more levels, more life", MaxHealthFromAttributes(Sheet, 10) > LifeAtOne);
+	Sheet.FreePoints = 1;
+	SpendAttributePoint(Sheet, EVormekAttribute::Heart);
+	TestEqual("heart adds life", MaxHealthFromAttributes(Sheet, 1), LifeAtOne + 8);
+
+	const int32 TpAtOne = MaxTpFromAttributes(Sheet, 1);
+	Sheet.FreePoints = 1;
+	SpendAttributePoint(Sheet, EVormekAttribute::Spirit);
+	TestEqual("spirit adds TP", MaxTpFromAttributes(Sheet, 1), TpAtOne + 6);
+
+	const int32 DamageBonus = MuscleDamageBonus(Sheet);
+	Sheet.Muscle += 4;
+	TestEqual("muscle adds damage", MuscleDamageBonus(Sheet), DamageBonus + 1);
+
+	const float Interval = AttackIntervalFromAttributes(Sheet, 1.5f);
+	Sheet.Nerve += 50;
+	const float Faster = AttackIntervalFromAttributes(Sheet, 1.5f);
+	TestTrue("nerve attacks faster", Interval > Faster);
+	TestTrue("but never absurdly fast", Faster >= 0.5f);
+
+	FVormekAttributes Bonus = MakeBaseAttributes(0);
+	AddAttributeBonusByCode(Bonus, 4200, 5);
+	AddAttributeBonusByCode(Bonus, 4230, 3);
+	TestEqual("muscle bonus", Bonus.Muscle, MakeBaseAttributes(0).Muscle + 5);
+	TestEqual("spirit bonus", Bonus.Spirit, MakeBaseAttributes(0).Spirit + 3);
 	return true;
 }
 

@@ -1,10 +1,18 @@
 #include "Presentation/VormekSkillAudio.h"
 #include "Presentation/VormekWings.h"
 
+#include "Audio/Audio.h"
+#include "Core/DateTime.h"
+#include "Core/Paths.h"
+#include "Core/Ticker.h"
+#include "GameFramework/World.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -112,4 +120,62 @@ TEST(Wings, TheFrameKeepsTheJointWhateverTheSize)
 	const FVector A = VormekWings::ComputeWingFrame(Wing, 0.3f).TransformPosition(Joint);
 	const FVector B = VormekWings::ComputeWingFrame(Wing, 2.0f).TransformPosition(Joint);
 	EXPECT_TRUE(A.Equals(B, 1e-4)) << A.X << " " << B.X;
+}
+
+// A voice line played in a world that has a silent device: a positional voice sound that is
+// stopped a quarter second after its samples ran out; a dedicated server plays nothing.
+TEST(SkillAudio, PlayedSoundsFadeWithDistanceAndStopAfterTheirSamples)
+{
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "SkillAudioPlay";
+	const std::filesystem::path Voices = Project / "Content" / "Characters" / "Fx" / "Audio" / "voices";
+	std::filesystem::create_directories(Voices);
+	const std::vector<uint8> Wave = MakeWave(1, 1, 22050, 16, 4410);
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Wave, (Voices / "cast_7.wav").string()));
+	FPaths::SetProjectDirOverride(Project.string());
+	double Now = 100.0;
+	FPlatformTime::SetSecondsOverride([&Now] { return Now; });
+
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	FAudioDevice Device;
+	VormekSkillAudio::PlaySkillSound(World, "Cast_7", FVector(1.0, 2.0, 3.0), true);
+	EXPECT_TRUE(Device.GetPlays().empty());
+	World->AudioDevice = &Device;
+	for (const char* Refused : {"../cast_7", "cast_7.wav", "cast 7", "missing"})
+	{
+		VormekSkillAudio::PlaySkillSound(World, Refused, FVector::ZeroVector, true);
+	}
+	EXPECT_TRUE(Device.GetPlays().empty());
+
+	VormekSkillAudio::PlaySkillSound(World, "Cast_7", FVector(1.0, 2.0, 3.0), true);
+	ASSERT_EQ(Device.GetPlays().size(), 1u);
+	EXPECT_EQ(Device.GetPlays()[0].SoundGroup, SOUNDGROUP_Voice);
+	EXPECT_EQ(Device.GetPlays()[0].QueuedBytes, 4410u);
+	EXPECT_FLOAT_EQ(Device.GetPlays()[0].FalloffDistance, 3000.0f);
+	EXPECT_EQ(Device.GetNumActiveVoices(), 1);
+
+	// 0.1 s of samples: played by the device, then 0.25 s of silence before the stop.
+	for (int32 Frame = 0; Frame < 6; ++Frame)
+	{
+		Device.Tick(0.1f);
+		World->Tick(0.1f);
+		Now += 0.1;
+	}
+	EXPECT_EQ(Device.GetNumActiveVoices(), 0);
+
+	// From another thread the play waits for the game thread's next core tick.
+	std::thread([World] { VormekSkillAudio::PlaySkillSound(World, "cast_7", FVector::ZeroVector, false); }).join();
+	EXPECT_EQ(Device.GetPlays().size(), 1u);
+	std::filesystem::create_directories(Voices.parent_path() / "effects");
+	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Wave, (Voices.parent_path() / "effects" / "cast_7.wav").string()));
+	FTSTicker::GetCoreTicker().Tick(0.0f);
+	ASSERT_EQ(Device.GetPlays().size(), 2u);
+	EXPECT_EQ(Device.GetPlays()[1].SoundGroup, SOUNDGROUP_Effects);
+
+	World->SetNetMode(NM_DedicatedServer);
+	VormekSkillAudio::PlaySkillSound(World, "Cast_7", FVector::ZeroVector, true);
+	EXPECT_EQ(Device.GetPlays().size(), 2u);
+
+	World->DestroyWorld(false);
+	FPlatformTime::SetSecondsOverride(nullptr);
+	FPaths::SetProjectDirOverride("");
 }
