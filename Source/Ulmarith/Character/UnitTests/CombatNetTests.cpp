@@ -14,6 +14,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/Format.h"
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 #include "Core/Ticker.h"
 #include "GameFramework/CharacterMovementComponent.h"
@@ -74,8 +75,9 @@ std::string JudgmentDocument(const char* PlayerOnMonster, const char* MonsterOnP
 		}
 		Rows += std::string(Row ? "," : "") + "[" + Cells + "]";
 	}
-	return Printf(R"({"schema_version":1,"coefficients":{%s},"monsters":{"%d":[20,20,0]},"equipment":{},)"
-				  R"("judgments":[%s],"sets":[]})",
+	return Printf(
+		R"({"schema_version":1,"coefficients":{%s},"monsters":{"%d":[20,20,0],"2356":[20,20,0]},"equipment":{},)"
+		R"("judgments":[%s],"sets":[]})",
 		Coefficients.c_str(), TestMonsterId, Rows.c_str());
 }
 
@@ -841,4 +843,34 @@ TEST(CharacterCombatNumbers, TheWeaponRollWidensCutsAndTakesUpTheUtaBonusOnce)
 	EXPECT_EQ(C.RollAttackDamage(), 15);
 	EXPECT_EQ(C.UtaBonusPercent, 0);
 	EXPECT_EQ(C.RollAttackDamage(), 10);
+}
+
+TEST(CombatNet, SpecialSlotsTakeTurnsEverySecondSwingWindowAndNormalSwingsFillTheGaps)
+{
+	FCombatZone Zone;
+	UGameInstance* Owner = Zone.AddClient();
+	AVormekCharacter* Character = Zone.Joined(Owner);
+	ASSERT_TRUE(Character);
+	Character->SetActorLocation(FVector(300.0, -300.0, 100.0));
+	Character->Vitals = {100000, 100000};
+	// Monster 2356: slot 2 slows, slot 3 puts to sleep, neither deals damage.
+	AVormekMonster* Monster = Zone.SpawnMonster(FVector(400.0, -300.0, 100.0));
+	Monster->MonsterId = 2356;
+	Zone.Step(3);
+	FScopedLogCapture Log(ELogVerbosity::Display);
+	Monster->TakeAggro(Character);
+	// Swings no sooner than 0.8 s and then 1.8 s apart, specials no sooner than 1.8 s and then 5.4 s
+	// apart, on the 0.25 s chase steps: swings at 1, 3, 5, ... 15 s, specials at 3, 9 and 15 s.
+	Zone.Step(30 * 16);
+	std::vector<std::string> Specials;
+	for (const std::string& Line : Log.Messages())
+	{
+		if (Line.rfind("Vormek combat: monster 2356 special slot ", 0) == 0)
+		{
+			Specials.push_back(Line.substr(41, 1));
+		}
+	}
+	EXPECT_EQ(Specials, (std::vector<std::string>{"2", "3", "2"}));
+	EXPECT_EQ(Monster->AttackCount, 8);
+	EXPECT_EQ(Character->Vitals.Health, 100000 - 5 * 30);
 }
