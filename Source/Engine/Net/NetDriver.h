@@ -82,6 +82,7 @@ public:
 	void Close(const std::string& Reason) override;
 	void CloseWithFailure(ENetworkFailure::Type Failure, const std::string& Reason);
 	std::string GetRemoteAddress() const override { return RemoteAddress; }
+	std::string GetEncryptionIdentifier() const override;
 
 	ENetConnectionState GetState() const { return State; }
 	bool IsEncrypted() const { return Cipher.HasKey(); }
@@ -140,6 +141,7 @@ private:
 	std::string RemoteAddress;
 	FNetReliableChannel Channel;
 	FNetCipher Cipher;
+	std::string EncryptionIdentifier;
 	// The peer sent a sealed datagram: from now on we seal too.
 	bool bPeerSealed = false;
 	bool bExpectEncryption = false;

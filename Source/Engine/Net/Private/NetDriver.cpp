@@ -62,6 +62,13 @@ void UGameNetConnection::Init(UGameNetDriver* InDriver, FNetConnectionId InTrans
 	RemoteAddress = InDriver->Transport->GetRemoteAddress(InTransportId);
 }
 
+std::string UGameNetConnection::GetEncryptionIdentifier() const
+{
+	// The server knows the peer holds the key only once a sealed datagram of its opened.
+	const bool bProven = Cipher.HasKey() && (bServerSide ? bPeerSealed : true);
+	return bProven ? EncryptionIdentifier : std::string();
+}
+
 APlayerController* UGameNetConnection::GetPlayerController() const
 {
 	return Controller.Get();
@@ -532,6 +539,7 @@ void UGameNetConnection::OnEncryptionKey(const FEncryptionKeyResponse& Response)
 	const bool bAnswered = Response.Response == EEncryptionResponse::Success;
 	if (bAnswered && Cipher.SetKey(Response.EncryptionData.Key, Response.EncryptionData.Identifier))
 	{
+		EncryptionIdentifier = Response.EncryptionData.Identifier;
 		if (bServerSide)
 		{
 			FNetWriter Ack;
