@@ -1,7 +1,9 @@
 // What strangers cost a zone server before and after they join, over the loopback transport with
 // the game's own server classes (an anonymous dedicated zone server):
 // - BM_NetPeersWithoutHello: 500 peers connect and never send a hello; each sends as many reorder
-//   window fragments (never the first) as the server will hold. Reported: the server's heap in use
+//   window fragments (never the first) as the server will hold (a full window of 1,023 with the
+//   default settings; with "uncapped" the caps on pending peers are lifted and each peer sends
+//   what its pre-hello window holds without being closed). Reported: the server's heap in use
 //   with them, in all and per peer, and how many are still connected when the time-outs have run.
 // - BM_NetJoinLeave: 4,800 players join (hello, login, join) and leave, 50 at a time. Reported: the
 //   heap in use after every 1,200 and the growth per join from the first to the last 1,200.
@@ -163,9 +165,18 @@ struct FBenchZoneServer
 static void BM_NetPeersWithoutHello(benchmark::State& State)
 {
 	constexpr int32 PeerCount = 500;
+	// Argument 1 lifts the caps on pending peers (all of them come from the one loopback address),
+	// so every peer is let in and holds what its pre-hello window allows.
+	FNetDriverSettings Settings;
+	if (State.range(0) != 0)
+	{
+		Settings.MaxPendingConnections = 1000;
+		Settings.MaxPendingConnectionsPerAddress = 1000;
+		Settings.MaxConnectionAttemptsPerAddress = 1000000;
+	}
 	for (auto _ : State)
 	{
-		FBenchZoneServer Zone{FNetDriverSettings()};
+		FBenchZoneServer Zone(Settings);
 		std::vector<std::unique_ptr<FRawPeer>> Peers;
 		Zone.Step(Peers);
 		const double Before = HeapInUseMegabytes();
@@ -175,15 +186,16 @@ static void BM_NetPeersWithoutHello(benchmark::State& State)
 		}
 		Zone.Network->Advance(0.0);
 		Zone.Step(Peers, false);
+		State.counters["peers_accepted"] = double(Zone.Server->GetClientConnections().size());
 		for (const std::unique_ptr<FRawPeer>& Peer : Peers)
 		{
-			Peer->SendWindowFragments(1023);
+			Peer->SendWindowFragments(State.range(0) != 0 ? Settings.PreHelloWindowFragments - 1 : 1023);
 			Zone.Network->Advance(0.0);
 			Zone.World->Tick(0.0f);
 		}
 		Zone.Step(Peers, false);
 		const double Held = HeapInUseMegabytes() - Before;
-		State.counters["peers_connected"] = double(Zone.Server->GetClientConnections().size());
+		State.counters["peers_still_connected"] = double(Zone.Server->GetClientConnections().size());
 		State.counters["held_MB"] = Held;
 		State.counters["held_KB_per_peer"] = Held * 1024.0 / PeerCount;
 		// Until the time-outs have run (35 s of server time).
@@ -195,7 +207,7 @@ static void BM_NetPeersWithoutHello(benchmark::State& State)
 		State.counters["held_after_35s_MB"] = HeapInUseMegabytes() - Before;
 	}
 }
-BENCHMARK(BM_NetPeersWithoutHello)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetPeersWithoutHello)->Arg(0)->Arg(1)->ArgName("uncapped")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_NetJoinLeave(benchmark::State& State)
 {
@@ -203,7 +215,11 @@ static void BM_NetJoinLeave(benchmark::State& State)
 	constexpr int32 Batch = 50;
 	for (auto _ : State)
 	{
+		// Every player comes from the one loopback address: lift the per-address limits.
 		FNetDriverSettings Settings;
+		Settings.MaxPendingConnections = 1000;
+		Settings.MaxPendingConnectionsPerAddress = 1000;
+		Settings.MaxConnectionAttemptsPerAddress = 1000000;
 		FBenchZoneServer Zone(Settings);
 		std::vector<std::unique_ptr<FRawPeer>> Peers;
 		Zone.Step(Peers);

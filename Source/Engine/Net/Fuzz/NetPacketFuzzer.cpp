@@ -148,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
 	// The archive's readers, driven by the input itself.
 	FNetReader Reader(Data, Size);
+	// As a server reads its clients: names from the input are looked up, never interned.
+	Reader.SetInternNames(false);
 	while (!Reader.AtEnd())
 	{
 		switch (Reader.ReadUInt8() % 6)
