@@ -33,7 +33,7 @@ namespace
 {
 const std::string Ticket = "Rq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
 const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
-const char* const PersistenceUrl = "http://persistence.test";
+const char* const PersistenceUrl = "https://persistence.test";
 const char* const AccountUrl = "https://account.test";
 const char* const AccountToken = "account-access-token";
 // "0123456789abcdef" and one byte less.
