@@ -63,7 +63,7 @@ bool RunExecCmds()
 		}
 		if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
 		{
-			UE_LOG(LogInit, Error, "Command not recognized: %s", Command);
+			UE_LOG(LogInit, Error, "Command not recognized: %s", RedactCommand(Command));
 			bAllKnown = false;
 		}
 	}
