@@ -12,8 +12,8 @@ cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
 	mkdir -p "build-fuzz/corpus/$target"
 	echo "== fuzzing $target for ${seconds}s"
-	# Leaks are the sanitizer test run's to find: the object model interns a name for every object,
-	# so the heap never balances within one run and the per-run leak check would dominate.
+	# Leaks are the sanitizer test run's to find: objects are freed by the next collection, so the
+	# heap does not balance within one run and the per-run leak check would dominate.
 	(cd build-fuzz && "./$target" -max_total_time="$seconds" -rss_limit_mb=2048 -detect_leaks=0 \
 		-print_final_stats=1 "corpus/$target")
 done

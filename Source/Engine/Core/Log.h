@@ -90,3 +90,9 @@ namespace CoreLog
 // keys never reach a log line. "host:7777?JoinTicket=abc?VormekPortal=3" gives
 // "host:7777?JoinTicket=***?VormekPortal=***".
 std::string RedactUrlOptions(const std::string& Url);
+// A console or command-line command as it may be logged: the options of every travel URL in it, the
+// value of every "Name=Value" and the word after every "Name" whose name speaks of a ticket, token,
+// password, secret or key are "***". "open host?JoinTicket=abc" gives "open host?JoinTicket=***".
+std::string RedactCommand(const std::string& Command);
+// True for a setting or option name that holds a secret ("JoinTicket", "AccessToken", "Password").
+bool IsSecretName(std::string_view Name);

@@ -16,6 +16,12 @@ public:
 	FName(std::string_view Text);
 	FName(const std::string& Text) : FName(std::string_view(Text)) {}
 
+	// The name when it was interned before; false (and Out none) otherwise. For text from outside
+	// the process, which must not grow the table that lives as long as the process.
+	static bool FindExisting(std::string_view Text, FName& Out);
+	// How many names are interned.
+	static size_t NumNames();
+
 	bool operator==(const FName& Other) const { return Index == Other.Index; }
 	bool operator!=(const FName& Other) const { return Index != Other.Index; }
 	// An arbitrary but stable order, for sorted containers.

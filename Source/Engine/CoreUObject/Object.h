@@ -110,8 +110,13 @@ public:
 	static UClass* StaticClass();
 	virtual UClass* GetClass() const { return StaticClass(); }
 
-	FName GetFName() const { return Name; }
-	std::string GetName() const { return Name.ToString(); }
+	// An object named after its class ("Pawn_3") keeps the number apart from the interned name;
+	// GetFName interns the whole name only when asked.
+	FName GetFName() const { return NameNumber ? FName(GetName()) : Name; }
+	std::string GetName() const
+	{
+		return NameNumber ? Name.ToString() + "_" + std::to_string(NameNumber - 1) : Name.ToString();
+	}
 	UObject* GetOuter() const { return Outer; }
 	// The world this object lives in, through its outer chain; null when there is none.
 	virtual UWorld* GetWorld() const;
@@ -162,6 +167,8 @@ private:
 	void ReleaseOwned(UObject* Object);
 
 	FName Name;
+	// 0 for a given name, else the class's counter + 1.
+	uint32 NameNumber = 0;
 	UObject* Outer = nullptr;
 	EObjectFlags ObjectFlags = EObjectFlags::None;
 	uint32 UniqueId = 0;

@@ -270,4 +270,7 @@ class UNetConnection : public UPlayer
 public:
 	virtual void Close(const std::string& /*Reason*/) {}
 	virtual std::string GetRemoteAddress() const { return std::string(); }
+	// The identifier of the key that this connection's peer proved to hold by sealing its
+	// datagrams with it; empty for a plain connection or before the encryption handshake completed.
+	virtual std::string GetEncryptionIdentifier() const { return std::string(); }
 };

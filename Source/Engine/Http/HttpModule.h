@@ -9,6 +9,11 @@
 
 class FHttpManager;
 
+// Where a request may go: https anywhere, plain http only to a loopback host (the host as parsed
+// from the URL, not a text prefix), so a bearer token never crosses a network in clear. False for
+// anything else, including URLs whose host cannot be told.
+bool IsSecureOrLoopbackUrl(std::string_view Url);
+
 // The HTTP service. FHttpModule::Get() is the engine's; tests may make their own with a fake
 // transport. The engine loop calls Tick once per frame on the game thread: that is when the
 // transport moves its exchanges on, when time-outs are detected and the only time completion

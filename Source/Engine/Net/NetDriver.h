@@ -52,6 +52,38 @@ struct FNetDriverSettings
 	// the connection is closed.
 	uint64 SoftBacklogBytes = 256 * 1024;
 	uint64 HardBacklogBytes = 16 * 1024 * 1024;
+	// Server: what a peer may cost before it logged in. It has this long to send its hello, and
+	// until then the server holds at most PreHelloWindowFragments fragments of it. Peers that have
+	// not logged in are capped in all and per source address, and an address may start only so
+	// many connections per window; the server turns away the rest at once.
+	double HelloTimeoutSeconds = 5.0;
+	uint32 PreHelloWindowFragments = 16;
+	int32 MaxPendingConnections = 64;
+	int32 MaxPendingConnectionsPerAddress = 8;
+	int32 MaxConnectionAttemptsPerAddress = 30;
+	double ConnectionAttemptWindowSeconds = 10.0;
+	// Server: refused remote calls of one connection are logged at most RefusedCallLogLimit times
+	// per window; past MaxRefusedCalls in one window the connection is closed.
+	int32 RefusedCallLogLimit = 10;
+	int32 MaxRefusedCalls = 200;
+	double RefusedCallWindowSeconds = 10.0;
+};
+
+// Counts events in fixed windows of time: the log limits and the connection attempt limits.
+struct FNetWindowCounter
+{
+	double WindowStart = -1.0;
+	int32 Count = 0;
+	// Counts one event at Now and returns how many fell in the current window, this one included.
+	int32 Add(double Now, double WindowSeconds)
+	{
+		if (WindowStart < 0.0 || Now - WindowStart >= WindowSeconds)
+		{
+			WindowStart = Now;
+			Count = 0;
+		}
+		return ++Count;
+	}
 };
 
 enum class ENetConnectionState : uint8
@@ -82,6 +114,7 @@ public:
 	void Close(const std::string& Reason) override;
 	void CloseWithFailure(ENetworkFailure::Type Failure, const std::string& Reason);
 	std::string GetRemoteAddress() const override { return RemoteAddress; }
+	std::string GetEncryptionIdentifier() const override;
 
 	ENetConnectionState GetState() const { return State; }
 	bool IsEncrypted() const { return Cipher.HasKey(); }
@@ -124,6 +157,11 @@ private:
 
 	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
 	void ProtocolError(const std::string& What);
+	// Closes at once without waiting for acknowledgements: a peer that is turned away.
+	void Drop(ENetworkFailure::Type Failure, const std::string& Reason);
+	// A remote call that the server refused: logged within the limit; false when the connection
+	// was closed for sending too many.
+	bool NoteRefusedCall(const std::string& Line);
 	void BeginClose(ENetworkFailure::Type Failure, const std::string& Reason, bool bTellPeer);
 	void FlushPendingBatch();
 	void SendDatagrams();
@@ -140,6 +178,7 @@ private:
 	std::string RemoteAddress;
 	FNetReliableChannel Channel;
 	FNetCipher Cipher;
+	std::string EncryptionIdentifier;
 	// The peer sent a sealed datagram: from now on we seal too.
 	bool bPeerSealed = false;
 	bool bExpectEncryption = false;
@@ -157,6 +196,7 @@ private:
 	TWeakObjectPtr<APlayerController> Controller;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;
+	FNetWindowCounter RefusedCalls;
 
 	// Replication (server side): the state of each actor slot on this connection, and the records
 	// of this frame that go out as one message.
@@ -307,6 +347,9 @@ private:
 	void PollTransport();
 	UGameNetConnection* FindConnection(FNetConnectionId Id) const;
 	void RemoveClosedConnections();
+	// Server: a new peer; false when it is turned away (too many pending, or too many attempts).
+	bool AdmitNewPeer(FNetConnectionId Id);
+	void LogRefusal(const std::string& Line);
 	void OnConnectionClosed(UGameNetConnection* Connection);
 	void CleanupServerConnection(UGameNetConnection* Connection);
 
@@ -369,6 +412,11 @@ private:
 	UGameNetConnection* ServerConnection = nullptr;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;
+	// Server: connection attempts by source address in the current window, and the log limit of
+	// refused attempts.
+	std::unordered_map<std::string, FNetWindowCounter> AttemptsByAddress;
+	double AttemptsPrunedAt = 0.0;
+	FNetWindowCounter RefusalLogs;
 
 	// Server: replicated actors by slot.
 	// A deque: registering an actor (a reference met while serialising) keeps the others in place.

@@ -44,6 +44,14 @@ public:
 	bool ReceivePayload(
 		const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError);
 
+	// Narrows what the peer may make this side hold: fragments ahead of the next expected one, and
+	// the largest message. Zero restores the settings' values.
+	void SetReceiveLimits(uint32 WindowFragments, uint32 MaxMessageBytes)
+	{
+		ReceiveWindow = WindowFragments;
+		ReceiveMessageLimit = MaxMessageBytes;
+	}
+
 	// Follows the measured round trip, so that a slow link is not flooded with early resends.
 	void SetResendSeconds(double Seconds) { Settings.ResendSeconds = Seconds; }
 	bool HasUnacknowledged() const { return !Outgoing.empty() || !Unsent.empty(); }
@@ -66,6 +74,8 @@ private:
 	uint32 OldestUnacked = 0;
 	uint64 BytesQueued = 0;
 	// Receiving side.
+	uint32 ReceiveWindow = 0;
+	uint32 ReceiveMessageLimit = 0;
 	uint32 NextExpected = 0;
 	std::map<uint32, FFragment> Received;
 	std::vector<uint8> Assembling;

@@ -71,7 +71,10 @@ public:
 	const uint8* ReadView(size_t Count);
 	FVector ReadVector();
 	FRotator ReadRotator();
-	FName ReadName() { return FName(ReadString(256)); }
+	// With interning off (what a server reads from its clients) a name this process never interned
+	// fails the read: it can match nothing here, and the name table must not grow from outside.
+	FName ReadName();
+	void SetInternNames(bool bInIntern) { bInternNames = bInIntern; }
 
 	// Marks the reader as failed (for checks a caller makes on a decoded value).
 	void SetError(const char* Reason);
@@ -88,5 +91,6 @@ private:
 	size_t Size;
 	size_t Offset = 0;
 	bool bError = false;
+	bool bInternNames = true;
 	const char* ErrorReason = "";
 };

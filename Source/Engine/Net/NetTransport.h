@@ -41,6 +41,8 @@ public:
 	// Datagrams above MaxDatagramBytes are refused.
 	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
 	virtual void Disconnect(FNetConnectionId Connection) = 0;
+	// Ends a connection at once, without waiting for what is queued: a peer turned away.
+	virtual void Refuse(FNetConnectionId Connection) { Disconnect(Connection); }
 	// The peer's address for logs and the game mode ("127.0.0.1:7777").
 	virtual std::string GetRemoteAddress(FNetConnectionId /*Connection*/) const { return std::string(); }
 	// Appends what happened since the last call.

@@ -79,7 +79,21 @@ std::string ReadBaseUrl()
 	{
 		BaseUrl.pop_back();
 	}
+	ReportInsecureBaseUrl(BaseUrl);
 	return BaseUrl;
+}
+
+void ReportInsecureBaseUrl(const std::string& BaseUrl)
+{
+	// The HTTP module refuses such a request; this says which setting is at fault, once per value.
+	static std::string Reported;
+	if (!IsSecureOrLoopbackUrl(BaseUrl) && BaseUrl != Reported)
+	{
+		Reported = BaseUrl;
+		UE_LOG(LogTemp, Error,
+			"Vormek persistence: %s must be an https URL (plain http only to a loopback host); no request is sent",
+			UrlVariable);
+	}
 }
 
 bool ParseNpcPlacement(std::string_view Text, FNpcPlacement& OutPlacement)

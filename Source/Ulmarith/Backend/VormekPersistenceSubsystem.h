@@ -40,6 +40,8 @@ inline constexpr float NpcRequestTimeoutSeconds = 3.0f;
 
 // The base URL from the environment, or the default when unset or empty; one trailing "/" less.
 std::string ReadBaseUrl();
+// Logs an error naming the setting when the base URL is neither https nor plain http to loopback.
+void ReportInsecureBaseUrl(const std::string& BaseUrl);
 
 // An NPC's position from the placement list, world units.
 struct FNpcPosition

@@ -191,6 +191,7 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 	{
 		BaseUrl = VormekPersistence::DefaultBaseUrl;
 	}
+	VormekPersistence::ReportInsecureBaseUrl(BaseUrl);
 	FJsonObject Body;
 	Body.SetStringField("ticket", EncryptionToken);
 	FHttpRequestRef Request = FHttpModule::Get().CreateRequest();

@@ -46,6 +46,12 @@ AVormekGameMode::AVormekGameMode()
 
 void AVormekGameMode::StartPlay()
 {
+	if (GetNetMode() == NM_DedicatedServer && !RequireJoinTicket())
+	{
+		UE_LOG(LogTemp, Warning,
+			"Vormek admission: VORMEK_ALLOW_ANONYMOUS_JOIN is \"1\": this zone server admits players without a join "
+			"ticket");
+	}
 	if (GetWorld())
 	{
 		SpawnZoneGround();
@@ -73,12 +79,19 @@ bool AVormekGameMode::RequireJoinTicket() const
 		FPlatformMisc::GetEnvironmentVariable("VORMEK_ALLOW_ANONYMOUS_JOIN") != "1";
 }
 
-// A connection keyed by one ticket's key may only claim that ticket's character: otherwise a
-// client holding its own key could present a ticket it saw another player send.
-bool AVormekGameMode::IsTicketOfConnectionKey(const std::string& Options, const std::string& Ticket)
+// A ticket admits only a connection that its own key encrypted; otherwise a client could claim a
+// ticket it saw another player send. Pre-login sees only the options: the net layer lets a login
+// through on a connection whose hello named an encryption token only after that token's handshake.
+// Login also asks the connection which key its peer proved to hold.
+bool AVormekGameMode::IsTicketOfConnectionKey(
+	const std::string& Options, const std::string& Ticket, const UNetConnection* Connection, bool bAtLogin)
 {
-	return !FUrlOptions::HasOption(Options, "EncryptionToken") ||
-		Str::Equals(FUrlOptions::ParseOption(Options, "EncryptionToken"), Ticket);
+	if (!FUrlOptions::HasOption(Options, "EncryptionToken") ||
+		!Str::Equals(FUrlOptions::ParseOption(Options, "EncryptionToken"), Ticket))
+	{
+		return false;
+	}
+	return !bAtLogin || (Connection && Str::Equals(Connection->GetEncryptionIdentifier(), Ticket));
 }
 
 bool AVormekGameMode::IsCharacterOnline(int64 CharacterId) const
@@ -127,7 +140,7 @@ void AVormekGameMode::PreLoginAsync(const std::string& Options, const std::strin
 	{
 		const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
 		int64 CharacterId = 0;
-		if (!IsValidJoinTicket(Ticket) || !IsTicketOfConnectionKey(Options, Ticket))
+		if (!IsValidJoinTicket(Ticket) || !IsTicketOfConnectionKey(Options, Ticket, nullptr, false))
 		{
 			Error = TicketRequiredText;
 		}
@@ -147,7 +160,7 @@ APlayerController* AVormekGameMode::Login(UNetConnection* NewPlayer, ENetRole Re
 {
 	int64 CharacterId = 0;
 	const std::string Ticket = FUrlOptions::ParseOption(Options, "JoinTicket");
-	if (RequireJoinTicket() && !IsTicketOfConnectionKey(Options, Ticket))
+	if (RequireJoinTicket() && !IsTicketOfConnectionKey(Options, Ticket, NewPlayer, true))
 	{
 		ErrorMessage = TicketRequiredText;
 		return nullptr;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 class AController;
+class UNetConnection;
 class AVormekCharacter;
 
 class AVormekGameMode : public AGameModeBase
@@ -59,5 +60,6 @@ private:
 	// The consumed ticket's character; false (with the admission's refusal text) when the ticket is
 	// unknown, expired or its character is online. bSpend takes the ticket out whatever follows.
 	bool CheckJoinTicket(const std::string& Ticket, bool bSpend, int64& OutCharacterId, std::string& OutError);
-	static bool IsTicketOfConnectionKey(const std::string& Options, const std::string& Ticket);
+	static bool IsTicketOfConnectionKey(
+		const std::string& Options, const std::string& Ticket, const UNetConnection* Connection, bool bAtLogin);
 };

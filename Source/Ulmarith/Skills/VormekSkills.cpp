@@ -17,39 +17,75 @@ namespace
 constexpr int32 AnyFunction = -1;
 constexpr int64 MaxInt32 = std::numeric_limits<int32>::max();
 
+// What a read noticed without refusing the catalog: numbers too large for their field, which would
+// otherwise read as 0 (or keep the field's default) without a word.
+struct FReadNotes
+{
+	std::string Skill;
+	std::vector<std::string>* Lines = nullptr;
+
+	void OutOfRange(const char* Field, double Number)
+	{
+		if (Lines)
+		{
+			Lines->push_back(
+				Printf("skill %s: \"%s\" is %g, outside the whole numbers it may hold", Skill, Field, Number));
+		}
+	}
+};
+
 // A JSON number truncated toward zero; anything that does not read as a number gives 0.
-int32 TruncatedNumber(const std::shared_ptr<FJsonValue>& Value)
+int32 TruncatedNumber(const std::shared_ptr<FJsonValue>& Value, FReadNotes& Notes, const char* Field)
 {
 	double Number = 0.0;
 	if (!Value || !Value->TryGetNumber(Number))
 	{
 		return 0;
 	}
+	if (!(Number > double(std::numeric_limits<int32>::min()) - 1.0 && Number < double(MaxInt32) + 1.0))
+	{
+		Notes.OutOfRange(Field, Number);
+	}
 	return FMath::TruncToInt(Number);
 }
 
+// An integer field; a number that does not fit leaves the field as it was, and is noted.
+void ReadInt(const FJsonObject& Object, const char* Name, int32& Out, FReadNotes& Notes)
+{
+	if (Object.TryGetNumberField(Name, Out))
+	{
+		return;
+	}
+	double Number = 0.0;
+	const std::shared_ptr<FJsonValue> Field = Object.TryGetField(Name);
+	if (Field && Field->Type == EJson::Number && Field->TryGetNumber(Number))
+	{
+		Notes.OutOfRange(Name, Number);
+	}
+}
+
 // "needs" and "needs2": exactly [skill id, level], else no prerequisite.
-void ReadNeeds(const FJsonObject& Object, const char* Name, int32& OutSkillId, int32& OutLevel)
+void ReadNeeds(const FJsonObject& Object, const char* Name, int32& OutSkillId, int32& OutLevel, FReadNotes& Notes)
 {
 	const FJsonValueArray* Pair = nullptr;
 	if (Object.TryGetArrayField(Name, Pair) && Pair->size() == 2)
 	{
-		OutSkillId = TruncatedNumber((*Pair)[0]);
-		OutLevel = TruncatedNumber((*Pair)[1]);
+		OutSkillId = TruncatedNumber((*Pair)[0], Notes, Name);
+		OutLevel = TruncatedNumber((*Pair)[1], Notes, Name);
 	}
 }
 
-bool ReadLevel(const FJsonObject& Object, FVormekSkillLevelDef& Level)
+bool ReadLevel(const FJsonObject& Object, FVormekSkillLevelDef& Level, FReadNotes& Notes)
 {
-	Object.TryGetNumberField("req", Level.Req);
-	Object.TryGetNumberField("tp", Level.Tp);
-	Object.TryGetNumberField("hp", Level.Hp);
-	Object.TryGetNumberField("cd", Level.Cd);
-	Object.TryGetNumberField("range", Level.Range);
-	Object.TryGetNumberField("area", Level.Area);
-	Object.TryGetNumberField("ready", Level.Ready);
-	Object.TryGetNumberField("casting", Level.Casting);
-	Object.TryGetNumberField("apply", Level.Apply);
+	ReadInt(Object, "req", Level.Req, Notes);
+	ReadInt(Object, "tp", Level.Tp, Notes);
+	ReadInt(Object, "hp", Level.Hp, Notes);
+	ReadInt(Object, "cd", Level.Cd, Notes);
+	ReadInt(Object, "range", Level.Range, Notes);
+	ReadInt(Object, "area", Level.Area, Notes);
+	ReadInt(Object, "ready", Level.Ready, Notes);
+	ReadInt(Object, "casting", Level.Casting, Notes);
+	ReadInt(Object, "apply", Level.Apply, Notes);
 
 	const FJsonValueArray* Functions = nullptr;
 	const bool bHasFunctions = Object.TryGetArrayField("effect_functions", Functions);
@@ -82,16 +118,17 @@ bool ReadLevel(const FJsonObject& Object, FVormekSkillLevelDef& Level)
 			{
 				return false;
 			}
-			Function = TruncatedNumber(FunctionValue);
+			Function = TruncatedNumber(FunctionValue, Notes, "effect_functions");
 		}
-		Level.Effects.push_back({TruncatedNumber((*Row)[0]), TruncatedNumber((*Row)[1]), TruncatedNumber((*Row)[2])});
-		Level.DurationsMs.push_back(Row->size() == 4 ? std::max(TruncatedNumber((*Row)[3]), 0) : 0);
+		Level.Effects.push_back({TruncatedNumber((*Row)[0], Notes, "effects"),
+			TruncatedNumber((*Row)[1], Notes, "effects"), TruncatedNumber((*Row)[2], Notes, "effects")});
+		Level.DurationsMs.push_back(Row->size() == 4 ? std::max(TruncatedNumber((*Row)[3], Notes, "effects"), 0) : 0);
 		Level.Functions.push_back(Function);
 	}
 	return true;
 }
 
-bool ReadSkill(const FJsonObject& Object, FVormekSkillDef& Skill)
+bool ReadSkill(const FJsonObject& Object, FVormekSkillDef& Skill, FReadNotes& Notes)
 {
 	const FJsonValueArray* Levels = nullptr;
 	if (!Object.TryGetArrayField("levels", Levels) || Levels->empty())
@@ -100,13 +137,13 @@ bool ReadSkill(const FJsonObject& Object, FVormekSkillDef& Skill)
 	}
 	Object.TryGetStringField("name", Skill.Name);
 	Object.TryGetStringField("icon", Skill.Icon);
-	Object.TryGetNumberField("tribes", Skill.Tribes);
-	Object.TryGetNumberField("target", Skill.Target);
-	Object.TryGetNumberField("weapon", Skill.Weapon);
-	Object.TryGetNumberField("req_class", Skill.ReqClass);
+	ReadInt(Object, "tribes", Skill.Tribes, Notes);
+	ReadInt(Object, "target", Skill.Target, Notes);
+	ReadInt(Object, "weapon", Skill.Weapon, Notes);
+	ReadInt(Object, "req_class", Skill.ReqClass, Notes);
 	Object.TryGetBoolField("passive", Skill.bPassive);
-	ReadNeeds(Object, "needs", Skill.NeedsSkillId, Skill.NeedsLevel);
-	ReadNeeds(Object, "needs2", Skill.Needs2SkillId, Skill.Needs2Level);
+	ReadNeeds(Object, "needs", Skill.NeedsSkillId, Skill.NeedsLevel, Notes);
+	ReadNeeds(Object, "needs2", Skill.Needs2SkillId, Skill.Needs2Level, Notes);
 
 	Skill.Levels.reserve(Levels->size());
 	for (const std::shared_ptr<FJsonValue>& LevelValue : *Levels)
@@ -117,7 +154,7 @@ bool ReadSkill(const FJsonObject& Object, FVormekSkillDef& Skill)
 			return false;
 		}
 		FVormekSkillLevelDef& Level = Skill.Levels.emplace_back();
-		if (!ReadLevel(**LevelObject, Level))
+		if (!ReadLevel(**LevelObject, Level, Notes))
 		{
 			return false;
 		}
@@ -194,16 +231,22 @@ const FVormekSkillCatalog& VormekSkills::GetSkillCatalog()
 			FVormekSkillCatalog Loaded;
 			const std::string Path = FPaths::Combine(FPaths::ProjectContentDir(), "Rules/Skills.json");
 			std::string Text;
-			if (!FFileHelper::LoadFileToString(Text, Path) || !ParseSkillCatalog(Loaded, Text))
+			std::vector<std::string> Notes;
+			if (!FFileHelper::LoadFileToString(Text, Path) || !ParseSkillCatalog(Loaded, Text, &Notes))
 			{
 				UE_LOG(LogTemp, Error, "Vormek skills: invalid or missing %s; no skills to learn", Path);
+			}
+			for (const std::string& Note : Notes)
+			{
+				UE_LOG(LogTemp, Error, "Vormek skills: %s: %s", Path, Note);
 			}
 			return Loaded;
 		});
 	return Catalog.Get();
 }
 
-bool VormekSkills::ParseSkillCatalog(FVormekSkillCatalog& Out, const std::string& Json)
+bool VormekSkills::ParseSkillCatalog(
+	FVormekSkillCatalog& Out, const std::string& Json, std::vector<std::string>* OutNotes)
 {
 	std::shared_ptr<FJsonObject> Root;
 	if (!FJsonSerializer::Deserialize(Json, Root) || !Root)
@@ -226,7 +269,8 @@ bool VormekSkills::ParseSkillCatalog(FVormekSkillCatalog& Out, const std::string
 			return false;
 		}
 		FVormekSkillDef Skill;
-		if (!ReadSkill(**SkillObject, Skill))
+		FReadNotes Notes{Key, OutNotes};
+		if (!ReadSkill(**SkillObject, Skill, Notes))
 		{
 			return false;
 		}

@@ -83,7 +83,10 @@ namespace VormekSkills
 // file logs one error and leaves the catalog empty for the life of the process.
 const FVormekSkillCatalog& GetSkillCatalog();
 // Reads a whole skill document. On success Out is replaced; on failure it is left as it was.
-bool ParseSkillCatalog(FVormekSkillCatalog& Out, const std::string& Json);
+// OutNotes, when given, receives a line for each number too large for its field (the field keeps
+// its default; a number of an effect row or prerequisite is held at the nearer end of the range);
+// the catalog is still accepted.
+bool ParseSkillCatalog(FVormekSkillCatalog& Out, const std::string& Json, std::vector<std::string>* OutNotes = nullptr);
 
 // The first level has a row with Code, with Function (any when negative), timed (1 ms or more)
 // when bTimed or instant otherwise, and with Value >= 1 when bPositiveValue.

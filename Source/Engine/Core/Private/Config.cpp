@@ -4,6 +4,8 @@
 #include "Core/Paths.h"
 #include "Core/Str.h"
 
+#include <unordered_map>
+
 FConfigFile::FSection* FConfigFile::FindSection(std::string_view Section)
 {
 	for (FSection& Entry : Sections)
@@ -34,8 +36,14 @@ bool FConfigFile::Read(const std::string& Path)
 
 void FConfigFile::ParseText(std::string_view Text)
 {
+	// Indices of the sections and of the current section's keys: a file of a million keys must
+	// not take a million scans of what came before.
+	using FIndex = std::unordered_map<std::string, size_t, Str::FCaseInsensitiveHash, Str::FCaseInsensitiveEqual>;
 	std::vector<FSection> Parsed;
+	FIndex SectionIndex;
+	std::vector<FIndex> KeyIndex;
 	FSection* Current = nullptr;
+	FIndex* CurrentKeys = nullptr;
 	for (const std::string& RawLine : Str::ParseIntoLines(Text, true))
 	{
 		const std::string Line = Str::Trim(RawLine);
@@ -52,19 +60,14 @@ void FConfigFile::ParseText(std::string_view Text)
 				continue;
 			}
 			const std::string Name = Str::Trim(std::string_view(Line).substr(1, Line.size() - 2));
-			Current = nullptr;
-			for (FSection& Entry : Parsed)
-			{
-				if (Str::Equals(Entry.Name, Name))
-				{
-					Current = &Entry;
-				}
-			}
-			if (!Current)
+			const auto [Found, bNew] = SectionIndex.try_emplace(Name, Parsed.size());
+			if (bNew)
 			{
 				Parsed.push_back(FSection{Name, {}});
-				Current = &Parsed.back();
+				KeyIndex.emplace_back();
 			}
+			Current = &Parsed[Found->second];
+			CurrentKeys = &KeyIndex[Found->second];
 			continue;
 		}
 		std::string Key, Value;
@@ -82,18 +85,14 @@ void FConfigFile::ParseText(std::string_view Text)
 		{
 			Value = Value.substr(1, Value.size() - 2);
 		}
-		bool bReplaced = false;
-		for (auto& Pair : Current->Pairs)
-		{
-			if (Str::Equals(Pair.first, Key))
-			{
-				Pair.second = Value;
-				bReplaced = true;
-			}
-		}
-		if (!bReplaced)
+		const auto [Found, bNew] = CurrentKeys->try_emplace(Key, Current->Pairs.size());
+		if (bNew)
 		{
 			Current->Pairs.emplace_back(Key, Value);
+		}
+		else
+		{
+			Current->Pairs[Found->second].second = Value;
 		}
 	}
 	Sections = std::move(Parsed);

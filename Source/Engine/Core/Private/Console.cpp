@@ -174,9 +174,14 @@ bool IConsoleManager::ProcessUserConsoleInput(std::string_view Input)
 		return true;
 	}
 	IConsoleVariable* Variable = static_cast<IConsoleVariable*>(Object);
+	// The value of a variable that holds a secret is never echoed.
+	const auto Shown = [Variable]
+	{
+		return IsSecretName(Variable->GetName()) ? std::string("***") : Variable->GetString();
+	};
 	if (Args.empty())
 	{
-		UE_LOG(LogCore, Display, "%s = \"%s\"", Variable->GetName(), Variable->GetString());
+		UE_LOG(LogCore, Display, "%s = \"%s\"", Variable->GetName(), Shown());
 	}
 	else if (Args.size() == 1 && Args[0] == "?")
 	{
@@ -185,7 +190,7 @@ bool IConsoleManager::ProcessUserConsoleInput(std::string_view Input)
 	else
 	{
 		Variable->Set(Args[0]);
-		UE_LOG(LogCore, Display, "%s = \"%s\"", Variable->GetName(), Variable->GetString());
+		UE_LOG(LogCore, Display, "%s = \"%s\"", Variable->GetName(), Shown());
 	}
 	return true;
 }

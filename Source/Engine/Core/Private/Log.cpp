@@ -2,6 +2,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/Paths.h"
+#include "Core/Str.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -206,6 +207,56 @@ std::string RedactUrlOptions(const std::string& Url)
 			Result += "=***";
 		}
 		Start = Next;
+	}
+	return Result;
+}
+
+bool IsSecretName(std::string_view Name)
+{
+	for (const char* Word : {"ticket", "token", "password", "passwd", "secret", "key", "auth", "credential"})
+	{
+		if (Str::Contains(Name, Word))
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+std::string RedactCommand(const std::string& Command)
+{
+	std::string Result;
+	bool bRedactNext = false;
+	size_t Start = 0;
+	while (Start < Command.size())
+	{
+		const size_t WordEnd = std::min(Command.find_first_of(" \t", Start), Command.size());
+		const size_t NextStart = std::min(Command.find_first_not_of(" \t", WordEnd), Command.size());
+		std::string Word = Command.substr(Start, WordEnd - Start);
+		const std::string Gap = Command.substr(WordEnd, NextStart - WordEnd);
+		if (bRedactNext)
+		{
+			Word = "***";
+			bRedactNext = false;
+		}
+		else if (Word.find('?') != std::string::npos)
+		{
+			Word = RedactUrlOptions(Word);
+		}
+		else if (const size_t Equals = Word.find('='); Equals != std::string::npos)
+		{
+			if (IsSecretName(std::string_view(Word).substr(0, Equals)))
+			{
+				Word = Word.substr(0, Equals + 1) + "***";
+			}
+		}
+		else if (IsSecretName(Word))
+		{
+			bRedactNext = true;
+		}
+		Result += Word;
+		Result += Gap;
+		Start = NextStart;
 	}
 	return Result;
 }

@@ -45,6 +45,31 @@ FName::FName(std::string_view Text)
 	T.Indices.emplace(std::string(Text), Index);
 }
 
+bool FName::FindExisting(std::string_view Text, FName& Out)
+{
+	Out = FName();
+	if (Text.empty() || Str::Equals(Text, "None"))
+	{
+		return true;
+	}
+	FNameTable& T = Table();
+	std::lock_guard Lock(T.Mutex);
+	const auto Found = T.Indices.find(Text);
+	if (Found == T.Indices.end())
+	{
+		return false;
+	}
+	Out.Index = Found->second;
+	return true;
+}
+
+size_t FName::NumNames()
+{
+	FNameTable& T = Table();
+	std::lock_guard Lock(T.Mutex);
+	return T.Spellings.size();
+}
+
 const std::string& FName::ToString() const
 {
 	static const std::string None = "None";

@@ -1,6 +1,7 @@
 #include "Core/Paths.h"
 
 #include "Core/CommandLine.h"
+#include "Core/Log.h"
 #include "Core/Str.h"
 
 #include <algorithm>
@@ -320,14 +321,37 @@ void IFileManager::FindFiles(
 
 bool FFileHelper::LoadFileToArray(std::vector<uint8>& OutBytes, const std::string& Path)
 {
+	// A directory (or a device) where a file should be would make the stream throw on reading.
+	std::error_code Error;
+	const std::filesystem::file_status Status = std::filesystem::status(Path, Error);
+	if (Error || !std::filesystem::exists(Status))
+	{
+		return false;
+	}
+	if (!std::filesystem::is_regular_file(Status))
+	{
+		UE_LOG(LogCore, Error, "%s is %s, not a file", Path,
+			std::filesystem::is_directory(Status) ? "a directory" : "something else");
+		return false;
+	}
 	std::ifstream Stream(Path, std::ios::binary);
 	if (!Stream)
 	{
 		return false;
 	}
-	std::vector<uint8> Bytes((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+	std::vector<uint8> Bytes;
+	try
+	{
+		Bytes.assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+	}
+	catch (const std::exception&)
+	{
+		UE_LOG(LogCore, Error, "%s could not be read", Path);
+		return false;
+	}
 	if (Stream.bad())
 	{
+		UE_LOG(LogCore, Error, "%s could not be read", Path);
 		return false;
 	}
 	OutBytes = std::move(Bytes);

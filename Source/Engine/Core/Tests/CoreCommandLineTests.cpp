@@ -1,6 +1,7 @@
 #include "Core/CommandLine.h"
 #include "Core/Console.h"
 #include "Core/Log.h"
+#include "Core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,32 @@ TEST(CoreCommandLine, UrlOptions)
 	EXPECT_FALSE(FUrlOptions::HasOption(Url, "10.0.0.1:7777"));
 	EXPECT_EQ(FUrlOptions::GetOptionsPart(Url).substr(0, 12), "?JoinTicket=");
 	EXPECT_EQ(RedactUrlOptions(Url), "10.0.0.1:7777?JoinTicket=***?EncryptionToken=***?VormekPortal=***?Flag");
+}
+
+// A mistyped command is echoed in the log: what it carries of tickets, tokens and passwords is not.
+TEST(CoreCommandLine, RedactedCommands)
+{
+	const std::pair<const char*, const char*> Cases[] = {
+		{"opne 10.0.0.1:7777?JoinTicket=abc?VormekPortal=3", "opne 10.0.0.1:7777?JoinTicket=***?VormekPortal=***"},
+		{"login -Password=hunter2 -User=ana", "login -Password=*** -User=ana"},
+		{"Vormek.AccessToken  abc def", "Vormek.AccessToken  *** def"},
+		{"set VORMEK_PERSISTENCE_TOKEN=xyz", "set VORMEK_PERSISTENCE_TOKEN=***"},
+		{"stat fps", "stat fps"},
+		{"", ""},
+	};
+	for (const auto& [Command, Logged] : Cases)
+	{
+		EXPECT_EQ(RedactCommand(Command), Logged) << Command;
+	}
+
+	TAutoConsoleVariable<int32> Secret("test.SessionToken", 0, "a secret");
+	FScopedLogCapture Log;
+	EXPECT_TRUE(IConsoleManager::Get().ProcessUserConsoleInput("test.SessionToken 424242"));
+	for (const std::string& Line : Log.Messages())
+	{
+		EXPECT_EQ(Line.find("424242"), std::string::npos) << Line;
+	}
+	EXPECT_EQ(Secret.GetValueOnGameThread(), 424242);
 }
 
 TEST(CoreConsole, VariablesAndCommands)

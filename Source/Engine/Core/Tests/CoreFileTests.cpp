@@ -1,6 +1,7 @@
 #include "Core/Config.h"
 #include "Core/DateTime.h"
 #include "Core/Guid.h"
+#include "Core/LogCapture.h"
 #include "Core/MemoryWriter.h"
 #include "Core/Paths.h"
 #include "Core/Ticker.h"
@@ -36,6 +37,20 @@ TEST(CoreFile, TextEncodingsAndLines)
 	EXPECT_TRUE(IFileManager::Get().Delete(Path));
 	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, Path));
 	EXPECT_EQ(Text, "{}");
+}
+
+// A directory where a file should be is a failed read that names the path, never an abort.
+TEST(CoreFile, ADirectoryIsNoFile)
+{
+	const std::string Path = FPaths::Combine(TempDir(), "Skills.json");
+	IFileManager::Get().MakeDirectory(Path, true);
+	FScopedLogCapture Log;
+	std::string Text = "kept";
+	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, Path));
+	EXPECT_EQ(Text, "kept");
+	EXPECT_EQ(Log.Messages(), std::vector<std::string>{Path + " is a directory, not a file"});
+	FConfigFile Config;
+	EXPECT_FALSE(Config.Read(Path));
 }
 
 TEST(CoreFile, PathHelpers)

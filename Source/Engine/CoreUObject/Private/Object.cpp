@@ -302,7 +302,10 @@ UObject* StaticConstructObject(UClass* Class, UObject* Outer, FName Name, EObjec
 		{
 			Base = Base.substr(1);
 		}
-		Name = FName(Printf("%s_%u", Base, Registry().NameCounters[Class]++));
+		// The class's name is interned once and the number kept beside it: a name per object
+		// would grow the name table with every object a long-running server ever made.
+		Name = FName(Base);
+		Object->NameNumber = Registry().NameCounters[Class]++ + 1;
 	}
 	Object->Name = Name;
 	Object->Outer = Outer ? Outer : GetTransientPackage();

@@ -257,7 +257,7 @@ void APlayerController::ConsoleCommand(const std::string& Command)
 {
 	if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
 	{
-		UE_LOG(LogTemp, Warning, "Command not recognized: %s", Command);
+		UE_LOG(LogTemp, Warning, "Command not recognized: %s", RedactCommand(Command));
 	}
 }
 

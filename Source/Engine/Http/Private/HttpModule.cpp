@@ -5,6 +5,7 @@
 #include "Core/Log.h"
 #include "Core/Str.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -58,6 +59,76 @@ bool IsTokenChar(char C)
 	return Str::IsAlnum(C) || std::string_view("!#$%&'*+-.^_`|~").find(C) != std::string_view::npos;
 }
 
+bool IsLoopbackHost(std::string_view Host)
+{
+	if (Str::Equals(Host, "localhost") || Host == "::1")
+	{
+		return true;
+	}
+	// A dotted quad of 127.0.0.0/8, every part a decimal number up to 255.
+	int32 Parts = 0;
+	int32 First = -1;
+	size_t Start = 0;
+	while (Start <= Host.size())
+	{
+		const size_t Dot = std::min(Host.find('.', Start), Host.size());
+		const std::string_view Part = Host.substr(Start, Dot - Start);
+		if (Part.empty() || Part.size() > 3 || !std::all_of(Part.begin(), Part.end(), Str::IsDigit))
+		{
+			return false;
+		}
+		const int32 Value = Str::Atoi(std::string(Part));
+		if (Value > 255)
+		{
+			return false;
+		}
+		First = Parts == 0 ? Value : First;
+		++Parts;
+		Start = Dot + 1;
+	}
+	return Parts == 4 && First == 127;
+}
+} // namespace
+
+bool IsSecureOrLoopbackUrl(std::string_view Url)
+{
+	if (Str::StartsWith(Url, "https://"))
+	{
+		return Url.size() > 8;
+	}
+	if (!Str::StartsWith(Url, "http://"))
+	{
+		return false;
+	}
+	std::string_view Authority = Url.substr(7);
+	Authority = Authority.substr(0, Authority.find_first_of("/?#"));
+	if (Authority.find('\\') != std::string_view::npos)
+	{
+		return false;
+	}
+	if (const size_t At = Authority.rfind('@'); At != std::string_view::npos)
+	{
+		Authority = Authority.substr(At + 1);
+	}
+	std::string_view Host;
+	if (!Authority.empty() && Authority.front() == '[')
+	{
+		const size_t Close = Authority.find(']');
+		if (Close == std::string_view::npos)
+		{
+			return false;
+		}
+		Host = Authority.substr(1, Close - 1);
+	}
+	else
+	{
+		Host = Authority.substr(0, Authority.find(':'));
+	}
+	return IsLoopbackHost(Host);
+}
+
+namespace
+{
 // Why a request cannot be sent as it is, or null. Line breaks in a header or URL would let a value
 // add headers or requests of its own, so they are refused rather than passed on.
 const char* FindRequestFault(const std::string& Verb, const std::string& Url, const FHeaderList& Headers)
@@ -86,6 +157,10 @@ const char* FindRequestFault(const std::string& Verb, const std::string& Url, co
 		{
 			return "the URL holds blanks or control characters";
 		}
+	}
+	if (!IsSecureOrLoopbackUrl(Url))
+	{
+		return "plain http goes only to a loopback host; use https";
 	}
 	for (const auto& [Name, Value] : Headers)
 	{

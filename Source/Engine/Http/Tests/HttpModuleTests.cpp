@@ -160,6 +160,7 @@ TEST_F(HttpModuleTest, ARequestThatDoesNotStartNeverCompletes)
 		{"blank in URL", "GET", "http://127.0.0.1/a b", "x", false},
 		{"lower-case verb", "get", "http://127.0.0.1/a", "x", false},
 		{"line break in header", "GET", "http://127.0.0.1/a", "x\r\nX-Injected: 1", false},
+		{"plain http to another host", "GET", "http://persist.example/a", "x", false},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -185,6 +186,36 @@ TEST_F(HttpModuleTest, ARequestThatDoesNotStartNeverCompletes)
 	EXPECT_FALSE(Twice->ProcessRequest()) << "a request is sent once";
 	Http.Tick(0.0f);
 	EXPECT_EQ(Labels(), std::vector<std::string>{"twice"});
+}
+
+// A bearer token must not cross a network in clear: plain http only to a host that is loopback as
+// parsed, however the URL dresses another host up.
+TEST(HttpUrl, PlainHttpGoesOnlyToLoopbackHosts)
+{
+	const std::pair<const char*, bool> Cases[] = {
+		{"https://persist.example/a", true},
+		{"HTTPS://persist.example", true},
+		{"http://127.0.0.1:8081", true},
+		{"http://127.9.0.1/x", true},
+		{"HTTP://localhost:8081/x", true},
+		{"http://[::1]:8081/x", true},
+		{"http://user@127.0.0.1/x", true},
+		{"http://persist.example:8081", false},
+		{"http://127.0.0.1.persist.example/x", false},
+		{"http://127.0.0.1@persist.example/x", false},
+		{"http://localhost.persist.example", false},
+		{"http://10.0.0.1/x", false},
+		{"http://127.0.0.256/x", false},
+		{"http://[::2]/x", false},
+		{"http://persist.example\\@127.0.0.1/", false},
+		{"http://", false},
+		{"https://", false},
+		{"ftp://127.0.0.1/", false},
+	};
+	for (const auto& [Url, bAllowed] : Cases)
+	{
+		EXPECT_EQ(IsSecureOrLoopbackUrl(Url), bAllowed) << Url;
+	}
 }
 
 TEST_F(HttpModuleTest, ACancelledRequestNeverCompletes)

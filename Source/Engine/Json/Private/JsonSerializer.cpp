@@ -43,10 +43,14 @@ public:
 	}
 	bool String(const char* Text, rapidjson::SizeType Length, bool)
 	{
-		return Add(MakeJsonString(std::string_view(Text, Length)));
+		return IsWholeUtf8(Text, Length) && Add(MakeJsonString(std::string_view(Text, Length)));
 	}
 	bool Key(const char* Text, rapidjson::SizeType Length, bool)
 	{
+		if (!IsWholeUtf8(Text, Length))
+		{
+			return false;
+		}
 		PendingKey.assign(Text, Length);
 		return true;
 	}
@@ -82,10 +86,26 @@ public:
 
 	std::shared_ptr<FJsonValue> Root;
 	bool bTooDeep = false;
+	bool bLoneSurrogate = false;
 	// Numbers (by their order in the text) whose real token stood in for a placeholder.
 	std::map<size_t, std::string> Overrides;
 
 private:
+	// The input is checked UTF-8, but an escape of U+DC00 (say) without its pair would decode to the
+	// three bytes of a surrogate (ED A0..BF xx), which no UTF-8 reader accepts.
+	bool IsWholeUtf8(const char* Text, rapidjson::SizeType Length)
+	{
+		for (rapidjson::SizeType Index = 0; Index + 1 < Length; ++Index)
+		{
+			if (uint8(Text[Index]) == 0xED && uint8(Text[Index + 1]) >= 0xA0)
+			{
+				bLoneSurrogate = true;
+				return false;
+			}
+		}
+		return true;
+	}
+
 	struct FFrame
 	{
 		std::shared_ptr<FJsonObject> Object;
@@ -192,6 +212,15 @@ bool ReadValue(
 	std::string_view Text, std::shared_ptr<FJsonValue>& OutValue, EJsonReadFlags Flags, std::string* OutError)
 {
 	const bool bKeepTokens = Flags == EJsonReadFlags::StoreNumbersAsStrings;
+	// The reader would take a NUL byte for the end of the text and ignore what follows it.
+	if (const size_t Nul = Text.find('\0'); Nul != std::string_view::npos)
+	{
+		if (OutError)
+		{
+			*OutError = Printf("a NUL byte at offset %d", int32(Nul));
+		}
+		return false;
+	}
 	constexpr unsigned ParseFlags =
 		rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag;
 	auto Parse = [](std::string_view Input, FModelBuilder& Builder)
@@ -214,8 +243,9 @@ bool ReadValue(
 	{
 		if (OutError)
 		{
-			*OutError = Builder.bTooDeep
-				? std::string("nesting too deep")
+			*OutError = Builder.bTooDeep ? std::string("nesting too deep")
+				: Builder.bLoneSurrogate
+				? Printf("an unpaired surrogate escape before offset %d", int32(Result.Offset()))
 				: Printf("%s at offset %d", rapidjson::GetParseError_En(Result.Code()), int32(Result.Offset()));
 		}
 		return false;

@@ -88,9 +88,12 @@ TEST(Json, HugeNumbersReadAsInfinity)
 
 TEST(Json, ReaderRefusals)
 {
-	const char* Refused[] = {"", "{", "{} x", "{\"a\":1,}", "[1,]", "{'a':1}", "{a:1}", "\xEF\xBB\xBF{}", "{\"a\":NaN}",
-		"{\"a\":\"\xC3(\"}", "{/*c*/}"};
-	for (const char* Text : Refused)
+	// A NUL byte does not end the text early, and an unpaired surrogate escape would decode to bytes
+	// that are not UTF-8.
+	const std::string Refused[] = {"", "{", "{} x", "{\"a\":1,}", "[1,]", "{'a':1}", "{a:1}", "\xEF\xBB\xBF{}",
+		"{\"a\":NaN}", "{\"a\":\"\xC3(\"}", "{/*c*/}", std::string("{}\0{\"a\":", 8), std::string("{\"a\":123}\0", 10),
+		"{\"a\":\"\\uDC00\"}", "{\"a\":\"x\\uDFFF\\uDFFF\"}", "{\"\\uDC00\":1}"};
+	for (const std::string& Text : Refused)
 	{
 		std::shared_ptr<FJsonObject> Object = std::make_shared<FJsonObject>();
 		FJsonObject* Before = Object.get();
@@ -99,7 +102,13 @@ TEST(Json, ReaderRefusals)
 		EXPECT_EQ(Object.get(), Before);
 		EXPECT_FALSE(Error.empty());
 	}
+	std::shared_ptr<FJsonValue> Number;
+	std::string Error;
+	EXPECT_FALSE(FJsonSerializer::Deserialize(std::string("123\0", 4), Number, EJsonReadFlags::None, &Error));
+	EXPECT_EQ(Error, "a NUL byte at offset 3");
 	std::shared_ptr<FJsonObject> Object;
+	ASSERT_TRUE(FJsonSerializer::Deserialize("{\"a\":\"\\uD83D\\uDE00\\u0000\"}", Object));
+	EXPECT_EQ(Object->GetStringField("a"), std::string("\xF0\x9F\x98\x80\0", 5));
 	EXPECT_FALSE(FJsonSerializer::Deserialize("[1]", Object));
 	EXPECT_TRUE(FJsonSerializer::Deserialize(" {} \r\n\t", Object));
 

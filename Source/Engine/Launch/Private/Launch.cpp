@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 DEFINE_LOG_CATEGORY(LogInit, Log);
 
@@ -41,9 +42,17 @@ namespace
 std::atomic<bool> GExitRequested{false};
 std::atomic<int32> GRequestedExitCode{0};
 
-void HandleTerminationSignal(int)
+// Only the main loop looks at the exit flag. Before it runs (a long read of a damaged file, an
+// automation run) a termination signal ends the process at once instead of going unheard.
+std::atomic<bool> GLoopRunning{false};
+
+void HandleTerminationSignal(int Signal)
 {
 	GExitRequested.store(true);
+	if (!GLoopRunning.load())
+	{
+		std::_Exit(128 + Signal);
+	}
 }
 
 // Runs each ";"-separated command of -ExecCmds=; false when one named nothing.
@@ -64,7 +73,7 @@ bool RunExecCmds()
 		}
 		if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
 		{
-			UE_LOG(LogInit, Error, "Command not recognized: %s", Command);
+			UE_LOG(LogInit, Error, "Command not recognized: %s", RedactCommand(Command));
 			bAllKnown = false;
 		}
 	}
@@ -165,7 +174,12 @@ FRoleRun StartRole(ELaunchRole Role)
 	{
 		// A zone server listens for players; without its port it is of no use.
 		int32 Port = FNetTravelUrl::DefaultPort;
-		FParse::Value(FCommandLine::Get(), "Port=", Port);
+		std::string PortText;
+		if (FParse::Value(FCommandLine::Get(), "Port=", PortText))
+		{
+			// CheckRoleSwitches refused anything but a port number.
+			Str::TryParseInt32(PortText, Port);
+		}
 		if (Port < 0 || Port > 65535 ||
 			!UGameNetDriver::CreateServer(Run.GameInstance->GetWorld(), CreateUdpTransport(), uint16(Port)))
 		{
@@ -209,6 +223,14 @@ bool CheckRoleSwitches(ELaunchRole Role, double& OutRunSeconds)
 			return false;
 		}
 	}
+	int32 Port = 0;
+	if (Role == ELaunchRole::DedicatedServer && FParse::Value(CommandLine, "Port=", Text) &&
+		(!Str::TryParseInt32(Text, Port) || Port < 0 || Port > 65535))
+	{
+		UE_LOG(LogInit, Error, "Dedicated server: \"Port=%s\" is not a port number (0 to 65535, 0 picks a free one)",
+			Text);
+		return false;
+	}
 	int32 Zone = 0;
 	if (Role == ELaunchRole::DedicatedServer && FParse::Value(CommandLine, "VormekZone=", Text) &&
 		(!Str::TryParseInt32(Text, Zone) || Zone < 1))
@@ -230,6 +252,7 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 	FSoftwareCanvasRenderer Renderer;
 	UCanvas Canvas;
 	double LastCollection = Start;
+	GLoopRunning.store(true);
 	while (!GExitRequested.load())
 	{
 		const double Now = FPlatformTime::Seconds();

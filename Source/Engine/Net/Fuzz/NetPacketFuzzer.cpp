@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -33,7 +34,12 @@ struct FFuzzWorlds
 		World->SetNetMode(NM_DedicatedServer);
 		World->SetGameMode(AGameModeBase::StaticClass());
 		World->GetAuthGameMode()->StartPlay();
-		Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0);
+		// Every run connects from the one loopback address: the per-address limits would soon turn
+		// the runs away before their bytes reach a connection.
+		FNetDriverSettings Settings;
+		Settings.MaxConnectionAttemptsPerAddress = std::numeric_limits<int32>::max();
+		Settings.MaxPendingConnectionsPerAddress = Settings.MaxPendingConnections;
+		Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0, Settings);
 	}
 
 	void Tick()
@@ -148,6 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
 	// The archive's readers, driven by the input itself.
 	FNetReader Reader(Data, Size);
+	// As a server reads its clients: names from the input are looked up, never interned.
+	Reader.SetInternNames(false);
 	while (!Reader.AtEnd())
 	{
 		switch (Reader.ReadUInt8() % 6)

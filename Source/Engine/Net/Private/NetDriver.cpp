@@ -42,6 +42,17 @@ bool IsValidFailure(uint8 Value)
 {
 	return Value <= uint8(ENetworkFailure::NetChecksumMismatch);
 }
+
+// The host of "host:port" ("[v6]:port" keeps its brackets): the limits count per source address.
+std::string HostOf(const std::string& Address)
+{
+	const size_t Colon = Address.rfind(':');
+	if (Colon == std::string::npos || (Address.find(':') != Colon && Address.front() != '['))
+	{
+		return Address;
+	}
+	return Address.substr(0, Colon);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -60,6 +71,18 @@ void UGameNetConnection::Init(UGameNetDriver* InDriver, FNetConnectionId InTrans
 	CreatedTime = InDriver->Time;
 	LastReceiveTime = InDriver->Time;
 	RemoteAddress = InDriver->Transport->GetRemoteAddress(InTransportId);
+	if (bInServerSide)
+	{
+		// Until its hello a peer may make us hold no more than a hello's worth of data.
+		Channel.SetReceiveLimits(InDriver->Settings.PreHelloWindowFragments, NetMessage::MaxOptionsBytes + 64);
+	}
+}
+
+std::string UGameNetConnection::GetEncryptionIdentifier() const
+{
+	// The server knows the peer holds the key only once a sealed datagram of its opened.
+	const bool bProven = Cipher.HasKey() && (bServerSide ? bPeerSealed : true);
+	return bProven ? EncryptionIdentifier : std::string();
 }
 
 APlayerController* UGameNetConnection::GetPlayerController() const
@@ -135,6 +158,45 @@ void UGameNetConnection::ProtocolError(const std::string& What)
 		Driver->Transport->Disconnect(TransportId);
 	}
 	State = ENetConnectionState::Closed;
+}
+
+void UGameNetConnection::Drop(ENetworkFailure::Type Failure, const std::string& Reason)
+{
+	if (State >= ENetConnectionState::Closing)
+	{
+		return;
+	}
+	BeginClose(Failure, Reason, true);
+	SendDatagrams();
+	if (Driver && TransportId != InvalidNetConnection)
+	{
+		Driver->Transport->Refuse(TransportId);
+		TransportId = InvalidNetConnection;
+	}
+	State = ENetConnectionState::Closed;
+}
+
+bool UGameNetConnection::NoteRefusedCall(const std::string& Line)
+{
+	const FNetDriverSettings& Settings = Driver->Settings;
+	const int32 Count = RefusedCalls.Add(Driver->Time, Settings.RefusedCallWindowSeconds);
+	if (Count <= Settings.RefusedCallLogLimit)
+	{
+		UE_LOG(LogNet, Warning, "%s", Line);
+	}
+	else if (Count == Settings.RefusedCallLogLimit + 1)
+	{
+		UE_LOG(LogNet, Warning, "Net: %s keeps sending refused calls; further ones are not logged for a while",
+			RemoteAddress);
+	}
+	if (Count > Settings.MaxRefusedCalls)
+	{
+		UE_LOG(LogNet, Warning, "Net: closing connection %s: %d refused calls in %.0f s", RemoteAddress, Count,
+			Settings.RefusedCallWindowSeconds);
+		Drop(ENetworkFailure::FailureReceived, "Too many refused calls.");
+		return false;
+	}
+	return true;
 }
 
 void UGameNetConnection::FlushPendingBatch()
@@ -231,6 +293,7 @@ void UGameNetConnection::ReceiveMessage(const std::vector<uint8>& Message)
 		return;
 	}
 	FNetReader Reader(Message);
+	Reader.SetInternNames(!bServerSide);
 	const uint8 Type = Reader.ReadUInt8();
 	if (Reader.IsError())
 	{
@@ -278,6 +341,7 @@ void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
 				return;
 			}
 			Options = std::move(InOptions);
+			Channel.SetReceiveLimits(0, 0);
 			if (!FUrlOptions::HasOption(Options, "EncryptionToken"))
 			{
 				State = ENetConnectionState::LoggingIn;
@@ -532,6 +596,7 @@ void UGameNetConnection::OnEncryptionKey(const FEncryptionKeyResponse& Response)
 	const bool bAnswered = Response.Response == EEncryptionResponse::Success;
 	if (bAnswered && Cipher.SetKey(Response.EncryptionData.Key, Response.EncryptionData.Identifier))
 	{
+		EncryptionIdentifier = Response.EncryptionData.Identifier;
 		if (bServerSide)
 		{
 			FNetWriter Ack;
@@ -705,7 +770,7 @@ void UGameNetDriver::PollTransport()
 		switch (Event.Type)
 		{
 			case FNetTransportEvent::EType::Connected:
-				if (bServer && !Connection && !bShutDown)
+				if (bServer && !Connection && !bShutDown && AdmitNewPeer(Event.Connection))
 				{
 					Connection = NewObject<UGameNetConnection>(this);
 					Connection->Init(this, Event.Connection, true);
@@ -731,9 +796,9 @@ void UGameNetDriver::PollTransport()
 						Connection->SendLogin();
 					}
 				}
-				else if (bServer && bShutDown)
+				else if (bServer && (bShutDown || !Connection))
 				{
-					Transport->Disconnect(Event.Connection);
+					Transport->Refuse(Event.Connection);
 				}
 				break;
 			case FNetTransportEvent::EType::Disconnected:
@@ -809,7 +874,13 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (Connection->State < ENetConnectionState::Closing)
 		{
-			if (Time - Connection->LastReceiveTime > Settings.ConnectionTimeoutSeconds)
+			if (bServer && Connection->State == ENetConnectionState::Connecting &&
+				Time - Connection->CreatedTime > Settings.HelloTimeoutSeconds)
+			{
+				LogRefusal(Printf("Net: dropping %s: no hello in time", Connection->RemoteAddress));
+				Connection->Drop(ENetworkFailure::ConnectionTimeout, "The connection timed out.");
+			}
+			else if (Time - Connection->LastReceiveTime > Settings.ConnectionTimeoutSeconds)
 			{
 				UE_LOG(LogNet, Warning, "Net: connection %s timed out", Connection->RemoteAddress);
 				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The connection timed out.", true);
@@ -843,6 +914,58 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 		Transport->Flush();
 	}
 	RemoveClosedConnections();
+}
+
+void UGameNetDriver::LogRefusal(const std::string& Line)
+{
+	// A flood of strangers must not flood the log as well.
+	constexpr int32 MaxLines = 20;
+	const int32 Count = RefusalLogs.Add(Time, 10.0);
+	if (Count <= MaxLines)
+	{
+		UE_LOG(LogNet, Warning, "%s", Line);
+	}
+	else if (Count == MaxLines + 1)
+	{
+		UE_LOG(LogNet, Warning, "Net: more peers are turned away; not logged for a while");
+	}
+}
+
+bool UGameNetDriver::AdmitNewPeer(FNetConnectionId Id)
+{
+	const std::string Address = Transport->GetRemoteAddress(Id);
+	const std::string Host = HostOf(Address);
+	if (Time - AttemptsPrunedAt >= Settings.ConnectionAttemptWindowSeconds)
+	{
+		for (auto It = AttemptsByAddress.begin(); It != AttemptsByAddress.end();)
+		{
+			It = Time - It->second.WindowStart >= Settings.ConnectionAttemptWindowSeconds ? AttemptsByAddress.erase(It)
+																						  : std::next(It);
+		}
+		AttemptsPrunedAt = Time;
+	}
+	if (AttemptsByAddress[Host].Add(Time, Settings.ConnectionAttemptWindowSeconds) >
+		Settings.MaxConnectionAttemptsPerAddress)
+	{
+		LogRefusal(Printf("Net: turned away %s: too many connection attempts", Address));
+		return false;
+	}
+	int32 Pending = 0;
+	int32 PendingOfHost = 0;
+	for (const UGameNetConnection* Connection : ClientConnections)
+	{
+		if (Connection->State < ENetConnectionState::Welcomed)
+		{
+			++Pending;
+			PendingOfHost += HostOf(Connection->RemoteAddress) == Host ? 1 : 0;
+		}
+	}
+	if (Pending >= Settings.MaxPendingConnections || PendingOfHost >= Settings.MaxPendingConnectionsPerAddress)
+	{
+		LogRefusal(Printf("Net: turned away %s: too many connections waiting to log in", Address));
+		return false;
+	}
+	return true;
 }
 
 void UGameNetDriver::RemoveClosedConnections()
@@ -1071,16 +1194,16 @@ void UGameNetDriver::ServerReceiveRemoteCall(UGameNetConnection* Connection, FNe
 	const FRemoteFunction* Function = GetRemoteFunctionList(Actor).Find(Name);
 	if (!Function || Function->Kind != ERemoteFunctionKind::Server)
 	{
-		UE_LOG(LogNet, Warning, "Net: %s called %s, which is no server function of %s; dropped",
-			Connection->RemoteAddress, Name, Actor->GetClass()->GetName());
 		Skip();
+		Connection->NoteRefusedCall(Printf("Net: %s called %s, which is no server function of %s; dropped",
+			Connection->RemoteAddress, Name, Actor->GetClass()->GetName()));
 		return;
 	}
 	if (GetOwningConnection(Actor) != Connection)
 	{
-		UE_LOG(LogNet, Warning, "Net: %s called %s on %s, which it does not own; dropped", Connection->RemoteAddress,
-			Name, Actor->GetName());
 		Skip();
+		Connection->NoteRefusedCall(Printf("Net: %s called %s on %s, which it does not own; dropped",
+			Connection->RemoteAddress, Name, Actor->GetName()));
 		return;
 	}
 	FNetArchive Ar(Reader, this);

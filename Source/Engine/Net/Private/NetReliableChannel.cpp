@@ -129,7 +129,7 @@ bool FNetReliableChannel::ReceivePayload(
 		Fragment.bLast = (Flags & 1u) != 0;
 		Fragment.Bytes.resize(size_t(Length));
 		Reader.ReadBytes(Fragment.Bytes.data(), Fragment.Bytes.size());
-		if (Fragment.Sequence >= NextExpected + Settings.WindowFragments)
+		if (Fragment.Sequence >= NextExpected + (ReceiveWindow ? ReceiveWindow : Settings.WindowFragments))
 		{
 			OutError = "fragment outside the receive window";
 			return false;
@@ -172,8 +172,9 @@ bool FNetReliableChannel::ReceivePayload(
 		{
 			break;
 		}
-		const uint32 Limit =
-			Settings.MaxReceiveMessageBytes ? Settings.MaxReceiveMessageBytes : Settings.MaxMessageBytes;
+		const uint32 Limit = ReceiveMessageLimit ? ReceiveMessageLimit
+			: Settings.MaxReceiveMessageBytes    ? Settings.MaxReceiveMessageBytes
+												 : Settings.MaxMessageBytes;
 		if (Assembling.size() + Next->second.Bytes.size() > Limit)
 		{
 			OutError = "message larger than the limit";

@@ -72,6 +72,21 @@ void FNetWriter::WriteRotator(const FRotator& Value)
 	WriteDouble(Value.Roll);
 }
 
+FName FNetReader::ReadName()
+{
+	const std::string Text = ReadString(256);
+	if (bInternNames || bError)
+	{
+		return bError ? FName() : FName(Text);
+	}
+	FName Found;
+	if (!FName::FindExisting(Text, Found))
+	{
+		SetError("a name this side does not know");
+	}
+	return Found;
+}
+
 void FNetReader::SetError(const char* Reason)
 {
 	if (!bError)

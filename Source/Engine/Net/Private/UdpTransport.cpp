@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 namespace
 {
@@ -25,6 +26,27 @@ bool EnsureEnet()
 }
 
 constexpr size_t MaxPeers = 512;
+// What one source address may ask of a listening host: connection requests (a client repeats its
+// request a few times while it waits) per window, and peers in any state at once. The rest is
+// dropped before ENet gives it a peer slot, so one socket cannot fill the slots of real players.
+constexpr int32 MaxConnectRequestsPerAddress = 40;
+constexpr enet_uint32 ConnectWindowMs = 10000;
+constexpr int32 MaxPeersPerAddress = 16;
+
+class FUdpTransport;
+
+// ENet's intercept hook carries no user pointer: the listening hosts and their transports.
+std::mutex& ListenersMutex()
+{
+	static std::mutex Mutex;
+	return Mutex;
+}
+std::unordered_map<const ENetHost*, FUdpTransport*>& Listeners()
+{
+	static std::unordered_map<const ENetHost*, FUdpTransport*> Map;
+	return Map;
+}
+int InterceptDatagram(ENetHost* Host, ENetEvent* Event);
 
 class FUdpTransport : public INetTransport
 {
@@ -33,6 +55,10 @@ public:
 	{
 		if (Host)
 		{
+			{
+				std::lock_guard Lock(ListenersMutex());
+				Listeners().erase(Host);
+			}
 			for (auto& [Id, Peer] : Peers)
 			{
 				enet_peer_disconnect_now(Peer, 0);
@@ -57,6 +83,11 @@ public:
 			return false;
 		}
 		LimitHost();
+		{
+			std::lock_guard Lock(ListenersMutex());
+			Listeners()[Host] = this;
+		}
+		Host->intercept = InterceptDatagram;
 		ListenPort = Host->address.port;
 		if (ListenPort == 0)
 		{
@@ -131,6 +162,49 @@ public:
 		enet_peer_disconnect_later(Found->second, 0);
 		Found->second->data = nullptr;
 		Peers.erase(Found);
+	}
+
+	void Refuse(FNetConnectionId Connection) override
+	{
+		const auto Found = Peers.find(Connection);
+		if (Found == Peers.end())
+		{
+			return;
+		}
+		// Frees the peer's slot now instead of after a graceful close.
+		Found->second->data = nullptr;
+		enet_peer_disconnect_now(Found->second, 0);
+		Peers.erase(Found);
+	}
+
+	// True when a connection request from Address may reach ENet.
+	bool AllowConnectRequest(const ENetAddress& Address)
+	{
+		const enet_uint32 Now = enet_time_get();
+		if (Now - ConnectPrunedAt >= ConnectWindowMs)
+		{
+			for (auto It = ConnectRequests.begin(); It != ConnectRequests.end();)
+			{
+				It = Now - It->second.first >= ConnectWindowMs ? ConnectRequests.erase(It) : std::next(It);
+			}
+			ConnectPrunedAt = Now;
+		}
+		std::pair<enet_uint32, int32>& Entry = ConnectRequests.try_emplace(Address.host, Now, 0).first->second;
+		if (Now - Entry.first >= ConnectWindowMs)
+		{
+			Entry = {Now, 0};
+		}
+		if (++Entry.second > MaxConnectRequestsPerAddress)
+		{
+			return false;
+		}
+		int32 PeersOfAddress = 0;
+		for (size_t Index = 0; Index < Host->peerCount; ++Index)
+		{
+			const ENetPeer& Peer = Host->peers[Index];
+			PeersOfAddress += Peer.state != ENET_PEER_STATE_DISCONNECTED && Peer.address.host == Address.host ? 1 : 0;
+		}
+		return PeersOfAddress < MaxPeersPerAddress;
 	}
 
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override
@@ -218,9 +292,34 @@ private:
 
 	ENetHost* Host = nullptr;
 	uint16 ListenPort = 0;
+	// Connection requests by source host: the start of its window and the count in it.
+	std::unordered_map<enet_uint32, std::pair<enet_uint32, int32>> ConnectRequests;
+	enet_uint32 ConnectPrunedAt = 0;
 	FNetConnectionId NextId = 1;
 	std::map<FNetConnectionId, ENetPeer*> Peers;
 };
+
+int InterceptDatagram(ENetHost* Host, ENetEvent* /*Event*/)
+{
+	if (!Host || Host->receivedDataLength < 2)
+	{
+		return 0;
+	}
+	// A datagram without a peer id opens a connection; every other one belongs to a slot already.
+	const enet_uint16 PeerId = enet_uint16((Host->receivedData[0] << 8) | Host->receivedData[1]) &
+		enet_uint16(~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+	if (PeerId != ENET_PROTOCOL_MAXIMUM_PEER_ID)
+	{
+		return 0;
+	}
+	FUdpTransport* Transport = nullptr;
+	{
+		std::lock_guard Lock(ListenersMutex());
+		const auto Found = Listeners().find(Host);
+		Transport = Found != Listeners().end() ? Found->second : nullptr;
+	}
+	return Transport && !Transport->AllowConnectRequest(Host->receivedAddress) ? 1 : 0;
+}
 } // namespace
 
 std::unique_ptr<INetTransport> CreateUdpTransport()

@@ -1,5 +1,8 @@
 #include "Net/NetArchive.h"
 
+#include "Core/Str.h"
+#include "CoreUObject/Object.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -88,4 +91,35 @@ TEST(NetArchive, RoundTripsEveryTypeAndRefusesOutOfRange)
 	std::vector<uint8> Items;
 	ManyArchive << Items;
 	EXPECT_TRUE(ManyArchive.IsError());
+}
+
+// Names that peers send and objects that come and go must not grow the name table, which lives as
+// long as the server does.
+TEST(NetArchive, NamesFromClientsAndObjectsDoNotGrowTheNameTable)
+{
+	const FName Known("NetArchiveKnownName");
+	FNetWriter Writer;
+	Writer.WriteString("netarchiveknownname");
+	Writer.WriteString("NetArchiveNameNeverSeen_7d3f");
+	const size_t Before = FName::NumNames();
+	FNetReader Reader(Writer.GetBytes());
+	Reader.SetInternNames(false);
+	EXPECT_EQ(Reader.ReadName(), Known);
+	EXPECT_FALSE(Reader.IsError());
+	Reader.ReadName();
+	EXPECT_TRUE(Reader.IsError());
+	EXPECT_EQ(FName::NumNames(), Before);
+
+	UObject* First = NewObject<UObject>();
+	for (int32 Index = 0; Index < 1000; ++Index)
+	{
+		NewObject<UObject>()->MarkAsGarbage();
+	}
+	UObject* Last = NewObject<UObject>();
+	EXPECT_NE(First->GetName(), Last->GetName());
+	EXPECT_TRUE(Str::StartsWith(Last->GetName(), "Object_")) << Last->GetName();
+	EXPECT_LE(FName::NumNames(), Before + 1);
+	First->MarkAsGarbage();
+	Last->MarkAsGarbage();
+	CollectGarbage();
 }

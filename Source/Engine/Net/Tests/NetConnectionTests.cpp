@@ -1,10 +1,14 @@
 #include "NetTestWorlds.h"
 
+#include "Core/LogCapture.h"
+#include "Core/Str.h"
 #include "GameFramework/World.h"
 #include "Net/NetCipher.h"
 #include "Net/NetReliableChannel.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace NetTest;
 
@@ -244,4 +248,115 @@ TEST(NetConnection, TravelAddresses)
 	GEngine->OnTravelFailure().Remove(Handle);
 	EXPECT_EQ(TravelFailures, (std::vector<ETravelFailure::Type>{ETravelFailure::InvalidURL}));
 	ASSERT_TRUE(Worlds.JoinAll());
+}
+
+TEST(NetConnection, StrangersThatNeverLogInAreCappedAndDropped)
+{
+	FNetDriverSettings Settings;
+	Settings.MaxPendingConnectionsPerAddress = 3;
+	Settings.MaxConnectionAttemptsPerAddress = 8;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	UGameInstance* Good = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+
+	// Peers of one address that never say hello: three may wait, the rest are turned away at once.
+	std::vector<std::unique_ptr<FLoopbackTransport>> Strangers;
+	FNetConnectionId FirstId = InvalidNetConnection;
+	for (int32 Index = 0; Index < 5; ++Index)
+	{
+		Strangers.push_back(Worlds.Network->CreateTransport());
+		const FNetConnectionId Id = Strangers.back()->Connect("loopback", Worlds.Server->GetListenPort());
+		FirstId = Index == 0 ? Id : FirstId;
+	}
+	Worlds.Step(2);
+	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), 1u + 3u);
+
+	// One of them fills more than a hello's worth of the reorder window: closed.
+	{
+		FNetWriter Payload;
+		Payload.WriteUInt32(0);
+		Payload.WriteUInt32(0);
+		Payload.WriteVarUInt(1);
+		Payload.WriteUInt32(Settings.PreHelloWindowFragments + 1);
+		Payload.WriteUInt8(0);
+		Payload.WriteVarUInt(4);
+		Payload.WriteUInt32(0);
+		Strangers[0]->Send(FirstId, FNetCipher().Seal(Payload.GetBytes()));
+	}
+	Worlds.Step(2);
+	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), 1u + 2u);
+
+	// The others go when their hello is late; the joined player stays.
+	Worlds.Step(int32(Settings.HelloTimeoutSeconds * 30.0) + 5);
+	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 1u);
+	EXPECT_EQ(Worlds.Server->GetClientConnections()[0]->GetState(), ENetConnectionState::Joined);
+
+	// Two more attempts use up the address's eight in this window: a real client is turned away
+	// then, and let in once the window has passed.
+	for (int32 Index = 0; Index < 2; ++Index)
+	{
+		Strangers.push_back(Worlds.Network->CreateTransport());
+		Strangers.back()->Connect("loopback", Worlds.Server->GetListenPort());
+	}
+	UGameInstance* Late = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); }));
+	Worlds.Step(int32(Settings.ConnectionAttemptWindowSeconds * 30.0));
+	Worlds.Clients.erase(std::find(Worlds.Clients.begin(), Worlds.Clients.end(), Late));
+	Late->Shutdown();
+	Late->RemoveFromRoot();
+	Late->MarkAsGarbage();
+	Worlds.AddClient();
+	EXPECT_TRUE(Worlds.JoinAll());
+	EXPECT_TRUE(FNetTestWorlds::HasJoined(Good));
+}
+
+TEST(NetConnection, RefusedCallsAreLoggedWithinALimitAndTooManyClose)
+{
+	FNetDriverSettings Settings;
+	Settings.RefusedCallLogLimit = 3;
+	Settings.MaxRefusedCalls = 40;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	UGameInstance* A = Worlds.AddClient();
+	UGameInstance* B = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* OtherA = Worlds.CopyOf<ATestPawn>(B, Worlds.ServerPawn(A));
+	ASSERT_TRUE(OtherA);
+	UGameNetConnection* Connection = FNetTestWorlds::ClientDriver(B)->GetServerConnection();
+	auto Forge = [&](int32 Count)
+	{
+		for (int32 Index = 0; Index < Count; ++Index)
+		{
+			FNetWriter Forged;
+			Forged.WriteUInt8(NetMessage::ServerCall);
+			Forged.WriteVarUInt(FNetTestWorlds::ClientDriver(B)->GetNetIdForObject(OtherA));
+			Forged.WriteString("ServerRecord");
+			Forged.WriteVarUInt(NetArchivePrivate::ZigZag(3));
+			Forged.WriteString("forged by B");
+			Connection->QueueMessage(Forged.GetBytes());
+		}
+	};
+	auto RefusalLines = [](const FScopedLogCapture& Log)
+	{
+		int32 Count = 0;
+		for (const std::string& Line : Log.Messages())
+		{
+			Count += Str::Contains(Line, "which it does not own") || Str::Contains(Line, "sending refused calls") ||
+					Str::Contains(Line, "refused calls in")
+				? 1
+				: 0;
+		}
+		return Count;
+	};
+
+	FScopedLogCapture Log;
+	Forge(30);
+	Worlds.Step(5);
+	// Three lines and one that says the rest go unlogged; the connection stays.
+	EXPECT_EQ(RefusalLines(Log), 4);
+	EXPECT_EQ(Connection->GetState(), ENetConnectionState::Joined);
+	Forge(20);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Connection->GetState() >= ENetConnectionState::Closing; }));
+	EXPECT_EQ(RefusalLines(Log), 5);
+	EXPECT_TRUE(FNetTestWorlds::HasJoined(A));
+	EXPECT_TRUE(Worlds.ServerPawn(A)->Calls.empty());
 }

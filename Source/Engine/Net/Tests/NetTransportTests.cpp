@@ -6,6 +6,7 @@
 #include "Core/DateTime.h"
 
 #include <chrono>
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -270,4 +271,66 @@ TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
 	}
 	EXPECT_NE(ServerSide, InvalidNetConnection);
 	EXPECT_EQ(Received, (std::vector<uint8>{7, 8, 9}));
+}
+
+// Connection requests from one address by the hundred (more than the server has peer slots) get
+// that address a few slots, not all of them: a player from another address still connects.
+TEST(NetUdpTransport, AConnectionFloodFromOneAddressLeavesRoomForOthers)
+{
+	auto Server = CreateUdpTransport();
+	ASSERT_TRUE(Server->Listen(0));
+	ENetAddress FloodFrom{};
+	enet_address_set_host_ip(&FloodFrom, "127.0.0.2");
+	ENetHost* Flood = enet_host_create(&FloodFrom, 600, 1, 0, 0);
+	if (!Flood)
+	{
+		GTEST_SKIP() << "cannot bind 127.0.0.2";
+	}
+	ENetAddress To{};
+	enet_address_set_host_ip(&To, "127.0.0.1");
+	To.port = Server->GetListenPort();
+	for (int32 Index = 0; Index < 600; ++Index)
+	{
+		enet_host_connect(Flood, &To, 1, 0);
+	}
+	enet_host_flush(Flood);
+
+	auto Player = CreateUdpTransport();
+	int32 FloodConnections = 0;
+	int32 ServerConnections = 0;
+	bool bPlayerConnected = false;
+	FNetConnectionId PlayerSide = InvalidNetConnection;
+	const double Start = FPlatformTime::Seconds();
+	while (FPlatformTime::Seconds() < Start + 10.0 && !bPlayerConnected)
+	{
+		ENetEvent Event;
+		while (enet_host_service(Flood, &Event, 0) > 0)
+		{
+			FloodConnections += Event.type == ENET_EVENT_TYPE_CONNECT ? 1 : 0;
+		}
+		std::vector<FNetTransportEvent> Events;
+		Server->Poll(Events);
+		for (const FNetTransportEvent& Happened : Events)
+		{
+			ServerConnections += Happened.Type == FNetTransportEvent::EType::Connected ? 1 : 0;
+		}
+		Server->Flush();
+		// The player comes while the flood's requests are still being answered.
+		if (PlayerSide == InvalidNetConnection && FPlatformTime::Seconds() > Start + 0.2)
+		{
+			PlayerSide = Player->Connect("127.0.0.1", Server->GetListenPort());
+		}
+		Events.clear();
+		Player->Poll(Events);
+		for (const FNetTransportEvent& Happened : Events)
+		{
+			bPlayerConnected |=
+				Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_TRUE(bPlayerConnected);
+	EXPECT_LE(FloodConnections, 16);
+	EXPECT_LE(ServerConnections, 17);
+	enet_host_destroy(Flood);
 }

@@ -50,7 +50,7 @@ protected:
 	void SetUp() override
 	{
 		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, Token);
-		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://persist.test:8081/");
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "https://persist.test:8081/");
 		Instance = NewObject<UGameInstance>();
 		Instance->AddToRoot();
 		Instance->InitializeStandalone(FName("PersistenceTestWorld"));
@@ -96,10 +96,10 @@ TEST_F(PersistenceSubsystemTest, LoadAndSaveRequestsHaveTheirVerbUrlHeadersAndBo
 
 	ASSERT_EQ(Fake->Num(), 2);
 	EXPECT_EQ((*Fake)[0].Verb, "GET");
-	EXPECT_EQ((*Fake)[0].Url, "http://persist.test:8081/internal/characters/77/state");
+	EXPECT_EQ((*Fake)[0].Url, "https://persist.test:8081/internal/characters/77/state");
 	EXPECT_EQ((*Fake)[0].Body, "");
 	EXPECT_EQ((*Fake)[1].Verb, "POST");
-	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/characters/78/save");
+	EXPECT_EQ((*Fake)[1].Url, "https://persist.test:8081/internal/characters/78/save");
 	std::string Body;
 	ASSERT_TRUE(EncodeCharacterSnapshot(State, Body));
 	EXPECT_EQ((*Fake)[1].Body, Body);
@@ -148,14 +148,14 @@ TEST_F(PersistenceSubsystemTest, ReconnectLoadWaitsForTheSaveBeforeIt)
 	Tick();
 	// The save of 77 and the load of 88 are out; the load of 77 waits.
 	ASSERT_EQ(Fake->Num(), 2);
-	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/characters/88/state");
+	EXPECT_EQ((*Fake)[1].Url, "https://persist.test:8081/internal/characters/88/state");
 
 	Fake->Enqueue(FFakeHttpAnswer::Respond(200, StateAnswer(77, MakeState())));
 	ASSERT_TRUE(Fake->Release(0, FFakeHttpAnswer::Respond(204)));
 	Tick();
 	Tick();
 	ASSERT_EQ(Fake->Num(), 3);
-	EXPECT_EQ((*Fake)[2].Url, "http://persist.test:8081/internal/characters/77/state");
+	EXPECT_EQ((*Fake)[2].Url, "https://persist.test:8081/internal/characters/77/state");
 	ASSERT_TRUE(Loaded->has_value());
 	EXPECT_TRUE((*Loaded)->bSuccess);
 	EXPECT_DOUBLE_EQ((*Loaded)->State.X, 150.0);
@@ -237,8 +237,23 @@ TEST_F(PersistenceSubsystemTest, DefaultBaseUrlIsTheLoopbackService)
 {
 	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
 	EXPECT_EQ(VormekPersistence::ReadBaseUrl(), "http://127.0.0.1:8081");
-	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://a.test//");
-	EXPECT_EQ(VormekPersistence::ReadBaseUrl(), "http://a.test/");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "https://a.test//");
+	EXPECT_EQ(VormekPersistence::ReadBaseUrl(), "https://a.test/");
+}
+
+TEST_F(PersistenceSubsystemTest, PlainHttpToAnotherHostIsRefusedWithTheSettingNamed)
+{
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://127.0.0.1.persist.test:8081");
+	FScopedLogCapture Log;
+	const auto Loaded = Load(77);
+	Tick();
+	ASSERT_TRUE(Loaded->has_value());
+	EXPECT_FALSE((*Loaded)->bSuccess);
+	EXPECT_EQ(Fake->Num(), 0);
+	const std::vector<std::string> Lines = Log.Messages();
+	EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(),
+		[](const std::string& Line)
+		{ return Line.find("Vormek persistence: VORMEK_PERSISTENCE_URL must be an https URL") == 0; }));
 }
 
 TEST_F(PersistenceSubsystemTest, ShutdownDropsQueuedAndCancelsInFlightWork)
@@ -300,8 +315,8 @@ TEST_F(PersistenceSubsystemTest, NpcRequestsSendTheBearerOnlyAndReadTheirLists)
 	Tick();
 
 	ASSERT_EQ(Fake->Num(), 2);
-	EXPECT_EQ((*Fake)[0].Url, "http://persist.test:8081/internal/npcs/placement");
-	EXPECT_EQ((*Fake)[1].Url, "http://persist.test:8081/internal/npcs/12/shop");
+	EXPECT_EQ((*Fake)[0].Url, "https://persist.test:8081/internal/npcs/placement");
+	EXPECT_EQ((*Fake)[1].Url, "https://persist.test:8081/internal/npcs/12/shop");
 	for (const FFakeHttpTransport::FRecordedRequest& Request : Fake->GetRequests())
 	{
 		EXPECT_EQ(Request.Verb, "GET");

@@ -36,7 +36,7 @@ namespace
 {
 const std::string Ticket = "Rq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
 const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
-const char* const PersistenceUrl = "http://persistence.test";
+const char* const PersistenceUrl = "https://persistence.test";
 const char* const AccountUrl = "https://account.test";
 const char* const AccountToken = "account-access-token";
 // "0123456789abcdef" and one byte less.
@@ -100,6 +100,12 @@ public:
 	~FRestoreWorlds()
 	{
 		GEngine->OnNetworkFailure().Remove(FailureHandle);
+		for (UGameInstance* Other : Others)
+		{
+			Other->Shutdown();
+			Other->RemoveFromRoot();
+			Other->MarkAsGarbage();
+		}
 		for (UVormekGameInstance* Instance : {Client, ServerInstance})
 		{
 			Instance->Shutdown();
@@ -124,11 +130,30 @@ public:
 			{
 				World->Tick(1.0f / 30.0f);
 			}
+			for (UGameInstance* Other : Others)
+			{
+				if (UWorld* World = Other->GetWorld())
+				{
+					World->Tick(1.0f / 30.0f);
+				}
+			}
 			FTSTicker::GetCoreTicker().Tick(1.0f / 30.0f);
 			FHttpModule::Get().Tick(1.0f / 30.0f);
 			Network->Advance(1.0f / 30.0f);
 		}
 		return Condition();
+	}
+
+	// Another client, without credentials, that travels with Options.
+	void AddPlainClient(const std::string& Options)
+	{
+		UGameInstance* Other =
+			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		Other->InitializeStandalone(FName("Entry"));
+		StartGameWorld(Other, NM_Standalone);
+		Others.push_back(Other);
+		Other->GetFirstGamePlayer()->PlayerController->ClientTravel(
+			Printf("loopback:%d%s", int32(Server->GetListenPort()), Options));
 	}
 
 	APlayerController* LocalController() const
@@ -163,6 +188,7 @@ public:
 	std::shared_ptr<FLoopbackNetwork> Network;
 	UVormekGameInstance* ServerInstance = nullptr;
 	UVormekGameInstance* Client = nullptr;
+	std::vector<UGameInstance*> Others;
 	UWorld* ServerWorld = nullptr;
 	UGameNetDriver* Server = nullptr;
 	std::vector<std::string> Failures;
@@ -301,6 +327,37 @@ TEST(CharacterRestoreNet, AGmKickSavesThePlayerAndClosesItsConnectionWithTheReas
 		Saves += Str::Contains(Request.Url, "/characters/77/save") ? 1 : 0;
 	}
 	EXPECT_EQ(Saves, 1);
+}
+
+TEST(CharacterRestoreNet, ATicketSeenOnTheWireDoesNotAdmitAPlainConnection)
+{
+	// The player's key fetch waits, so its ticket stays pending while a stranger presents it.
+	FRestoreWorlds Worlds([](const FFakeHttpTransport::FRecordedRequest& Request)
+		{ return Str::Contains(Request.Url, "/dtls-key") ? FFakeHttpAnswer::Defer() : AnswerServices(Request); });
+	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.ServerInstance->PendingJoins.empty(); }));
+	Worlds.AddPlainClient("?JoinTicket=" + Ticket);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); }));
+	EXPECT_TRUE(Str::Contains(Worlds.Failures[0], "A valid join ticket is required.")) << Worlds.Failures[0];
+	EXPECT_EQ(Worlds.ServerCharacter(), nullptr);
+	EXPECT_EQ(Worlds.ServerInstance->PendingJoins.size(), 1u);
+
+	// The player it belongs to then joins with it.
+	const auto& Requests = Worlds.Http->GetRequests();
+	int32 KeyFetch = -1;
+	for (int32 Index = 0; Index < int32(Requests.size()); ++Index)
+	{
+		KeyFetch = Str::Contains(Requests[size_t(Index)].Url, "/dtls-key") ? Index : KeyFetch;
+	}
+	ASSERT_GE(KeyFetch, 0);
+	ASSERT_TRUE(Worlds.Http->Release(KeyFetch, FFakeHttpAnswer::Respond(200, KeyAnswer(Key16, false))));
+	ASSERT_TRUE(Worlds.StepUntil(
+		[&]
+		{
+			AVormekCharacter* Character = Worlds.ServerCharacter();
+			return Character && Character->bStateReady;
+		}));
+	EXPECT_EQ(Worlds.ServerCharacter()->CharacterId, 77);
+	EXPECT_EQ(Worlds.Failures.size(), 1u);
 }
 
 TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)

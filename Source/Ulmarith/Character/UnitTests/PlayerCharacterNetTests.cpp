@@ -59,6 +59,43 @@ public:
 	std::vector<FVormekCharacterLoadComplete> Waiting;
 };
 
+// Both ends of the key handshake without the services: the server's instance hands out one key
+// for any token (the test adds the pending join itself), a ticketed client fetches the same key.
+std::vector<uint8> SharedKey()
+{
+	const std::string Text = "0123456789abcdef";
+	return std::vector<uint8>(Text.begin(), Text.end());
+}
+
+class UKeyedZoneInstance : public UVormekGameInstance
+{
+	DECLARE_CLASS(UKeyedZoneInstance, UVormekGameInstance)
+
+public:
+	void ReceivedNetworkEncryptionToken(const std::string& Token, const FOnEncryptionKeyResponse& Delegate) override
+	{
+		FEncryptionKeyResponse Answer(EEncryptionResponse::Success, std::string());
+		Answer.EncryptionData.Key = SharedKey();
+		Answer.EncryptionData.Identifier = Token;
+		Delegate(Answer);
+	}
+};
+
+class UKeyedClientInstance : public UGameInstance
+{
+	DECLARE_CLASS(UKeyedClientInstance, UGameInstance)
+
+public:
+	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override
+	{
+		FEncryptionKeyResponse Answer(EEncryptionResponse::Success, std::string());
+		Answer.EncryptionData.Key = SharedKey();
+		Answer.EncryptionData.Identifier = Ticket;
+		Delegate(Answer);
+	}
+	std::string Ticket;
+};
+
 // A dedicated zone server run by the game's classes and clients that travel to it.
 class FZoneWorlds
 {
@@ -82,7 +119,7 @@ public:
 			[this](UWorld*, UNetDriver*, ENetworkFailure::Type, const std::string& Reason)
 			{ Failures.push_back(Reason); });
 		ServerInstance = Cast<UVormekGameInstance>(
-			NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+			NewObject<UGameInstance>(nullptr, UKeyedZoneInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
 		ServerInstance->SetDedicatedServer(true);
 		ServerInstance->InitializeStandalone(FName("Zone"));
 		ServerWorld = ServerInstance->GetWorld();
@@ -116,6 +153,18 @@ public:
 	{
 		UGameInstance* Client =
 			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		return Travel(Client, Options);
+	}
+	// A client that keys its connection with the ticket, as the entry flow's travel URL does.
+	UGameInstance* AddTicketedClient(const std::string& Ticket, const std::string& Options = std::string())
+	{
+		UKeyedClientInstance* Client = Cast<UKeyedClientInstance>(
+			NewObject<UGameInstance>(nullptr, UKeyedClientInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+		Client->Ticket = Ticket;
+		return Travel(Client, "?JoinTicket=" + Ticket + "?EncryptionToken=" + Ticket + Options);
+	}
+	UGameInstance* Travel(UGameInstance* Client, const std::string& Options)
+	{
 		Client->InitializeStandalone(FName("Entry"));
 		StartGameWorld(Client, NM_Standalone);
 		Clients.push_back(Client);
@@ -369,18 +418,21 @@ TEST(PlayerCharacterNet, ZoneServerAdmitsOnlyConsumedTicketsOfCharactersNotOnlin
 	FZoneWorlds Worlds(false, true);
 	Worlds.AddPendingJoin(TicketA, 42);
 
-	// No ticket, a malformed one, or one the server never consumed.
+	// No ticket, a malformed one, one the server never consumed, and a pending one on a connection
+	// that its key did not encrypt (a ticket seen on the wire): refused alike, the pending join stays.
 	Worlds.AddClient();
 	Worlds.AddClient("?JoinTicket=short");
-	Worlds.AddClient("?JoinTicket=" + TicketB);
-	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.Failures.size() >= 3; }));
+	Worlds.AddTicketedClient(TicketB);
+	Worlds.AddClient("?JoinTicket=" + TicketA);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.Failures.size() >= 4; }));
 	for (const std::string& Failure : Worlds.Failures)
 	{
 		EXPECT_TRUE(Str::Contains(Failure, "A valid join ticket is required.")) << Failure;
 	}
+	EXPECT_EQ(Worlds.ServerInstance->PendingJoins.size(), 1u);
 
 	// A consumed ticket (in other letter case) is admitted and used up; its character restores.
-	UGameInstance* Player = Worlds.AddClient("?JoinTicket=" + Str::ToLower(TicketA) + "?VormekPortal=3");
+	UGameInstance* Player = Worlds.AddTicketedClient(Str::ToLower(TicketA), "?VormekPortal=3");
 	UTestCharacterPersistence* Persistence = Worlds.ServerInstance->GetSubsystem<UTestCharacterPersistence>();
 	ASSERT_TRUE(Persistence);
 	ASSERT_TRUE(Worlds.StepUntil([&] { return !Persistence->Loads.empty(); }));
@@ -398,7 +450,7 @@ TEST(PlayerCharacterNet, ZoneServerAdmitsOnlyConsumedTicketsOfCharactersNotOnlin
 	// The same character from another connection is refused, and that ticket is spent.
 	const size_t Before = Worlds.Failures.size();
 	Worlds.AddPendingJoin(TicketB, 42);
-	Worlds.AddClient("?JoinTicket=" + TicketB);
+	Worlds.AddTicketedClient(TicketB);
 	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.Failures.size() > Before; }));
 	EXPECT_TRUE(Worlds.Failed("Character is already online."));
 	EXPECT_TRUE(Worlds.ServerInstance->PendingJoins.empty());

@@ -35,6 +35,10 @@ TEST(StrictJson, AcceptsOnlyOneStrictObject)
 		{"{\"a\":Infinity}", false},
 		{"{\"a\":1e999}", false},
 		{"{\"a\":\"\xC3(\"}", false},
+		// Unpaired surrogate escapes; a pair is one character.
+		{"{\"a\":\"\\uDC00\"}", false},
+		{"{\"a\":\"\\uD800\"}", false},
+		{"{\"a\":\"\\uD83D\\uDE00\"}", true},
 		// The byte-order mark passes validation but not the object-model read of the same text.
 		{"\xEF\xBB\xBF{}", false},
 	};

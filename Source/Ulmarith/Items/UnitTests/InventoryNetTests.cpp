@@ -313,7 +313,7 @@ TEST(InventoryPersistence, AFailedSaveAfterAnItemChangeBlocksTheNextLoadAndNoCha
 	ItemNet::UseTestContent("Barrier");
 	FScopedFakeHttpTransport Fake;
 	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "0123456789abcdef0123456789abcdef-secret");
-	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "http://persist.test:8081");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "https://persist.test:8081");
 	UGameInstance* Instance = NewObject<UGameInstance>();
 	Instance->AddToRoot();
 	Instance->InitializeStandalone(FName("BarrierWorld"));

@@ -110,6 +110,30 @@ TEST(SkillCatalog, ReadsSkillsLevelsAndRows)
 	EXPECT_EQ(Catalog.Skills.size(), 4u);
 }
 
+// Numbers too large for their fields are named, not read as 0 without a word; the rest loads.
+TEST(SkillCatalog, NumbersOutOfRangeAreNoted)
+{
+	FVormekSkillCatalog Catalog;
+	std::vector<std::string> Notes;
+	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Catalog,
+		R"({"skills":{"7":{"target":1e12,"needs":[3,5e10],"levels":[{"req":-3e9,"tp":4,"effects":[[1,2,3e10]]}]}}})",
+		&Notes));
+	EXPECT_EQ(Notes,
+		(std::vector<std::string>{
+			R"(skill 7: "target" is 1e+12, outside the whole numbers it may hold)",
+			R"(skill 7: "needs" is 5e+10, outside the whole numbers it may hold)",
+			R"(skill 7: "req" is -3e+09, outside the whole numbers it may hold)",
+			R"(skill 7: "effects" is 3e+10, outside the whole numbers it may hold)",
+		}));
+	const FVormekSkillDef* Skill = Catalog.FindSkill(7);
+	ASSERT_TRUE(Skill);
+	EXPECT_EQ(Skill->Levels[0].Tp, 4);
+	EXPECT_EQ(Skill->Levels[0].Req, 1);
+	Notes.clear();
+	ASSERT_TRUE(VormekSkills::ParseSkillCatalog(Catalog, LoadedDocument, &Notes));
+	EXPECT_TRUE(Notes.empty());
+}
+
 TEST(SkillCatalog, LaterKeyWithTheSameIdReplacesTheSkill)
 {
 	const FVormekSkillCatalog Catalog =

@@ -21,7 +21,7 @@
 namespace
 {
 const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
-const char* const PersistenceUrl = "http://persistence.test";
+const char* const PersistenceUrl = "https://persistence.test";
 
 class ARovidezTestGround : public AActor, public IVormekZoneGround
 {

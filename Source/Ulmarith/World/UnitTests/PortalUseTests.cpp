@@ -22,7 +22,7 @@
 namespace
 {
 const char* const PersistenceToken = "sample-mock-value-sample-mock-value-z-";
-const char* const PersistenceUrl = "http://persistence.test";
+const char* const PersistenceUrl = "https://persistence.test";
 const char* const Endpoints = "-VormekZoneEndpoints=2=127.0.0.1:7778";
 
 class ADoraTestGround : public AActor, public IVormekZoneGround

@@ -1,0 +1,290 @@
+// A ticketed join against a real zone server process over UDP on the loopback interface: the test
+// starts `Ulmarith -server` with its persistence API pointed at a small HTTP server in this
+// process, which also plays the account API for the client. While the player's ticket is pending
+// on the server (its key fetch is held back), a second client presents the same ticket on a plain
+// connection, as someone who read it off the wire would: it is refused, and the player then joins.
+#include "Framework/VormekGameInstance.h"
+
+#include "Core/Format.h"
+#include "Core/Ticker.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+#include "Http/HttpModule.h"
+#include "Http/TestServer/HttpTestServer.h"
+#include "Net/NetTravel.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+const std::string Ticket = "Tq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
+const std::string PersistenceToken = "udp-test-persistence-token-0123456789";
+const std::string AccountToken = "udp-test-account-token";
+const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
+
+uint16 PickFreeUdpPort()
+{
+	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in Address{};
+	Address.sin_family = AF_INET;
+	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t Length = sizeof(Address);
+	uint16 Port = 0;
+	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
+	{
+		Port = ntohs(Address.sin_port);
+	}
+	if (Socket >= 0)
+	{
+		::close(Socket);
+	}
+	return Port;
+}
+
+std::string ReadFile(const std::string& Path)
+{
+	std::ifstream File(Path);
+	std::stringstream Text;
+	Text << File.rdbuf();
+	return Text.str();
+}
+
+// The zone server process, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+class FZoneServerProcess
+{
+public:
+	bool Start(uint16 Port, const std::string& BackendUrl, const std::string& LogPath)
+	{
+		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
+		if (::access(Executable.c_str(), X_OK) != 0)
+		{
+			return false;
+		}
+		std::vector<std::string> Arguments = {Executable, "-server", "-Port=" + std::to_string(Port), "-NoLogFile",
+			"-RunSeconds=60", "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp"};
+		std::vector<std::string> Environment = {
+			"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken, "VORMEK_PERSISTENCE_URL=" + BackendUrl};
+		for (char** Entry = environ; *Entry; ++Entry)
+		{
+			if (std::string(*Entry).rfind("VORMEK_", 0) != 0)
+			{
+				Environment.emplace_back(*Entry);
+			}
+		}
+		std::vector<char*> Argv;
+		for (std::string& Argument : Arguments)
+		{
+			Argv.push_back(Argument.data());
+		}
+		Argv.push_back(nullptr);
+		std::vector<char*> Envp;
+		for (std::string& Entry : Environment)
+		{
+			Envp.push_back(Entry.data());
+		}
+		Envp.push_back(nullptr);
+		posix_spawn_file_actions_t Actions;
+		posix_spawn_file_actions_init(&Actions);
+		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
+		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
+		posix_spawn_file_actions_destroy(&Actions);
+		return Result == 0;
+	}
+
+	~FZoneServerProcess()
+	{
+		if (Pid <= 0)
+		{
+			return;
+		}
+		::kill(Pid, SIGTERM);
+		for (int32 Wait = 0; Wait < 100; ++Wait)
+		{
+			if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
+			{
+				return;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		::kill(Pid, SIGKILL);
+		::waitpid(Pid, nullptr, 0);
+	}
+
+private:
+	pid_t Pid = 0;
+};
+
+UGameInstance* MakeClient(UClass* Class)
+{
+	UGameInstance* Instance = NewObject<UGameInstance>(nullptr, Class, NAME_None, EObjectFlags::RootSet);
+	Instance->InitializeStandalone(FName("Entry"));
+	StartGameWorld(Instance, NM_Standalone);
+	return Instance;
+}
+
+APlayerController* LocalController(UGameInstance* Instance)
+{
+	ULocalPlayer* Player = Instance->GetFirstGamePlayer();
+	return Player ? Player->PlayerController : nullptr;
+}
+
+// Frames at 60 Hz in real time until the condition holds or the time runs out.
+bool RunUntil(const std::vector<UGameInstance*>& Clients, const std::function<bool()>& Condition, double Seconds)
+{
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+	while (std::chrono::steady_clock::now() < Deadline)
+	{
+		if (Condition())
+		{
+			return true;
+		}
+		FHttpModule::Get().Tick(1.0f / 60.0f);
+		for (UGameInstance* Client : Clients)
+		{
+			Client->GetWorld()->Tick(1.0f / 60.0f);
+		}
+		FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+		std::this_thread::sleep_for(std::chrono::milliseconds(16));
+	}
+	return Condition();
+}
+} // namespace
+
+TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
+{
+	// The backends: the ticket's consumption, the character's state, and the client's key fetch,
+	// which waits until the stranger has been turned away.
+	std::atomic<bool> bKeyReleased{false};
+	std::atomic<bool> bKeyAsked{false};
+	FHttpTestServer Backend;
+	Backend.SetHandler(
+		[&](const FHttpTestServer::FRequest& Request) -> FHttpTestServer::FResponse
+		{
+			const std::string KeyAnswer = Printf(R"({"identifier":"%s","key":"%s")", Ticket, Key16);
+			if (Request.Path == "/internal/game/join-tickets/consume" &&
+				Request.GetHeader("Authorization") == "Bearer " + PersistenceToken)
+			{
+				return {200, KeyAnswer + R"(,"characterId":77})"};
+			}
+			if (Request.Path == "/public/v1/join-tickets/" + Ticket + "/dtls-key")
+			{
+				bKeyAsked = true;
+				for (int32 Wait = 0; Wait < 200 && !bKeyReleased; ++Wait)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(50));
+				}
+				return {200, KeyAnswer + "}"};
+			}
+			if (Request.Path == "/internal/characters/77/state")
+			{
+				return {200,
+					R"({"characterId":77,"classId":1,"name":"Owner77","zoneId":1,"x":0,"y":0,"z":0,)"
+					R"("yaw":0,"level":3,"prana":0,"gold":5,"inventory":[]})"};
+			}
+			return {Request.Method == "POST" ? 204 : 404, "{}"};
+		});
+	ASSERT_TRUE(Backend.Start());
+
+	const uint16 Port = PickFreeUdpPort();
+	ASSERT_NE(Port, 0);
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
+	std::filesystem::create_directories(LogDir);
+	const std::string LogPath = LogDir + "/ZoneAdmissionUdpServer.log";
+	FZoneServerProcess Server;
+	if (!Server.Start(Port, Backend.GetBaseUrl(), LogPath))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	std::vector<std::pair<UWorld*, std::string>> Failures;
+	const FDelegateHandle FailureHandle = GEngine->OnNetworkFailure().AddLambda(
+		[&Failures](UWorld* World, UNetDriver*, ENetworkFailure::Type, const std::string& Reason)
+		{ Failures.emplace_back(World, Reason); });
+
+	UVormekGameInstance* Player = Cast<UVormekGameInstance>(MakeClient(UVormekGameInstance::StaticClass()));
+	UGameInstance* Stranger = MakeClient(UGameInstance::StaticClass());
+	const std::vector<UGameInstance*> Clients = {Player, Stranger};
+	auto ServerLog = [&LogPath]
+	{
+		return ReadFile(LogPath);
+	};
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
+		<< ServerLog();
+
+	// The player travels with its ticket; the server consumes it and waits for the sealed login.
+	const std::string Address = "127.0.0.1:" + std::to_string(Port);
+	Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());
+	LocalController(Player)->ClientTravel(
+		Address + "?JoinTicket=" + Ticket + "?EncryptionToken=" + Ticket, ETravelType::TRAVEL_Absolute);
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return bKeyAsked.load(); }, 20.0))
+		<< ServerLog();
+
+	// The stranger's plain connection with the same ticket is refused like an invalid ticket.
+	LocalController(Stranger)->ClientTravel(Address + "?JoinTicket=" + Ticket, ETravelType::TRAVEL_Absolute);
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return !Failures.empty(); }, 20.0))
+		<< ServerLog();
+	EXPECT_EQ(Failures[0].first, Stranger->GetWorld());
+	EXPECT_NE(Failures[0].second.find("A valid join ticket is required."), std::string::npos) << Failures[0].second;
+
+	// The ticket stayed pending for its owner, who now joins and is restored as character 77.
+	bKeyReleased = true;
+	auto PlayerJoined = [&]
+	{
+		APlayerController* Controller = LocalController(Player);
+		return Player->GetWorld()->GetNetMode() == NM_Client && Controller && Controller->GetPawn();
+	};
+	ASSERT_TRUE(RunUntil(Clients, PlayerJoined, 20.0)) << ServerLog();
+	auto StateLoaded = [&]
+	{
+		for (const FHttpTestServer::FRequest& Request : Backend.GetRequests())
+		{
+			if (Request.Path == "/internal/characters/77/state")
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE(RunUntil(Clients, StateLoaded, 10.0)) << ServerLog();
+	EXPECT_EQ(Failures.size(), 1u);
+
+	Player->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	RunUntil(
+		Clients, [&] { return Player->GetWorld()->GetNetMode() == NM_Standalone; }, 5.0);
+	GEngine->OnNetworkFailure().Remove(FailureHandle);
+	for (UGameInstance* Client : Clients)
+	{
+		Client->Shutdown();
+		Client->RemoveFromRoot();
+		Client->MarkAsGarbage();
+	}
+	CollectGarbage();
+}
