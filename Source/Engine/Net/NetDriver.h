@@ -5,6 +5,7 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/World.h"
 #include "Net/NetArchive.h"
+#include "Net/NetChannelTable.h"
 #include "Net/NetCipher.h"
 #include "Net/NetRelevancyGrid.h"
 #include "Net/NetReliableChannel.h"
@@ -109,13 +110,7 @@ public:
 private:
 	friend class UGameNetDriver;
 
-	struct FActorChannel
-	{
-		bool bOpen = false;
-		uint8 SentMask = 0;
-		uint32 SentVersion = 0;
-		double LastRelevantTime = 0.0;
-	};
+	using FActorChannel = FNetActorChannel;
 
 	struct FPendingMove
 	{
@@ -164,7 +159,7 @@ private:
 
 	// Replication (server side): the state of each actor slot on this connection, and the records
 	// of this frame that go out as one message.
-	std::vector<FActorChannel> Channels;
+	FNetChannelTable Channels;
 	// Which quarter of the idle actors this connection re-checks in a pass; the first pass after
 	// the join looks at every actor, so the player gets the whole world at once.
 	uint32 SweepOffset = 0;

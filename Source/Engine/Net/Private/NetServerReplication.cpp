@@ -106,7 +106,7 @@ void UGameNetDriver::UnregisterSlot(uint32 Slot, bool bDestroyOnClients)
 	}
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
-		if (Slot < Connection->Channels.size() && Connection->Channels[Slot].bOpen)
+		if (Connection->Channels[Slot].bOpen)
 		{
 			if (bDestroyOnClients && Connection->State == ENetConnectionState::Joined)
 			{
@@ -114,7 +114,7 @@ void UGameNetDriver::UnregisterSlot(uint32 Slot, bool bDestroyOnClients)
 				Connection->PendingBatch.WriteVarUInt(Info.NetId);
 				++Connection->PendingRecords;
 			}
-			Connection->Channels[Slot] = UGameNetConnection::FActorChannel();
+			Connection->Channels.Remove(Slot);
 		}
 	}
 	SlotOfActor.erase(Info.ActorKey);
@@ -290,7 +290,7 @@ void UGameNetDriver::OpenChannel(
 		Writer.WriteString(Name);
 	}
 	WriteProperties(Writer, Info, Mask, true, 0);
-	UGameNetConnection::FActorChannel& Channel = Connection->Channels[Slot];
+	UGameNetConnection::FActorChannel& Channel = Connection->Channels.Add(Slot);
 	Channel.bOpen = true;
 	std::vector<uint64>& MaybeOpen = Connection->MaybeOpenSlots;
 	if (MaybeOpen.size() <= Slot / 64)
@@ -553,7 +553,7 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	const size_t Count = ConsideredPassActors.size();
 	const auto Prefetch = [&](size_t Index)
 	{
-		__builtin_prefetch(&Connection->Channels[ConsideredPassActors[Index].first], 1);
+		Connection->Channels.Prefetch(ConsideredPassActors[Index].first);
 		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
 	};
 	for (size_t Index = 0; Index < std::min(Ahead, Count); ++Index)
@@ -592,16 +592,12 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 void UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View)
 {
 	FNetWriter& Batch = Connection->PendingBatch;
-	UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
+	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot);
 	const bool bOwned = Pass.Owner == Connection;
 	const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 	const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
 		(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
-	if (bRelevant)
-	{
-		Channel.LastRelevantTime = Time;
-	}
-	if (!Channel.bOpen)
+	if (!Open)
 	{
 		if (bRelevant)
 		{
@@ -610,12 +606,17 @@ void UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FP
 		}
 		return;
 	}
+	UGameNetConnection::FActorChannel& Channel = *Open;
+	if (bRelevant)
+	{
+		Channel.LastRelevantTime = Time;
+	}
 	if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
 	{
 		Batch.WriteUInt8(NetMessage::DestroyRecord);
 		Batch.WriteVarUInt(Pass.NetId);
 		++Connection->PendingRecords;
-		Channel = UGameNetConnection::FActorChannel();
+		Connection->Channels.Remove(Pass.Slot);
 		return;
 	}
 	if (Mask != Channel.SentMask)
@@ -680,8 +681,7 @@ double UGameNetDriver::GetAverageOpenChannels() const
 			continue;
 		}
 		++Joined;
-		Open += size_t(std::count_if(Connection->Channels.begin(), Connection->Channels.end(),
-			[](const UGameNetConnection::FActorChannel& Channel) { return Channel.bOpen; }));
+		Open += Connection->Channels.NumOpen();
 	}
 	return Joined ? double(Open) / double(Joined) : 0.0;
 }
