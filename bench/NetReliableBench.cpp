@@ -1,14 +1,24 @@
-// Reliable messages between two processes' worth of transport on loopback UDP: the project's
-// reliable channel over its ENet transport (what a reliable remote call travels through below the
-// driver: queueing, fragments, acknowledgements, datagrams) beside raw ENet's own reliable packets
-// with the same payloads. Each iteration sends 200 messages (a busy tick's worth) and waits until all have arrived.
+// Reliable messages between two processes' worth of transport on loopback UDP, beside raw ENet's
+// own reliable packets with the same payloads: the project's reliable channel over its ENet
+// transport (queueing, fragments, acknowledgements, datagrams), and whole remote calls from a
+// server's pawn to its joined client (the call's encoding, the driver, the channel and the
+// transport; the client only counts them). Each iteration sends 200 messages (a busy tick's worth) and waits until all have arrived.
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameModeBase.h"
+#include "GameFramework/Pawn.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/SceneComponent.h"
+#include "GameFramework/World.h"
 #include "Net/NetCipher.h"
+#include "Net/NetDriver.h"
 #include "Net/NetReliableChannel.h"
 #include "Net/NetTransport.h"
+#include "Net/RemoteFunctions.h"
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -157,4 +167,131 @@ void BM_RawEnetReliable(benchmark::State& State)
 	enet_host_destroy(Server);
 }
 BENCHMARK(BM_RawEnetReliable)->ArgName("bytes")->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+class ARpcBenchPawn : public APawn
+{
+	DECLARE_CLASS(ARpcBenchPawn, APawn)
+
+public:
+	ARpcBenchPawn() { RootComponent = CreateDefaultSubobject<USceneComponent>(FName("Root")); }
+	void ClientData(const std::string& Bytes) { CALL_RPC(ClientData, Bytes); }
+	virtual void ClientData_Implementation(const std::string&) {}
+	void GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const override
+	{
+		Super::GetRemoteFunctions(OutFunctions);
+		REGISTER_CLIENT_RPC(ARpcBenchPawn, ClientData);
+	}
+};
+
+class ARpcBenchGameMode : public AGameModeBase
+{
+	DECLARE_CLASS(ARpcBenchGameMode, AGameModeBase)
+
+public:
+	ARpcBenchGameMode() { DefaultPawnClass = ARpcBenchPawn::StaticClass(); }
+};
+
+void BM_ReliableClientCallsOverUdp(benchmark::State& State)
+{
+	const std::string Payload(size_t(State.range(0)), 'x');
+	UGameInstance* Instance = NewObject<UGameInstance>(nullptr, nullptr, NAME_None, EObjectFlags::RootSet);
+	Instance->InitializeStandalone(FName("Zone"));
+	UWorld* World = Instance->GetWorld();
+	World->SetNetMode(NM_DedicatedServer);
+	World->SetGameMode(ARpcBenchGameMode::StaticClass());
+	World->GetAuthGameMode()->StartPlay();
+	UGameNetDriver* Server = UGameNetDriver::CreateServer(World, CreateUdpTransport(), 0);
+	FNetReliableChannel::FSettings Settings;
+	Settings.MaxMessageBytes = 8 * 1024 * 1024;
+	FChannelEnd Client;
+	Client.Channel = FNetReliableChannel(Settings);
+	Client.Peer = Client.Transport->Connect("127.0.0.1", Server->GetListenPort());
+	int64 Calls = 0;
+	bool bJoined = false;
+	auto PumpClient = [&]
+	{
+		std::vector<FNetTransportEvent> Events;
+		Client.Transport->Poll(Events);
+		for (const FNetTransportEvent& Event : Events)
+		{
+			if (Event.Type != FNetTransportEvent::EType::Received)
+			{
+				continue;
+			}
+			std::vector<uint8> Plain;
+			std::vector<std::vector<uint8>> Messages;
+			std::string Error;
+			if (Client.Cipher.Open(Event.Data.data(), Event.Data.size(), Plain, false))
+			{
+				Client.Channel.ReceivePayload(Plain.data(), Plain.size(), Messages, Error);
+			}
+			for (const std::vector<uint8>& Message : Messages)
+			{
+				Calls += !Message.empty() && Message[0] == NetMessage::ClientCall ? 1 : 0;
+			}
+		}
+		std::vector<std::vector<uint8>> Payloads;
+		Client.Channel.BuildPayloads(Seconds(), Payloads);
+		for (const std::vector<uint8>& Payload : Payloads)
+		{
+			Client.Transport->Send(Client.Peer, Client.Cipher.Seal(Payload));
+		}
+	};
+	FNetWriter Hello;
+	Hello.WriteUInt8(NetMessage::Hello);
+	Hello.WriteUInt16(NetMessage::ProtocolVersion);
+	Hello.WriteString("");
+	Client.Channel.QueueMessage(Hello.GetBytes());
+	Client.Channel.QueueMessage({NetMessage::Login});
+	Client.Channel.QueueMessage({NetMessage::Join});
+	ARpcBenchPawn* Pawn = nullptr;
+	// The server's clock follows the wall clock, as the client's does.
+	double LastTick = Seconds();
+	auto TickServer = [&]
+	{
+		const double Now = Seconds();
+		World->Tick(float(std::max(Now - LastTick, 1e-6)));
+		LastTick = Now;
+	};
+	const double Deadline = Seconds() + 5.0;
+	while (!bJoined && Seconds() < Deadline)
+	{
+		PumpClient();
+		TickServer();
+		for (UGameNetConnection* Connection : Server->GetClientConnections())
+		{
+			APlayerController* Player = Connection->GetPlayerController();
+			Pawn = Player ? Cast<ARpcBenchPawn>(Player->GetPawn()) : nullptr;
+			bJoined = Connection->GetState() == ENetConnectionState::Joined && Pawn;
+		}
+	}
+	if (!bJoined)
+	{
+		State.SkipWithError("the client did not join");
+	}
+	for (auto _ : State)
+	{
+		if (!bJoined)
+		{
+			break;
+		}
+		const int64 Target = Calls + BatchMessages;
+		for (int32 Index = 0; Index < BatchMessages; ++Index)
+		{
+			Pawn->ClientData(Payload);
+		}
+		const double Give = Seconds() + 10.0;
+		while (Calls < Target && Seconds() < Give)
+		{
+			TickServer();
+			PumpClient();
+		}
+	}
+	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
+	Instance->Shutdown();
+	Instance->RemoveFromRoot();
+	Instance->MarkAsGarbage();
+	CollectGarbage();
+}
+BENCHMARK(BM_ReliableClientCallsOverUdp)->ArgName("bytes")->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 } // namespace
