@@ -89,16 +89,16 @@ void BM_ReliableChannelOverUdp(benchmark::State& State)
 	}
 	for (auto _ : State)
 	{
-		const int64 Target = Server.Delivered + BatchMessages;
+		const int64 Target = Client.Delivered + BatchMessages;
 		for (int32 Index = 0; Index < BatchMessages; ++Index)
 		{
-			Client.Channel.QueueMessage(Message);
+			Server.Channel.QueueMessage(Message);
 		}
 		const double Give = Seconds() + 10.0;
-		while (Server.Delivered < Target && Seconds() < Give)
+		while (Client.Delivered < Target && Seconds() < Give)
 		{
-			Client.Pump();
 			Server.Pump();
+			Client.Pump();
 		}
 	}
 	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
@@ -117,12 +117,14 @@ void BM_RawEnetReliable(benchmark::State& State)
 	ENetAddress Address{};
 	enet_address_set_host(&Address, "127.0.0.1");
 	Address.port = 0;
-	ENetHost* Server = enet_host_create(&Address, 4, 1, 0, 0);
+	// As many peers as the project's server host has: ENet's service visits each of them.
+	ENetHost* Server = enet_host_create(&Address, 512, 1, 0, 0);
 	ENetHost* Client = enet_host_create(nullptr, 1, 1, 0, 0);
 	ENetAddress Bound{};
 	enet_socket_get_address(Server->socket, &Bound);
 	enet_address_set_host(&Bound, "127.0.0.1");
-	ENetPeer* Peer = enet_host_connect(Client, &Bound, 1, 0);
+	enet_host_connect(Client, &Bound, 1, 0);
+	ENetPeer* Peer = nullptr;
 	int64 Delivered = 0;
 	bool bConnected = false;
 	auto Service = [&](ENetHost* Host)
@@ -133,8 +135,9 @@ void BM_RawEnetReliable(benchmark::State& State)
 			if (Event.type == ENET_EVENT_TYPE_CONNECT && Host == Server)
 			{
 				bConnected = true;
+				Peer = Event.peer;
 			}
-			if (Event.type == ENET_EVENT_TYPE_RECEIVE)
+			if (Event.type == ENET_EVENT_TYPE_RECEIVE && Host == Client)
 			{
 				++Delivered;
 				enet_packet_destroy(Event.packet);
@@ -147,8 +150,16 @@ void BM_RawEnetReliable(benchmark::State& State)
 		Service(Client);
 		Service(Server);
 	}
+	if (!Peer)
+	{
+		State.SkipWithError("no connection");
+	}
 	for (auto _ : State)
 	{
+		if (!Peer)
+		{
+			break;
+		}
 		const int64 Target = Delivered + BatchMessages;
 		for (int32 Index = 0; Index < BatchMessages; ++Index)
 		{
@@ -157,12 +168,15 @@ void BM_RawEnetReliable(benchmark::State& State)
 		const double Give = Seconds() + 10.0;
 		while (Delivered < Target && Seconds() < Give)
 		{
-			Service(Client);
 			Service(Server);
+			Service(Client);
 		}
 	}
 	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
-	enet_peer_reset(Peer);
+	if (Peer)
+	{
+		enet_peer_reset(Peer);
+	}
 	enet_host_destroy(Client);
 	enet_host_destroy(Server);
 }
