@@ -99,6 +99,7 @@ public:
 
 	// Queues a whole message on the reliable stream (after what was queued before it).
 	bool QueueMessage(const std::vector<uint8>& Message);
+	bool QueueMessage(std::vector<uint8>&& Message);
 	// What the transport delivered from the peer.
 	void ReceiveDatagram(const uint8* Data, size_t Size);
 	// One reassembled message of the peer.
