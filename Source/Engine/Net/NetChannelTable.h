@@ -2,7 +2,6 @@
 
 #include "Core/CoreTypes.h"
 
-#include <utility>
 #include <vector>
 
 // What a connection knows of one replicated actor (by the server's slot for it).
@@ -15,61 +14,43 @@ struct FNetActorChannel
 };
 
 // A connection's channels by actor slot. Only open channels are held (a closed one is all
-// defaults), in a small hash table: a connection has the few hundred actors near it, and a
-// server's connections together would otherwise hold a channel for every (connection, actor) pair.
-// size() and resize() keep the number of slots the table covers, like the array it stands for.
+// defaults), side by side in slot order: a connection has the few hundred actors near it, a
+// replication pass looks them up in slot order (so a walking hint finds each next to the last),
+// and a server's connections together would otherwise hold a channel for every (connection,
+// actor) pair. size() and resize() keep the number of slots the table covers, like the array it
+// stands for.
 class FNetChannelTable
 {
 public:
 	// The channel of Slot; a closed one when it is not open.
 	const FNetActorChannel& operator[](uint32 Slot) const
 	{
-		const FNetActorChannel* Found = Find(Slot);
+		size_t Hint = 0;
+		const FNetActorChannel* Found = const_cast<FNetChannelTable*>(this)->Find(Slot, Hint);
 		return Found ? *Found : Closed();
 	}
-	FNetActorChannel* Find(uint32 Slot) { return const_cast<FNetActorChannel*>(std::as_const(*this).Find(Slot)); }
-	const FNetActorChannel* Find(uint32 Slot) const
+	FNetActorChannel* Find(uint32 Slot)
 	{
-		if (Count == 0)
-		{
-			return nullptr;
-		}
-		for (size_t Place = Home(Slot);; Place = (Place + 1) & Mask)
-		{
-			const FEntry& Entry = Entries[Place];
-			if (Entry.Slot == Slot)
-			{
-				return &Entry.Channel;
-			}
-			if (Entry.Slot == Empty)
-			{
-				return nullptr;
-			}
-		}
+		size_t Hint = 0;
+		return Find(Slot, Hint);
 	}
+	// Hint: where the last look-up ended; quick when slots are looked up in increasing order.
+	FNetActorChannel* Find(uint32 Slot, size_t& Hint);
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
 	FNetActorChannel& Add(uint32 Slot);
 	// Closes the channel of Slot (it is forgotten).
 	void Remove(uint32 Slot);
-	void Prefetch(uint32 Slot) const
-	{
-		if (Count != 0)
-		{
-			__builtin_prefetch(&Entries[Home(Slot)]);
-		}
-	}
 
-	size_t NumOpen() const { return Count; }
+	size_t NumOpen() const { return Entries.size(); }
 	size_t size() const { return Covered; }
 	void resize(size_t Slots);
 	void clear();
 
 private:
-	static constexpr uint32 Empty = ~0u;
 	struct FEntry
 	{
-		uint32 Slot = Empty;
+		uint32 Slot = 0;
 		FNetActorChannel Channel;
 	};
 	static const FNetActorChannel& Closed()
@@ -77,12 +58,9 @@ private:
 		static const FNetActorChannel Channel;
 		return Channel;
 	}
-	size_t Home(uint32 Slot) const { return size_t((uint64(Slot) * 0x9E3779B97F4A7C15ull) >> Shift) & Mask; }
-	void Grow();
+	// The first entry whose slot is not below Slot.
+	size_t LowerBound(uint32 Slot) const;
 
 	std::vector<FEntry> Entries;
-	size_t Mask = 0;
-	uint32 Shift = 63;
-	size_t Count = 0;
 	size_t Covered = 0;
 };

@@ -420,7 +420,9 @@ private:
 	std::vector<uint64> VisitSlots;
 	// (slot, pass index) of the actors a connection's pass looks at.
 	std::vector<std::pair<uint32, uint32>> ConsideredPassActors;
-	void ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View);
+	// ChannelHint: where the connection's last channel look-up ended (actors go in slot order).
+	void ReplicatePassActor(
+		UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint);
 	// Server: actors spawned since the last pass (possibly still deferred).
 	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
 	FNetWriter Scratch;

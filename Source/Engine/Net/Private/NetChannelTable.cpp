@@ -1,79 +1,55 @@
 #include "Net/NetChannelTable.h"
 
+#include <algorithm>
+
+size_t FNetChannelTable::LowerBound(uint32 Slot) const
+{
+	return size_t(std::lower_bound(Entries.begin(), Entries.end(), Slot,
+					  [](const FEntry& Entry, uint32 Value) { return Entry.Slot < Value; }) -
+		Entries.begin());
+}
+
+FNetActorChannel* FNetChannelTable::Find(uint32 Slot, size_t& Hint)
+{
+	size_t Index = Hint;
+	if (Index > Entries.size() || (Index > 0 && Entries[Index - 1].Slot >= Slot))
+	{
+		Index = LowerBound(Slot);
+	}
+	else
+	{
+		// A few steps forward, then a search of the rest.
+		size_t Steps = 0;
+		while (Index < Entries.size() && Entries[Index].Slot < Slot && Steps < 8)
+		{
+			++Index;
+			++Steps;
+		}
+		if (Index < Entries.size() && Entries[Index].Slot < Slot)
+		{
+			Index = LowerBound(Slot);
+		}
+	}
+	Hint = Index;
+	return Index < Entries.size() && Entries[Index].Slot == Slot ? &Entries[Index].Channel : nullptr;
+}
+
 FNetActorChannel& FNetChannelTable::Add(uint32 Slot)
 {
-	if (FNetActorChannel* Found = Find(Slot))
+	const size_t Index = LowerBound(Slot);
+	if (Index < Entries.size() && Entries[Index].Slot == Slot)
 	{
-		return *Found;
+		return Entries[Index].Channel;
 	}
-	if ((Count + 1) * 2 > Entries.size())
-	{
-		Grow();
-	}
-	size_t Place = Home(Slot);
-	while (Entries[Place].Slot != Empty)
-	{
-		Place = (Place + 1) & Mask;
-	}
-	Entries[Place].Slot = Slot;
-	Entries[Place].Channel = FNetActorChannel();
-	++Count;
-	return Entries[Place].Channel;
+	return Entries.insert(Entries.begin() + std::ptrdiff_t(Index), FEntry{Slot, FNetActorChannel()})->Channel;
 }
 
 void FNetChannelTable::Remove(uint32 Slot)
 {
-	if (Count == 0)
+	const size_t Index = LowerBound(Slot);
+	if (Index < Entries.size() && Entries[Index].Slot == Slot)
 	{
-		return;
-	}
-	size_t Hole = Home(Slot);
-	while (Entries[Hole].Slot != Slot)
-	{
-		if (Entries[Hole].Slot == Empty)
-		{
-			return;
-		}
-		Hole = (Hole + 1) & Mask;
-	}
-	--Count;
-	// Linear probing without markers: pull back the entries after the hole that may fill it.
-	for (size_t Next = (Hole + 1) & Mask; Entries[Next].Slot != Empty; Next = (Next + 1) & Mask)
-	{
-		const size_t Wanted = Home(Entries[Next].Slot);
-		const bool bStays = Hole <= Next ? (Hole < Wanted && Wanted <= Next) : (Hole < Wanted || Wanted <= Next);
-		if (!bStays)
-		{
-			Entries[Hole] = Entries[Next];
-			Hole = Next;
-		}
-	}
-	Entries[Hole] = FEntry();
-}
-
-void FNetChannelTable::Grow()
-{
-	std::vector<FEntry> Old;
-	Old.swap(Entries);
-	const size_t Size = Old.empty() ? 16 : Old.size() * 2;
-	Entries.assign(Size, FEntry());
-	Mask = Size - 1;
-	Shift = 64;
-	for (size_t Bits = Size; Bits > 1; Bits >>= 1)
-	{
-		--Shift;
-	}
-	for (const FEntry& Entry : Old)
-	{
-		if (Entry.Slot != Empty)
-		{
-			size_t Place = Home(Entry.Slot);
-			while (Entries[Place].Slot != Empty)
-			{
-				Place = (Place + 1) & Mask;
-			}
-			Entries[Place] = Entry;
-		}
+		Entries.erase(Entries.begin() + std::ptrdiff_t(Index));
 	}
 }
 
@@ -81,13 +57,8 @@ void FNetChannelTable::resize(size_t Slots)
 {
 	if (Slots < Covered)
 	{
-		for (const FEntry& Entry : std::vector<FEntry>(Entries))
-		{
-			if (Entry.Slot != Empty && Entry.Slot >= Slots)
-			{
-				Remove(Entry.Slot);
-			}
-		}
+		Entries.erase(
+			Entries.begin() + std::ptrdiff_t(LowerBound(uint32(std::min<size_t>(Slots, 0xFFFFFFFFu)))), Entries.end());
 	}
 	Covered = Slots;
 }
@@ -95,8 +66,5 @@ void FNetChannelTable::resize(size_t Slots)
 void FNetChannelTable::clear()
 {
 	Entries.clear();
-	Mask = 0;
-	Shift = 63;
-	Count = 0;
 	Covered = 0;
 }

@@ -451,6 +451,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		ReplicateNearby(Connection, View);
 		return;
 	}
+	size_t ChannelHint = 0;
 	for (const FPassActor& Pass : PassActors)
 	{
 		// A large world (a join) goes out in several messages rather than one huge one.
@@ -465,7 +466,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		ReplicatePassActor(Connection, Pass, View);
+		ReplicatePassActor(Connection, Pass, View, ChannelHint);
 	}
 }
 
@@ -548,23 +549,20 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			}
 		}
 	}
-	// Each connection's channels are far apart in memory: fetch a few ahead.
+	// The pass's actors are far apart in memory: fetch a few ahead. (The connection's channels
+	// come in order, side by side.)
 	constexpr size_t Ahead = 8;
 	const size_t Count = ConsideredPassActors.size();
-	const auto Prefetch = [&](size_t Index)
-	{
-		Connection->Channels.Prefetch(ConsideredPassActors[Index].first);
-		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
-	};
 	for (size_t Index = 0; Index < std::min(Ahead, Count); ++Index)
 	{
-		Prefetch(Index);
+		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
 	}
+	size_t ChannelHint = 0;
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		if (Index + Ahead < Count)
 		{
-			Prefetch(Index + Ahead);
+			__builtin_prefetch(&PassActors[ConsideredPassActors[Index + Ahead].second], 0);
 		}
 		const FPassActor& Pass = PassActors[ConsideredPassActors[Index].second];
 		// The scan looks at the batch's size before each actor; one that it skips does not change it.
@@ -572,10 +570,10 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		{
 			Connection->FlushPendingBatch();
 		}
-		ReplicatePassActor(Connection, Pass, View);
+		ReplicatePassActor(Connection, Pass, View, ChannelHint);
 		// Its channel was just looked at: forget a closed one here rather than touch the others.
 		const size_t Word = Pass.Slot / 64;
-		if (Word < MaybeOpen.size() && !Connection->Channels[Pass.Slot].bOpen)
+		if (Word < MaybeOpen.size() && !Connection->Channels.Find(Pass.Slot, ChannelHint))
 		{
 			MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
 		}
@@ -589,10 +587,11 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	}
 }
 
-void UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View)
+void UGameNetDriver::ReplicatePassActor(
+	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint)
 {
 	FNetWriter& Batch = Connection->PendingBatch;
-	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot);
+	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot, ChannelHint);
 	const bool bOwned = Pass.Owner == Connection;
 	const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 	const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
