@@ -1,8 +1,11 @@
-// A zone server over the loopback transport: 100 joined connections (each with its controller and
-// pawn spread over the zone) and 1,000 replicated actors, a tenth of which change a property and
-// move every tick. Measured: one 30 Hz server tick (receiving, the actors' own ticks, replication
-// and sending); reported beside it: bytes sent per connection per second and how many actors
-// each connection has. The clients only acknowledge; their work is outside the measurement.
+// A zone server over the loopback transport: joined connections (each with its controller and
+// pawn spread over the zone) and ten replicated monsters per connection, a tenth of which change a
+// property and move every tick; the zone grows with the population so that the density stays
+// that of 100 connections and 1,000 monsters on 20,000 x 20,000. Measured: one 30 Hz server tick
+// (receiving, the actors' own ticks, replication and sending), with the relevancy grid and, as the
+// baseline, with the scan over every actor; reported beside it: bytes sent per connection per
+// second and how many actors each connection has. The clients only acknowledge; their work is
+// outside the measurement.
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/Pawn.h"
@@ -17,12 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace
 {
-constexpr int32 ConnectionCount = 100;
-constexpr int32 ActorCount = 1000;
+constexpr int32 MonstersPerConnection = 10;
 constexpr float TickSeconds = 1.0f / 30.0f;
-constexpr double ZoneSize = 20000.0;
+constexpr double ZoneSizeFor100 = 20000.0;
 
 class ABenchMonster : public AActor
 {
@@ -190,9 +194,16 @@ struct FBenchZone
 	std::vector<ABenchMonster*> Monsters;
 	double Now = 0.0;
 	int64 Tick = 0;
+	int32 ConnectionCount = 0;
+	int32 ActorCount = 0;
 
-	explicit FBenchZone(bool bEncrypted)
+	FBenchZone(int32 InConnections, bool bEncrypted, bool bGrid)
+		: ConnectionCount(InConnections)
+		, ActorCount(InConnections * MonstersPerConnection)
 	{
+		const double ZoneSize = ZoneSizeFor100 * std::sqrt(double(ConnectionCount) / 100.0);
+		FNetDriverSettings Settings;
+		Settings.bUseRelevancyGrid = bGrid;
 		Network->SetConditions(0.001, 0.0, 0.0f);
 		Instance = NewObject<UGameInstance>(nullptr,
 			bEncrypted ? UBenchKeyInstance::StaticClass() : UGameInstance::StaticClass(), NAME_None,
@@ -202,7 +213,7 @@ struct FBenchZone
 		World->SetNetMode(NM_DedicatedServer);
 		World->SetGameMode(ABenchGameMode::StaticClass());
 		World->GetAuthGameMode()->StartPlay();
-		Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0);
+		Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0, Settings);
 		FRandomStream Random(17);
 		for (int32 Index = 0; Index < ActorCount; ++Index)
 		{
@@ -280,9 +291,9 @@ struct FBenchZone
 	}
 };
 
-void RunZone(benchmark::State& State, bool bEncrypted)
+void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool bGrid)
 {
-	FBenchZone Zone(bEncrypted);
+	FBenchZone Zone(Connections, bEncrypted, bGrid);
 	const uint64 BytesBefore = Zone.Server->GetBytesSent();
 	int64 Ticks = 0;
 	for (auto _ : State)
@@ -298,7 +309,7 @@ void RunZone(benchmark::State& State, bool bEncrypted)
 	}
 	const double Seconds = double(Ticks) * TickSeconds;
 	State.counters["bytes_per_conn_per_s"] =
-		Seconds > 0.0 ? double(Zone.Server->GetBytesSent() - BytesBefore) / ConnectionCount / Seconds : 0.0;
+		Seconds > 0.0 ? double(Zone.Server->GetBytesSent() - BytesBefore) / Connections / Seconds : 0.0;
 	State.counters["joined"] = double(Zone.Server->GetClientConnections().size());
 	State.counters["actors_per_conn"] = Zone.Server->GetAverageOpenChannels();
 	State.counters["replicated_actors"] = double(Zone.Server->GetReplicatedActorCount());
@@ -307,6 +318,10 @@ void RunZone(benchmark::State& State, bool bEncrypted)
 
 static void BM_NetZoneServerTick(benchmark::State& State)
 {
-	RunZone(State, State.range(0) != 0);
+	RunZone(State, int32(State.range(0)), State.range(1) != 0, State.range(2) != 0);
 }
-BENCHMARK(BM_NetZoneServerTick)->Arg(0)->Arg(1)->ArgName("sealed")->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_NetZoneServerTick)
+	->ArgNames({"connections", "sealed", "grid"})
+	->ArgsProduct({{100, 200, 400}, {0, 1}, {0, 1}})
+	->Unit(benchmark::kMicrosecond)
+	->Iterations(300);

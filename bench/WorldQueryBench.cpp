@@ -235,3 +235,23 @@ static void BM_CharacterWalkStep(benchmark::State& State)
 	}
 }
 BENCHMARK(BM_CharacterWalkStep)->Unit(benchmark::kMicrosecond);
+
+// What a zone server does with 200 walking players' moves in one 30 Hz tick: each player's
+// client runs at 60 Hz, so two 1/60 s moves per player, stepped one by one as they arrive.
+static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
+{
+	FBenchZone& Bench = Zone();
+	for (auto _ : State)
+	{
+		for (size_t Index = 0; Index < 200; ++Index)
+		{
+			ACharacter* Character = Bench.Characters[Index];
+			for (int32 Move = 0; Move < 2; ++Move)
+			{
+				Character->AddMovementInput(FVector(1, 0.3, 0), 1.0f, true);
+				Character->GetCharacterMovement()->PerformMovement(1.0f / 60.0f);
+			}
+		}
+	}
+}
+BENCHMARK(BM_ServerMovesOf200WalkingPlayers)->Unit(benchmark::kMicrosecond);

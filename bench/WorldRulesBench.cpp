@@ -1,11 +1,12 @@
 // The world's per-step queries (navigation footprints and walks, the ground height) and the
-// spawn-table read that runs on every placement and summon.
+// spawn table that every placement and summon reads.
 
 #include "World/VormekNavGrid.h"
 #include "World/VormekSpawnTables.h"
 #include "World/VormekTerrain.h"
 
 #include "Core/Format.h"
+#include "Core/Paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +85,7 @@ void BM_TerrainHeight(benchmark::State& State)
 BENCHMARK(BM_TerrainHeight);
 
 // A table of 600 groups, the size of the largest zone's.
-void BM_ParseSpawnTable600(benchmark::State& State)
+std::string MakeSpawnTable600()
 {
 	std::string Text = R"({"zone": 2, "spawns": [)";
 	for (int32 Group = 0; Group < 600; ++Group)
@@ -95,6 +96,12 @@ void BM_ParseSpawnTable600(benchmark::State& State)
 			Group ? "," : "", Group, 2000 + Group, 1000 + Group * 10, 1200 + Group * 10);
 	}
 	Text += "]}";
+	return Text;
+}
+
+void BM_ParseSpawnTable600(benchmark::State& State)
+{
+	const std::string Text = MakeSpawnTable600();
 	for (auto _ : State)
 	{
 		std::vector<FVormekSpawnGroupDef> Groups;
@@ -104,4 +111,19 @@ void BM_ParseSpawnTable600(benchmark::State& State)
 	State.SetBytesProcessed(int64(State.iterations()) * int64(Text.size()));
 }
 BENCHMARK(BM_ParseSpawnTable600)->Unit(benchmark::kMicrosecond);
+
+// What a summon pays for the table: the file read, and a parse only when the text changed
+// (never, here). Beside BM_ParseSpawnTable600, which is what every summon paid before.
+void BM_LoadSpawnTable600(benchmark::State& State)
+{
+	const std::string Path = std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/BenchSpawns.json";
+	const std::string Text = MakeSpawnTable600();
+	FFileHelper::SaveStringToFile(Text, Path);
+	for (auto _ : State)
+	{
+		benchmark::DoNotOptimize(VormekMonster::LoadSpawnTable(Path));
+	}
+	State.SetBytesProcessed(int64(State.iterations()) * int64(Text.size()));
+}
+BENCHMARK(BM_LoadSpawnTable600)->Unit(benchmark::kMicrosecond);
 } // namespace

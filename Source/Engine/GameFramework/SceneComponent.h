@@ -37,8 +37,11 @@ public:
 
 	// World transform.
 	FTransform GetComponentTransform() const;
-	FVector GetComponentLocation() const { return GetComponentTransform().GetLocation(); }
-	FRotator GetComponentRotation() const { return GetComponentTransform().Rotator(); }
+	FVector GetComponentLocation() const
+	{
+		return bWorldTransformCached ? CachedWorldTransform.GetLocation() : GetComponentTransform().GetLocation();
+	}
+	FRotator GetComponentRotation() const;
 	FQuat GetComponentQuat() const { return GetComponentTransform().GetRotation(); }
 	FVector GetComponentScale() const { return GetComponentTransform().GetScale3D(); }
 	FVector GetForwardVector() const { return GetComponentQuat().GetForwardVector(); }
@@ -77,6 +80,8 @@ protected:
 	void PropagateTransformChange();
 
 private:
+	void ForgetWorldTransform();
+	void NotifyTransformTree();
 	USceneComponent* AttachParent = nullptr;
 	FName AttachSocketName;
 	std::vector<USceneComponent*> AttachChildren;
@@ -84,4 +89,11 @@ private:
 	FRotator RelativeRotation;
 	FVector RelativeScale3D = FVector::OneVector;
 	bool bVisible = true;
+	// The world transform as last computed: building it turns the rotator into a quaternion, and
+	// servers ask for it many times a tick. Forgotten whenever this or a parent moves; never kept
+	// under a socket, whose transform can change without telling its children.
+	mutable FTransform CachedWorldTransform;
+	mutable FRotator CachedWorldRotator;
+	mutable bool bWorldTransformCached = false;
+	mutable bool bWorldRotatorCached = false;
 };

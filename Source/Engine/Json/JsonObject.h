@@ -93,6 +93,13 @@ class FJsonValueNumber : public FJsonValue
 {
 public:
 	explicit FJsonValueNumber(double InValue) : FJsonValue(EJson::Number), Value(InValue) {}
+	// A number with the JSON number token it was read from.
+	FJsonValueNumber(double InValue, std::string_view InToken)
+		: FJsonValue(EJson::Number)
+		, Value(InValue)
+		, Token(InToken)
+	{
+	}
 	// From a JSON number token; the value is the token's nearest double. Text that is not a
 	// JSON number gives the number 0 without a token.
 	static std::shared_ptr<FJsonValueNumber> FromToken(std::string_view Token);
@@ -166,6 +173,8 @@ public:
 	bool HasField(std::string_view Name) const;
 	bool HasTypedField(std::string_view Name, EJson Type) const;
 	void SetField(std::string_view Name, std::shared_ptr<FJsonValue> Value);
+	// SetField for each member in order (the reader hands over a whole object at once).
+	void SetFields(std::vector<FMember> Members);
 	void RemoveField(std::string_view Name);
 
 	// Each TryGet returns false, leaving the output untouched, when the member is absent or does
@@ -199,10 +208,14 @@ public:
 
 private:
 	int32 FindIndex(std::string_view Name) const;
+	// Builds the index over Values; false (and no index) when two names are the same.
+	bool BuildIndex() const;
+	void InsertIntoIndex(int32 Index) const;
 	std::vector<FMember> Values;
 	// Large objects (catalogs keyed by id) also index their names, so building and reading them
-	// stays linear; rebuilt on demand after a removal.
-	mutable std::unordered_map<std::string, int32, Str::FCaseInsensitiveHash, Str::FCaseInsensitiveEqual> NameIndex;
+	// stays linear; rebuilt on demand after a removal. Open addressing over a power-of-two table
+	// of member index + 1 (0 is a free place), at most half full.
+	mutable std::vector<int32> NameIndex;
 	mutable bool bIndexValid = false;
 };
 

@@ -5,7 +5,9 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/World.h"
 #include "Net/NetArchive.h"
+#include "Net/NetChannelTable.h"
 #include "Net/NetCipher.h"
+#include "Net/NetRelevancyGrid.h"
 #include "Net/NetReliableChannel.h"
 #include "Net/NetTransport.h"
 #include "Net/Replication.h"
@@ -39,6 +41,9 @@ struct FNetDriverSettings
 	double KeepAliveSeconds = 1.0;
 	// An actor stays on a client this long after it stopped being relevant there.
 	double RelevantTimeoutSeconds = 1.0;
+	// Each connection looks for its actors in a grid around its view rather than at every actor:
+	// the same records, at a cost that follows the actors near it. Off only to measure against.
+	bool bUseRelevancyGrid = true;
 	// A closing connection waits this long for its last messages to be acknowledged.
 	double CloseLingerSeconds = 1.0;
 	// Moves: the longest step one move may take, and how far the server's result may be from the
@@ -127,6 +132,7 @@ public:
 
 	// Queues a whole message on the reliable stream (after what was queued before it).
 	bool QueueMessage(const std::vector<uint8>& Message);
+	bool QueueMessage(std::vector<uint8>&& Message);
 	// What the transport delivered from the peer.
 	void ReceiveDatagram(const uint8* Data, size_t Size);
 	// One reassembled message of the peer.
@@ -138,13 +144,7 @@ public:
 private:
 	friend class UGameNetDriver;
 
-	struct FActorChannel
-	{
-		bool bOpen = false;
-		uint8 SentMask = 0;
-		uint32 SentVersion = 0;
-		double LastRelevantTime = 0.0;
-	};
+	using FActorChannel = FNetActorChannel;
 
 	struct FPendingMove
 	{
@@ -200,7 +200,7 @@ private:
 
 	// Replication (server side): the state of each actor slot on this connection, and the records
 	// of this frame that go out as one message.
-	std::vector<FActorChannel> Channels;
+	FNetChannelTable Channels;
 	// Which quarter of the idle actors this connection re-checks in a pass; the first pass after
 	// the join looks at every actor, so the player gets the whole world at once.
 	uint32 SweepOffset = 0;
@@ -208,6 +208,9 @@ private:
 	FNetWriter PendingBatch;
 	uint32 PendingRecords = 0;
 	FVector ViewLocation;
+	// A bit per actor slot whose channel may be open (every open one is set; a closed one is
+	// cleared when the pass next meets it).
+	std::vector<uint64> MaybeOpenSlots;
 
 	// Moves (server side).
 	uint32 AckMoveSequence = 0;
@@ -310,24 +313,34 @@ private:
 	// Server side: a replicated actor and the last serialised value of each property.
 	struct FServerActor
 	{
+		// What every pass reads comes first, together.
 		TWeakObjectPtr<AActor> Actor;
 		const AActor* ActorKey = nullptr;
 		uint32 NetId = 0;
+		uint32 Version = 1;
+		bool bHasValues = false;
+		bool bTookOverMovement = false;
+		bool bLastAutonomous = false;
+		uint64 ComparedInPass = 0;
+		double NextUpdateTime = 0.0;
+		double UpdateInterval = 0.0;
+		// Who owned it at the last pass: a connection's view of the actor changes only with it.
+		const UGameNetConnection* LastOwner = nullptr;
+		// The update last written in this pass (in PassRecords), for the next connection that needs
+		// the same: most of them heard of the same version under the same conditions.
+		uint64 RecordPass = 0;
+		uint32 RecordVersion = 0;
+		uint32 RecordSince = 0;
+		uint32 RecordOffset = 0;
+		uint32 RecordSize = 0;
+		uint8 RecordMask = 0;
+		bool bRecordHasProperties = false;
 		std::vector<TWeakObjectPtr<UObject>> Targets;
 		std::vector<std::string> ComponentNames;
 		std::vector<FRepProperty> Properties;
 		std::vector<uint8> Values;
 		std::vector<uint32> Offsets;
 		std::vector<uint32> ChangedAt;
-		uint32 Version = 1;
-		bool bHasValues = false;
-		uint64 ComparedInPass = 0;
-		double NextUpdateTime = 0.0;
-		double UpdateInterval = 0.0;
-		bool bTookOverMovement = false;
-		// Who owned it at the last pass: a connection's view of the actor changes only with it.
-		const UGameNetConnection* LastOwner = nullptr;
-		bool bLastAutonomous = false;
 	};
 	// Client side: an actor that the server sent.
 	struct FClientActor
@@ -356,6 +369,8 @@ private:
 	// Server replication (NetServerReplication.cpp).
 	void ServerReplicate();
 	void ReplicateTo(UGameNetConnection* Connection);
+	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View);
+	void BuildRelevancy();
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
@@ -441,11 +456,28 @@ private:
 		bool bOwnershipChanged = true;
 	};
 	std::vector<FPassActor> PassActors;
+	// What the grid path of a pass needs: the pass entry of each slot, the actors every connection
+	// looks at, those that have an owner (by owner), and the distance-relevant ones in a grid.
+	static constexpr uint32 NoPassActor = ~0u;
+	std::vector<uint32> PassIndexOfSlot;
+	std::vector<uint32> EverywhereSlots;
+	std::vector<std::pair<const UGameNetConnection*, uint32>> OwnedSlots;
+	FNetRelevancyGrid RelevancyGrid;
+	// Slots due this pass or whose owner changed.
+	std::vector<uint64> DueSlots;
+	std::vector<uint64> VisitSlots;
+	// (slot, pass index) of the actors a connection's pass looks at.
+	std::vector<std::pair<uint32, uint32>> ConsideredPassActors;
+	// ChannelHint: where the connection's last channel look-up ended (actors go in slot order).
+	void ReplicatePassActor(
+		UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint);
 	// Server: actors spawned since the last pass (possibly still deferred).
 	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
 	FNetWriter Scratch;
 	FNetWriter UpdateRecord;
+	FNetWriter PassRecords;
 	std::vector<uint32> NewOffsets;
+	std::vector<UObject*> ResolvedTargets;
 	std::vector<uint32> Selected;
 
 	// Client: actors from the server by id.

@@ -39,6 +39,8 @@ public:
 
 	// False (nothing queued) when the message exceeds MaxMessageBytes.
 	bool QueueMessage(const std::vector<uint8>& Message);
+	// The same, taking over the message's bytes when it fits one fragment.
+	bool QueueMessage(std::vector<uint8>&& Message);
 	// The payloads to send now; an ack-only payload when something arrived that was not acknowledged.
 	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads);
 	bool ReceivePayload(

@@ -143,6 +143,7 @@ void CallRemoteFunction(TObject* Object, const char* Name, void (TOwner::*Body)(
 	}
 	std::tuple<std::decay_t<TParams>...> Values{std::forward<TArgs>(Args)...};
 	FNetWriter Writer;
+	Writer.GetMutableBytes().reserve(64);
 	FNetArchive Ar(Writer, Target.ObjectMap);
 	std::apply([&Ar](auto&... Value) { (NetSerializeValue(Ar, Value), ...); }, Values);
 	SendRemoteCall(Target, Object, *Function, Writer.GetBytes());

@@ -572,14 +572,14 @@ int32 VormekMonster::PlaceZoneMonsters(UWorld* World)
 		return 0;
 	}
 	const std::string Path = GetSpawnTablePath(World);
-	std::string Text;
-	std::vector<FVormekSpawnGroupDef> Groups;
-	int32 TableZone = 1;
-	if (!FFileHelper::LoadFileToString(Text, Path) || !ParseSpawnTable(Text, Groups, &TableZone))
+	const std::shared_ptr<const FVormekSpawnTable> Table = LoadSpawnTable(Path);
+	if (!Table)
 	{
 		UE_LOG(LogTemp, Error, "Vormek monsters: invalid or missing %s", Path.c_str());
 		return 0;
 	}
+	const std::vector<FVormekSpawnGroupDef>& Groups = Table->Groups;
+	const int32 TableZone = Table->ZoneId;
 	SetGmBridgeWorldZoneId(World, TableZone);
 
 	int32 Placed = 0;
@@ -631,15 +631,14 @@ AVormekMonster* VormekMonster::SummonMonster(UWorld* World, int32 MonsterId, con
 		OutError = "Mundo indisponível.";
 		return nullptr;
 	}
-	std::string Text;
-	std::vector<FVormekSpawnGroupDef> Groups;
-	int32 TableZone = 1;
-	if (!FFileHelper::LoadFileToString(Text, GetSpawnTablePath(World)) || !ParseSpawnTable(Text, Groups, &TableZone))
+	const std::shared_ptr<const FVormekSpawnTable> Table = LoadSpawnTable(GetSpawnTablePath(World));
+	if (!Table)
 	{
 		OutError = "Tabela de monstros do mapa indisponível.";
 		return nullptr;
 	}
-	const FVormekSpawnGroupDef* Group = FindSpawnGroup(Groups, MonsterId);
+	const int32 TableZone = Table->ZoneId;
+	const FVormekSpawnGroupDef* Group = FindSpawnGroup(Table->Groups, MonsterId);
 	if (!Group)
 	{
 		OutError = Printf("O monstro %d não existe neste mapa.", MonsterId);

@@ -1,10 +1,13 @@
 #include "World/VormekSpawnTables.h"
 
+#include "Core/Paths.h"
 #include "Json/JsonSerializer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -169,4 +172,34 @@ const FVormekSpawnGroupDef* VormekMonster::FindSpawnGroup(
 	const auto Found = std::find_if(Groups.begin(), Groups.end(),
 		[MonsterId](const FVormekSpawnGroupDef& Group) { return Group.MonsterId == MonsterId; });
 	return Found == Groups.end() ? nullptr : &*Found;
+}
+
+std::shared_ptr<const FVormekSpawnTable> VormekMonster::LoadSpawnTable(const std::string& Path)
+{
+	struct FKept
+	{
+		std::string Text;
+		std::shared_ptr<const FVormekSpawnTable> Table;
+	};
+	static std::mutex Mutex;
+	static std::map<std::string, FKept> Kept;
+
+	std::string Text;
+	if (!FFileHelper::LoadFileToString(Text, Path))
+	{
+		return nullptr;
+	}
+	const std::lock_guard<std::mutex> Lock(Mutex);
+	const auto Found = Kept.find(Path);
+	if (Found != Kept.end() && Found->second.Text == Text)
+	{
+		return Found->second.Table;
+	}
+	auto Table = std::make_shared<FVormekSpawnTable>();
+	if (!ParseSpawnTable(Text, Table->Groups, &Table->ZoneId))
+	{
+		return nullptr;
+	}
+	Kept[Path] = FKept{std::move(Text), Table};
+	return Table;
 }

@@ -2,13 +2,14 @@
 
 // A zone's spawn table ("Terrain/<map name>Spawns.json"): its monster groups with model, identity,
 // statistics, rewards, respawn delay, chase speed, blocked navigation flags and spawn points. The
-// table is read from disk on every placement and summon; nothing of it is kept between calls.
+// file is read on every placement and summon, but parsed only when its text changed.
 
 #include "Framework/VormekTypes.h"
 
 #include "Core/CoreTypes.h"
 #include "Core/Name.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +41,22 @@ struct FVormekSpawnGroupDef
 	bool operator==(const FVormekSpawnGroupDef&) const = default;
 };
 
+struct FVormekSpawnTable
+{
+	std::vector<FVormekSpawnGroupDef> Groups;
+	int32 ZoneId = 1;
+};
+
 namespace VormekMonster
 {
 // Reads a whole spawn table. On true Groups holds its valid groups (an invalid group is dropped
 // without a word) and OutZoneId, when given, its zone (1 without "zone"); on false (broken JSON,
 // no "spawns" array, an invalid "zone") neither is changed.
 bool ParseSpawnTable(std::string_view Json, std::vector<FVormekSpawnGroupDef>& Groups, int32* OutZoneId = nullptr);
+
+// The table in the file at Path, or null when the file is missing or its table invalid. The last
+// table parsed from each path is kept with its text and reused while the file holds that text.
+std::shared_ptr<const FVormekSpawnTable> LoadSpawnTable(const std::string& Path);
 
 // The first group of MonsterId in file order, or null.
 const FVormekSpawnGroupDef* FindSpawnGroup(const std::vector<FVormekSpawnGroupDef>& Groups, int32 MonsterId);

@@ -70,6 +70,7 @@ void USceneComponent::BeginDestroy()
 	for (USceneComponent* Child : std::vector<USceneComponent*>(AttachChildren))
 	{
 		Child->AttachParent = nullptr;
+		Child->ForgetWorldTransform();
 	}
 	AttachChildren.clear();
 	Super::BeginDestroy();
@@ -115,14 +116,47 @@ FTransform USceneComponent::GetRelativeTransform() const
 
 FTransform USceneComponent::GetComponentTransform() const
 {
+	if (bWorldTransformCached)
+	{
+		return CachedWorldTransform;
+	}
 	const FTransform Relative = GetRelativeTransform();
 	if (!AttachParent)
 	{
+		CachedWorldTransform = Relative;
+		bWorldTransformCached = true;
+		bWorldRotatorCached = false;
 		return Relative;
 	}
-	const FTransform ParentTransform = AttachSocketName.IsNone() ? AttachParent->GetComponentTransform()
-																 : AttachParent->GetSocketTransform(AttachSocketName);
-	return Relative * ParentTransform;
+	if (!AttachSocketName.IsNone())
+	{
+		return Relative * AttachParent->GetSocketTransform(AttachSocketName);
+	}
+	const FTransform World = Relative * AttachParent->GetComponentTransform();
+	// Kept only when the parent's own is (so that nothing above hangs from a socket).
+	if (AttachParent->bWorldTransformCached)
+	{
+		CachedWorldTransform = World;
+		bWorldTransformCached = true;
+		bWorldRotatorCached = false;
+	}
+	return World;
+}
+
+FRotator USceneComponent::GetComponentRotation() const
+{
+	const FTransform World = GetComponentTransform();
+	if (!bWorldTransformCached)
+	{
+		return World.Rotator();
+	}
+	// The conversion from the quaternion is the dear part; kept with the transform.
+	if (!bWorldRotatorCached)
+	{
+		CachedWorldRotator = World.Rotator();
+		bWorldRotatorCached = true;
+	}
+	return CachedWorldRotator;
 }
 
 void USceneComponent::SetWorldTransform(const FTransform& Transform)
@@ -215,7 +249,23 @@ FBox USceneComponent::GetComponentBounds() const
 	return FBox();
 }
 
+void USceneComponent::ForgetWorldTransform()
+{
+	bWorldTransformCached = false;
+	for (USceneComponent* Child : AttachChildren)
+	{
+		Child->ForgetWorldTransform();
+	}
+}
+
 void USceneComponent::PropagateTransformChange()
+{
+	// The whole subtree first: a handler below may ask a child where it is.
+	ForgetWorldTransform();
+	NotifyTransformTree();
+}
+
+void USceneComponent::NotifyTransformTree()
 {
 	OnTransformChanged();
 	if (IsRegistered())
@@ -227,6 +277,6 @@ void USceneComponent::PropagateTransformChange()
 	}
 	for (USceneComponent* Child : AttachChildren)
 	{
-		Child->PropagateTransformChange();
+		Child->NotifyTransformTree();
 	}
 }

@@ -414,18 +414,123 @@ int32 FJsonObject::FindIndex(std::string_view Name) const
 		}
 		return INDEX_NONE;
 	}
-	if (!bIndexValid)
+	if (!bIndexValid && !BuildIndex())
 	{
-		NameIndex.clear();
-		NameIndex.reserve(Values.size());
+		// Never so: the members' names are distinct.
 		for (size_t Index = 0; Index < Values.size(); ++Index)
 		{
-			NameIndex.emplace(Values[Index].first, int32(Index));
+			if (Str::Equals(Values[Index].first, Name))
+			{
+				return int32(Index);
+			}
 		}
-		bIndexValid = true;
+		return INDEX_NONE;
 	}
-	const auto Found = NameIndex.find(Name);
-	return Found == NameIndex.end() ? INDEX_NONE : Found->second;
+	const size_t Mask = NameIndex.size() - 1;
+	for (size_t Place = Str::FCaseInsensitiveHash()(Name) & Mask;; Place = (Place + 1) & Mask)
+	{
+		const int32 Entry = NameIndex[Place];
+		if (Entry == 0)
+		{
+			return INDEX_NONE;
+		}
+		if (Str::Equals(Values[size_t(Entry - 1)].first, Name))
+		{
+			return Entry - 1;
+		}
+	}
+}
+
+bool FJsonObject::BuildIndex() const
+{
+	size_t Size = 64;
+	while (Size < Values.size() * 2)
+	{
+		Size *= 2;
+	}
+	NameIndex.assign(Size, 0);
+	const size_t Mask = Size - 1;
+	for (size_t Index = 0; Index < Values.size(); ++Index)
+	{
+		const std::string& Name = Values[Index].first;
+		size_t Place = Str::FCaseInsensitiveHash()(Name) & Mask;
+		for (; NameIndex[Place] != 0; Place = (Place + 1) & Mask)
+		{
+			if (Str::Equals(Values[size_t(NameIndex[Place] - 1)].first, Name))
+			{
+				NameIndex.clear();
+				bIndexValid = false;
+				return false;
+			}
+		}
+		NameIndex[Place] = int32(Index) + 1;
+	}
+	bIndexValid = true;
+	return true;
+}
+
+void FJsonObject::InsertIntoIndex(int32 Index) const
+{
+	if (size_t(Index + 1) * 2 > NameIndex.size())
+	{
+		// Grown past half full: built again, larger, at the next look-up.
+		bIndexValid = false;
+		NameIndex.clear();
+		return;
+	}
+	const size_t Mask = NameIndex.size() - 1;
+	size_t Place = Str::FCaseInsensitiveHash()(Values[size_t(Index)].first) & Mask;
+	while (NameIndex[Place] != 0)
+	{
+		Place = (Place + 1) & Mask;
+	}
+	NameIndex[Place] = Index + 1;
+}
+
+void FJsonObject::SetFields(std::vector<FMember> Members)
+{
+	if (Values.empty())
+	{
+		// Names are almost always distinct: take the members as they are when they are.
+		bool bDistinct = true;
+		if (Members.size() <= IndexedObjectSize)
+		{
+			for (size_t Index = 1; Index < Members.size() && bDistinct; ++Index)
+			{
+				for (size_t Before = 0; Before < Index; ++Before)
+				{
+					const std::string& A = Members[Before].first;
+					const std::string& B = Members[Index].first;
+					if (A.size() == B.size() && Str::Equals(A, B))
+					{
+						bDistinct = false;
+						break;
+					}
+				}
+			}
+			if (bDistinct)
+			{
+				Values = std::move(Members);
+				bIndexValid = false;
+				NameIndex.clear();
+				return;
+			}
+		}
+		else
+		{
+			Values = std::move(Members);
+			if (BuildIndex())
+			{
+				return;
+			}
+			Members = std::move(Values);
+			Values.clear();
+		}
+	}
+	for (FMember& Member : Members)
+	{
+		SetField(Member.first, std::move(Member.second));
+	}
 }
 
 std::shared_ptr<FJsonValue> FJsonObject::TryGetField(std::string_view Name) const
@@ -453,7 +558,7 @@ void FJsonObject::SetField(std::string_view Name, std::shared_ptr<FJsonValue> Va
 		Values.emplace_back(std::string(Name), std::move(Value));
 		if (bIndexValid)
 		{
-			NameIndex.emplace(Values.back().first, int32(Values.size()) - 1);
+			InsertIntoIndex(int32(Values.size()) - 1);
 		}
 	}
 	else

@@ -7,7 +7,9 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <fmt/format.h>
 #include <map>
 
@@ -17,33 +19,132 @@ namespace
 // hostile text from exhausting the stack when the tree is released.
 constexpr size_t MaxDepth = 512;
 
-// Builds the object model from the reader's events. Numbers always arrive as their tokens.
+// The nodes of one document come from blocks that are let go together, when the last node
+// still held (by anyone) goes: a parse makes thousands of small nodes, and allocating and freeing
+// each on its own was most of the cost of reading.
+class FJsonArena
+{
+public:
+	void AddRef() { Refs.fetch_add(1, std::memory_order_relaxed); }
+	void Release()
+	{
+		if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		{
+			delete this;
+		}
+	}
+	void* Allocate(size_t Size, size_t Align)
+	{
+		size_t Offset = (Used + Align - 1) & ~(Align - 1);
+		if (Blocks.empty() || Offset + Size > BlockSize)
+		{
+			BlockSize = std::max(std::min(BlockSize * 2, MaxBlockSize), Size + Align);
+			Blocks.emplace_back(new std::byte[BlockSize]);
+			Offset = (reinterpret_cast<uintptr_t>(Blocks.back().get()) % Align) == 0 ? 0 : Align;
+		}
+		Used = Offset + Size;
+		return Blocks.back().get() + Offset;
+	}
+
+private:
+	// Below the size that the C library maps from the system afresh each time.
+	static constexpr size_t MaxBlockSize = 64 * 1024;
+	std::atomic<int64> Refs{0};
+	std::vector<std::unique_ptr<std::byte[]>> Blocks;
+	size_t BlockSize = 2048;
+	size_t Used = 0;
+};
+
+template <typename T>
+class TJsonArenaAllocator
+{
+public:
+	using value_type = T;
+	explicit TJsonArenaAllocator(FJsonArena* InArena) : Arena(InArena) { Arena->AddRef(); }
+	TJsonArenaAllocator(const TJsonArenaAllocator& Other) : Arena(Other.Arena) { Arena->AddRef(); }
+	template <typename U>
+	TJsonArenaAllocator(const TJsonArenaAllocator<U>& Other) : Arena(Other.GetArena())
+	{
+		Arena->AddRef();
+	}
+	TJsonArenaAllocator& operator=(const TJsonArenaAllocator&) = delete;
+	~TJsonArenaAllocator() { Arena->Release(); }
+	T* allocate(size_t Count) { return static_cast<T*>(Arena->Allocate(Count * sizeof(T), alignof(T))); }
+	void deallocate(T*, size_t) {}
+	FJsonArena* GetArena() const { return Arena; }
+	template <typename U>
+	bool operator==(const TJsonArenaAllocator<U>& Other) const
+	{
+		return Arena == Other.GetArena();
+	}
+
+private:
+	FJsonArena* Arena;
+};
+
+// Builds the object model from the reader's events. Numbers always arrive as their tokens. The
+// members of an open object (and the elements of an open array) gather on a stack and move into
+// their container at its end, in one piece.
 class FModelBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FModelBuilder>
 {
 public:
-	explicit FModelBuilder(bool bInKeepTokens) : bKeepTokens(bInKeepTokens) {}
+	explicit FModelBuilder(bool bInKeepTokens) : Allocator(new FJsonArena()), bKeepTokens(bInKeepTokens) {}
+	FModelBuilder(const FModelBuilder&) = delete;
+	FModelBuilder& operator=(const FModelBuilder&) = delete;
 
-	bool Null() { return Add(MakeJsonNull()); }
-	bool Bool(bool Value) { return Add(MakeJsonBool(Value)); }
+	template <typename T, typename... ArgTypes>
+	std::shared_ptr<T> Make(ArgTypes&&... Args)
+	{
+		return std::allocate_shared<T>(Allocator, std::forward<ArgTypes>(Args)...);
+	}
+
+	// Up to 15 digits, with or without a minus: exact in a double, the value strtod gives.
+	static bool ParseSmallInteger(std::string_view Token, double& Out)
+	{
+		const bool bNegative = !Token.empty() && Token.front() == '-';
+		const std::string_view Digits = bNegative ? Token.substr(1) : Token;
+		if (Digits.empty() || Digits.size() > 15)
+		{
+			return false;
+		}
+		int64 Value = 0;
+		for (const char C : Digits)
+		{
+			if (C < '0' || C > '9')
+			{
+				return false;
+			}
+			Value = Value * 10 + (C - '0');
+		}
+		Out = bNegative ? -double(Value) : double(Value);
+		return true;
+	}
+
+	bool Null() { return Add(Make<FJsonValueNull>()); }
+	bool Bool(bool Value) { return Add(Make<FJsonValueBoolean>(Value)); }
 	bool RawNumber(const char* Text, rapidjson::SizeType Length, bool)
 	{
 		std::string_view Token(Text, Length);
-		const auto Override = Overrides.find(NumberOrdinal++);
-		if (Override != Overrides.end())
+		if (!Overrides.empty())
 		{
-			Token = Override->second;
+			const auto Override = Overrides.find(NumberOrdinal);
+			if (Override != Overrides.end())
+			{
+				Token = Override->second;
+			}
 		}
-		if (bKeepTokens)
-		{
-			return Add(FJsonValueNumber::FromToken(Token));
-		}
+		++NumberOrdinal;
 		double Value = 0.0;
-		Str::TryParseDouble(Token, Value);
-		return Add(MakeJsonNumber(Value));
+		if (!ParseSmallInteger(Token, Value))
+		{
+			Str::TryParseDouble(Token, Value);
+		}
+		// The reader let through only JSON number tokens.
+		return bKeepTokens ? Add(Make<FJsonValueNumber>(Value, Token)) : Add(Make<FJsonValueNumber>(Value));
 	}
 	bool String(const char* Text, rapidjson::SizeType Length, bool)
 	{
-		return IsWholeUtf8(Text, Length) && Add(MakeJsonString(std::string_view(Text, Length)));
+		return IsWholeUtf8(Text, Length) && Add(Make<FJsonValueString>(std::string(Text, Length)));
 	}
 	bool Key(const char* Text, rapidjson::SizeType Length, bool)
 	{
@@ -56,30 +157,49 @@ public:
 	}
 	bool StartObject()
 	{
-		auto Object = std::make_shared<FJsonObject>();
-		auto Value = MakeJsonObject(Object);
-		if (!Add(Value))
+		auto Object = Make<FJsonObject>();
+		FJsonObject* Raw = Object.get();
+		if (!Add(Make<FJsonValueObject>(std::move(Object))))
 		{
 			return false;
 		}
-		return Push(FFrame{Object, nullptr});
+		return Push(FFrame{Raw, nullptr, Members.size()});
 	}
 	bool EndObject(rapidjson::SizeType)
 	{
+		const FFrame& Top = Stack.back();
+		if (Top.First == 0)
+		{
+			// The outermost open object: its members are the whole stack.
+			Top.Object->SetFields(std::move(Members));
+			Members.clear();
+		}
+		else
+		{
+			Top.Object->SetFields(
+				std::vector<FJsonObject::FMember>(std::make_move_iterator(Members.begin() + std::ptrdiff_t(Top.First)),
+					std::make_move_iterator(Members.end())));
+			Members.resize(Top.First);
+		}
 		Stack.pop_back();
 		return true;
 	}
 	bool StartArray()
 	{
-		auto Value = std::make_shared<FJsonValueArrayValue>(FJsonValueArray());
-		if (!Add(Value))
+		auto Value = Make<FJsonValueArrayValue>(FJsonValueArray());
+		FJsonValueArrayValue* Raw = Value.get();
+		if (!Add(std::move(Value)))
 		{
 			return false;
 		}
-		return Push(FFrame{nullptr, Value.get()});
+		return Push(FFrame{nullptr, Raw, Elements.size()});
 	}
 	bool EndArray(rapidjson::SizeType)
 	{
+		const FFrame& Top = Stack.back();
+		Top.Array->GetMutable().assign(std::make_move_iterator(Elements.begin() + std::ptrdiff_t(Top.First)),
+			std::make_move_iterator(Elements.end()));
+		Elements.resize(Top.First);
 		Stack.pop_back();
 		return true;
 	}
@@ -108,8 +228,10 @@ private:
 
 	struct FFrame
 	{
-		std::shared_ptr<FJsonObject> Object;
+		FJsonObject* Object;
 		FJsonValueArrayValue* Array;
+		// Where its members (or elements) begin on their stack.
+		size_t First;
 	};
 
 	bool Push(FFrame Frame)
@@ -119,7 +241,7 @@ private:
 			bTooDeep = true;
 			return false;
 		}
-		Stack.push_back(std::move(Frame));
+		Stack.push_back(Frame);
 		return true;
 	}
 
@@ -130,22 +252,25 @@ private:
 			Root = std::move(Value);
 			return true;
 		}
-		FFrame& Top = Stack.back();
-		if (Top.Object)
+		if (Stack.back().Object)
 		{
-			Top.Object->SetField(PendingKey, std::move(Value));
+			Members.emplace_back(PendingKey, std::move(Value));
 		}
 		else
 		{
-			Top.Array->GetMutable().push_back(std::move(Value));
+			Elements.push_back(std::move(Value));
 		}
 		return true;
 	}
 
+	// Holds the arena for the parse; each node's own copy holds it afterwards.
+	TJsonArenaAllocator<std::byte> Allocator;
 	bool bKeepTokens;
 	size_t NumberOrdinal = 0;
 	std::string PendingKey;
 	std::vector<FFrame> Stack;
+	std::vector<FJsonObject::FMember> Members;
+	FJsonValueArray Elements;
 };
 
 // The reader refuses numbers beyond the double range; the model reads them as infinity so that
@@ -230,27 +355,27 @@ bool ReadValue(
 		return Reader.Parse<ParseFlags>(Stream, Builder);
 	};
 
-	FModelBuilder Builder(bKeepTokens);
-	rapidjson::ParseResult Result = Parse(Text, Builder);
+	auto Builder = std::make_unique<FModelBuilder>(bKeepTokens);
+	rapidjson::ParseResult Result = Parse(Text, *Builder);
 	std::string Patched;
 	if (Result.Code() == rapidjson::kParseErrorNumberTooBig)
 	{
-		Builder = FModelBuilder(bKeepTokens);
-		Patched = PatchHugeNumbers(Text, Builder.Overrides);
-		Result = Parse(Patched, Builder);
+		Builder = std::make_unique<FModelBuilder>(bKeepTokens);
+		Patched = PatchHugeNumbers(Text, Builder->Overrides);
+		Result = Parse(Patched, *Builder);
 	}
-	if (Result.IsError() || !Builder.Root)
+	if (Result.IsError() || !Builder->Root)
 	{
 		if (OutError)
 		{
-			*OutError = Builder.bTooDeep ? std::string("nesting too deep")
-				: Builder.bLoneSurrogate
+			*OutError = Builder->bTooDeep ? std::string("nesting too deep")
+				: Builder->bLoneSurrogate
 				? Printf("an unpaired surrogate escape before offset %d", int32(Result.Offset()))
 				: Printf("%s at offset %d", rapidjson::GetParseError_En(Result.Code()), int32(Result.Offset()));
 		}
 		return false;
 	}
-	OutValue = std::move(Builder.Root);
+	OutValue = std::move(Builder->Root);
 	return true;
 }
 

@@ -104,6 +104,20 @@ bool UGameNetConnection::QueueMessage(const std::vector<uint8>& Message)
 	return true;
 }
 
+bool UGameNetConnection::QueueMessage(std::vector<uint8>&& Message)
+{
+	if (State >= ENetConnectionState::Closing)
+	{
+		return false;
+	}
+	if (!Channel.QueueMessage(std::move(Message)))
+	{
+		ProtocolError("a message is larger than the limit");
+		return false;
+	}
+	return true;
+}
+
 void UGameNetConnection::Close(const std::string& Reason)
 {
 	CloseWithFailure(ENetworkFailure::FailureReceived, Reason);
@@ -1164,12 +1178,14 @@ void UGameNetDriver::SendRemoteCall(UGameNetConnection* Connection, AActor* Acto
 		UE_LOG(LogNet, Warning, "Net: %s of %s is not sent: the actor does not replicate", Name, Actor->GetName());
 		return;
 	}
+	// Sized once, and handed to the channel as it is.
 	FNetWriter Message;
+	Message.GetMutableBytes().reserve(1 + 5 + 5 + Name.size() + Arguments.size());
 	Message.WriteUInt8(bToServer ? NetMessage::ServerCall : NetMessage::ClientCall);
 	Message.WriteVarUInt(NetId);
 	Message.WriteString(Name);
 	Message.WriteBytes(Arguments.data(), Arguments.size());
-	Connection->QueueMessage(Message.GetBytes());
+	Connection->QueueMessage(std::move(Message.GetMutableBytes()));
 }
 
 void UGameNetDriver::ServerReceiveRemoteCall(UGameNetConnection* Connection, FNetReader& Reader, std::string& OutError)

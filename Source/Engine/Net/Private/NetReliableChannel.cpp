@@ -23,6 +23,20 @@ bool FNetReliableChannel::QueueMessage(const std::vector<uint8>& Message)
 	return true;
 }
 
+bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
+{
+	if (Message.size() > Settings.FragmentBytes || Message.empty())
+	{
+		return QueueMessage(static_cast<const std::vector<uint8>&>(Message));
+	}
+	BytesQueued += Message.size();
+	FFragment Fragment;
+	Fragment.Bytes = std::move(Message);
+	Fragment.bLast = true;
+	Unsent.emplace_back(NextSequence++, std::move(Fragment));
+	return true;
+}
+
 void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads)
 {
 	// Fragments allowed into flight by the window.
@@ -56,7 +70,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		StartPayload(Writer);
 		Writer.WriteVarUInt(Count);
 		Writer.WriteBytes(Body.GetBytes().data(), Body.Num());
-		OutPayloads.push_back(Writer.GetBytes());
+		OutPayloads.push_back(std::move(Writer.GetMutableBytes()));
 		Body.Reset();
 		Count = 0;
 		bAckOwed = false;

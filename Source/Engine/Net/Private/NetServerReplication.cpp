@@ -106,7 +106,7 @@ void UGameNetDriver::UnregisterSlot(uint32 Slot, bool bDestroyOnClients)
 	}
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
-		if (Slot < Connection->Channels.size() && Connection->Channels[Slot].bOpen)
+		if (Connection->Channels[Slot].bOpen)
 		{
 			if (bDestroyOnClients && Connection->State == ENetConnectionState::Joined)
 			{
@@ -114,7 +114,7 @@ void UGameNetDriver::UnregisterSlot(uint32 Slot, bool bDestroyOnClients)
 				Connection->PendingBatch.WriteVarUInt(Info.NetId);
 				++Connection->PendingRecords;
 			}
-			Connection->Channels[Slot] = UGameNetConnection::FActorChannel();
+			Connection->Channels.Remove(Slot);
 		}
 	}
 	SlotOfActor.erase(Info.ActorKey);
@@ -191,11 +191,17 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 	Scratch.Reset();
 	NewOffsets.resize(Info.Properties.size() + 1);
 	FNetArchive Ar(Scratch, this);
+	// Each target once, not once per property.
+	ResolvedTargets.resize(Info.Targets.size());
+	for (size_t Index = 0; Index < Info.Targets.size(); ++Index)
+	{
+		ResolvedTargets[Index] = Info.Targets[Index].Get();
+	}
 	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
 	{
 		NewOffsets[Index] = uint32(Scratch.Num());
 		const FRepProperty& Property = Info.Properties[Index];
-		if (UObject* Target = Info.Targets[Property.Target].Get())
+		if (UObject* Target = ResolvedTargets[Property.Target])
 		{
 			Property.Property->Save(Target, Ar);
 		}
@@ -284,8 +290,14 @@ void UGameNetDriver::OpenChannel(
 		Writer.WriteString(Name);
 	}
 	WriteProperties(Writer, Info, Mask, true, 0);
-	UGameNetConnection::FActorChannel& Channel = Connection->Channels[Slot];
+	UGameNetConnection::FActorChannel& Channel = Connection->Channels.Add(Slot);
 	Channel.bOpen = true;
+	std::vector<uint64>& MaybeOpen = Connection->MaybeOpenSlots;
+	if (MaybeOpen.size() <= Slot / 64)
+	{
+		MaybeOpen.resize(Slot / 64 + 1, 0);
+	}
+	MaybeOpen[Slot / 64] |= uint64(1) << (Slot % 64);
 	Channel.SentMask = Mask;
 	Channel.SentVersion = Info.Version;
 	Channel.LastRelevantTime = Time;
@@ -337,12 +349,21 @@ void UGameNetDriver::UpdateMovementOwnership(FServerActor& Info, AActor* Actor, 
 void UGameNetDriver::ServerReplicate()
 {
 	++PassCounter;
+	PassRecords.Reset();
 	RegisterNewActors();
 
 	// Per actor, once: is it still replicated, who owns it, is it due, where is it.
 	PassActors.clear();
 	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
 	{
+		// The actors and their records are all over memory: fetch a few ahead.
+		if (Slot + 4 < Slots.size())
+		{
+			const FServerActor& Later = Slots[Slot + 4];
+			__builtin_prefetch(&Later);
+			__builtin_prefetch(reinterpret_cast<const char*>(&Later) + 64);
+			__builtin_prefetch(Later.ActorKey);
+		}
 		FServerActor& Info = Slots[Slot];
 		if (Info.NetId == 0)
 		{
@@ -385,6 +406,10 @@ void UGameNetDriver::ServerReplicate()
 		Info.bLastAutonomous = Pass.bAutonomous;
 		PassActors.push_back(Pass);
 	}
+	if (Settings.bUseRelevancyGrid)
+	{
+		BuildRelevancy();
+	}
 
 	// Per connection, over the actors in order: what to open, close and update.
 	for (UGameNetConnection* Connection : ClientConnections)
@@ -419,13 +444,18 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 	{
 		Connection->Channels.resize(Slots.size());
 	}
-	FNetWriter& Batch = Connection->PendingBatch;
 	const bool bFullPass = Connection->bNeedsFullPass;
 	Connection->bNeedsFullPass = false;
+	if (!bFullPass && Settings.bUseRelevancyGrid)
+	{
+		ReplicateNearby(Connection, View);
+		return;
+	}
+	size_t ChannelHint = 0;
 	for (const FPassActor& Pass : PassActors)
 	{
 		// A large world (a join) goes out in several messages rather than one huge one.
-		if (Batch.Num() > MaxBatchBytes)
+		if (Connection->PendingBatch.Num() > MaxBatchBytes)
 		{
 			Connection->FlushPendingBatch();
 		}
@@ -436,69 +466,206 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		UGameNetConnection::FActorChannel& Channel = Connection->Channels[Pass.Slot];
-		const bool bOwned = Pass.Owner == Connection;
-		const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
-		const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
-			(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
+		ReplicatePassActor(Connection, Pass, View, ChannelHint);
+	}
+}
+
+void UGameNetDriver::BuildRelevancy()
+{
+	PassIndexOfSlot.assign(Slots.size(), NoPassActor);
+	DueSlots.assign((Slots.size() + 63) / 64, 0);
+	EverywhereSlots.clear();
+	OwnedSlots.clear();
+	RelevancyGrid.Reset();
+	for (uint32 Index = 0; Index < PassActors.size(); ++Index)
+	{
+		const FPassActor& Pass = PassActors[Index];
+		PassIndexOfSlot[Pass.Slot] = Index;
+		if (Pass.bDue || Pass.bOwnershipChanged)
+		{
+			DueSlots[Pass.Slot / 64] |= uint64(1) << (Pass.Slot % 64);
+		}
+		if (Pass.Owner)
+		{
+			OwnedSlots.emplace_back(Pass.Owner, Pass.Slot);
+		}
+		if (Pass.bAlwaysRelevant)
+		{
+			EverywhereSlots.push_back(Pass.Slot);
+		}
+		else if (!Pass.bOnlyRelevantToOwner)
+		{
+			RelevancyGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
+		}
+	}
+	RelevancyGrid.Build();
+	std::sort(OwnedSlots.begin(), OwnedSlots.end());
+}
+
+// The same records as the scan over every actor: the actors it would act on are those with an
+// open channel and those that are relevant (always, owned or near), so only they are visited, in
+// the scan's order.
+void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVector& View)
+{
+	// Slots registered since the pass began are not in it.
+	const size_t Words = (PassIndexOfSlot.size() + 63) / 64;
+	VisitSlots.assign(Words, 0);
+	const auto Mark = [this](uint32 Slot)
+	{
+		VisitSlots[Slot / 64] |= uint64(1) << (Slot % 64);
+	};
+	std::vector<uint64>& MaybeOpen = Connection->MaybeOpenSlots;
+	for (size_t Word = 0; Word < std::min(Words, MaybeOpen.size()); ++Word)
+	{
+		VisitSlots[Word] = MaybeOpen[Word];
+	}
+	for (const uint32 Slot : EverywhereSlots)
+	{
+		Mark(Slot);
+	}
+	const auto Owned = std::equal_range(OwnedSlots.begin(), OwnedSlots.end(),
+		std::pair<const UGameNetConnection*, uint32>(Connection, 0),
+		[](const auto& A, const auto& B) { return A.first < B.first; });
+	for (auto It = Owned.first; It != Owned.second; ++It)
+	{
+		Mark(It->second);
+	}
+	RelevancyGrid.ForEachRelevant(View, Mark);
+
+	// The actors this pass looks at, in the scan's order: the due ones, those whose owner changed,
+	// and this connection's quarter of the rest (slots that are (PassCounter - SweepOffset) mod 4).
+	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
+	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
+	ConsideredPassActors.clear();
+	for (size_t Word = 0; Word < Words; ++Word)
+	{
+		for (uint64 Bits = VisitSlots[Word] & (DueSlots[Word] | SweepPattern); Bits != 0; Bits &= Bits - 1)
+		{
+			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
+			const uint32 PassIndex = Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
+			if (PassIndex != NoPassActor)
+			{
+				ConsideredPassActors.emplace_back(Slot, PassIndex);
+			}
+		}
+	}
+	// The pass's actors are far apart in memory: fetch a few ahead. (The connection's channels
+	// come in order, side by side.)
+	constexpr size_t Ahead = 8;
+	const size_t Count = ConsideredPassActors.size();
+	for (size_t Index = 0; Index < std::min(Ahead, Count); ++Index)
+	{
+		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
+	}
+	size_t ChannelHint = 0;
+	for (size_t Index = 0; Index < Count; ++Index)
+	{
+		if (Index + Ahead < Count)
+		{
+			__builtin_prefetch(&PassActors[ConsideredPassActors[Index + Ahead].second], 0);
+		}
+		const FPassActor& Pass = PassActors[ConsideredPassActors[Index].second];
+		// The scan looks at the batch's size before each actor; one that it skips does not change it.
+		if (Connection->PendingBatch.Num() > MaxBatchBytes)
+		{
+			Connection->FlushPendingBatch();
+		}
+		ReplicatePassActor(Connection, Pass, View, ChannelHint);
+		// Its channel was just looked at: forget a closed one here rather than touch the others.
+		const size_t Word = Pass.Slot / 64;
+		if (Word < MaybeOpen.size() && !Connection->Channels.Find(Pass.Slot, ChannelHint))
+		{
+			MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+		}
+	}
+	// ... and once more after the last one, where the scan would still look.
+	const bool bScanGoesOn =
+		Count == 0 ? !PassActors.empty() : ConsideredPassActors.back().second + 1 < PassActors.size();
+	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)
+	{
+		Connection->FlushPendingBatch();
+	}
+}
+
+void UGameNetDriver::ReplicatePassActor(
+	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint)
+{
+	FNetWriter& Batch = Connection->PendingBatch;
+	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot, ChannelHint);
+	const bool bOwned = Pass.Owner == Connection;
+	const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
+	const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
+		(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared);
+	if (!Open)
+	{
 		if (bRelevant)
 		{
-			Channel.LastRelevantTime = Time;
-		}
-		if (!Channel.bOpen)
-		{
-			if (bRelevant)
-			{
-				OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
-				++Connection->PendingRecords;
-			}
-			continue;
-		}
-		if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
-		{
-			Batch.WriteUInt8(NetMessage::DestroyRecord);
-			Batch.WriteVarUInt(Pass.NetId);
+			OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
 			++Connection->PendingRecords;
-			Channel = UGameNetConnection::FActorChannel();
-			continue;
 		}
-		if (Mask != Channel.SentMask)
+		return;
+	}
+	UGameNetConnection::FActorChannel& Channel = *Open;
+	if (bRelevant)
+	{
+		Channel.LastRelevantTime = Time;
+	}
+	if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
+	{
+		Batch.WriteUInt8(NetMessage::DestroyRecord);
+		Batch.WriteVarUInt(Pass.NetId);
+		++Connection->PendingRecords;
+		Connection->Channels.Remove(Pass.Slot);
+		return;
+	}
+	if (Mask != Channel.SentMask)
+	{
+		FServerActor& Info = Slots[Pass.Slot];
+		// The connection's view of the actor changed (ownership, possession): the role and
+		// everything its new conditions allow.
+		if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
 		{
-			FServerActor& Info = Slots[Pass.Slot];
-			// The connection's view of the actor changed (ownership, possession): the role and
-			// everything its new conditions allow.
-			if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
-			{
-				Batch.WriteUInt8(NetMessage::RoleRecord);
-				Batch.WriteVarUInt(Info.NetId);
-				Batch.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
-				++Connection->PendingRecords;
-			}
-			if (Info.ComparedInPass != PassCounter)
-			{
-				CompareActor(Info);
-			}
+			Batch.WriteUInt8(NetMessage::RoleRecord);
+			Batch.WriteVarUInt(Info.NetId);
+			Batch.WriteUInt8((Mask & AutonomousBit) ? 1 : 0);
+			++Connection->PendingRecords;
+		}
+		if (Info.ComparedInPass != PassCounter)
+		{
+			CompareActor(Info);
+		}
+		Batch.WriteUInt8(NetMessage::UpdateRecord);
+		Batch.WriteVarUInt(Info.NetId);
+		WriteProperties(Batch, Info, Mask, false, 0);
+		++Connection->PendingRecords;
+		Channel.SentMask = Mask;
+		Channel.SentVersion = Info.Version;
+		return;
+	}
+	if (Pass.bDue && Channel.SentVersion != Pass.Version)
+	{
+		FServerActor& Info = Slots[Pass.Slot];
+		if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
+			Info.RecordSince != Channel.SentVersion)
+		{
+			UpdateRecord.Reset();
+			Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
+			Info.RecordPass = PassCounter;
+			Info.RecordVersion = Info.Version;
+			Info.RecordMask = Mask;
+			Info.RecordSince = Channel.SentVersion;
+			Info.RecordOffset = uint32(PassRecords.Num());
+			Info.RecordSize = uint32(UpdateRecord.Num());
+			PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
+		}
+		if (Info.bRecordHasProperties)
+		{
 			Batch.WriteUInt8(NetMessage::UpdateRecord);
 			Batch.WriteVarUInt(Info.NetId);
-			WriteProperties(Batch, Info, Mask, false, 0);
+			Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
 			++Connection->PendingRecords;
-			Channel.SentMask = Mask;
-			Channel.SentVersion = Info.Version;
-			continue;
 		}
-		if (Pass.bDue && Channel.SentVersion != Pass.Version)
-		{
-			const FServerActor& Info = Slots[Pass.Slot];
-			UpdateRecord.Reset();
-			if (WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0)
-			{
-				Batch.WriteUInt8(NetMessage::UpdateRecord);
-				Batch.WriteVarUInt(Info.NetId);
-				Batch.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
-				++Connection->PendingRecords;
-			}
-			Channel.SentVersion = Info.Version;
-		}
+		Channel.SentVersion = Info.Version;
 	}
 }
 
@@ -513,8 +680,7 @@ double UGameNetDriver::GetAverageOpenChannels() const
 			continue;
 		}
 		++Joined;
-		Open += size_t(std::count_if(Connection->Channels.begin(), Connection->Channels.end(),
-			[](const UGameNetConnection::FActorChannel& Channel) { return Channel.bOpen; }));
+		Open += Connection->Channels.NumOpen();
 	}
 	return Joined ? double(Open) / double(Joined) : 0.0;
 }

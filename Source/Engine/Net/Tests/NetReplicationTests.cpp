@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace NetTest;
 
 namespace
@@ -176,4 +178,111 @@ TEST(NetReplication, ServerTimeKeepsInStep)
 	ASSERT_TRUE(State);
 	EXPECT_TRUE(State->HasServerTime());
 	EXPECT_NEAR(State->GetServerWorldTimeSeconds(), Worlds.ServerWorld->GetTimeSeconds(), 0.05);
+}
+
+namespace
+{
+// A busy zone run once: three players far apart, things of every kind of relevancy coming, going,
+// moving and changing. Returns, step by step, what the server sent each connection and what each
+// client then has.
+std::vector<std::string> RunBusyZone(bool bGrid)
+{
+	FNetDriverSettings Settings;
+	Settings.RelevantTimeoutSeconds = 0.3;
+	Settings.bUseRelevancyGrid = bGrid;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		Worlds.AddClient();
+	}
+	EXPECT_TRUE(Worlds.JoinAll());
+	const FVector Places[] = {FVector(0.0, 0.0, 0.0), FVector(15000.0, 0.0, 0.0), FVector(-8000.0, 9000.0, 0.0)};
+	std::vector<APawn*> Pawns;
+	for (size_t Index = 0; Index < Worlds.Clients.size(); ++Index)
+	{
+		APawn* Pawn = Worlds.ServerPawn(Worlds.Clients[Index]);
+		Pawn->SetActorLocation(Places[Index] + FVector(0.0, 0.0, Pawn->GetActorLocation().Z));
+		Pawns.push_back(Pawn);
+	}
+	// Seen from 10,000 and 2,000 units, never, from everywhere by a huge or an endless distance.
+	const float Culls[] = {1.0e8f, 4.0e6f, 0.0f, 1.0e30f, std::numeric_limits<float>::infinity()};
+	FRandomStream Random(5);
+	std::vector<AThing*> Things;
+	const auto Spawn = [&]
+	{
+		const FVector Where((Random.FRand() - 0.5) * 60000.0, (Random.FRand() - 0.5) * 60000.0, 0.0);
+		AThing* Thing = SpawnThing(Worlds.ServerWorld, Where, "Thing");
+		Thing->NetCullDistanceSquared =
+			Culls[Random.RandRange(0, 4) == 4 ? Random.RandRange(2, 4) : Random.RandRange(0, 1)];
+		Thing->NetUpdateFrequency = Random.FRand() < 0.5f ? 30.0f : 5.0f;
+		const int32 Kind = Random.RandRange(0, 9);
+		Thing->bAlwaysRelevant = Kind == 0;
+		Thing->bOnlyRelevantToOwner = Kind == 1;
+		if (Kind <= 2)
+		{
+			Thing->SetOwner(Pawns[size_t(Random.RandRange(0, 2))]);
+		}
+		Things.push_back(Thing);
+	};
+	for (int32 Index = 0; Index < 80; ++Index)
+	{
+		Spawn();
+	}
+	std::vector<std::string> Trace;
+	for (int32 Frame = 0; Frame < 60; ++Frame)
+	{
+		for (int32 Move = 0; Move < 15; ++Move)
+		{
+			AThing* Thing = Things[size_t(Random.RandRange(0, int32(Things.size()) - 1))];
+			if (!IsValid(Thing))
+			{
+				continue;
+			}
+			++Thing->Value;
+			const bool bJump = Random.FRand() < 0.3f;
+			Thing->SetActorLocation(bJump
+					? FVector((Random.FRand() - 0.5) * 60000.0, (Random.FRand() - 0.5) * 60000.0, 0.0)
+					: Thing->GetActorLocation() + FVector(400.0, -300.0, 0.0));
+		}
+		if (Frame % 10 == 5)
+		{
+			Things[size_t(Random.RandRange(0, int32(Things.size()) - 1))]->Destroy();
+			Spawn();
+			// A player walks off: what it saw times out, what is near it now arrives.
+			Pawns[size_t(Frame / 10 % 3)]->AddActorWorldOffset(FVector(3000.0, 2000.0, 0.0));
+		}
+		Worlds.Step();
+		std::string Line;
+		for (UGameNetConnection* Connection : Worlds.Server->GetClientConnections())
+		{
+			Line += std::to_string(Connection->GetBytesSent()) + " ";
+		}
+		for (UGameInstance* Client : Worlds.Clients)
+		{
+			Line += "|";
+			for (AThing* Thing : Things)
+			{
+				AThing* Copy = IsValid(Thing) ? Worlds.CopyOf<AThing>(Client, Thing) : nullptr;
+				Line += Copy ? std::to_string(Copy->Value) : std::string("-");
+				Line += ",";
+			}
+		}
+		Trace.push_back(Line);
+	}
+	return Trace;
+}
+} // namespace
+
+// The grid only saves the server work: the same bytes reach every connection, step by step.
+TEST(NetReplication, TheRelevancyGridSendsWhatTheFullScanSends)
+{
+	const std::vector<std::string> Scan = RunBusyZone(false);
+	const std::vector<std::string> Grid = RunBusyZone(true);
+	ASSERT_EQ(Scan.size(), Grid.size());
+	for (size_t Frame = 0; Frame < Scan.size(); ++Frame)
+	{
+		ASSERT_EQ(Scan[Frame], Grid[Frame]) << "frame " << Frame;
+	}
+	// The run covers arrivals and departures alike.
+	EXPECT_NE(Scan.front().substr(Scan.front().find('|')), Scan.back().substr(Scan.back().find('|')));
 }

@@ -10,11 +10,13 @@
 #include "World/VormekZones.h"
 
 #include "Core/LogCapture.h"
+#include "Core/Paths.h"
 #include "GameFramework/MeshComponents.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -344,6 +346,35 @@ TEST(WorldSpawnTables, DocumentAndZoneAreAllOrNothing)
 	EXPECT_TRUE(VormekMonster::ParseSpawnTable(R"({"schema_version": 3, "spawns": []})", Groups, &Zone));
 	EXPECT_EQ(Zone, 1);
 	EXPECT_TRUE(VormekMonster::ParseSpawnTable(R"({"zone": 2147483647, "spawns": []})", Groups));
+}
+
+// A zone's table is parsed once and reused while its file keeps the text; a new text is read anew,
+// and a missing or broken file gives no table.
+TEST(WorldSpawnTables, TheTableIsParsedOnceWhileTheFileKeepsItsText)
+{
+	const std::string Dir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/WorldSpawnTables";
+	std::filesystem::create_directories(Dir);
+	const std::string Path = Dir + "/ReusedSpawns.json";
+	const std::string First = R"({"zone": 3, "spawns": [{"asset": "SK_A", "count": 1, "monster": 2001,)"
+							  R"( "points": [[1, 2, 3]]}]})";
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(First, Path));
+	const std::shared_ptr<const FVormekSpawnTable> Table = VormekMonster::LoadSpawnTable(Path);
+	ASSERT_TRUE(Table);
+	EXPECT_EQ(Table->ZoneId, 3);
+	ASSERT_EQ(Table->Groups.size(), 1u);
+	EXPECT_EQ(VormekMonster::LoadSpawnTable(Path), Table);
+
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(R"({"spawns": []})", Path));
+	const std::shared_ptr<const FVormekSpawnTable> Changed = VormekMonster::LoadSpawnTable(Path);
+	ASSERT_TRUE(Changed);
+	EXPECT_EQ(Changed->ZoneId, 1);
+	EXPECT_TRUE(Changed->Groups.empty());
+	EXPECT_EQ(Table->Groups.size(), 1u) << "a table handed out stays as it was";
+
+	ASSERT_TRUE(FFileHelper::SaveStringToFile("{", Path));
+	EXPECT_FALSE(VormekMonster::LoadSpawnTable(Path));
+	std::filesystem::remove(Path);
+	EXPECT_FALSE(VormekMonster::LoadSpawnTable(Path));
 }
 
 TEST(WorldSpawnTables, GroupsKeepTheirRulesOrAreDropped)
