@@ -359,3 +359,352 @@ bool FVormekTanAndJahatiTest::RunTest(const std::string&)
 		VormekSkills::RollSkillDamage(3245, Level, {100, 100}, 12, 0, Stream, History, nullptr, &Immune, 1000), 0);
 	return true;
 }
+
+namespace
+{
+bool IsCastable(const FVormekSkillDef& Skill)
+{
+	return VormekSkills::IsDamageSkill(Skill) || VormekSkills::IsHostileStatusSkill(Skill) ||
+		VormekSkills::IsSpeedBuffSkill(Skill) || VormekSkills::IsImplementedSupportSkill(Skill);
+}
+
+bool IsSupport(const FVormekSkillDef* Skill)
+{
+	return Skill && VormekSkills::IsImplementedSupportSkill(*Skill) && IsCastable(*Skill);
+}
+
+int32 SpeedSkillOf(const AVormekCharacter* Character)
+{
+	return Character->SpeedBuff != 0 ? Character->SpeedBuffSkill : 0;
+}
+} // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekInstantHealTest, "Vormek.Skills.InstantAndPartyHeal", VormekSkillCases::Flags)
+
+bool FVormekInstantHealTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	TestNull("3248 visual-only TARAS is not a playable skill", Catalog.FindSkill(3248));
+	const FVormekSkillDef* Taras = Catalog.FindSkill(3121);
+	TestTrue("3121 playable TARAS is castable",
+		Taras && VormekSkills::IsSpeedBuffSkill(*Taras) && VormekSkills::IsImplementedSkill(*Taras));
+	for (const int32 Id : {3030, 3131, 3211, 3212, 3228})
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		if (!TestNotNull(Printf("skill %d in catalog", Id), Skill))
+		{
+			return false;
+		}
+		TestTrue(Printf("skill %d IsInstantHeal", Id), VormekSkills::IsInstantHealSkill(*Skill));
+		TestFalse(Printf("skill %d not timed heal", Id), VormekSkills::IsHealOverTimeSkill(*Skill));
+		TestTrue(Printf("skill %d IsCastable", Id), IsCastable(*Skill));
+	}
+	const auto Amount = [&](int32 Id, size_t Level)
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		return Skill && Level <= Skill->Levels.size() ? VormekSkills::GetInstantHealAmount(Skill->Levels[Level - 1])
+													  : -1;
+	};
+	TestEqual("MAYAT 3030 lv1", Amount(3030, 1), 300);
+	TestEqual("MAYAT 3030 lv5", Amount(3030, 5), 1200);
+	TestEqual("ROHATI 3131 lv1", Amount(3131, 1), 30);
+	TestEqual("ROHATI 3131 lv10", Amount(3131, 10), 300);
+	TestEqual("ROHATI 3211 lv1 (+10%)", Amount(3211, 1), 110);
+	TestEqual("ROHATI 3211 lv10 (+10%)", Amount(3211, 10), 1100);
+	TestEqual("ROHATI 3228 lv1 (+10%)", Amount(3228, 1), 44);
+	TestEqual("ROHATI 3228 lv10 (+10%)", Amount(3228, 10), 440);
+	TestEqual("ROHATI SUSARUBA 3212 lv1 (+10%)", Amount(3212, 1), 440);
+	TestEqual("ROHATI SUSARUBA 3212 lv5 (+10%)", Amount(3212, 5), 880);
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* V = World.SpawnMember(0, FVector::ZeroVector, 2000, 500);
+	AVormekCharacter* X = World.SpawnMember(2, FVector(1200.0, 0.0, 0.0), 3000, 1000);
+	if (!V || !X)
+	{
+		return false;
+	}
+	V->PartyLeaderName = X->PartyLeaderName = "Lead";
+	Learn(V, {{3030, 5}});
+	SupportCast(V, 3030, X);
+	TestEqual("MAYAT 3030 lv5 heals self +1200", V->Vitals.Health, 1700);
+	TestEqual("MAYAT 3030 target 1 ignores requested ally", X->Vitals.Health, 1000);
+	TestEqual("MAYAT 3030 lv5 TP cost 500", V->Tp.Health, 1500);
+
+	AVormekCharacter* Y = World.SpawnMember(2, FVector::ZeroVector, 3000, 1500);
+	AVormekCharacter* S = World.SpawnMember(3, FVector(500.0, 0.0, 0.0), 3000, 800);
+	if (!Y || !S)
+	{
+		return false;
+	}
+	Y->PartyLeaderName = "Lead";
+	Y->AshramName = "Order";
+	Learn(Y, {{3211, 10}, {3228, 10}, {3212, 5}});
+
+	SupportCast(Y, 3211, X);
+	TestEqual("ROHATI 3211 lv10 heals party ally +1100", X->Vitals.Health, 2100);
+	TestEqual("ROHATI 3211 lv10 on ally leaves caster unchanged", Y->Vitals.Health, 1500);
+	Y->SkillCooldowns.clear();
+	SupportCast(Y, 3211, S);
+	TestEqual("ROHATI 3211 redirects stranger target to self (+1100)", Y->Vitals.Health, 2600);
+	TestEqual("ROHATI 3211 never heals non-ally stranger", S->Vitals.Health, 800);
+
+	Y->Vitals.Health = 2000;
+	Y->SkillCooldowns.clear();
+	SupportCast(Y, 3228);
+	TestEqual("ROHATI 3228 lv10 on self heals +440", Y->Vitals.Health, 2440);
+
+	AVormekCharacter* Z = World.SpawnMember(3, FVector::ZeroVector, 2000, 1000);
+	if (!Z)
+	{
+		return false;
+	}
+	Learn(Z, {{3131, 10}});
+	SupportCast(Z, 3131);
+	TestEqual("ROHATI 3131 lv10 on self heals +300", Z->Vitals.Health, 1300);
+
+	AVormekCharacter* InRange = World.SpawnMember(4, FVector(0.0, -1800.0, 0.0), 3000, 1000);
+	AVormekCharacter* Far = World.SpawnMember(5, FVector(2500.0, 0.0, 0.0), 3000, 1000);
+	AVormekCharacter* OtherZone = World.SpawnMember(6, FVector(100.0, 0.0, 0.0), 3000, 1000);
+	AVormekCharacter* Dead = World.SpawnMember(7, FVector(200.0, 0.0, 0.0), 3000, 0);
+	if (!InRange || !Far || !OtherZone || !Dead)
+	{
+		return false;
+	}
+	InRange->AshramName = "Order";
+	Far->PartyLeaderName = OtherZone->PartyLeaderName = Dead->PartyLeaderName = "Lead";
+	OtherZone->ZoneId = 2;
+
+	Y->Vitals.Health = 1200;
+	X->Vitals.Health = 2500;
+	S->Vitals.Health = 800;
+	SetPool(Y->Tp, 2000, 2000);
+	Y->SkillCooldowns.clear();
+	SupportCast(Y, 3212);
+	TestEqual("SUSARUBA 3212 lv5 heals caster +880", Y->Vitals.Health, 2080);
+	TestEqual("SUSARUBA 3212 lv5 heals party ally capped at MaxHealth", X->Vitals.Health, 3000);
+	TestEqual("SUSARUBA 3212 lv5 heals in-range ashram ally +880", InRange->Vitals.Health, 1880);
+	TestEqual("SUSARUBA 3212 lv5 excludes out-of-range (>20m) ally", Far->Vitals.Health, 1000);
+	TestEqual("SUSARUBA 3212 lv5 excludes stranger", S->Vitals.Health, 800);
+	TestEqual("SUSARUBA 3212 lv5 excludes different zone ally", OtherZone->Vitals.Health, 1000);
+	TestEqual("SUSARUBA 3212 lv5 does not resurrect dead ally", Dead->Vitals.Health, 0);
+	TestEqual("SUSARUBA 3212 lv5 TP cost 160", Y->Tp.Health, 1840);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekDefenseAndBuffTest, "Vormek.Skills.DefenseAndPartyBuffs", VormekSkillCases::Flags)
+
+bool FVormekDefenseAndBuffTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	const auto Holds = [&](int32 Id, bool (*Rule)(const FVormekSkillDef&), bool bSupport)
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		return Skill && Rule(*Skill) && (bSupport ? IsSupport(Skill) : IsCastable(*Skill));
+	};
+	TestTrue("3242 self MANTRA SHIELD IsDefenseBuff", Holds(3242, VormekSkills::IsDefenseBuffSkill, true));
+	TestTrue("3218 party MANTRA SHIELD IsDefenseBuff", Holds(3218, VormekSkills::IsDefenseBuffSkill, true));
+	TestTrue("3208 ally BASATI IsRegenBuff", Holds(3208, VormekSkills::IsRegenBuffSkill, true));
+	TestTrue("3204 party BASATI IsRegenBuff", Holds(3204, VormekSkills::IsRegenBuffSkill, true));
+	TestTrue("3215 party ANDRA ZALA IsSpeedBuff & Support", Holds(3215, VormekSkills::IsSpeedBuffSkill, true));
+	TestTrue("3229 self ANDRA ZALA IsSpeedBuff", Holds(3229, VormekSkills::IsSpeedBuffSkill, false));
+
+	FVormekSkillBook Book;
+	Book.Learned = {{3242, 5}, {3208, 5}};
+	TestEqual("timed MANTRA SHIELD adds 0 permanent PassiveTotal(4330)", Book.SumPassiveEffect(Catalog, 4330, -1), 0);
+	TestEqual("timed BASATI adds 0 permanent PassiveTotal(4410)", Book.SumPassiveEffect(Catalog, 4410, -1), 0);
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* W = World.SpawnMember(0, FVector::ZeroVector, 10000, 10000);
+	if (!W)
+	{
+		return false;
+	}
+	W->EquipmentStats.Defense = 100;
+	Learn(W, {{3002, 10}, {3099, 5}});
+	TestEqual("EffectiveDefense combines 4320 fn1 %, 4320 fn0 and 4330 TANUTRA", W->GetDefense(10.0), 525);
+	const int32 Before = W->Vitals.Health;
+	W->ReceiveDamage(625, 0, 0, 0, nullptr);
+	TestEqual(
+		"ReceiveMonsterSkillHit uses EffectiveDefense (625 * 100 / (100 + 525) = 100)", Before - W->Vitals.Health, 100);
+	LearnMore(W, 3015, 1);
+	TestEqual("KUNDALINA LISING boosts EffectiveHpRegenPerTick", W->GetHpRegenPerTick(10.0), 350);
+
+	AVormekCharacter* E = World.SpawnMember(2, FVector::ZeroVector, 10000, 10000);
+	AVormekCharacter* G = World.SpawnMember(3, FVector(1200.0, 0.0, 0.0), 10000, 10000);
+	AVormekCharacter* H = World.SpawnMember(4, FVector(2500.0, 0.0, 0.0), 10000, 10000);
+	AVormekCharacter* I = World.SpawnMember(5, FVector(300.0, 0.0, 0.0), 10000, 10000);
+	if (!E || !G || !H || !I)
+	{
+		return false;
+	}
+	E->EquipmentStats.Defense = 200;
+	G->EquipmentStats.Defense = H->EquipmentStats.Defense = I->EquipmentStats.Defense = 120;
+	E->PartyLeaderName = G->PartyLeaderName = H->PartyLeaderName = "Lead";
+	Learn(E, {{3242, 5}, {3218, 5}, {3208, 5}, {3204, 5}, {3215, 5}, {3229, 5}, {3298, 5}});
+
+	SupportCast(E, 3242);
+	const double J = E->DefenseBuffStartsAt;
+	TestEqual("MANTRA SHIELD not active before apply", E->GetDefense(J - 0.01), 200);
+	TestEqual("MANTRA SHIELD 3242 lv5 adds +25% defense after apply", E->GetDefense(J), 250);
+	TestEqual("MANTRA SHIELD 3242 expires cleanly", E->GetDefense(E->DefenseBuffEndsAt), 200);
+
+	E->SkillCooldowns.clear();
+	SupportCast(E, 3218);
+	const double K = E->DefenseBuffStartsAt;
+	TestEqual("MANTRA SHIELD 3218 boosts in-range ally +25%", G->GetDefense(K), 150);
+	TestEqual("MANTRA SHIELD 3218 ignores >20m ally", H->GetDefense(K), 120);
+	TestEqual("MANTRA SHIELD 3218 ignores stranger", I->GetDefense(K), 120);
+
+	const int32 B = int32(std::ceil(float(E->Vitals.MaxHealth) * 0.03f));
+	TestEqual("BASATI 3298 lv5 passive adds +120 regen", E->GetHpRegenPerTick(0.0), B + 120);
+
+	E->SkillCooldowns.clear();
+	SupportCast(E, 3204);
+	const double N = E->RegenBuffStartsAt;
+	TestEqual("BASATI 3204 lv5 adds +150 timed regen to Yaksa", E->GetHpRegenPerTick(N), B + 270);
+	TestEqual("BASATI 3204 lv5 adds +150 timed regen to party ally", G->GetHpRegenPerTick(N), B + 150);
+	TestEqual("BASATI 3204 ignores stranger", I->GetHpRegenPerTick(N), B);
+
+	World.SetNow(N + 9.0);
+	G->Vitals.Health = 5000;
+	G->TickRegeneration();
+	TestEqual("Regenerate() heals using EffectiveHpRegenPerTick", G->Vitals.Health, B + 5150);
+
+	E->SkillCooldowns.clear();
+	SupportCast(E, 3215);
+	TestEqual("ANDRA ZALA 3215 sets SpeedBuffSkill on caster", SpeedSkillOf(E), 3215);
+	TestEqual("ANDRA ZALA 3215 sets SpeedBuffSkill on party ally", SpeedSkillOf(G), 3215);
+	TestEqual("ANDRA ZALA 3215 does not buff far ally", SpeedSkillOf(H), 0);
+	TestEqual("ANDRA ZALA 3215 does not buff stranger", SpeedSkillOf(I), 0);
+
+	Learn(H, {{3229, 5}});
+	Cast(H, 3229);
+	TestEqual("ANDRA ZALA 3229 casts self speed buff", SpeedSkillOf(H), 3229);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekPurifyResistMaxHpTpTest, "Vormek.Skills.PurifyResistMaxHpTp", VormekSkillCases::Flags)
+
+bool FVormekPurifyResistMaxHpTpTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	for (const int32 Id : {3213, 3219, 3243, 3316, 3317, 3318, 3241, 3320})
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		if (!TestNotNull(Printf("skill %d in catalog", Id), Skill))
+		{
+			return false;
+		}
+		TestTrue(Printf("skill %d IsSupportSkill", Id), IsSupport(Skill));
+	}
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* P = World.SpawnMember(2, FVector::ZeroVector, 5000, 5000);
+	AVormekCharacter* A2 = World.SpawnMember(3, FVector(800.0, 0.0, 0.0), 5000, 5000);
+	AVormekCharacter* A3 = World.SpawnMember(4, FVector(1500.0, 0.0, 0.0), 5000, 5000);
+	AVormekCharacter* S = World.SpawnMember(5, FVector(400.0, 0.0, 0.0), 5000, 5000);
+	if (!P || !A2 || !A3 || !S)
+	{
+		return false;
+	}
+	P->PartyLeaderName = A2->PartyLeaderName = A3->PartyLeaderName = "Lead";
+	A2->ReceiveDamage(0, 2010, 5000, 0, nullptr);
+	A2->ReceiveDamage(0, 4441, 5000, 3, nullptr);
+	A3->ReceiveDamage(0, 2020, 5000, 0, nullptr);
+	S->ReceiveDamage(0, 2010, 5000, 0, nullptr);
+
+	Learn(P, {{3213, 1}});
+	SupportCast(P, 3213);
+	TestEqual("BISAIYA 3213 lv1 clears stun on ally within 10m", A2->StunEndsAt, 0.0, 1e-4);
+	TestTrue("BISAIYA 3213 lv1 leaves slow intact", A2->SlowEndsAt > 0.0);
+	TestTrue("BISAIYA 3213 lv1 leaves >10m ally untouched", A3->StunEndsAt > 0.0);
+	TestTrue("BISAIYA 3213 never purifies non-ally stranger", S->StunEndsAt > 0.0);
+
+	Learn(P, {{3213, 3}});
+	P->SkillCooldowns.clear();
+	SupportCast(P, 3213);
+	TestEqual("BISAIYA 3213 lv3 clears slow (4441) within 20m", A2->SlowEndsAt, 0.0, 1e-4);
+	TestEqual("BISAIYA 3213 lv3 clears sleep (2020) within 20m", A3->StunEndsAt, 0.0, 1e-4);
+
+	AVormekCharacter* O = World.SpawnMember(0, FVector::ZeroVector, 5000, 5000);
+	if (!O)
+	{
+		return false;
+	}
+	Learn(O, {{3010, 10}});
+	TestEqual("AKATE 3010 lv10 fire/ice/lightning +20", O->GetResistance(4150, 0.0), 20);
+	TestEqual("AKATE 3010 leaves poison 0", O->GetResistance(4180, 0.0), 0);
+
+	LearnMore(P, 3219, 10);
+	P->SkillCooldowns.clear();
+	SupportCast(P, 3219);
+	const double R = P->ResistBuffStartsAt;
+	TestEqual("MANTRA SKIN 3219 lv10 +30 all-resist on party ally", A2->GetResistance(4150, R), 30);
+	TestEqual("MANTRA SKIN 3219 +30 ice resist", A2->GetResistance(4160, R), 30);
+	TestEqual("MANTRA SKIN 3219 ignores stranger", S->GetResistance(4150, R), 0);
+
+	AVormekCharacter* Q = World.SpawnMember(6, FVector(500.0, 0.0, 0.0), 5000, 5000);
+	if (!Q)
+	{
+		return false;
+	}
+	Q->PartyLeaderName = "Lead";
+	Learn(Q, {{3316, 10}, {3317, 10}, {3318, 10}});
+	SupportCast(Q, 3316, P);
+	TestEqual("AUGNI GUNA 3316 lv10 grants +30 fire resist to ally", P->GetResistance(4150, P->ResistBuffStartsAt), 30);
+	SupportCast(Q, 3317);
+	TestEqual(
+		"HIMA GUNA 3317 lv10 redirects +30 ice resist to self", Q->GetResistance(4160, Q->ResistBuffStartsAt), 30);
+
+	LearnMore(P, 3241, 5);
+	P->SkillCooldowns.clear();
+	const int32 M1 = P->GetMaxHp();
+	SetPool(P->Vitals, M1, M1);
+	const int32 M2 = A2->GetMaxHp();
+	SetPool(A2->Vitals, M2, M2);
+	SupportCast(P, 3241);
+	World.SetNow(P->MaxHpBuffStartsAt);
+	P->Tick(0.1f);
+	A2->Tick(0.1f);
+	TestEqual("KAODARI 3241 lv5 raises caster MaxHealth by +30% + 350", P->Vitals.MaxHealth, M1 * 30 / 100 + M1 + 350);
+	TestEqual(
+		"KAODARI 3241 lv5 raises party ally MaxHealth by +30% + 350", A2->Vitals.MaxHealth, M2 + M2 * 30 / 100 + 350);
+
+	World.SetNow(P->MaxHpBuffEndsAt + 0.1);
+	P->Tick(0.1f);
+	TestEqual("KAODARI 3241 expiry restores caster BaseMaxHp and clamps HP", P->Vitals.MaxHealth, M1);
+	TestTrue("KAODARI 3241 expiry keeps Health <= MaxHealth", P->Vitals.MaxHealth >= P->Vitals.Health);
+
+	LearnMore(Q, 3320, 5);
+	LearnMore(Q, 3213, 1);
+	Q->SkillCooldowns.clear();
+	SupportCast(Q, 3320);
+	const double T = Q->TpCostBuffStartsAt;
+	World.SetNow(T);
+	TestEqual("TRAMA 3320 lv5 reduces TP cost by 12% on caster",
+		VormekCombat::ApplyPercentReduction(100, Q->GetTpCostReductionPercent(T)), 88);
+	TestEqual("TRAMA 3320 lv5 reduces TP cost by 12% on 800cm ally",
+		VormekCombat::ApplyPercentReduction(100, A2->GetTpCostReductionPercent(T)), 88);
+	TestEqual(
+		"TRAMA 3320 excludes stranger", VormekCombat::ApplyPercentReduction(100, S->GetTpCostReductionPercent(T)), 100);
+
+	SetPool(Q->Tp, 500, 500);
+	Q->SkillCooldowns.clear();
+	SupportCast(Q, 3213);
+	TestEqual("TRAMA discount applied when casting skill (80 -> 71 TP)", Q->Tp.Health, 429);
+	return true;
+}
