@@ -708,3 +708,386 @@ bool FVormekPurifyResistMaxHpTpTest::RunTest(const std::string&)
 	TestEqual("TRAMA discount applied when casting skill (80 -> 71 TP)", Q->Tp.Health, 429);
 	return true;
 }
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekCombatBuffAndTpTest, "Vormek.Skills.AttackSpeedSeniyaTarkaParban", VormekSkillCases::Flags)
+
+bool FVormekCombatBuffAndTpTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	const FVormekSkillDef* Tarka = Catalog.FindSkill(3009);
+	const FVormekSkillDef* Jama = Catalog.FindSkill(3328);
+	if (!TestNotNull("3009 TARKA", Tarka) || !TestNotNull("3328 JAMA", Jama))
+	{
+		return false;
+	}
+	const auto HpCost = [](const FVormekSkillDef* Skill, size_t Level)
+	{
+		return Level <= Skill->Levels.size() ? Skill->Levels[Level - 1].Hp : -1;
+	};
+	TestEqual("3009 TARKA lv5 HpCost 500", HpCost(Tarka, 5), 500);
+	TestEqual("3328 JAMA lv5 HpCost 250", HpCost(Jama, 5), 250);
+	const auto Holds = [&](int32 Id, bool (*Rule)(const FVormekSkillDef&))
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		return Skill && Rule(*Skill);
+	};
+	TestTrue(
+		"3009 IsInstantTpRestore", VormekSkills::IsTpRecoverySkill(*Tarka) && VormekSkills::IsImplementedSkill(*Tarka));
+	TestTrue("3328 IsTpRegenBuff", VormekSkills::IsTpRegenBuffSkill(*Jama) && VormekSkills::IsImplementedSkill(*Jama));
+	TestTrue("3214 SCANA PURI IsAttackSpeedBuff", Holds(3214, VormekSkills::IsAttackSpeedBuffSkill));
+	TestTrue("3221 SCANA PURI IsAttackSpeedBuff", Holds(3221, VormekSkills::IsAttackSpeedBuffSkill));
+	TestTrue("3258 SENIYA IsAttackFlatBuff", Holds(3258, VormekSkills::IsAttackFlatBuffSkill));
+	TestTrue("3338 PARBAN IsElementalBuff", Holds(3338, VormekSkills::IsElemBuffSkill));
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* T = World.SpawnMember(0, FVector::ZeroVector, 5000, 5000);
+	if (!T)
+	{
+		return false;
+	}
+	Learn(T, {{3009, 5}});
+	T->Vitals.Health = 500;
+	T->Tp.Health = 0;
+	SupportCast(T, 3009);
+	TestEqual("TARKA refuses fatal cast when HP <= HpCost", T->Vitals.Health, 500);
+	TestEqual("TARKA leaves TP unchanged on rejected HP", T->Tp.Health, 0);
+	T->Vitals.Health = 1500;
+	SupportCast(T, 3009);
+	TestEqual("TARKA lv5 deducts 500 HP", T->Vitals.Health, 1000);
+	TestEqual("TARKA lv5 restores 250 TP", T->Tp.Health, 250);
+
+	AVormekCharacter* G = World.SpawnMember(2, FVector::ZeroVector, 5000, 5000);
+	AVormekCharacter* H = World.SpawnMember(3, FVector(1000.0, 0.0, 0.0), 5000, 5000);
+	AVormekCharacter* L = World.SpawnMember(4, FVector(1800.0, 0.0, 0.0), 5000, 5000);
+	AVormekCharacter* M = World.SpawnMember(5, FVector(400.0, 0.0, 0.0), 5000, 5000);
+	if (!G || !H || !L || !M)
+	{
+		return false;
+	}
+	G->PartyLeaderName = H->PartyLeaderName = L->PartyLeaderName = "Lead";
+	Learn(G, {{3299, 1}, {3214, 5}, {3258, 3}});
+
+	FVormekAttributes Effective;
+	H->GetEffectiveAttributes(Effective);
+	const float O = VormekCombat::AttackIntervalFromAttributes(Effective, 1.5f);
+	const float X = std::max(O * 0.8333334f, 0.25f);
+	TestTrue("SCANA PURI 3299 passive (+200) speeds up Yaksa attack interval by 1000/1200",
+		std::abs(G->GetAttackInterval(0.0) - X) <= 0.001f);
+	SupportCast(G, 3214);
+	const double U = G->AttackSpeedBuffStartsAt;
+	TestTrue(
+		"SCANA PURI 3214 party buff (+200) speeds up ally within 20m", std::abs(H->GetAttackInterval(U) - X) <= 0.001f);
+	TestTrue("SCANA PURI 3214 ignores stranger", std::abs(M->GetAttackInterval(U) - O) <= 0.001f);
+
+	H->CombatStream.Initialize(555);
+	const int32 B = H->RollAttackDamage();
+	G->SkillCooldowns.clear();
+	SupportCast(G, 3258);
+	const double C = G->AttackFlatBuffStartsAt;
+	TestEqual("SENIYA 3258 lv3 grants +240 flat attack to caster", G->GetAttackFlatBonus(C), 240);
+	TestEqual("SENIYA 3258 lv3 grants +240 flat attack to 10m ally", H->GetAttackFlatBonus(C), 240);
+	TestEqual("SENIYA 3258 lv3 excludes 18m (>15m) ally", L->GetAttackFlatBonus(C), 0);
+	World.SetNow(C);
+	H->CombatStream.Initialize(555);
+	TestEqual("SENIYA +240 flows into RollBlow", H->RollAttackDamage() - B, 240);
+
+	AVormekCharacter* D = World.SpawnMember(6, FVector::ZeroVector, 5000, 5000);
+	if (!D)
+	{
+		return false;
+	}
+	Learn(D, {{3311, 1}, {3328, 5}, {3338, 1}, {3397, 5}, {3315, 1}});
+	const int32 R0 = std::max(1, int32(std::ceil(float(D->Tp.MaxHealth) * 0.03f)));
+	TestEqual("ZANATI ROCA 3311 lv1 adds +15 TP regen", D->GetTpRegenPerTick(true, 0.0), R0 + 15);
+	SupportCast(D, 3328, D);
+	const double I = D->TpRegenBuffStartsAt;
+	TestEqual("JAMA 3328 lv5 spends 250 HP", D->Vitals.Health, 4750);
+	TestEqual("JAMA 3328 lv5 adds +30 TP regen", D->GetTpRegenPerTick(true, I), R0 + 45);
+
+	SetPool(D->Tp, 2000, 2000);
+	D->SkillCooldowns.clear();
+	SupportCast(D, 3338);
+	const double E = D->ElemBuffStartsAt;
+	const double I2 = std::max(E, I);
+	TestEqual(
+		"AGNI SANADA 3397 (+25%) + PARBAN 3338 (+40%) = +65% fire attack", D->GetElementalDamageBonus(4110, I2), 65);
+	const int32 K = R0 + 45;
+	TestEqual("PARBAN 3338 applies -40% TP regen penalty (4431)", D->GetTpRegenPerTick(true, I2), K - K * 40 / 100);
+
+	const FVector ZPlace(300.0, 0.0, 0.0);
+	AVormekMonster* Z = World.SpawnMonster(&ZPlace);
+	if (!Z)
+	{
+		return false;
+	}
+	PlaceMonster(Z, ZPlace);
+	SetPool(Z->Vitals, 50000, 50000);
+	World.SetNow(E);
+	std::erase_if(
+		D->Skills.Learned, [](const FVormekLearnedSkill& Skill) { return Skill.Id == 3397 || Skill.Id == 3338; });
+	D->CombatStream.Initialize(1234);
+	D->ElemBuffStartsAt = D->ElemBuffEndsAt = 0.0;
+	D->ElemBuffFirePercent = 0;
+	Cast(D, 3315, Z);
+	const int32 Q = Z->Vitals.Health;
+	SetPool(Z->Vitals, 50000, 50000);
+	LearnMore(D, 3397, 5);
+	D->SkillCooldowns.clear();
+	D->CombatStream.Initialize(1234);
+	Cast(D, 3315, Z);
+	TestEqual("AGNI SANADA 3397 +25% scales fire skill 3315 damage cleanly", 50000 - Z->Vitals.Health,
+		(50000 - Q) * 125 / 100);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekDefensiveShieldsTest, "Vormek.Skills.ShieldsReflectAbsorbImmunity", VormekSkillCases::Flags)
+
+bool FVormekDefensiveShieldsTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	for (const int32 Id : {3022, 3031, 3042, 3102, 3145, 3146, 3313, 3330, 3357})
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		if (!TestNotNull(Printf("skill %d in catalog", Id), Skill))
+		{
+			return false;
+		}
+		TestTrue(Printf("skill %d IsSupportSkill", Id), IsSupport(Skill));
+	}
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* S = World.SpawnMember(0, FVector::ZeroVector, 5000, 5000);
+	const FVector MonsterPlace(120.0, 0.0, 0.0);
+	AVormekMonster* Monster = World.SpawnMonster(&MonsterPlace);
+	if (!S || !Monster)
+	{
+		return false;
+	}
+	PlaceMonster(Monster, MonsterPlace);
+	SetPool(Monster->Vitals, 5000, 5000);
+	Learn(S, {{3098, 5}, {3022, 5}, {3096, 5}, {3042, 5}});
+	S->ReceiveDamage(1000, 0, 0, 0, Monster);
+	TestEqual("SAMATE 3098 lv5 absorbs 40% damage (1000 -> 600)", 5000 - S->Vitals.Health, 600);
+	TestEqual("SAVITRI FORCE 3096 lv5 reflects 40% of 600 = 240", 5000 - Monster->Vitals.Health, 240);
+
+	SetPool(S->Vitals, 5000, 5000);
+	SetPool(Monster->Vitals, 5000, 5000);
+	SupportCast(S, 3022);
+	S->SkillCooldowns.clear();
+	SupportCast(S, 3042);
+	World.SetNow(std::max(S->AbsorbBuffStartsAt, S->ReflectBuffStartsAt));
+	S->ReceiveDamage(1000, 0, 0, 0, Monster);
+	TestEqual("SAMATE 3098 + 3022 combine to 80% absorb (1000 -> 200)", 5000 - S->Vitals.Health, 200);
+	TestEqual("SAVITRI 3096 + 3042 combine to 80% reflect (200 -> 160)", 5000 - Monster->Vitals.Health, 160);
+
+	AVormekCharacter* E = World.SpawnMember(3, FVector::ZeroVector, 5000, 5000);
+	if (!E)
+	{
+		return false;
+	}
+	Learn(E, {{3102, 10}, {3145, 1}, {3146, 1}});
+	SupportCast(E, 3102);
+	World.SetNow(World.Now() + 1.0);
+	TestEqual("PARAKA 3102 lv10 grants 1000 EnergyShieldHp", E->EnergyShieldHp, 1000);
+	E->ReceiveDamage(400, 0, 0, 0, nullptr);
+	TestEqual("PARAKA absorbs 400 damage leaving 600 shield", E->EnergyShieldHp, 600);
+	TestEqual("PARAKA keeps HP untouched when shield covers hit", E->Vitals.Health, 5000);
+
+	E->SkillCooldowns.clear();
+	SetPool(E->Tp, 2000, 2000);
+	SupportCast(E, 3145);
+	E->EnergyShieldSkill = 0;
+	E->EnergyShieldHp = 0;
+	SetPool(E->Tp, 1000, 1000);
+	World.SetNow(World.Now() + 1.5);
+	E->ReceiveDamage(1000, 0, 0, 0, nullptr);
+	TestEqual("AJITA 3145 drains 70% damage from TP (1000 -> 300)", E->Tp.Health, 300);
+	TestEqual("AJITA 3145 passes remaining 30% to HP (5000 -> 4700)", E->Vitals.Health, 4700);
+
+	E->SkillCooldowns.clear();
+	SetPool(E->Tp, 1000, 1000);
+	SupportCast(E, 3146);
+	World.SetNow(World.Now() + 1.5);
+	E->ReceiveDamage(2000, 2010, 5000, 0, nullptr);
+	TestEqual("DUSHA 3146 negates 1 full attack and stun", E->Vitals.Health, 4700);
+	TestEqual("DUSHA 3146 stun blocked", E->StunEndsAt, 0.0, 1e-4);
+	TestEqual("DUSHA 3146 charge consumed", E->NullifyHitCharges, 0);
+
+	AVormekCharacter* T = World.SpawnMember(0, FVector::ZeroVector, 5000, 5000);
+	AVormekCharacter* W = World.SpawnMember(6, FVector(800.0, 0.0, 0.0), 5000, 5000);
+	AVormekCharacter* A = World.SpawnMember(6, FVector(400.0, 0.0, 0.0), 5000, 5000);
+	if (!T || !W || !A)
+	{
+		return false;
+	}
+	T->PartyLeaderName = W->PartyLeaderName = "Lead";
+	Learn(T, {{3031, 5}, {3357, 1}, {3313, 1}});
+	World.SetNow(10.0);
+	SupportCast(T, 3031);
+	TestEqual("UMASAMATE 3031 lv5 grants +50% block to party ally within 10m", W->GetBlockChance(12.0), 50);
+	TestEqual("UMASAMATE excludes stranger", A->GetBlockChance(12.0), 0);
+
+	T->SkillCooldowns.clear();
+	SupportCast(T, 3357);
+	World.SetNow(15.0);
+	TestEqual("BARGA 3357 grants 1 nullify charge to party ally", W->NullifyHitCharges, 1);
+	W->ReceiveDamage(1500, 2010, 4000, 0, nullptr);
+	TestEqual("BARGA 3357 protects ally against 1 attack", W->Vitals.Health, 5000);
+	TestEqual("BARGA 3357 keeps stranger unprotected", A->NullifyHitCharges, 0);
+
+	T->SkillCooldowns.clear();
+	SupportCast(T, 3313);
+	const double D = T->InvulnStartsAt;
+	TestTrue("NABAD 3313 active for 6s", T->IsInvulnerable(D) && !T->IsInvulnerable(D + 6.0));
+	World.SetNow(D);
+	T->ReceiveDamage(9999, 2010, 5000, 0, nullptr);
+	TestEqual("NABAD 3313 ignores 9999 damage and stun while active", T->Vitals.Health, 5000);
+	TestEqual("NABAD 3313 keeps stun 0", T->StunEndsAt, 0.0, 1e-4);
+	TestTrue("NABAD 3313 also grants +100 HP regen", T->GetHpRegenPerTick(D) > 99);
+	return true;
+}
+
+namespace
+{
+// The stance cases' member: Heart 250, worn totals recomputed, life full to its maximum.
+AVormekCharacter* SpawnStanceMember(const FSkillWorld& World, int32 ClassId, const FVector& Location)
+{
+	AVormekCharacter* Member = World.SpawnMember(ClassId, Location, 1, 1);
+	if (Member)
+	{
+		Member->Attributes.Heart = 250;
+		RecomputeWorn(Member);
+		SetPool(Member->Vitals, Member->GetMaxHp(), Member->GetMaxHp());
+	}
+	return Member;
+}
+} // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekStancesAndUtilityTest, "Vormek.Skills.StancesPrabaraStealth", VormekSkillCases::Flags)
+
+bool FVormekStancesAndUtilityTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	for (const int32 Id : {3058, 3260, 3032, 3111, 3337, 3103, 3144, 3314})
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		if (!TestNotNull(Printf("skill %d in catalog", Id), Skill))
+		{
+			return false;
+		}
+		TestTrue(Printf("skill %d IsSupportSkill", Id), IsSupport(Skill));
+	}
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* S = SpawnStanceMember(World, 0, FVector::ZeroVector);
+	if (!S)
+	{
+		return false;
+	}
+	const auto EffectiveOf = [](const AVormekCharacter* Character)
+	{
+		FVormekAttributes Effective;
+		Character->GetEffectiveAttributes(Effective);
+		return Effective;
+	};
+	const int32 A0 = S->Vitals.MaxHealth;
+	const int32 M0 = EffectiveOf(S).Muscle;
+	Learn(S, {{3058, 5}, {3032, 5}});
+	SupportCast(S, 3058);
+	World.SetNow(S->KatinStartsAt);
+	S->Tick(0.1f);
+	TestEqual("KATIN 3058 lv5 +175 Muscle", EffectiveOf(S).Muscle, M0 + 175);
+	TestEqual("KATIN 3058 lv5 -200 Heart", EffectiveOf(S).Heart, 50);
+	TestEqual("KATIN 3058 lowers MaxHealth via Heart", S->Vitals.MaxHealth, A0 - 1600);
+	World.SetNow(S->KatinEndsAt + 0.1);
+	S->Tick(0.1f);
+	TestEqual("KATIN 3058 expiry restores MaxHealth", S->Vitals.MaxHealth, A0);
+
+	S->EquipmentStats.Defense = 200;
+	S->CombatStream.Initialize(99);
+	const int32 B = S->RollAttackDamage();
+	const float Wk = WalkSpeed(S);
+	const float Iv = S->GetAttackInterval(World.Now());
+	S->SkillCooldowns.clear();
+	SupportCast(S, 3032);
+	const double K = S->KarmanStartsAt;
+	TestEqual("KARMAN 3032 lv5 +50% defense (200 -> 300)", S->GetDefense(K), 300);
+	TestEqual("KARMAN 3032 adds +25% absorb", S->GetAbsorbPercent(K), 25);
+	TestTrue("KARMAN 3032 slows movement", Wk > WalkSpeed(S));
+	TestTrue("KARMAN 3032 slows attack interval", Iv < S->GetAttackInterval(K));
+	World.SetNow(K);
+	S->CombatStream.Initialize(99);
+	TestEqual("KARMAN 3032 reduces RollBlow by 5%", S->RollAttackDamage(), std::max(B * 95 / 100, 1));
+
+	AVormekCharacter* P = SpawnStanceMember(World, 2, FVector::ZeroVector);
+	if (!P)
+	{
+		return false;
+	}
+	P->PartyLeaderName = "Lead";
+	Learn(P, {{3260, 5}});
+	const int32 H0 = P->Vitals.MaxHealth;
+	SupportCast(P, 3260);
+	World.SetNow(P->AtmaratiStartsAt);
+	P->Tick(0.1f);
+	TestEqual("ATMARATI 3260 lv5 adds +580 flat attack", P->GetAttackFlatBonus(World.Now()), 580);
+	TestEqual("ATMARATI 3260 reduces MaxHealth by 30%", P->Vitals.MaxHealth, std::max(H0 - H0 * 30 / 100, 1));
+
+	AVormekCharacter* U = SpawnStanceMember(World, 3, FVector::ZeroVector);
+	if (!U)
+	{
+		return false;
+	}
+	WearWeapon(U, 4619);
+	Learn(U, {{3111, 3}, {3103, 1}});
+	const float C0 = U->GetAttackInterval(World.Now());
+	SupportCast(U, 3111);
+	World.SetNow(U->RamasStartsAt);
+	U->Tick(0.1f);
+	TestTrue("RAMAS 3111 lv3 speeds attack interval", C0 * 0.7f > U->GetAttackInterval(World.Now()));
+	TestTrue("RAMAS 3111 locks movement (MOVE_None)", MovementMode(U) == MOVE_None);
+	World.SetNow(U->RamasEndsAt + 0.1);
+	U->Tick(0.1f);
+	TestTrue("RAMAS 3111 expiry unlocks walking", MovementMode(U) == MOVE_Walking);
+
+	AVormekCharacter* E = SpawnStanceMember(World, 6, FVector(500.0, 0.0, 0.0));
+	if (!E)
+	{
+		return false;
+	}
+	E->PartyLeaderName = "OtherLead";
+	Learn(E, {{3144, 5}, {3337, 1}});
+	SupportCast(U, 3103);
+	const double G = U->StealthStartsAt;
+	TestTrue("YANKANA 3103 activates stealth", U->IsStealthed(G));
+	TestFalse("Stealthed Asura is hidden from normal stranger", U->IsVisibleTo(E, G));
+	World.SetNow(G);
+	SupportCast(E, 3144);
+	TestTrue("ROKANA 3144 reveals stealthed Asura", U->IsVisibleTo(E, E->SeeInvisStartsAt));
+
+	AVormekCharacter* Hf = SpawnStanceMember(World, 4, FVector(4000.0, 0.0, 0.0));
+	if (!Hf)
+	{
+		return false;
+	}
+	Hf->PartyLeaderName = "OtherLead";
+	E->SkillCooldowns.clear();
+	SupportCast(E, 3337, Hf);
+	TestTrue("PRABARA 3337 pulls distant party ally next to caster", HorizontalDistanceSquared(Hf, E) < 62500.0);
+	return true;
+}
