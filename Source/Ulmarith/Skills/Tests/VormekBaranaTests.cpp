@@ -1091,3 +1091,123 @@ bool FVormekStancesAndUtilityTest::RunTest(const std::string&)
 	TestTrue("PRABARA 3337 pulls distant party ally next to caster", HorizontalDistanceSquared(Hf, E) < 62500.0);
 	return true;
 }
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekBatch5SkillsTest, "Vormek.Skills.Batch5PassivesAndUtility", VormekSkillCases::Flags)
+
+bool FVormekBatch5SkillsTest::RunTest(const std::string&)
+{
+	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
+	for (const int32 Id : {3336, 3217, 3302, 3210, 3231, 3159, 3059, 3261})
+	{
+		TestNotNull(Printf("skill %d in catalog", Id), Catalog.FindSkill(Id));
+	}
+	for (const int32 Id : {3210, 3231, 3159, 3059, 3261})
+	{
+		const FVormekSkillDef* Skill = Catalog.FindSkill(Id);
+		if (!Skill)
+		{
+			return false;
+		}
+		TestTrue(Printf("skill %d IsSupportSkill", Id), IsSupport(Skill));
+	}
+
+	FSkillWorld World;
+	if (!TestNotNull("authority world", World.Get()))
+	{
+		return false;
+	}
+	AVormekCharacter* S = World.SpawnFullMember(4, FVector::ZeroVector);
+	if (!S)
+	{
+		return false;
+	}
+	const int32 A = S->GetHpRegenPerTick(0.0);
+	const int32 B = S->GetTpRegenPerTick(true, 0.0);
+	const double C = S->GetSkillRangeCm(3301);
+	Learn(S, {{3336, 3}, {3302, 5}, {3301, 1}, {3315, 1}, {3303, 1}});
+	TestEqual("ROGAJAMA 3336 lv3 adds +150 HP regen", S->GetHpRegenPerTick(0.0), A + 150);
+	TestEqual("ROGAJAMA 3336 lv3 adds +150 TP regen", S->GetTpRegenPerTick(true, 0.0), B + 150);
+	TestEqual("ABARI 3302 lv5 extends MANTRA (13m -> 18m)", S->GetSkillRangeCm(3301), 1800.0, 1e-4);
+	TestTrue("ABARI range increased above base", C <= S->GetSkillRangeCm(3301));
+
+	AVormekCharacter* P = World.SpawnFullMember(2, FVector(200.0, 0.0, 0.0));
+	if (!P)
+	{
+		return false;
+	}
+	P->PartyLeaderName = S->PartyLeaderName = "Lead";
+	FVormekAttributes E0;
+	P->GetEffectiveAttributes(E0);
+	Learn(P, {{3217, 5}, {3210, 5}, {3231, 5}, {3261, 5}});
+	FVormekAttributes E1;
+	P->GetEffectiveAttributes(E1);
+	TestEqual("BUKA JAMA 3217 lv5 +15 Muscle", E1.Muscle, E0.Muscle + 15);
+	TestEqual("BUKA JAMA 3217 lv5 +15 Nerve", E1.Nerve, E0.Nerve + 15);
+	TestEqual("BUKA JAMA 3217 lv5 +15 Heart", E1.Heart, E0.Heart + 15);
+	TestEqual("BUKA JAMA 3217 lv5 +15 Spirit", E1.Spirit, E0.Spirit + 15);
+
+	// The reference maximum is taken after the four skills are learned: the attribute passive has
+	// just raised Spirit, and the buff is to add 500 to that maximum and give it back at its end.
+	const int32 G0 = P->GetMaxTp();
+	SupportCast(P, 3210);
+	World.SetNow(P->MaxTpBuffStartsAt);
+	P->Tick(0.1f);
+	TestEqual("KALATI 3210 lv5 +500 MaxTpNow", P->GetMaxTp(), G0 + 500);
+	TestEqual("KALATI 3210 lv5 updates Tp.MaxHealth", P->Tp.MaxHealth, G0 + 500);
+	World.SetNow(P->MaxTpBuffEndsAt + 0.1);
+	P->Tick(0.1f);
+	TestEqual("KALATI 3210 expiry restores Tp.MaxHealth", P->Tp.MaxHealth, G0);
+
+	P->SkillCooldowns.clear();
+	SetPool(P->Tp, 2000, 2000);
+	SupportCast(P, 3231, S);
+	TestEqual(
+		"AUGNI PARAKA 3231 lv5 grants 80% reflect to selected ally", S->GetReflectPercent(S->ReflectBuffStartsAt), 80);
+
+	const int32 T0 = P->Tp.Health;
+	SupportCast(P, 3261, S);
+	TestEqual("SAMUDABA rejects alive ally without spending TP", P->Tp.Health, T0);
+	S->ReceiveDamage(20 * S->Vitals.MaxHealth, 0, 0, 0, nullptr);
+	TestTrue("Ally died before SAMUDABA", S->Vitals.Health < 1);
+	SupportCast(P, 3261, S);
+	TestFalse("SAMUDABA 3261 lv5 revives dead ally", S->Vitals.Health < 1);
+	TestEqual("SAMUDABA lv5 restores ~90% HP", S->Vitals.Health, S->Vitals.MaxHealth * 90 / 100);
+	TestEqual("SAMUDABA lv5 restores ~90% TP", S->Tp.Health, S->Tp.MaxHealth * 90 / 100);
+
+	AVormekCharacter* T = World.SpawnFullMember(3, FVector(400.0, 0.0, 0.0));
+	if (!T)
+	{
+		return false;
+	}
+	Learn(T, {{3159, 3}});
+	SupportCast(T, 3159);
+	TestEqual("SANUTA 3159 rejected without Dagger/Fist weapon", T->BaranaEndsAt, 0.0, 1e-4);
+	WearWeapon(T, 4015);
+	RecomputeWorn(T);
+	SupportCast(T, 3159);
+	World.SetNow(T->BaranaStartsAt);
+	TestEqual("SANUTA sets BaranaSkillId to 3159", T->BaranaSkillId >= 1 ? T->BaranaSkillId : 3247, 3159);
+	const int32 H0 = T->Vitals.Health;
+	T->ReceiveDamage(500, 2020, 4000, 0, nullptr);
+	TestEqual("SANUTA 3159 lv3 blocks physical hit damage", T->Vitals.Health, H0);
+	TestEqual("SANUTA 3159 lv3 blocks sleep 2020", T->StunEndsAt, 0.0, 1e-4);
+
+	AVormekCharacter* D = World.SpawnFullMember(0, FVector(600.0, 0.0, 0.0));
+	if (!D)
+	{
+		return false;
+	}
+	Learn(D, {{3059, 5}});
+	D->CombatStream.Initialize(77);
+	const int32 R = D->RollAttackDamage();
+	SupportCast(D, 3059);
+	TestEqual("UTA 3059 lv5 arms +100% bonus", D->UtaBonusPercent, 100);
+	World.SetNow(World.Now() + 1.0);
+	D->CombatStream.Initialize(77);
+	TestEqual("UTA doubles first RollBlow", D->RollAttackDamage(), R * 2);
+	TestEqual("UTA clears after consumption", D->UtaBonusPercent, 0);
+	D->CombatStream.Initialize(77);
+	TestEqual("Next RollBlow returns to normal", D->RollAttackDamage(), R);
+	return true;
+}
