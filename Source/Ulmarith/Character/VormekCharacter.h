@@ -17,6 +17,7 @@
 #include "Net/RemoteFunctions.h"
 #include "Net/Replication.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,55 @@ public:
 	void ApplySpeedBuff(int32 Amount, int32 DurationMs, int32 SkillId);
 	// The Uta bonus percent when it has started by Time, used up; else 0.
 	int32 ConsumeUtaBonus(double Time);
+	// A ranged cast that waits until the owning client has walked within PendingSkillRange of its
+	// monster; the approach step of the input work sends it.
+	int32 PendingSkillId = 0;
+	TWeakObjectPtr<AVormekMonster> PendingSkillTarget;
+	double PendingSkillRange = 0.0;
+
+	// Support skills and timed buffs (Character/VormekCharacterSupport.cpp).
+	// Runs Visit on the caster and on every living ally of its zone within Radius (horizontally);
+	// the number of characters visited.
+	static int32 ForEachAllyInRadius(
+		AVormekCharacter& Caster, double Radius, const std::function<void(AVormekCharacter&)>& Visit);
+	// Itself; else a character of the same zone, alive unless bAllowDead, of its party or Ashram.
+	bool IsAlly(const AVormekCharacter* Other, bool bAllowDead) const;
+	// Stealth hides the character from strangers that have no see-invisible window at Time.
+	bool IsVisibleTo(const AVormekCharacter* Viewer, double Time = -1.0) const;
+	// Clears a stun whose protection bit Mask holds, and a slow for bits 23 or 25 (server).
+	void PurifyStatuses(uint32 Mask);
+	// A dead character comes back with Percent (1..100) of its maxima (server).
+	void Revive(int32 Percent);
+	// One setter per window: the values are kept to their caps and the change is sent.
+	void SetBaranaWindow(double StartsAt, double EndsAt, uint32 Mask, int32 SkillId);
+	void SetTanWindow(double StartsAt, double EndsAt, int32 HealPerTick);
+	void SetDefenseBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent);
+	void SetRegenBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Amount);
+	void SetResistBuffWindow(
+		int32 SkillId, double StartsAt, double EndsAt, int32 Fire, int32 Ice, int32 Lightning, int32 All);
+	void SetMaxHpBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent, int32 Flat);
+	void SetMaxTpBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Amount);
+	void SetTpCostBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent);
+	void SetAttackSpeedBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Amount);
+	void SetAttackFlatBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Amount);
+	void SetTpRegenBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Amount);
+	void SetElemBuffWindow(
+		int32 SkillId, double StartsAt, double EndsAt, int32 Fire, int32 Ice, int32 Lightning, int32 TpRegenCutPercent);
+	void SetReflectBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent);
+	void SetAbsorbBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent);
+	void SetBlockBuffWindow(int32 SkillId, double StartsAt, double EndsAt, int32 Percent);
+	void SetEnergyShield(int32 SkillId, double StartsAt, int32 Hp);
+	void SetManaShield(int32 SkillId, double StartsAt, int32 Percent);
+	void SetNullifyShield(int32 SkillId, double StartsAt, int32 Charges);
+	void SetUtaBonus(int32 SkillId, double StartsAt, int32 Percent);
+	void SetInvulnWindow(double StartsAt, double EndsAt);
+	void SetKatinWindow(double StartsAt, double EndsAt, int32 MuscleBonus, int32 HeartPenalty);
+	void SetAtmaratiWindow(double StartsAt, double EndsAt, int32 AttackBonus, int32 MaxHpCutPercent);
+	void SetKarmanWindow(double StartsAt, double EndsAt, int32 DefensePercent, int32 SlowUnits,
+		int32 AttackSpeedPenalty, int32 DamageCutPercent, int32 AbsorbPercent);
+	void SetRamasWindow(double StartsAt, double EndsAt, int32 AttackSpeedBonus);
+	void SetStealthWindow(double StartsAt, double EndsAt, int32 SpeedPenalty);
+	void SetSeeInvisWindow(int32 SkillId, double StartsAt, double EndsAt);
 
 	// Readers for the HUD.
 	double GetSkillReadyAt(int32 SkillId) const;

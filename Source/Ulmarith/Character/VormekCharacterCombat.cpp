@@ -369,16 +369,8 @@ int32 AVormekCharacter::RollAttackDamage()
 	{
 		Damage = std::max(Damage * std::max(100 - KarmanDamageCutPercent, 1) / 100, 1);
 	}
-	if (UtaBonusPercent > 0 && Now >= UtaStartsAt)
-	{
-		const int32 Bonus = UtaBonusPercent;
-		UtaSkill = 0;
-		UtaStartsAt = 0.0;
-		UtaBonusPercent = 0;
-		ForceNetUpdate();
-		return (Bonus + 100) * Damage / 100;
-	}
-	return Damage;
+	const int32 Bonus = ConsumeUtaBonus(Now);
+	return Bonus > 0 ? (Bonus + 100) * Damage / 100 : Damage;
 }
 
 bool AVormekCharacter::IsCombatReady() const

@@ -414,8 +414,10 @@ void AVormekCharacter::UpdateMovementSpeed()
 	const int32 TribeBit = IsValidClassId(ClassId) ? TribeBits[ClassId] : 0;
 	const int32 Steps = (TribeBit == 8 || TribeBit == 128) ? 4 : 5;
 	const int32 Slow = Now < SlowEndsAt ? SlowUnits : 0;
-	const int32 Karman = IsWindowActive(KarmanStartsAt, KarmanEndsAt, Now) ? KarmanSlowUnits : 0;
-	const int32 Stealth = IsWindowActive(StealthStartsAt, StealthEndsAt, Now) ? StealthSpeedPenalty : 0;
+	// The speed is recomputed when the Karman and Stealth windows are opened and when they end, not
+	// when they start, so their slowness holds from the cast to the end.
+	const int32 Karman = Now < KarmanEndsAt ? KarmanSlowUnits : 0;
+	const int32 Stealth = Now < StealthEndsAt ? StealthSpeedPenalty : 0;
 	const int32 Units = std::max({Slow, Karman, Stealth});
 	const float SlowFactor = Units < 1 ? 1.0f : float(std::max(Steps - Units, 1)) / float(Steps);
 	const int32 ItemSpeed = VormekCombat::SumTimedBuffs(ItemState.Buffs, Now).Speed;

@@ -243,7 +243,25 @@ void AVormekCharacter::UseSkill(int32 SkillId)
 		{
 			ServerSetAttackTarget(nullptr);
 		}
+		if (HorizontalDistanceSquared(Target->Leg.GetPositionAt(GetServerWorldSeconds(this)), GetActorLocation()) >
+			Range * Range)
+		{
+			// The approach step walks in and sends the cast.
+			PendingSkillId = SkillId;
+			PendingSkillTarget = Target;
+			PendingSkillRange = Range;
+			return;
+		}
+		PendingSkillId = 0;
+		PendingSkillTarget = nullptr;
 		FaceTarget(Target);
+	}
+	else
+	{
+		bAttackRequested = true;
+		PendingSkillId = 0;
+		PendingSkillTarget = nullptr;
+		PendingSkillRange = GetAttackReachCm();
 	}
 	ServerCastSkill(SkillId, Target);
 }
@@ -575,30 +593,16 @@ void AVormekCharacter::ServerCastSupportSkill_Implementation(int32 SkillId, AVor
 		ClientShowMessage("Arma incompatível com esta skill");
 		return;
 	}
+	if (VormekSkills::IsReviveSkill(*Skill))
+	{
+		const double Reach = std::max(GetSkillRangeCm(SkillId), 3000.0) + 50.0;
+		if (!TargetPlayer || TargetPlayer->IsActorBeingDestroyed() || TargetPlayer == this ||
+			TargetPlayer->Vitals.Health >= 1 || !IsAlly(TargetPlayer, true) ||
+			HorizontalDistanceSquared(TargetPlayer->GetActorLocation(), GetActorLocation()) > Reach * Reach)
+		{
+			ClientShowMessage("Selecione um aliado caido do grupo no alcance");
+			return;
+		}
+	}
 	ResolveSupportSkill(Catalog, SkillId, *LevelRow, Weapon, TargetPlayer);
-}
-
-void AVormekCharacter::ResolveSupportSkill(const FVormekSkillCatalog& Catalog, int32 SkillId,
-	const FVormekSkillLevelDef& Level, const FVormekItemDef* /*Weapon*/, AVormekCharacter* TargetPlayer)
-{
-	const FVormekSkillDef* Skill = Catalog.FindSkill(SkillId);
-	if (!Skill)
-	{
-		return;
-	}
-	const double Now = GetWorldSeconds();
-	Tp.Health -= VormekCombat::ApplyPercentReduction(Level.Tp, GetTpCostReductionPercent(Now));
-	if (Level.Hp > 0)
-	{
-		Vitals.Health = std::max(1, Vitals.Health - Level.Hp);
-		OnRep_Vitals();
-	}
-	SetCooldown(SkillCooldowns, SkillId, Now + Level.Cd * 0.001);
-	// The support effects themselves are resolved by the support rules; the cast is published.
-	SkillTarget = nullptr;
-	SkillPlayerTarget = TargetPlayer;
-	SkillCast = FIntVector(SkillCast.X + 1, SkillId, Skills.GetSkillLevel(SkillId));
-	OnRep_SkillCast();
-	RecordLastCast(SkillId, nullptr, Now);
-	ForceNetUpdate();
 }

@@ -609,6 +609,23 @@ int32 VormekSkills::GetHealPerTick(const FVormekSkillLevelDef& Level)
 	return SumHealRows(Level, true);
 }
 
+void VormekSkills::FindSkillEffectRow(
+	const FVormekSkillLevelDef& Level, int32 Code, int32 Function, int32& OutValue, int32& OutDurationMs)
+{
+	OutValue = 0;
+	OutDurationMs = 0;
+	for (size_t Row = 0; Row < Level.Effects.size(); ++Row)
+	{
+		const int32 Duration = Level.GetDurationMs(Row);
+		if (Duration < 1 || Level.Effects[Row].Code != Code || (Function >= 0 && Level.GetFunction(Row) != Function))
+		{
+			continue;
+		}
+		OutValue = std::max(OutValue, Level.Effects[Row].Value);
+		OutDurationMs = std::max(OutDurationMs, Duration);
+	}
+}
+
 int32 VormekSkills::GetLevelPower(int32 Level)
 {
 	if (Level < 0 || Level > 200)

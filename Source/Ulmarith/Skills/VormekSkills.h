@@ -143,6 +143,10 @@ int32 GetLifeStealHealing(const FVormekSkillLevelDef& Level, int32 HealthBefore,
 int32 SumHealRows(const FVormekSkillLevelDef& Level, bool bTimed);
 int32 GetInstantHealAmount(const FVormekSkillLevelDef& Level);
 int32 GetHealPerTick(const FVormekSkillLevelDef& Level);
+// Over the level's timed rows (1 ms or more) with Code and Function (any when negative): the largest
+// Value (from 0, so never negative) and the largest duration; both 0 when no row matches.
+void FindSkillEffectRow(
+	const FVormekSkillLevelDef& Level, int32 Code, int32 Function, int32& OutValue, int32& OutDurationMs);
 
 // -1 for a level outside 0..200; L^2 / 39 up to 100, 3L - 45 to 105, 4L - 150 above.
 int32 GetLevelPower(int32 Level);
