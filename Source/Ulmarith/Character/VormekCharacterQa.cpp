@@ -5,6 +5,7 @@
 
 #include "Character/VormekAttributes.h"
 #include "Character/VormekVitals.h"
+#include "Items/VormekDroppedItem.h"
 #include "Skills/VormekSkillJobs.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
@@ -360,6 +361,18 @@ void AVormekCharacter::LogQaState()
 		GetActorLocation().ToString(), FloorComponent ? FloorComponent->GetName() : std::string("None"),
 		Floor.ImpactPoint.Z, int32(Movement->MovementMode), Monsters, Walking);
 
+	int32 Dropped = 0;
+	double NearestDrop = std::numeric_limits<double>::infinity();
+	for (TActorIterator<AVormekDroppedItem> It(World); It; ++It)
+	{
+		++Dropped;
+		NearestDrop = std::min(NearestDrop, FVector::Dist(It->GetActorLocation(), GetActorLocation()));
+	}
+	if (Dropped > 0)
+	{
+		UE_LOG(LogTemp, Display, "Vormek items QA: %d on the ground, nearest at %.0f cm", Dropped, NearestDrop);
+	}
+
 	const APlayerController* Player = Cast<APlayerController>(GetController());
 	if (Player && Player->IsLocalPlayerController())
 	{
@@ -392,5 +405,16 @@ void AVormekCharacter::LogQaState()
 			UE_LOG(LogTemp, Display, "Vormek click QA: nearest monster %s on screen at %.0f,%.0f", Nearest->DisplayName,
 				NearestScreen.X, NearestScreen.Y);
 		}
+	}
+
+	if (const AVormekMonster* Selected = SelectedTarget.Get())
+	{
+		const FVector Here = GetActorLocation();
+		const FVector There = Selected->GetActorLocation();
+		UE_LOG(LogTemp, Display,
+			"Vormek combat QA: target %s %d/%d at %.0f cm, facing %.0f, actor yaw %.0f, attacking %d",
+			Selected->DisplayName, Selected->Vitals.Health, Selected->Vitals.MaxHealth, FVector::Dist2D(Here, There),
+			FMath::RadiansToDegrees(std::atan2(There.Y - Here.Y, There.X - Here.X)), GetActorRotation().Yaw,
+			AttackTarget.IsValid() ? 1 : 0);
 	}
 }
