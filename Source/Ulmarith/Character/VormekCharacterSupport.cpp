@@ -4,6 +4,7 @@
 
 #include "Character/VormekVitals.h"
 #include "Combat/VormekCombat.h"
+#include "Combat/VormekSkillDefense.h"
 #include "Skills/VormekSkills.h"
 
 #include "Core/Format.h"
@@ -40,31 +41,11 @@ int32 Capped(int32 Value, int32 Cap)
 	return Value < 1 ? 0 : std::min(Value, Cap);
 }
 
-// The code of a stun and the protection bit that blocks it.
+// The code of a stun and the protection bit that blocks it: the immunity bits of the skill-defense
+// table.
 bool IsStunProtected(int32 StunCode, uint32 Mask)
 {
-	int32 Bit = -1;
-	switch (StunCode)
-	{
-		case 1:
-			Bit = 0;
-			break;
-		case 2000:
-			Bit = 7;
-			break;
-		case 2010:
-			Bit = 8;
-			break;
-		case 2020:
-			Bit = 9;
-			break;
-		case 4441:
-			Bit = 24;
-			break;
-		default:
-			return false;
-	}
-	return (Mask & (1u << Bit)) != 0;
+	return VormekSkillDefense::IsImmuneTo(Mask, StunCode);
 }
 
 struct FEffectRow
