@@ -6,6 +6,8 @@
 #include "Character/VormekAttributes.h"
 #include "Character/VormekVitals.h"
 #include "Items/VormekDroppedItem.h"
+#include "Items/VormekInventoryComponent.h"
+#include "Items/VormekItems.h"
 #include "Skills/VormekSkillJobs.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
@@ -121,6 +123,30 @@ void AVormekCharacter::RunQaSetup()
 			Gold = QaGold;
 		}
 
+		std::string QaGive;
+		if (Inventory && FParse::Value(CommandLine, "VormekQaGive=", QaGive, false))
+		{
+			int32 Given = 0;
+			for (const std::string& Piece : Str::ParseIntoArray(QaGive, ","))
+			{
+				if (Piece.empty())
+				{
+					continue;
+				}
+				const int32 ItemId = Str::Atoi(Piece);
+				const FVormekItemDef* Item = VormekItems::GetItemCatalog().FindItem(ItemId);
+				Inventory->AddItem(ItemId, 1, Item ? Item->Stack : 1, GetBagCapacity());
+				++Given;
+			}
+			if (FParse::Param(CommandLine, "VormekQaWear"))
+			{
+				for (int32 BagSlot = 0; BagSlot < Given; ++BagSlot)
+				{
+					ServerEquip_Implementation(BagSlot);
+				}
+			}
+		}
+
 		int32 CastSkill = 0;
 		if (FParse::Value(CommandLine, "VormekQaCast=", CastSkill) && CastSkill > 0)
 		{
@@ -138,6 +164,11 @@ void AVormekCharacter::RunQaSetup()
 			if (!Error.empty())
 			{
 				UE_LOG(LogTemp, Display, "Vormek QA cast: learning %d: %s", CastSkill, Error);
+			}
+
+			if (FParse::Param(CommandLine, "VormekQaSpeed"))
+			{
+				ApplySpeedBuff(1, 600000, CastSkill);
 			}
 
 			QaCastSkill = CastSkill;

@@ -102,6 +102,23 @@ TEST_F(FQaHookFixture, JobOverrideOnlyForTheTribesPair)
 	EXPECT_EQ(Learner->QaCastSkill, 3007);
 }
 
+TEST_F(FQaHookFixture, GivenItemsGoToTheBagAndAreWornOnRequest)
+{
+	// A shipped potion and a shipped sword; the speed buff comes with the cast programme.
+	const AVormekCharacter* Character = SpawnWith("-VormekOfflineWorld -VormekQaLevel=40 -VormekQaGive=7001,,4001x "
+												  "-VormekQaWear -VormekQaCast=3007 -VormekQaSpeed");
+	const std::vector<FVormekInventorySlot>& Slots = Character->GetInventorySlots();
+	const auto Holds = [&](int32 Container, int32 ItemId)
+	{
+		return std::any_of(Slots.begin(), Slots.end(),
+			[&](const FVormekInventorySlot& Slot) { return Slot.Container == Container && Slot.ItemId == ItemId; });
+	};
+	EXPECT_TRUE(Holds(int32(EVormekItemContainer::Bag), 7001)) << "a potion is not worn";
+	EXPECT_TRUE(Holds(int32(EVormekItemContainer::Equipment), 4001));
+	EXPECT_EQ(Character->SpeedBuff, 1);
+	EXPECT_EQ(Character->SpeedBuffSkill, 3007);
+}
+
 TEST_F(FQaHookFixture, CastApproachesTheNearestLivingMonsterAndTheReportCountsIt)
 {
 	AVormekMonster* Dead = World->SpawnActor<AVormekMonster>(FVector(400.0, 0.0, 0.0), FRotator::ZeroRotator);
