@@ -9,6 +9,7 @@
 #include "GameFramework/Player.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
+#include "Launch/TestSupport/ChildProcess.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
 
@@ -32,101 +33,23 @@ extern char** environ;
 
 namespace
 {
-uint16 PickFreeUdpPort()
-{
-	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t Length = sizeof(Address);
-	uint16 Port = 0;
-	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-	{
-		Port = ntohs(Address.sin_port);
-	}
-	if (Socket >= 0)
-	{
-		::close(Socket);
-	}
-	return Port;
-}
 
-std::string ReadFile(const std::string& Path)
-{
-	std::ifstream File(Path);
-	std::stringstream Text;
-	Text << File.rdbuf();
-	return Text.str();
-}
-
-// The server process, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+// The server process, which admits anonymous joins.
 class FServerProcess
 {
 public:
 	bool Start(uint16 Port, const std::string& LogPath)
 	{
-		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
-		if (::access(Executable.c_str(), X_OK) != 0)
-		{
-			return false;
-		}
-		const std::string PortArgument = "-Port=" + std::to_string(Port);
-		std::vector<std::string> Arguments = {Executable, "-server", PortArgument, "-NoLogFile", "-RunSeconds=60"};
-		std::vector<char*> Argv;
-		for (std::string& Argument : Arguments)
-		{
-			Argv.push_back(Argument.data());
-		}
-		Argv.push_back(nullptr);
-		std::vector<std::string> Environment = {"VORMEK_ALLOW_ANONYMOUS_JOIN=1"};
-		for (char** Entry = environ; *Entry; ++Entry)
-		{
-			Environment.emplace_back(*Entry);
-		}
-		std::vector<char*> Envp;
-		for (std::string& Entry : Environment)
-		{
-			Envp.push_back(Entry.data());
-		}
-		Envp.push_back(nullptr);
-		posix_spawn_file_actions_t Actions;
-		posix_spawn_file_actions_init(&Actions);
-		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-		posix_spawn_file_actions_destroy(&Actions);
-		return Result == 0;
+		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
+								 "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=60"},
+			{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath);
 	}
 
 	// The exit code after SIGTERM, -1 when it had to be killed.
-	int Stop()
-	{
-		if (Pid <= 0)
-		{
-			return -1;
-		}
-		::kill(Pid, SIGTERM);
-		for (int32 Wait = 0; Wait < 100; ++Wait)
-		{
-			int Status = 0;
-			if (::waitpid(Pid, &Status, WNOHANG) == Pid)
-			{
-				Pid = 0;
-				return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
-		::kill(Pid, SIGKILL);
-		::waitpid(Pid, nullptr, 0);
-		Pid = 0;
-		return -1;
-	}
-
-	~FServerProcess() { Stop(); }
+	int Stop() { return Process.Stop(); }
 
 private:
-	pid_t Pid = 0;
+	FChildProcess Process;
 };
 
 struct FClient
@@ -170,7 +93,7 @@ bool RunUntil(std::vector<FClient>& Clients, const std::function<bool()>& Condit
 
 TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 {
-	const uint16 Port = PickFreeUdpPort();
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
@@ -194,7 +117,7 @@ TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 	}
 	auto ServerLog = [&LogPath]
 	{
-		return ReadFile(LogPath);
+		return ChildProcess::ReadFile(LogPath);
 	};
 	ASSERT_TRUE(RunUntil(
 		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))

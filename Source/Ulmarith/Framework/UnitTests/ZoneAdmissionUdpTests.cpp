@@ -4,6 +4,7 @@
 // on the server (its key fetch is held back), a second client presents the same ticket on a plain
 // connection, as someone who read it off the wire would: it is refused, and the player then joins.
 #include "Framework/VormekGameInstance.h"
+#include "Launch/TestSupport/ChildProcess.h"
 
 #include "Core/Format.h"
 #include "Core/Ticker.h"
@@ -42,98 +43,21 @@ const std::string PersistenceToken = "udp-test-persistence-token-0123456789";
 const std::string AccountToken = "udp-test-account-token";
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
 
-uint16 PickFreeUdpPort()
-{
-	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t Length = sizeof(Address);
-	uint16 Port = 0;
-	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-	{
-		Port = ntohs(Address.sin_port);
-	}
-	if (Socket >= 0)
-	{
-		::close(Socket);
-	}
-	return Port;
-}
-
-std::string ReadFile(const std::string& Path)
-{
-	std::ifstream File(Path);
-	std::stringstream Text;
-	Text << File.rdbuf();
-	return Text.str();
-}
-
-// The zone server process, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+// The zone server process, run without the test's own VORMEK_ settings.
 class FZoneServerProcess
 {
 public:
 	bool Start(uint16 Port, const std::string& BackendUrl, const std::string& LogPath)
 	{
-		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
-		if (::access(Executable.c_str(), X_OK) != 0)
-		{
-			return false;
-		}
-		std::vector<std::string> Arguments = {Executable, "-server", "-Port=" + std::to_string(Port), "-NoLogFile",
-			"-RunSeconds=60", "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp"};
-		std::vector<std::string> Environment = {
-			"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken, "VORMEK_PERSISTENCE_URL=" + BackendUrl};
-		for (char** Entry = environ; *Entry; ++Entry)
-		{
-			if (std::string(*Entry).rfind("VORMEK_", 0) != 0)
-			{
-				Environment.emplace_back(*Entry);
-			}
-		}
-		std::vector<char*> Argv;
-		for (std::string& Argument : Arguments)
-		{
-			Argv.push_back(Argument.data());
-		}
-		Argv.push_back(nullptr);
-		std::vector<char*> Envp;
-		for (std::string& Entry : Environment)
-		{
-			Envp.push_back(Entry.data());
-		}
-		Envp.push_back(nullptr);
-		posix_spawn_file_actions_t Actions;
-		posix_spawn_file_actions_init(&Actions);
-		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-		posix_spawn_file_actions_destroy(&Actions);
-		return Result == 0;
-	}
-
-	~FZoneServerProcess()
-	{
-		if (Pid <= 0)
-		{
-			return;
-		}
-		::kill(Pid, SIGTERM);
-		for (int32 Wait = 0; Wait < 100; ++Wait)
-		{
-			if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
-			{
-				return;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
-		::kill(Pid, SIGKILL);
-		::waitpid(Pid, nullptr, 0);
+		return Process.Start(
+			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=" + std::to_string(Port), "-NoLogFile",
+				"-RunSeconds=60", "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp"},
+			{"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken, "VORMEK_PERSISTENCE_URL=" + BackendUrl}, LogPath,
+			"VORMEK_");
 	}
 
 private:
-	pid_t Pid = 0;
+	FChildProcess Process;
 };
 
 UGameInstance* MakeClient(UClass* Class)
@@ -207,7 +131,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 		});
 	ASSERT_TRUE(Backend.Start());
 
-	const uint16 Port = PickFreeUdpPort();
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
@@ -231,7 +155,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	const std::vector<UGameInstance*> Clients = {Player, Stranger};
 	auto ServerLog = [&LogPath]
 	{
-		return ReadFile(LogPath);
+		return ChildProcess::ReadFile(LogPath);
 	};
 	ASSERT_TRUE(RunUntil(
 		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))

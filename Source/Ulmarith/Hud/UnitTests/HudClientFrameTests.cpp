@@ -5,6 +5,7 @@
 #include "Character/VormekCharacter.h"
 #include "Hud/VormekHUD.h"
 #include "Hud/VormekHUDLayout.h"
+#include "Launch/TestSupport/ChildProcess.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/ImageUtils.h"
@@ -42,33 +43,6 @@ extern char** environ;
 
 namespace
 {
-uint16 PickFreeUdpPort()
-{
-	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t Length = sizeof(Address);
-	uint16 Port = 0;
-	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-	{
-		Port = ntohs(Address.sin_port);
-	}
-	if (Socket >= 0)
-	{
-		::close(Socket);
-	}
-	return Port;
-}
-
-std::string ReadText(const std::string& Path)
-{
-	std::ifstream File(Path);
-	std::stringstream Text;
-	Text << File.rdbuf();
-	return Text.str();
-}
 
 std::vector<uint8> ReadBytes(const std::string& Path)
 {
@@ -76,70 +50,22 @@ std::vector<uint8> ReadBytes(const std::string& Path)
 	return std::vector<uint8>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
-// The zone server, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+// The zone server, which admits anonymous joins.
 class FZoneServer
 {
 public:
 	bool Start(uint16 Port, const std::string& LogPath)
 	{
-		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
-		if (::access(Executable.c_str(), X_OK) != 0)
-		{
-			return false;
-		}
-		std::vector<std::string> Arguments = {Executable, "-server", "-Port=" + std::to_string(Port), "-VormekZone=1",
-			"-NoLogFile", "-RunSeconds=60", "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/HudServer"};
-		std::vector<char*> Argv;
-		for (std::string& Argument : Arguments)
-		{
-			Argv.push_back(Argument.data());
-		}
-		Argv.push_back(nullptr);
-		std::vector<std::string> Environment = {"VORMEK_ALLOW_ANONYMOUS_JOIN=1"};
-		for (char** Entry = environ; *Entry; ++Entry)
-		{
-			Environment.emplace_back(*Entry);
-		}
-		std::vector<char*> Envp;
-		for (std::string& Entry : Environment)
-		{
-			Envp.push_back(Entry.data());
-		}
-		Envp.push_back(nullptr);
-		posix_spawn_file_actions_t Actions;
-		posix_spawn_file_actions_init(&Actions);
-		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-		posix_spawn_file_actions_destroy(&Actions);
-		return Result == 0;
+		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
+								 "-Port=" + std::to_string(Port), "-VormekZone=1", "-NoLogFile", "-RunSeconds=60",
+								 "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/HudServer"},
+			{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath);
 	}
 
-	void Stop()
-	{
-		if (Pid <= 0)
-		{
-			return;
-		}
-		::kill(Pid, SIGTERM);
-		for (int32 Wait = 0; Wait < 100; ++Wait)
-		{
-			if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
-			{
-				Pid = 0;
-				return;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
-		::kill(Pid, SIGKILL);
-		::waitpid(Pid, nullptr, 0);
-		Pid = 0;
-	}
-
-	~FZoneServer() { Stop(); }
+	void Stop() { Process.Stop(); }
 
 private:
-	pid_t Pid = 0;
+	FChildProcess Process;
 };
 
 class FHudClientFrameTest : public ::testing::Test
@@ -229,7 +155,7 @@ int32 Brightness(const FColor& Pixel)
 
 TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 {
-	const uint16 Port = PickFreeUdpPort();
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
@@ -239,8 +165,9 @@ TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	ASSERT_TRUE(RunUntil([&] { return ReadText(LogPath).find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ReadText(LogPath);
+	ASSERT_TRUE(RunUntil(
+		[&] { return ChildProcess::ReadFile(LogPath).find("Net: listening on port") != std::string::npos; }, 20.0))
+		<< ChildProcess::ReadFile(LogPath);
 
 	Controller()->ClientTravel("127.0.0.1:" + std::to_string(Port), ETravelType::TRAVEL_Absolute);
 	ASSERT_TRUE(RunUntil(
@@ -251,13 +178,13 @@ TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 				Player->Vitals.MaxHealth > 0 && Controller()->GetHUD<AVormekHUD>() != nullptr;
 		},
 		20.0))
-		<< ReadText(LogPath);
+		<< ChildProcess::ReadFile(LogPath);
 	AVormekHUD* Hud = Controller()->GetHUD<AVormekHUD>();
 	AVormekCharacter* Player = Character();
 
 	// A request the server refuses comes back as a notice in the message log.
 	Player->ServerLearnSkill(999999);
-	ASSERT_TRUE(RunUntil([&] { return !Hud->MessageLog.empty(); }, 10.0)) << ReadText(LogPath);
+	ASSERT_TRUE(RunUntil([&] { return !Hud->MessageLog.empty(); }, 10.0)) << ChildProcess::ReadFile(LogPath);
 	EXPECT_EQ(Hud->MessageLog.back().Channel, 5);
 
 	DrawFrame();

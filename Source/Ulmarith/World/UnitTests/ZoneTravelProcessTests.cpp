@@ -4,6 +4,7 @@
 // persistence and account services are one loopback HTTP backend in this process.
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekGameInstance.h"
+#include "Launch/TestSupport/ChildProcess.h"
 
 #include "Core/Format.h"
 #include "Core/Ticker.h"
@@ -44,34 +45,6 @@ const char* const AccountToken = "account-access-token";
 const std::string FirstTicket = "Rq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
 const std::string SecondTicket = "Zx9Lm2Qp7Wv4Ns8Kd3Hf6Jb1Tc5Gy0Ra_Ue-Io2Pl3w";
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
-
-uint16 PickFreeUdpPort()
-{
-	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t Length = sizeof(Address);
-	uint16 Port = 0;
-	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-	{
-		Port = ntohs(Address.sin_port);
-	}
-	if (Socket >= 0)
-	{
-		::close(Socket);
-	}
-	return Port;
-}
-
-std::string ReadFile(const std::string& Path)
-{
-	std::ifstream File(Path);
-	std::stringstream Text;
-	Text << File.rdbuf();
-	return Text.str();
-}
 
 // The persistence API (tickets, state, saves) and the account API (join tickets, keys) for
 // character 77. Called on the server's threads.
@@ -143,75 +116,24 @@ private:
 	std::set<std::string> Unused;
 };
 
-// One zone server, stopped with SIGTERM (then SIGKILL) whatever happens to the test.
+// One zone server, run without the test's own VORMEK_ settings.
 class FZoneServerProcess
 {
 public:
 	bool Start(const std::vector<std::string>& Options, const std::string& PersistenceUrl, const std::string& LogPath)
 	{
-		const std::string Executable = std::string(ULMARITH_BINARY_DIR) + "/Ulmarith";
-		if (::access(Executable.c_str(), X_OK) != 0)
-		{
-			return false;
-		}
-		std::vector<std::string> Arguments = {Executable, "-server", "-NoLogFile", "-RunSeconds=60"};
+		std::vector<std::string> Arguments = {
+			std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=60"};
 		Arguments.insert(Arguments.end(), Options.begin(), Options.end());
-		std::vector<char*> Argv;
-		for (std::string& Argument : Arguments)
-		{
-			Argv.push_back(Argument.data());
-		}
-		Argv.push_back(nullptr);
-		std::vector<std::string> Environment = {
-			"VORMEK_PERSISTENCE_URL=" + PersistenceUrl, std::string("VORMEK_PERSISTENCE_TOKEN=") + PersistenceToken};
-		for (char** Entry = environ; *Entry; ++Entry)
-		{
-			const std::string Variable(*Entry);
-			if (Variable.rfind("VORMEK_", 0) != 0)
-			{
-				Environment.push_back(Variable);
-			}
-		}
-		std::vector<char*> Envp;
-		for (std::string& Entry : Environment)
-		{
-			Envp.push_back(Entry.data());
-		}
-		Envp.push_back(nullptr);
-		posix_spawn_file_actions_t Actions;
-		posix_spawn_file_actions_init(&Actions);
-		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		posix_spawn_file_actions_adddup2(&Actions, STDOUT_FILENO, STDERR_FILENO);
-		const int Result = posix_spawn(&Pid, Executable.c_str(), &Actions, nullptr, Argv.data(), Envp.data());
-		posix_spawn_file_actions_destroy(&Actions);
-		return Result == 0;
+		return Process.Start(std::move(Arguments),
+			{"VORMEK_PERSISTENCE_URL=" + PersistenceUrl, std::string("VORMEK_PERSISTENCE_TOKEN=") + PersistenceToken},
+			LogPath, "VORMEK_");
 	}
 
-	void Stop()
-	{
-		if (Pid <= 0)
-		{
-			return;
-		}
-		::kill(Pid, SIGTERM);
-		for (int32 Wait = 0; Wait < 100; ++Wait)
-		{
-			if (::waitpid(Pid, nullptr, WNOHANG) == Pid)
-			{
-				Pid = 0;
-				return;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
-		::kill(Pid, SIGKILL);
-		::waitpid(Pid, nullptr, 0);
-		Pid = 0;
-	}
-
-	~FZoneServerProcess() { Stop(); }
+	void Stop() { Process.Stop(); }
 
 private:
-	pid_t Pid = 0;
+	FChildProcess Process;
 };
 
 // Frames at 60 Hz in real time, with the client's HTTP, until the condition holds or time runs out.
@@ -246,8 +168,8 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 {
 	FLoopbackServices Services;
 	ASSERT_TRUE(Services.Server.Start());
-	const uint16 RovidezPort = PickFreeUdpPort();
-	const uint16 ZevezazoPort = PickFreeUdpPort();
+	const uint16 RovidezPort = ChildProcess::PickFreeUdpPort();
+	const uint16 ZevezazoPort = ChildProcess::PickFreeUdpPort();
 	ASSERT_TRUE(RovidezPort != 0 && ZevezazoPort != 0 && RovidezPort != ZevezazoPort);
 	const std::string Endpoints =
 		Printf("-VormekZoneEndpoints=1=127.0.0.1:%d,2=127.0.0.1:%d", int32(RovidezPort), int32(ZevezazoPort));
@@ -276,12 +198,13 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 	StartGameWorld(Client, NM_Standalone);
 	const auto Logs = [&]
 	{
-		return "Rovidez:\n" + ReadFile(RovidezLog) + "\nZevezazo:\n" + ReadFile(ZevezazoLog);
+		return "Rovidez:\n" + ChildProcess::ReadFile(RovidezLog) + "\nZevezazo:\n" +
+			ChildProcess::ReadFile(ZevezazoLog);
 	};
 	const auto Listening = [&]
 	{
-		return ReadFile(RovidezLog).find("Net: listening on port") != std::string::npos &&
-			ReadFile(ZevezazoLog).find("Net: listening on port") != std::string::npos;
+		return ChildProcess::ReadFile(RovidezLog).find("Net: listening on port") != std::string::npos &&
+			ChildProcess::ReadFile(ZevezazoLog).find("Net: listening on port") != std::string::npos;
 	};
 	ASSERT_TRUE(RunUntil(Client, Listening, 30.0)) << Logs();
 
