@@ -2,13 +2,17 @@
 #include "Character/VormekCharacter.h"
 #include "Character/VormekVitals.h"
 #include "Combat/VormekAccuracy.h"
+#include "Combat/VormekSkillDefense.h"
 #include "Combat/VormekStatus.h"
 #include "Items/VormekInventoryComponent.h"
 #include "Skills/Tests/VormekSkillCaseSetup.h"
+#include "Skills/VormekSkillJobs.h"
 #include "World/VormekMonster.h"
 
 #include "Automation/AutomationTest.h"
 #include "GameFramework/World.h"
+
+#include <cmath>
 
 namespace
 {
@@ -137,6 +141,114 @@ bool FVormekAccuracyActorTest::RunTest(const std::string&)
 	TestTrue("first eligible blow kills a one-health target", Monster->Vitals.Health < 1);
 	TestEqual("no subsequent hit processing after the kill", int32(Monster->HitCount), 1);
 	TestEqual("dead target retains no skill states", int32(Monster->Statuses.size()), 0);
+
+	World->DestroyWorld(false);
+	return true;
+}
+
+namespace
+{
+// Before each cast: full TP, no cooldown, the last cast 3109, a success deck that always
+// succeeds; the monster full at 10000 with a deck of Hits hits and then misses (key 14).
+void ResetSpuraScene(AVormekCharacter* Character, AVormekMonster* Monster, int32 Hits)
+{
+	SetFullVitals(Character->Tp, 1000);
+	Character->SkillCooldowns.clear();
+	Character->LastCastSkill = 3109;
+	Character->SpuraDeck.Entries.assign(100, 1);
+	Character->SpuraDeck.Cursor = 0;
+	Monster->Statuses.clear();
+	SetFullVitals(Monster->Vitals, 10000);
+	Monster->HitCount = 0;
+	Monster->PhysicalSource = nullptr;
+	Monster->JudgmentState.Bags.clear();
+	Monster->JudgmentState.DodgeDeadline = 0.0;
+	FVormekOutcomeBag& Deck = Monster->JudgmentState.Bags[14];
+	Deck.Entries.assign(100, 2);
+	for (int32 Index = 0; Index < Hits; ++Index)
+	{
+		Deck.Entries[size_t(Index)] = 0;
+	}
+	Deck.Cursor = 0;
+}
+} // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekSpuraActorTest, "Vormek.Combat.SpuraActors", VormekSkillCases::Flags)
+bool FVormekSpuraActorTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	if (!TestNotNull("authoritative world", World))
+	{
+		return false;
+	}
+	AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
+	if (!Character || !Monster)
+	{
+		World->DestroyWorld(false);
+		return false;
+	}
+	Character->ClassId = 2;
+	Character->Level = 120;
+	Character->Job = VormekSkillJobs::GetJobBaseId(2);
+	Character->Attributes = MakeBaseAttributes(2);
+	Character->Attributes.Muscle = 0;
+	Character->Skills.Learned = {{3245, 6}};
+	SetFullVitals(Character->Vitals, 1000);
+	TestTrue("original fist equipped", Character->Inventory->ReplaceSlots({{1, 6, 4327, 1, "{}"}}));
+	Character->EquipmentStats.bArmed = true;
+	Character->EquipmentStats.DamageMin = 0;
+	Character->EquipmentStats.DamageMax = 0;
+	Character->SetActorLocation(FVector::ZeroVector);
+	Monster->MonsterId = 2005;
+	Monster->Level = 9;
+	Monster->Leg.From = FVector(100.0, 0.0, 0.0);
+	Monster->Leg.To = FVector(100.0, 0.0, 0.0);
+	Monster->SetActorLocation(FVector(100.0, 0.0, 0.0));
+
+	ResetSpuraScene(Character, Monster, 0);
+	VormekSkillCases::Cast(Character, 3245, Monster);
+	TestEqual("all misses apply no states", int32(Monster->Statuses.size()), 0);
+	TestEqual("all misses consume no proc entries", Character->SpuraDeck.Cursor, 0);
+	TestEqual("misses retain predecessor", Character->LastCastSkill, 3109);
+	TestEqual("original level6 cost70TP", Character->Tp.Health, 930);
+
+	ResetSpuraScene(Character, Monster, 5);
+	VormekSkillCases::Cast(Character, 3245, Monster);
+	TestEqual("five eligible zero-damage hits", int32(Monster->HitCount), 5);
+	TestEqual("five attempts, no sixth final application", Character->SpuraDeck.Cursor, 5);
+	TestEqual("one renewed physical state", int32(Monster->Statuses.size()), 1);
+	if (Monster->Statuses.size() == 1)
+	{
+		FVormekStatus& State = Monster->Statuses[0];
+		TestEqual("actual RPC converts state18 to1", State.Code, 1);
+		const double Now = World->GetTimeSeconds();
+		State.Value = 100;
+		State.Value2 = 100;
+		State.Until = Now;
+		State.LastPhysicalTickMs = int64(std::floor(Now * 1000.0 + 0.5)) - 5000;
+		Monster->PhysicalSource = nullptr;
+		FVormekMonsterDefense Defense;
+		VormekSkillDefense::GetSkillDefenseTable().GetMonsterDefense(2005, 1, 1, Defense);
+		Monster->TickPhysicalStates();
+		TestEqual("actor processes final catch-up with index20 armor even without weak source", Monster->Vitals.Health,
+			10000 - VormekSkillDefense::MitigatePhysicalDamage(Defense, 500, 0));
+		TestEqual("actor removes record after final pulse", int32(Monster->Statuses.size()), 0);
+	}
+
+	ResetSpuraScene(Character, Monster, 2);
+	VormekSkillCases::Cast(Character, 3245, Monster);
+	TestEqual("mixed misses consume only two proc entries", Character->SpuraDeck.Cursor, 2);
+
+	ResetSpuraScene(Character, Monster, 5);
+	SetFullVitals(Monster->Vitals, 1);
+	Monster->bSummoned = true;
+	Character->EquipmentStats.DamageMin = 3;
+	Character->EquipmentStats.DamageMax = 3;
+	VormekSkillCases::Cast(Character, 3245, Monster);
+	TestTrue("early death stops combo", Monster->Vitals.Health < 1);
+	TestEqual("only first blow processed", int32(Monster->HitCount), 1);
+	TestEqual("dead recipient rejects timed applications", Character->SpuraDeck.Cursor, 0);
 
 	World->DestroyWorld(false);
 	return true;
