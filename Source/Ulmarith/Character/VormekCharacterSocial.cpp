@@ -96,8 +96,13 @@ void AVormekCharacter::ClientShowMessage_Implementation(const std::string& Text)
 }
 
 void AVormekCharacter::ClientReceiveMail_Implementation(
-	const std::string& /*FromName*/, const std::string& /*Subject*/, const std::string& /*Body*/)
+	const std::string& FromName, const std::string& Subject, const std::string& Body)
 {
+	const APlayerController* Controller = Cast<APlayerController>(GetController());
+	if (AVormekHUD* Hud = Controller != nullptr ? Controller->GetHUD<AVormekHUD>() : nullptr)
+	{
+		Hud->ReceiveMail(FromName, Subject, Body);
+	}
 }
 
 // ---- Party, chat, mail, Ashram and Union ----

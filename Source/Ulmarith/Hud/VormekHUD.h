@@ -150,6 +150,16 @@ public:
 	// Seconds is the display time a caller asks for; a notice is only a line of the log.
 	void ShowNotice(const std::string& Text, float Seconds);
 	void AddChatLine(uint8 Channel, const std::string& Speaker, const std::string& Text, bool bSentByMe);
+	// A letter from another character: first in the mailbox (at most 40 kept), with a notice.
+	void ReceiveMail(const std::string& From, const std::string& Subject, const std::string& Body);
+	struct FVormekMailLetter
+	{
+		std::string From;
+		std::string Subject;
+		std::string Body;
+	};
+	// Newest first; lives as long as the HUD.
+	std::vector<FVormekMailLetter> Mailbox;
 	// The log lines the chat window shows under the current tab and filters, oldest first.
 	std::vector<const FVormekHudMessage*> CollectVisibleChatLines() const;
 

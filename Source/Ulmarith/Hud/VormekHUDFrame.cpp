@@ -184,6 +184,16 @@ void AVormekHUD::AddHudMessage(const std::string& Text, const FLinearColor& Colo
 	ChatScrollOffset = 0;
 }
 
+void AVormekHUD::ReceiveMail(const std::string& From, const std::string& Subject, const std::string& Body)
+{
+	Mailbox.insert(Mailbox.begin(), {From, Subject.empty() ? std::string("(sem assunto)") : Subject, Body});
+	if (Mailbox.size() > 40)
+	{
+		Mailbox.resize(40);
+	}
+	ShowNotice(Printf("Nova carta de %s: %s", From, Subject), 3.0f);
+}
+
 void AVormekHUD::ShowNotice(const std::string& Text, float /*Seconds*/)
 {
 	AddHudMessage(Text, NoticeColor, SystemChannel);

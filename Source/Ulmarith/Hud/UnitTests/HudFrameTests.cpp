@@ -7,6 +7,8 @@
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
 
+#include "Core/Format.h"
+
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
 #include "GameFramework/Pawn.h"
@@ -105,6 +107,21 @@ TEST_F(FHudFrameTest, DrawsTheInGameFrameOnlyForTheCharacterOfAClient)
 	Controller->Possess(Spectator);
 	DrawFrame();
 	EXPECT_EQ(Recorder.Num(), 0) << "a pawn that is no player character draws nothing";
+}
+
+TEST_F(FHudFrameTest, LettersGoToTheMailboxNewestFirstAndAtMostForty)
+{
+	Character->ClientReceiveMail_Implementation("Deva02", "", "oi");
+	ASSERT_EQ(Hud->Mailbox.size(), 1u);
+	EXPECT_EQ(Hud->Mailbox[0].Subject, "(sem assunto)");
+	EXPECT_EQ(LogTexts().back(), "Nova carta de Deva02: ");
+	for (int32 Letter = 1; Letter <= 40; ++Letter)
+	{
+		Hud->ReceiveMail("Deva02", Printf("Carta %d", Letter), "texto");
+	}
+	ASSERT_EQ(Hud->Mailbox.size(), 40u);
+	EXPECT_EQ(Hud->Mailbox.front().Subject, "Carta 40");
+	EXPECT_EQ(Hud->Mailbox.back().Subject, "Carta 1") << "the 41st letter pushes the oldest out";
 }
 
 TEST_F(FHudFrameTest, HiddenInterfaceLeavesOnlyTheDeathAndLevelTexts)
