@@ -3,6 +3,7 @@
 
 #include "Backend/VormekJoinTicket.h"
 #include "Backend/VormekPersistenceSubsystem.h"
+#include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Framework/VormekGameInstance.h"
 #include "World/VormekPortals.h"
 #include "World/VormekZoneGround.h"
@@ -155,8 +156,18 @@ void AVormekCharacter::ClientTravelToZone_Implementation(const std::string& Addr
 	const std::string Token = Instance ? Instance->AccountAccessToken : std::string();
 	const std::string BaseUrl = Instance ? Instance->AccountApiBaseUrl : std::string();
 	UE_LOG(LogTemp, Display, "Vormek portals: travelling to zone %d at %s (portal %d)", Zone, Address, Target);
+	UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(this);
+	if (Loading)
+	{
+		Loading->BeginLoadingForZone(GetDisplayName(), Zone, CharacterId);
+	}
 	if (CharacterId < 1 || Token.empty() || BaseUrl.empty())
 	{
+		// No ticket is needed: the connection is next.
+		if (Loading)
+		{
+			Loading->AdvanceToConnect();
+		}
 		Controller->ClientTravel(
 			VormekTravelUrl::MakeAnonymousZoneChangeUrl(Address, Target), ETravelType::TRAVEL_Absolute);
 		return;
@@ -179,6 +190,10 @@ void AVormekCharacter::ClientTravelToZone_Implementation(const std::string& Addr
 		{ AVormekCharacter::OnZoneJoinTicketResponse(Travel, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
+		if (Loading)
+		{
+			Loading->FailLoading(NoTicketText);
+		}
 		ReturnToMainMenu(Controller);
 	}
 }
@@ -196,8 +211,16 @@ void AVormekCharacter::OnZoneJoinTicketResponse(
 	if (!bGood)
 	{
 		UE_LOG(LogTemp, Warning, "Vormek portals: no join ticket for the other zone");
+		if (UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(Travel.Instance.Get()))
+		{
+			Loading->FailLoading(NoTicketText);
+		}
 		ReturnToMainMenu(Traveller);
 		return;
+	}
+	if (UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(Travel.Instance.Get()))
+	{
+		Loading->AdvanceToConnect();
 	}
 	if (UVormekGameInstance* Owner = Travel.Instance.Get())
 	{

@@ -2,6 +2,7 @@
 
 #include "Backend/VormekPersistenceSubsystem.h"
 #include "Backend/VormekZoneRules.h"
+#include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Presentation/VormekGraphics.h"
 
 #include "Core/Check.h"
@@ -140,6 +141,11 @@ void UVormekGameInstance::HandleTravelFailure(
 
 void UVormekGameInstance::ReportEntryFailure(UWorld* World)
 {
+	// Outside an entry the loading screen ignores it.
+	if (UVormekLoadingScreenSubsystem* Loading = GetSubsystem<UVormekLoadingScreenSubsystem>())
+	{
+		Loading->FailLoading(PendingFailureText);
+	}
 	ShowEntryFailure(World ? World : GetWorld(), PendingFailureText);
 }
 
