@@ -601,6 +601,8 @@ public:
 	void RunQaCast();
 	void PlaceQaCharacter();
 	void LogQaState();
+	// The fixed camera of "VormekQaCamera=" on a locally controlled character, every frame.
+	void TickQaCamera();
 	int32 QaCastSkill = 0;
 	TWeakObjectPtr<AVormekMonster> QaSummonedMonster;
 	bool bQaSummonAttempted = false;

@@ -128,6 +128,10 @@ void AVormekCharacter::Tick(float DeltaSeconds)
 		StepAutoAttack();
 		TickTradeDistance();
 	}
+	if (IsLocallyControlled())
+	{
+		TickQaCamera();
+	}
 	TickLocomotionClip();
 }
 

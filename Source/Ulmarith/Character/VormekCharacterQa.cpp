@@ -5,6 +5,7 @@
 
 #include "Character/VormekAttributes.h"
 #include "Character/VormekVitals.h"
+#include "Framework/VormekProcessTables.h"
 #include "Items/VormekDroppedItem.h"
 #include "Items/VormekInventoryComponent.h"
 #include "Items/VormekItems.h"
@@ -16,8 +17,10 @@
 #include "Core/CommandLine.h"
 #include "Core/Log.h"
 #include "Core/Str.h"
+#include "GameFramework/CameraComponents.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/CollisionQueryParams.h"
+#include "GameFramework/Controller.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/PrimitiveComponent.h"
 #include "GameFramework/World.h"
@@ -53,6 +56,63 @@ bool IsLivingMonster(const AVormekMonster* Monster)
 	return Monster != nullptr && !Monster->IsActorBeingDestroyed() && Monster->Vitals.Health >= 1;
 }
 } // namespace
+
+namespace
+{
+// "VormekQaCamera=distance,pitch,yaw": exactly three numbers, else the hook stays off.
+struct FVormekQaCamera
+{
+	bool bEnabled = false;
+	float Distance = 0.0f;
+	float Pitch = 0.0f;
+	float Yaw = 0.0f;
+};
+
+FVormekQaCamera ReadQaCamera()
+{
+	FVormekQaCamera Camera;
+	std::string Text;
+	if (!FParse::Value(FCommandLine::Get(), "VormekQaCamera=", Text, false))
+	{
+		return Camera;
+	}
+	const std::vector<std::string> Parts = Str::ParseIntoArray(Text, ",", false);
+	double Values[3] = {0.0, 0.0, 0.0};
+	if (Parts.size() != 3)
+	{
+		return Camera;
+	}
+	for (size_t Index = 0; Index < 3; ++Index)
+	{
+		if (!Str::TryParseDouble(Str::Trim(Parts[Index]), Values[Index]))
+		{
+			return Camera;
+		}
+	}
+	Camera.bEnabled = true;
+	Camera.Distance = float(Values[0]);
+	Camera.Pitch = float(Values[1]);
+	Camera.Yaw = float(Values[2]);
+	return Camera;
+}
+} // namespace
+
+void AVormekCharacter::TickQaCamera()
+{
+	// Read once per process, on the first frame of a locally controlled character.
+	static TVormekProcessTable<FVormekQaCamera> Camera(&ReadQaCamera);
+	const FVormekQaCamera& Setting = Camera.Get();
+	AController* Owner = GetController();
+	if (!Setting.bEnabled || Setting.Distance <= 0.0f || !Owner || !CameraBoom)
+	{
+		return;
+	}
+	CameraBoom->bDoCollisionTest = false;
+	CameraBoom->bUsePawnControlRotation = true;
+	CameraBoom->TargetArmLength = Setting.Distance;
+	CameraBoom->SocketOffset = FVector(0.0, 0.0, CameraHeightForDistance(Setting.Distance));
+	Owner->SetControlRotation(FRotator(Setting.Pitch, GetActorRotation().Yaw + Setting.Yaw, 0.0));
+}
 
 int32 GetQaCastSkillId()
 {

@@ -6,8 +6,12 @@
 #include "World/UnitTests/ZoneTestFloor.h"
 #include "World/VormekMonster.h"
 
+#include "Framework/VormekProcessTables.h"
+
 #include "Core/CommandLine.h"
 #include "Core/LogCapture.h"
+#include "GameFramework/CameraComponents.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +121,34 @@ TEST_F(FQaHookFixture, GivenItemsGoToTheBagAndAreWornOnRequest)
 	EXPECT_TRUE(Holds(int32(EVormekItemContainer::Equipment), 4001));
 	EXPECT_EQ(Character->SpeedBuff, 1);
 	EXPECT_EQ(Character->SpeedBuffSkill, 3007);
+}
+
+TEST_F(FQaHookFixture, TheQaCameraFixesTheBoomOfTheLocalPlayersCharacter)
+{
+	const struct
+	{
+		const char* Value;
+		bool bApplied;
+	} Cases[] = {{"600,-30,45", true}, {"600,-30", false}, {"600,-30,45,1", false}, {"0,-30,45", false}};
+	for (const auto& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Value);
+		VormekProcessTables::ResetAll();
+		AVormekCharacter* Character = SpawnWith(std::string("-VormekQaCamera=") + Case.Value);
+		APlayerController* Player = World->SpawnActor<APlayerController>();
+		Player->SetIsLocalPlayerController(true);
+		Player->Possess(Character);
+		Character->SetActorRotation(FRotator(0.0, 90.0, 0.0));
+		Run(0.05);
+		EXPECT_EQ(Character->CameraBoom->TargetArmLength == 600.0f, Case.bApplied);
+		if (Case.bApplied)
+		{
+			EXPECT_FALSE(Character->CameraBoom->bDoCollisionTest);
+			EXPECT_FLOAT_EQ(float(Character->CameraBoom->SocketOffset.Z), CameraHeightForDistance(600.0f));
+			EXPECT_NEAR(Player->GetControlRotation().Pitch, -30.0, 1e-3);
+			EXPECT_NEAR(Player->GetControlRotation().Yaw, 135.0, 1e-3);
+		}
+	}
 }
 
 TEST_F(FQaHookFixture, CastApproachesTheNearestLivingMonsterAndTheReportCountsIt)
