@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -165,7 +166,12 @@ struct FCombatZone
 		World->GetAuthGameMode()->StartPlay();
 		if (bNetwork)
 		{
-			Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0);
+			// Every bench client comes from the one loopback address, all at once.
+			FNetDriverSettings Settings;
+			Settings.MaxPendingConnections = std::numeric_limits<int32>::max();
+			Settings.MaxPendingConnectionsPerAddress = std::numeric_limits<int32>::max();
+			Settings.MaxConnectionAttemptsPerAddress = std::numeric_limits<int32>::max();
+			Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0, Settings);
 			for (int32 Index = 0; Index < PlayerCount; ++Index)
 			{
 				Clients.push_back(std::make_unique<FAckingClient>(*Network, Server->GetListenPort()));
@@ -339,3 +345,43 @@ BENCHMARK(BM_CombatZoneRulesOnly)
 	->ArgNames({"players", "monsters"})
 	->Unit(benchmark::kMillisecond)
 	->Iterations(150);
+
+// Chat on the same zone of 200 joined players without monsters: one line said by the first player
+// (the normal channel reaches the characters within 5000 units) or shouted to a Union that every
+// player shares (it reaches the whole zone server). Measured: the server's ServerSay body and
+// the tick that sends the lines; counters: receivers and bytes sent per line.
+static void BM_ChatFanOut(benchmark::State& State)
+{
+	FCombatZone Zone(200, 0, true);
+	const bool bShout = State.range(0) != 0;
+	AVormekCharacter* Speaker = Zone.Players.empty() ? nullptr : Zone.Players.front();
+	if (!Speaker)
+	{
+		State.SkipWithError("no joined player");
+		return;
+	}
+	int32 Receivers = 0;
+	for (AVormekCharacter* Player : Zone.Players)
+	{
+		Player->UnionName = "Bench";
+		Receivers +=
+			bShout || FVector::DistSquared(Player->GetActorLocation(), Speaker->GetActorLocation()) <= 25000000.0;
+	}
+	const uint64 BytesBefore = Zone.Server->GetBytesSent();
+	int64 Lines = 0;
+	for (auto _ : State)
+	{
+		// The flood gap is per speaker; each line here is its own.
+		Speaker->LastChatTime = -10.0;
+		Speaker->ServerSay_Implementation(bShout ? "/u todos juntos na praca" : "ola a todos");
+		Zone.World->Tick(TickSeconds);
+		State.PauseTiming();
+		Zone.PumpClients();
+		State.ResumeTiming();
+		++Lines;
+	}
+	State.counters["receivers"] = Receivers;
+	State.counters["bytes_per_line"] =
+		Lines > 0 ? double(Zone.Server->GetBytesSent() - BytesBefore) / double(Lines) : 0.0;
+}
+BENCHMARK(BM_ChatFanOut)->Arg(0)->Arg(1)->ArgName("shout")->Unit(benchmark::kMillisecond)->Iterations(100);

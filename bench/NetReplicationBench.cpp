@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -204,6 +205,10 @@ struct FBenchZone
 		const double ZoneSize = ZoneSizeFor100 * std::sqrt(double(ConnectionCount) / 100.0);
 		FNetDriverSettings Settings;
 		Settings.bUseRelevancyGrid = bGrid;
+		// Every bench client comes from the one loopback address, all at once.
+		Settings.MaxPendingConnections = std::numeric_limits<int32>::max();
+		Settings.MaxPendingConnectionsPerAddress = std::numeric_limits<int32>::max();
+		Settings.MaxConnectionAttemptsPerAddress = std::numeric_limits<int32>::max();
 		Network->SetConditions(0.001, 0.0, 0.0f);
 		Instance = NewObject<UGameInstance>(nullptr,
 			bEncrypted ? UBenchKeyInstance::StaticClass() : UGameInstance::StaticClass(), NAME_None,
