@@ -162,7 +162,7 @@ float AVormekCharacter::GetAttackInterval(double Time) const
 	FVormekAttributes Effective;
 	GetEffectiveAttributes(Effective);
 	const FVormekSkillCatalog& Catalog = VormekSkills::GetSkillCatalog();
-	const float Base = std::max(150.0f / float(std::max(Effective.Nerve, 0) + 100), 0.5f);
+	const float Base = VormekCombat::AttackIntervalFromAttributes(Effective, 1.5f);
 	const int32 Speed = Skills.SumPassiveEffect(Catalog, 4450, 0) +
 		(IsWindowActive(AttackSpeedBuffStartsAt, AttackSpeedBuffEndsAt, Now) ? AttackSpeedBuffAmount : 0) +
 		(IsWindowActive(RamasStartsAt, RamasEndsAt, Now) ? RamasAttackSpeedBonus : 0);
