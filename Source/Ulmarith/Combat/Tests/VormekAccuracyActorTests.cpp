@@ -16,8 +16,9 @@
 
 namespace
 {
-// The monster's deck of row 1 band 4 (key 14): Hits normal outcomes, then misses up to 100.
-void ResetAccuracyScene(AVormekCharacter* Character, AVormekMonster* Monster, int32 Hits)
+// Before each cast: full TP, no cooldown, the last cast 3109; the monster full at 10000 with a
+// deck of row 1 band 4 (key 14) holding Hits landing outcomes (HitOutcome) and then misses.
+void ResetCastScene(AVormekCharacter* Character, AVormekMonster* Monster, int32 Hits, uint8 HitOutcome)
 {
 	SetFullVitals(Character->Tp, 1000);
 	Character->SkillCooldowns.clear();
@@ -26,15 +27,46 @@ void ResetAccuracyScene(AVormekCharacter* Character, AVormekMonster* Monster, in
 	Monster->Statuses.clear();
 	SetFullVitals(Monster->Vitals, 10000);
 	Monster->HitCount = 0;
+	Monster->PhysicalSource = nullptr;
 	Monster->JudgmentState.Bags.clear();
 	Monster->JudgmentState.DodgeDeadline = 0.0;
 	FVormekOutcomeBag& Deck = Monster->JudgmentState.Bags[14];
 	Deck.Entries.assign(100, 2);
 	for (int32 Index = 0; Index < Hits; ++Index)
 	{
-		Deck.Entries[size_t(Index)] = 1;
+		Deck.Entries[size_t(Index)] = HitOutcome;
 	}
 	Deck.Cursor = 0;
+}
+
+void ResetAccuracyScene(AVormekCharacter* Character, AVormekMonster* Monster, int32 Hits)
+{
+	ResetCastScene(Character, Monster, Hits, 1);
+}
+
+// The scene both cases prepare: a level-120 Yaksa of its starting job without Muscle, full life,
+// the fist worn without damage of its own, at the origin; monster 2005 of level 9 standing at
+// (100, 0, 0).
+void PrepareCastScene(FAutomationTestBase& Test, AVormekCharacter* Character, AVormekMonster* Monster, int32 SkillId,
+	int32 SkillLevel, const char* WeaponLabel)
+{
+	Character->ClassId = 2;
+	Character->Level = 120;
+	Character->Job = VormekSkillJobs::GetJobBaseId(2);
+	Character->Attributes = MakeBaseAttributes(2);
+	Character->Attributes.Muscle = 0;
+	Character->Skills.Learned = {{SkillId, SkillLevel}};
+	SetFullVitals(Character->Vitals, 1000);
+	Test.TestTrue(WeaponLabel, Character->Inventory->ReplaceSlots({{1, 6, 4327, 1, "{}"}}));
+	Character->EquipmentStats.bArmed = true;
+	Character->EquipmentStats.DamageMin = 0;
+	Character->EquipmentStats.DamageMax = 0;
+	Character->SetActorLocation(FVector::ZeroVector);
+	Monster->MonsterId = 2005;
+	Monster->Level = 9;
+	Monster->Leg.From = FVector(100.0, 0.0, 0.0);
+	Monster->Leg.To = FVector(100.0, 0.0, 0.0);
+	Monster->SetActorLocation(FVector(100.0, 0.0, 0.0));
 }
 
 bool Ratings(AVormekMonster* Monster, FVormekCombatRatings& Out)
@@ -60,25 +92,7 @@ bool FVormekAccuracyActorTest::RunTest(const std::string&)
 		return false;
 	}
 
-	Character->ClassId = 2;
-	Character->Level = 120;
-	Character->Job.Class1 = 0;
-	Character->Job.Class2 = 2;
-	Character->Attributes = MakeBaseAttributes(2);
-	Character->Attributes.Muscle = 0;
-	Character->Skills.Learned = {{3206, 1}};
-	SetFullVitals(Character->Vitals, 1000);
-	TestTrue("original authoritative weapon slot", Character->Inventory->ReplaceSlots({{1, 6, 4327, 1, "{}"}}));
-	Character->EquipmentStats.bArmed = true;
-	Character->EquipmentStats.DamageMin = 0;
-	Character->EquipmentStats.DamageMax = 0;
-	Character->SetActorLocation(FVector::ZeroVector);
-
-	Monster->MonsterId = 2005;
-	Monster->Level = 9;
-	Monster->Leg.From = FVector(100.0, 0.0, 0.0);
-	Monster->Leg.To = FVector(100.0, 0.0, 0.0);
-	Monster->SetActorLocation(FVector(100.0, 0.0, 0.0));
+	PrepareCastScene(*this, Character, Monster, 3206, 1, "original authoritative weapon slot");
 	FVormekCombatRatings Monsters;
 	TestTrue("source monster prepared profile", Ratings(Monster, Monsters));
 	TestEqual("unmodified initial dodge rating", Monsters.DR, 92);
@@ -148,28 +162,12 @@ bool FVormekAccuracyActorTest::RunTest(const std::string&)
 
 namespace
 {
-// Before each cast: full TP, no cooldown, the last cast 3109, a success deck that always
-// succeeds; the monster full at 10000 with a deck of Hits hits and then misses (key 14).
+// The cast scene with a success deck that always succeeds and a deck of Hits hits (outcome 0).
 void ResetSpuraScene(AVormekCharacter* Character, AVormekMonster* Monster, int32 Hits)
 {
-	SetFullVitals(Character->Tp, 1000);
-	Character->SkillCooldowns.clear();
-	Character->LastCastSkill = 3109;
+	ResetCastScene(Character, Monster, Hits, 0);
 	Character->SpuraDeck.Entries.assign(100, 1);
 	Character->SpuraDeck.Cursor = 0;
-	Monster->Statuses.clear();
-	SetFullVitals(Monster->Vitals, 10000);
-	Monster->HitCount = 0;
-	Monster->PhysicalSource = nullptr;
-	Monster->JudgmentState.Bags.clear();
-	Monster->JudgmentState.DodgeDeadline = 0.0;
-	FVormekOutcomeBag& Deck = Monster->JudgmentState.Bags[14];
-	Deck.Entries.assign(100, 2);
-	for (int32 Index = 0; Index < Hits; ++Index)
-	{
-		Deck.Entries[size_t(Index)] = 0;
-	}
-	Deck.Cursor = 0;
 }
 } // namespace
 
@@ -188,23 +186,7 @@ bool FVormekSpuraActorTest::RunTest(const std::string&)
 		World->DestroyWorld(false);
 		return false;
 	}
-	Character->ClassId = 2;
-	Character->Level = 120;
-	Character->Job = VormekSkillJobs::GetJobBaseId(2);
-	Character->Attributes = MakeBaseAttributes(2);
-	Character->Attributes.Muscle = 0;
-	Character->Skills.Learned = {{3245, 6}};
-	SetFullVitals(Character->Vitals, 1000);
-	TestTrue("original fist equipped", Character->Inventory->ReplaceSlots({{1, 6, 4327, 1, "{}"}}));
-	Character->EquipmentStats.bArmed = true;
-	Character->EquipmentStats.DamageMin = 0;
-	Character->EquipmentStats.DamageMax = 0;
-	Character->SetActorLocation(FVector::ZeroVector);
-	Monster->MonsterId = 2005;
-	Monster->Level = 9;
-	Monster->Leg.From = FVector(100.0, 0.0, 0.0);
-	Monster->Leg.To = FVector(100.0, 0.0, 0.0);
-	Monster->SetActorLocation(FVector(100.0, 0.0, 0.0));
+	PrepareCastScene(*this, Character, Monster, 3245, 6, "original fist equipped");
 
 	ResetSpuraScene(Character, Monster, 0);
 	VormekSkillCases::Cast(Character, 3245, Monster);
