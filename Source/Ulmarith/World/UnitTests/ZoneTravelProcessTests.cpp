@@ -229,8 +229,13 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 	const std::vector<std::string> Saves = Services.GetSaves();
 	ASSERT_EQ(Saves.size(), 1u) << "only the pre-travel save, none at the logout that follows";
 	EXPECT_NE(Saves[0].find("\"zoneId\":2"), std::string::npos) << Saves[0];
+	// The servers write their logs as they go: a line may reach the file a moment after the client
+	// has seen its effect.
+	const char* const PortalLine = "Vormek portals: character 77 takes 101 -> 121 (zone 1 -> 2), fee 0";
+	RunUntil(
+		Client, [&] { return Logs().find(PortalLine) != std::string::npos; }, 10.0);
 	const std::string Log = Logs();
-	EXPECT_NE(Log.find("Vormek portals: character 77 takes 101 -> 121 (zone 1 -> 2), fee 0"), std::string::npos) << Log;
+	EXPECT_NE(Log.find(PortalLine), std::string::npos) << Log;
 	EXPECT_NE(Log.find("Vormek map: zone 2 (Zevezazo)"), std::string::npos);
 
 	Client->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
