@@ -595,10 +595,11 @@ def fx_asset_files():
         files["%s/SKEL_FX_%s.json" % (folder, model)] = dump({"class": "Skeleton", "bones": [
             {"name": "root"}, {"name": "joint1", "parent": 0, "location": [0, -117, 1452]},
             {"name": "wing_tip", "parent": 1, "location": [0, -600, 300]}]})
-        # The model's own frame is ten times the component's scale (the wings scale it by 0.08).
+        # The model's own frame is ten times the component's scale (the wings scale it by 0.08);
+        # the wings spread along +X of the model, which the components' half turn puts behind.
         files["%s/SK_FX_%s.json" % (folder, model)] = dump({
             "class": "SkeletalMesh", "skeleton": skeleton,
-            "bounds": {"min": [-100, -800, 1000], "max": [100, 800, 2000]},
+            "bounds": {"min": [0, -800, 1000], "max": [200, 800, 2000]},
             "materials": [{"slot": "M_FX_Wing", "material": "/Game/Generated/Fx/M_FxAdditive.M_FxAdditive"}]})
         files["%s/SK_FX_%s%s.json" % (folder, model, model)] = dump(
             {"class": "AnimSequence", "skeleton": skeleton, "length": 1.6})
