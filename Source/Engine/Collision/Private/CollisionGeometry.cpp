@@ -234,6 +234,13 @@ bool SegmentCapsule(
 		SetStartInside(Start, End, OutHit);
 		return true;
 	}
+	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
+	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
+	// margin keeps the grazing cases for the exact tests.
+	if (SegmentSegmentDistanceSquared(Start, End, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	{
+		return false;
+	}
 	const FVector Direction = End - Start;
 	double BestT = 2.0;
 	FVector BestNormal;
@@ -777,6 +784,16 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	{
 		FillCapsuleHit(0.0, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Start), Radius, true, OutHit);
 		return true;
+	}
+	// Every point of the swept segment lies within the move's length of the start segment: a
+	// triangle farther than that from it (plus the radius) cannot be reached.
+	if (bNearPlane)
+	{
+		const double Reach = Radius + (End - Start).Size();
+		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9)
+		{
+			return false;
+		}
 	}
 	double Time;
 	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time))
