@@ -110,46 +110,6 @@ void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVe
 }
 } // namespace
 
-bool SegmentBoxInterval(
-	const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, double& OutEnter, double& OutExit)
-{
-	const FVector Direction = End - Start;
-	double Enter = -std::numeric_limits<double>::infinity();
-	double Exit = std::numeric_limits<double>::infinity();
-	for (int32 Axis = 0; Axis < 3; ++Axis)
-	{
-		const double S = Start[Axis];
-		const double D = Direction[Axis];
-		if (std::fabs(D) < Epsilon)
-		{
-			if (S < Min[Axis] || S > Max[Axis])
-			{
-				return false;
-			}
-			continue;
-		}
-		double T1 = (Min[Axis] - S) / D;
-		double T2 = (Max[Axis] - S) / D;
-		if (T1 > T2)
-		{
-			std::swap(T1, T2);
-		}
-		Enter = FMath::Max(Enter, T1);
-		Exit = FMath::Min(Exit, T2);
-		if (Enter > Exit)
-		{
-			return false;
-		}
-	}
-	if (Exit < 0.0 || Enter > 1.0)
-	{
-		return false;
-	}
-	OutEnter = Enter;
-	OutExit = Exit;
-	return true;
-}
-
 bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit)
 {
 	const bool bInside =
