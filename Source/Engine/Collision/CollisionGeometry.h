@@ -2,6 +2,10 @@
 
 #include "Core/Math.h"
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 // Exact intersection tests of a segment (a line trace) or a moving sphere (a sweep) with the
 // shapes the world's collision is made of. Shapes are given in their own local frame: callers
 // move the query into that frame (FTransform::InverseTransformPosition) and the result back.
@@ -83,6 +87,44 @@ bool SweepCapsuleCapsule(const FVector& Start, const FVector& End, const FVector
 	const FVector& A, const FVector& B, double OtherRadius, FGeometryHit& OutHit);
 
 // The segment's overlap with an axis-aligned box, as times along it; false when they miss.
-bool SegmentBoxInterval(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max,
-	double& OutEnter, double& OutExit);
+// Inline: hierarchy walks test a box for every node they visit.
+inline bool SegmentBoxInterval(
+	const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, double& OutEnter, double& OutExit)
+{
+	const FVector Direction = End - Start;
+	double Enter = -std::numeric_limits<double>::infinity();
+	double Exit = std::numeric_limits<double>::infinity();
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		const double S = Start[Axis];
+		const double D = Direction[Axis];
+		if (std::fabs(D) < 1e-12)
+		{
+			if (S < Min[Axis] || S > Max[Axis])
+			{
+				return false;
+			}
+			continue;
+		}
+		double T1 = (Min[Axis] - S) / D;
+		double T2 = (Max[Axis] - S) / D;
+		if (T1 > T2)
+		{
+			std::swap(T1, T2);
+		}
+		Enter = FMath::Max(Enter, T1);
+		Exit = FMath::Min(Exit, T2);
+		if (Enter > Exit)
+		{
+			return false;
+		}
+	}
+	if (Exit < 0.0 || Enter > 1.0)
+	{
+		return false;
+	}
+	OutEnter = Enter;
+	OutExit = Exit;
+	return true;
+}
 } // namespace CollisionGeometry

@@ -3,6 +3,7 @@
 #include "Core/CoreTypes.h"
 #include "Core/Name.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ private:
 	UClass* (*SuperGetter)();
 	FFactory Factory;
 	mutable UObject* DefaultObject = nullptr;
+	// The parent, asked of SuperGetter once: casts walk this chain all the time.
+	mutable std::atomic<UClass*> Super{nullptr};
+	mutable std::atomic<bool> bSuperKnown{false};
 };
 
 namespace ObjectPrivate

@@ -9,7 +9,14 @@ class AActor;
 class UPrimitiveComponent;
 
 // The name under which a query is counted; traces carry it as their tag.
-#define SCENE_QUERY_STAT(Name) FName(#Name)
+// The tag is made once per use site: queries run many times a frame.
+#define SCENE_QUERY_STAT(Name)                                                                                         \
+	(                                                                                                                  \
+		[]() -> const FName&                                                                                           \
+		{                                                                                                              \
+			static const FName Tag(#Name);                                                                             \
+			return Tag;                                                                                                \
+		}())
 
 // How a query treats what it meets: its tag, whether it sees triangles (complex collision) or the
 // simple shapes, and the actors and components it passes through.

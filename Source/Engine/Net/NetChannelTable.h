@@ -35,7 +35,19 @@ public:
 		return Find(Slot, Hint);
 	}
 	// Hint: where the last look-up ended; quick when slots are looked up in increasing order.
-	FNetActorChannel* Find(uint32 Slot, size_t& Hint);
+	FNetActorChannel* Find(uint32 Slot, size_t& Hint)
+	{
+		// A pass asks for the channel at the hint, or the one after it, most of the time.
+		if (Hint < Entries.size() && Entries[Hint].Slot == Slot)
+		{
+			return &Entries[Hint].Channel;
+		}
+		if (Hint + 1 < Entries.size() && Entries[Hint + 1].Slot == Slot && Entries[Hint].Slot < Slot)
+		{
+			return &Entries[++Hint].Channel;
+		}
+		return FindFrom(Slot, Hint);
+	}
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
 	FNetActorChannel& Add(uint32 Slot);
@@ -58,6 +70,7 @@ private:
 		static const FNetActorChannel Channel;
 		return Channel;
 	}
+	FNetActorChannel* FindFrom(uint32 Slot, size_t& Hint);
 	// The first entry whose slot is not below Slot.
 	size_t LowerBound(uint32 Slot) const;
 

@@ -56,8 +56,8 @@ public:
 
 	// Follows the measured round trip, so that a slow link is not flooded with early resends.
 	void SetResendSeconds(double Seconds) { Settings.ResendSeconds = Seconds; }
-	bool HasUnacknowledged() const { return !Outgoing.empty() || !Unsent.empty(); }
-	size_t NumUnacknowledgedFragments() const { return Outgoing.size() + Unsent.size(); }
+	bool HasUnacknowledged() const { return OutgoingLive > 0 || !Unsent.empty(); }
+	size_t NumUnacknowledgedFragments() const { return OutgoingLive + Unsent.size(); }
 	uint64 GetBytesQueued() const { return BytesQueued; }
 
 private:
@@ -71,7 +71,17 @@ private:
 	FSettings Settings;
 	// Sending side.
 	uint32 NextSequence = 0;
-	std::map<uint32, FFragment> Outgoing;
+	// In flight, by sequence: consecutive numbers from the oldest unacknowledged one (never an
+	// acknowledged one at the front), so a sequence's place is its distance from the front.
+	// Acknowledged ones further on are marked and emptied until the front reaches them.
+	struct FInFlight
+	{
+		uint32 Sequence = 0;
+		bool bAcked = false;
+		FFragment Fragment;
+	};
+	std::deque<FInFlight> Outgoing;
+	size_t OutgoingLive = 0;
 	std::deque<std::pair<uint32, FFragment>> Unsent;
 	uint32 OldestUnacked = 0;
 	uint64 BytesQueued = 0;

@@ -26,7 +26,16 @@ public:
 	void WriteFloat(float Value);
 	void WriteDouble(double Value);
 	// 7 bits per byte, low groups first.
-	void WriteVarUInt(uint64 Value);
+	void WriteVarUInt(uint64 Value)
+	{
+		// Most are ids, counts and sizes below 128: one byte.
+		if (Value < 0x80)
+		{
+			Bytes.push_back(uint8(Value));
+			return;
+		}
+		WriteLongVarUInt(Value);
+	}
 	void WriteString(std::string_view Text);
 	void WriteBytes(const uint8* Data, size_t Size);
 	void WriteVector(const FVector& Value);
@@ -39,6 +48,8 @@ public:
 	void Reset() { Bytes.clear(); }
 
 private:
+	void WriteLongVarUInt(uint64 Value);
+
 	std::vector<uint8> Bytes;
 };
 

@@ -110,46 +110,6 @@ void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVe
 }
 } // namespace
 
-bool SegmentBoxInterval(
-	const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, double& OutEnter, double& OutExit)
-{
-	const FVector Direction = End - Start;
-	double Enter = -std::numeric_limits<double>::infinity();
-	double Exit = std::numeric_limits<double>::infinity();
-	for (int32 Axis = 0; Axis < 3; ++Axis)
-	{
-		const double S = Start[Axis];
-		const double D = Direction[Axis];
-		if (std::fabs(D) < Epsilon)
-		{
-			if (S < Min[Axis] || S > Max[Axis])
-			{
-				return false;
-			}
-			continue;
-		}
-		double T1 = (Min[Axis] - S) / D;
-		double T2 = (Max[Axis] - S) / D;
-		if (T1 > T2)
-		{
-			std::swap(T1, T2);
-		}
-		Enter = FMath::Max(Enter, T1);
-		Exit = FMath::Min(Exit, T2);
-		if (Enter > Exit)
-		{
-			return false;
-		}
-	}
-	if (Exit < 0.0 || Enter > 1.0)
-	{
-		return false;
-	}
-	OutEnter = Enter;
-	OutExit = Exit;
-	return true;
-}
-
 bool SegmentBox(const FVector& Start, const FVector& End, const FVector& Min, const FVector& Max, FGeometryHit& OutHit)
 {
 	const bool bInside =
@@ -233,6 +193,13 @@ bool SegmentCapsule(
 	{
 		SetStartInside(Start, End, OutHit);
 		return true;
+	}
+	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
+	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
+	// margin keeps the grazing cases for the exact tests.
+	if (SegmentSegmentDistanceSquared(Start, End, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	{
+		return false;
 	}
 	const FVector Direction = End - Start;
 	double BestT = 2.0;
@@ -777,6 +744,16 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	{
 		FillCapsuleHit(0.0, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Start), Radius, true, OutHit);
 		return true;
+	}
+	// Every point of the swept segment lies within the move's length of the start segment: a
+	// triangle farther than that from it (plus the radius) cannot be reached.
+	if (bNearPlane)
+	{
+		const double Reach = Radius + (End - Start).Size();
+		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9)
+		{
+			return false;
+		}
 	}
 	double Time;
 	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time))

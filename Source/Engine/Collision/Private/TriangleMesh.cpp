@@ -141,7 +141,7 @@ bool FTriangleMesh::Walk(
 				const uint32 Triangle = Order[Index];
 				FGeometryHit Hit;
 				if (Test(Vertices[Indices[Triangle * 3]], Vertices[Indices[Triangle * 3 + 1]],
-						Vertices[Indices[Triangle * 3 + 2]], Hit) &&
+						Vertices[Indices[Triangle * 3 + 2]], Best, Hit) &&
 					Hit.Time < Best)
 				{
 					Best = Hit.Time;
@@ -178,7 +178,7 @@ bool FTriangleMesh::Raycast(const FVector& Start, const FVector& End, bool bTwoS
 {
 	return Walk(
 		Start, End, FVector::ZeroVector,
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		[&](const FVector& A, const FVector& B, const FVector& C, double, FGeometryHit& Hit)
 		{ return CollisionGeometry::SegmentTriangle(Start, End, A, B, C, bTwoSided, Hit); },
 		OutHit);
 }
@@ -191,6 +191,26 @@ bool TriangleMissesBox(const FVector& A, const FVector& B, const FVector& C, con
 		FMath::Max(A.Y, FMath::Max(B.Y, C.Y)) < Box.Min.Y || FMath::Min(A.Y, FMath::Min(B.Y, C.Y)) > Box.Max.Y ||
 		FMath::Max(A.Z, FMath::Max(B.Z, C.Z)) < Box.Min.Z || FMath::Min(A.Z, FMath::Min(B.Z, C.Z)) > Box.Max.Z;
 }
+
+// True when a shape moving from Start to End, whose points stay within Grow (per axis) of its
+// centre, cannot touch the triangle before time Best: its centre enters the triangle's box grown
+// by Grow no earlier. A hit must come before the best one so far to count, so those triangles
+// need no exact test. The margin leaves near ties to the exact test.
+bool ReachesTriangleOnlyAfter(const FVector& Start, const FVector& End, const FVector& Grow, const FVector& A,
+	const FVector& B, const FVector& C, double Best)
+{
+	if (Best > 1.0)
+	{
+		return false;
+	}
+	const FVector Min(FMath::Min(A.X, FMath::Min(B.X, C.X)), FMath::Min(A.Y, FMath::Min(B.Y, C.Y)),
+		FMath::Min(A.Z, FMath::Min(B.Z, C.Z)));
+	const FVector Max(FMath::Max(A.X, FMath::Max(B.X, C.X)), FMath::Max(A.Y, FMath::Max(B.Y, C.Y)),
+		FMath::Max(A.Z, FMath::Max(B.Z, C.Z)));
+	double Enter, Exit;
+	return CollisionGeometry::SegmentBoxInterval(Start, End, Min - Grow, Max + Grow, Enter, Exit) &&
+		Enter > Best + 1e-9;
+}
 } // namespace
 
 bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
@@ -199,9 +219,10 @@ bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double
 	Swept += FBox::BuildAABB(End, FVector(Radius));
 	return Walk(
 		Start, End, FVector(Radius),
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		[&](const FVector& A, const FVector& B, const FVector& C, double Best, FGeometryHit& Hit)
 		{
 			return !TriangleMissesBox(A, B, C, Swept) &&
+				!ReachesTriangleOnlyAfter(Start, End, FVector(Radius), A, B, C, Best) &&
 				CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
 		},
 		OutHit);
@@ -212,7 +233,7 @@ bool FTriangleMesh::OverlapSphere(const FVector& Center, double Radius) const
 	FGeometryHit Unused;
 	return Walk(
 		Center, Center, FVector(Radius),
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		[&](const FVector& A, const FVector& B, const FVector& C, double, FGeometryHit& Hit)
 		{
 			if (!CollisionGeometry::SphereOverlapsTriangle(Center, Radius, A, B, C))
 			{
@@ -228,13 +249,14 @@ bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const
 	FGeometryHit& OutHit, bool bSkipLeaving) const
 {
 	// Triangles whose boxes miss the box swept by the capsule cannot touch it.
-	FBox Swept = FBox::BuildAABB(Start, HalfAxis.GetAbs() + FVector(Radius));
-	Swept += FBox::BuildAABB(End, HalfAxis.GetAbs() + FVector(Radius));
+	const FVector Grow = HalfAxis.GetAbs() + FVector(Radius);
+	FBox Swept = FBox::BuildAABB(Start, Grow);
+	Swept += FBox::BuildAABB(End, Grow);
 	return Walk(
-		Start, End, HalfAxis.GetAbs() + FVector(Radius),
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit& Hit)
+		Start, End, Grow,
+		[&](const FVector& A, const FVector& B, const FVector& C, double Best, FGeometryHit& Hit)
 		{
-			if (TriangleMissesBox(A, B, C, Swept))
+			if (TriangleMissesBox(A, B, C, Swept) || ReachesTriangleOnlyAfter(Start, End, Grow, A, B, C, Best))
 			{
 				return false;
 			}
@@ -254,7 +276,7 @@ FVector FTriangleMesh::FindOpposingNormal(const FVector& Point, const FVector& D
 	FGeometryHit Unused;
 	Walk(
 		Point, Point, FVector(Tolerance),
-		[&](const FVector& A, const FVector& B, const FVector& C, FGeometryHit&)
+		[&](const FVector& A, const FVector& B, const FVector& C, double, FGeometryHit&)
 		{
 			if ((Point - CollisionGeometry::ClosestPointOnTriangle(Point, A, B, C)).SizeSquared() <=
 				Tolerance * Tolerance)

@@ -132,12 +132,13 @@ UClass::UClass(const char* InName, UClass* (*InSuperGetter)(), FFactory InFactor
 
 UClass* UClass::GetSuperClass() const
 {
-	if (!SuperGetter)
+	if (!bSuperKnown.load(std::memory_order_acquire))
 	{
-		return nullptr;
+		UClass* Parent = SuperGetter ? SuperGetter() : nullptr;
+		Super.store(Parent == this ? nullptr : Parent, std::memory_order_relaxed);
+		bSuperKnown.store(true, std::memory_order_release);
 	}
-	UClass* Super = SuperGetter();
-	return Super == this ? nullptr : Super;
+	return Super.load(std::memory_order_relaxed);
 }
 
 bool UClass::IsChildOf(const UClass* Other) const

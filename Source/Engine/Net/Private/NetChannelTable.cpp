@@ -9,7 +9,7 @@ size_t FNetChannelTable::LowerBound(uint32 Slot) const
 		Entries.begin());
 }
 
-FNetActorChannel* FNetChannelTable::Find(uint32 Slot, size_t& Hint)
+FNetActorChannel* FNetChannelTable::FindFrom(uint32 Slot, size_t& Hint)
 {
 	size_t Index = Hint;
 	if (Index > Entries.size() || (Index > 0 && Entries[Index - 1].Slot >= Slot))

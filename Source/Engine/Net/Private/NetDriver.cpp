@@ -219,13 +219,15 @@ void UGameNetConnection::FlushPendingBatch()
 	{
 		return;
 	}
+	// Sized once, and handed to the channel as it is.
 	FNetWriter Message;
+	Message.GetMutableBytes().reserve(1 + 10 + PendingBatch.Num());
 	Message.WriteUInt8(NetMessage::Replication);
 	Message.WriteVarUInt(PendingRecords);
 	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
 	PendingBatch.Reset();
 	PendingRecords = 0;
-	QueueMessage(Message.GetBytes());
+	QueueMessage(std::move(Message.GetMutableBytes()));
 }
 
 void UGameNetConnection::SendDatagrams()

@@ -42,7 +42,8 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	// Fragments allowed into flight by the window.
 	while (!Unsent.empty() && Unsent.front().first < OldestUnacked + Settings.WindowFragments)
 	{
-		Outgoing.emplace(Unsent.front().first, std::move(Unsent.front().second));
+		Outgoing.push_back(FInFlight{Unsent.front().first, false, std::move(Unsent.front().second)});
+		++OutgoingLive;
 		Unsent.pop_front();
 	}
 
@@ -78,8 +79,14 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 
 	// 8 bytes of acks and up to 5 of count ahead of the fragments.
 	const size_t Room = Settings.MaxPayloadBytes - 13;
-	for (auto& [Sequence, Fragment] : Outgoing)
+	for (FInFlight& InFlight : Outgoing)
 	{
+		if (InFlight.bAcked)
+		{
+			continue;
+		}
+		const uint32 Sequence = InFlight.Sequence;
+		FFragment& Fragment = InFlight.Fragment;
 		if (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds)
 		{
 			continue;
@@ -157,24 +164,62 @@ bool FNetReliableChannel::ReceivePayload(
 	}
 
 	// The whole datagram checked out; apply it.
-	while (!Outgoing.empty() && Outgoing.begin()->first < PeerExpects)
+	while (!Outgoing.empty() && Outgoing.front().Sequence < PeerExpects)
 	{
-		Outgoing.erase(Outgoing.begin());
+		OutgoingLive -= Outgoing.front().bAcked ? 0 : 1;
+		Outgoing.pop_front();
 	}
-	for (uint32 Bit = 0; Bit < 32; ++Bit)
+	for (uint32 Bit = 0; Bit < 32 && !Outgoing.empty(); ++Bit)
 	{
-		if (PeerAckBits & (1u << Bit))
+		const uint32 Sequence = PeerExpects + 1 + Bit;
+		const uint32 Front = Outgoing.front().Sequence;
+		if (!(PeerAckBits & (1u << Bit)) || Sequence < Front || Sequence - Front >= Outgoing.size())
 		{
-			Outgoing.erase(PeerExpects + 1 + Bit);
+			continue;
+		}
+		FInFlight& InFlight = Outgoing[Sequence - Front];
+		if (InFlight.Sequence == Sequence && !InFlight.bAcked)
+		{
+			InFlight.bAcked = true;
+			InFlight.Fragment = FFragment();
+			--OutgoingLive;
 		}
 	}
-	OldestUnacked = Outgoing.empty() ? (Unsent.empty() ? NextSequence : Unsent.front().first) : Outgoing.begin()->first;
+	while (!Outgoing.empty() && Outgoing.front().bAcked)
+	{
+		Outgoing.pop_front();
+	}
+	OldestUnacked =
+		Outgoing.empty() ? (Unsent.empty() ? NextSequence : Unsent.front().first) : Outgoing.front().Sequence;
 
+	const uint32 Limit = ReceiveMessageLimit ? ReceiveMessageLimit
+		: Settings.MaxReceiveMessageBytes    ? Settings.MaxReceiveMessageBytes
+											 : Settings.MaxMessageBytes;
 	for (FIncoming& Fragment : Incoming)
 	{
 		bAckOwed = true;
 		if (Fragment.Sequence < NextExpected || Received.count(Fragment.Sequence))
 		{
+			continue;
+		}
+		// The next one in order with nothing held back (the usual case): taken at once, as the
+		// loop below would take it, without a stop in the held set.
+		if (Fragment.Sequence == NextExpected && Received.empty() && Assembling.size() + Fragment.Bytes.size() <= Limit)
+		{
+			if (Fragment.bLast && Assembling.empty())
+			{
+				OutMessages.push_back(std::move(Fragment.Bytes));
+			}
+			else
+			{
+				Assembling.insert(Assembling.end(), Fragment.Bytes.begin(), Fragment.Bytes.end());
+				if (Fragment.bLast)
+				{
+					OutMessages.push_back(std::move(Assembling));
+					Assembling.clear();
+				}
+			}
+			++NextExpected;
 			continue;
 		}
 		Received.emplace(Fragment.Sequence, FFragment{std::move(Fragment.Bytes), Fragment.bLast, 0.0});
@@ -186,9 +231,6 @@ bool FNetReliableChannel::ReceivePayload(
 		{
 			break;
 		}
-		const uint32 Limit = ReceiveMessageLimit ? ReceiveMessageLimit
-			: Settings.MaxReceiveMessageBytes    ? Settings.MaxReceiveMessageBytes
-												 : Settings.MaxMessageBytes;
 		if (Assembling.size() + Next->second.Bytes.size() > Limit)
 		{
 			OutError = "message larger than the limit";

@@ -30,8 +30,10 @@ void FNetWriter::WriteDouble(double Value)
 	WriteBytes(reinterpret_cast<const uint8*>(&Value), sizeof(Value));
 }
 
-void FNetWriter::WriteVarUInt(uint64 Value)
+void FNetWriter::WriteLongVarUInt(uint64 Value)
 {
+	uint8 Encoded[10];
+	size_t Size = 0;
 	do
 	{
 		uint8 Byte = uint8(Value & 0x7F);
@@ -40,8 +42,9 @@ void FNetWriter::WriteVarUInt(uint64 Value)
 		{
 			Byte |= 0x80;
 		}
-		Bytes.push_back(Byte);
+		Encoded[Size++] = Byte;
 	} while (Value);
+	Bytes.insert(Bytes.end(), Encoded, Encoded + Size);
 }
 
 void FNetWriter::WriteString(std::string_view Text)

@@ -135,7 +135,9 @@ FRemoteCallTarget RouteRemoteCall(AActor* Actor, const FRemoteFunction& Function
 		Target.Route = ERemoteCallRoute::Local;
 		return Target;
 	}
-	UGameNetConnection* Connection = Driver ? Driver->GetOwningConnection(Actor) : nullptr;
+	// The owning connection is that of the player found above (the driver's own only).
+	UGameNetConnection* Owner = Driver ? Cast<UGameNetConnection>(Player->Player) : nullptr;
+	UGameNetConnection* Connection = Owner && Owner->GetDriver() == Driver ? Owner : nullptr;
 	if (Connection && Connection->GetState() == ENetConnectionState::Joined)
 	{
 		Target.Route = ERemoteCallRoute::Remote;

@@ -128,6 +128,7 @@ public:
 		{
 			return InvalidNetConnection;
 		}
+		bQueued = true;
 		return Track(Peer);
 	}
 
@@ -149,6 +150,7 @@ public:
 			enet_packet_destroy(Packet);
 			return false;
 		}
+		bQueued = true;
 		return true;
 	}
 
@@ -160,6 +162,7 @@ public:
 			return;
 		}
 		enet_peer_disconnect_later(Found->second, 0);
+		bQueued = true;
 		Found->second->data = nullptr;
 		Peers.erase(Found);
 	}
@@ -174,6 +177,7 @@ public:
 		// Frees the peer's slot now instead of after a graceful close.
 		Found->second->data = nullptr;
 		enet_peer_disconnect_now(Found->second, 0);
+		bQueued = true;
 		Peers.erase(Found);
 	}
 
@@ -265,8 +269,11 @@ public:
 
 	void Flush() override
 	{
-		if (Host)
+		// A flush visits every peer of the host; with nothing queued since the last one (the
+		// service has sent what it queued itself) it has nothing to send.
+		if (Host && bQueued)
 		{
+			bQueued = false;
 			enet_host_flush(Host);
 		}
 	}
@@ -291,6 +298,8 @@ private:
 	static FNetConnectionId IdOf(const ENetPeer* Peer) { return FNetConnectionId(uintptr_t(Peer->data)); }
 
 	ENetHost* Host = nullptr;
+	// Something was handed to ENet since the last flush.
+	bool bQueued = false;
 	uint16 ListenPort = 0;
 	// Connection requests by source host: the start of its window and the count in it.
 	std::unordered_map<enet_uint32, std::pair<enet_uint32, int32>> ConnectRequests;
