@@ -1,0 +1,180 @@
+// A joined client played through its viewport, as a player's window sends keys and mouse presses:
+// what reaches the zone server of walking, targeting and attacking a monster, and of clicks on a
+// monster, a dropped item and the ground, with the walk given up in front of a wall.
+#include "Hud/VormekGameViewportClient.h"
+#include "Hud/VormekHUD.h"
+#include "Items/UnitTests/ItemNetWorlds.h"
+#include "Items/VormekDroppedItem.h"
+#include "World/VormekMonster.h"
+
+#include "GameFramework/PrimitiveComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// A wall that stands in the server's world and, unreplicated, in the client's for its prediction.
+class AInputTestWall : public AActor
+{
+	DECLARE_CLASS(AInputTestWall, AActor)
+
+public:
+	AInputTestWall()
+	{
+		UBoxComponent* Box = CreateDefaultSubobject<UBoxComponent>(FName("Box"));
+		Box->InitBoxExtent(FVector(600.0, 10.0, 50.0));
+		Box->SetCollisionProfileName(FName("BlockAll"));
+		RootComponent = Box;
+	}
+};
+
+double Horizontal(const FVector& A, const FVector& B)
+{
+	return std::hypot(A.X - B.X, A.Y - B.Y);
+}
+
+class FCharacterInputNetTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ItemNet::UseTestContent("Input");
+		Worlds = std::make_unique<ItemNet::FWorlds>();
+		Client = Worlds->AddClient();
+		Viewport = NewObject<UGameViewportClient>(Client, UVormekGameViewportClient::StaticClass());
+		Viewport->Init(Client);
+		ASSERT_TRUE(Worlds->StepUntil([&] { return Worlds->ServerCharacter(Client) && Hud(); }));
+		Server = Worlds->ServerCharacter(Client);
+		Own = ItemNet::FWorlds::OwnCharacter(Client);
+		Viewport->SetViewportSize(FVector2D(1280.0, 720.0));
+		// On the floor, facing +X with the camera behind.
+		Server->SetActorLocation(FVector(0.0, 0.0, 100.0), false, nullptr, ETeleportType::TeleportPhysics);
+		ASSERT_TRUE(Worlds->StepUntil([&] { return std::abs(Own->GetActorLocation().Z - 90.0) < 5.0; }));
+		Controller()->SetControlRotation(FRotator(-15.0, 0.0, 0.0));
+		Worlds->Step(10);
+		Here = Server->GetActorLocation();
+	}
+
+	void TearDown() override
+	{
+		Worlds.reset();
+		FPaths::SetProjectDirOverride("");
+		VormekProcessTables::ResetAll();
+	}
+
+	APlayerController* Controller() const { return ItemNet::FWorlds::LocalController(Client); }
+	AVormekHUD* Hud() const { return Controller() ? Controller()->GetHUD<AVormekHUD>() : nullptr; }
+
+	void Key(const FKey& Pressed, int32 HeldFrames = 1)
+	{
+		Viewport->InputKey(Pressed, IE_Pressed);
+		Worlds->Step(HeldFrames);
+		Viewport->InputKey(Pressed, IE_Released);
+		Worlds->Step();
+	}
+
+	// A left click where the client sees World.
+	void ClickAt(const FVector& World)
+	{
+		FVector2D Screen;
+		ASSERT_TRUE(Controller()->ProjectWorldLocationToScreen(World, Screen));
+		Viewport->SetMousePosition(Screen);
+		Key(EKeys::LeftMouseButton);
+	}
+
+	AVormekMonster* SpawnMonster(const FVector& Where)
+	{
+		AVormekMonster* Monster = Worlds->ServerWorld->SpawnActor<AVormekMonster>(Where, FRotator::ZeroRotator);
+		Monster->MonsterId = 2001;
+		Monster->Vitals = {1000, 1000};
+		Monster->Leg.From = Monster->Leg.To = Where;
+		Monster->SpawnPoint = {Where.X, Where.Y, 500.0};
+		return Monster;
+	}
+
+	std::unique_ptr<ItemNet::FWorlds> Worlds;
+	UGameInstance* Client = nullptr;
+	UGameViewportClient* Viewport = nullptr;
+	AVormekCharacter* Server = nullptr;
+	AVormekCharacter* Own = nullptr;
+	FVector Here;
+};
+} // namespace
+
+TEST_F(FCharacterInputNetTest, KeysWalkTargetTheNearestMonsterAndAttackItAfterWalkingIntoReach)
+{
+	Key(EKeys::W, 30);
+	Worlds->Step(10);
+	EXPECT_GT(Server->GetActorLocation().X - Here.X, 100.0) << "W walks along the camera's forward axis";
+	EXPECT_NEAR(Server->GetActorLocation().Y, Here.Y, 5.0);
+
+	const FVector Start = Server->GetActorLocation();
+	AVormekMonster* Near = SpawnMonster(Start + FVector(700.0, 0.0, 0.0));
+	AVormekMonster* Far = SpawnMonster(Start + FVector(1500.0, 300.0, 0.0));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Worlds->CopyOf(Client, Near) && Worlds->CopyOf(Client, Far); }));
+
+	Key(EKeys::E);
+	EXPECT_EQ(Own->SelectedTarget.Get(), Worlds->CopyOf(Client, Near)) << "E picks the nearest first";
+	EXPECT_TRUE(Worlds->StepUntil([&] { return Server->bWeaponDrawn; }));
+	EXPECT_FALSE(Server->AttackTarget.Get()) << "targeting alone starts no attack";
+	Key(EKeys::E);
+	EXPECT_EQ(Own->SelectedTarget.Get(), Worlds->CopyOf(Client, Far));
+	Key(EKeys::E);
+	EXPECT_EQ(Own->SelectedTarget.Get(), Worlds->CopyOf(Client, Near)) << "and wraps";
+
+	const uint8 Swings = Server->AttackCount;
+	Key(EKeys::R);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->AttackTarget.Get() == Near; }));
+	// The approach walks the character within its reach, where the server swings.
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->AttackCount != Swings; }, 30 * 6));
+	EXPECT_LT(Horizontal(Server->GetActorLocation(), Near->GetActorLocation()), 260.0);
+
+	// Walking ends the attack.
+	Key(EKeys::S, 3);
+	EXPECT_TRUE(Worlds->StepUntil([&] { return !Server->AttackTarget.Get(); }));
+	EXPECT_FALSE(Own->bAttackRequested);
+}
+
+TEST_F(FCharacterInputNetTest, ClicksAttackAMonsterPickUpAnItemAndWalkToTheGroundUntilAWallBlocksTheWay)
+{
+	AVormekMonster* Monster = SpawnMonster(Here + FVector(600.0, -200.0, 0.0));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Worlds->CopyOf(Client, Monster); }));
+	ClickAt(Worlds->CopyOf(Client, Monster)->GetActorLocation() + FVector(0.0, 0.0, 35.0));
+	EXPECT_EQ(Own->SelectedTarget.Get(), Worlds->CopyOf(Client, Monster));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->AttackTarget.Get() == Monster; }));
+	Monster->Destroy();
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !Server->AttackTarget.Get() && !Own->bAttackRequested; }));
+
+	const FVector Spot = Server->GetActorLocation();
+	AVormekDroppedItem* Item = VormekItems::SpawnDroppedItem(Worlds->ServerWorld, Spot + FVector(140.0, 0.0, -80.0), 7101, 3);
+	ASSERT_TRUE(Item);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Worlds->CopyOf(Client, Item); }));
+	ClickAt(Worlds->CopyOf(Client, Item)->GetActorLocation());
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->GetInventorySlots().size() == 1; }));
+	EXPECT_EQ(Server->GetInventorySlots()[0].ItemId, 7101);
+	EXPECT_FALSE(Own->bMoveActive) << "an item within 150 is reached at once";
+
+	// The floor's top is at Z 0.
+	const FVector Ground = Spot + FVector(300.0, 200.0, -Spot.Z);
+	ClickAt(Ground);
+	EXPECT_TRUE(Own->bMoveActive);
+	EXPECT_NEAR(Own->MoveGoal.X, Ground.X, 2.0);
+	EXPECT_NEAR(Own->MoveGoal.Y, Ground.Y, 2.0);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !Own->bMoveActive; }, 30 * 5));
+	Worlds->Step(10);
+	EXPECT_LE(Horizontal(Server->GetActorLocation(), Ground), 70.0);
+
+	// A low wall across the way to the next point: the walk slides along it, then gives up.
+	const FVector Next = Server->GetActorLocation() + FVector(300.0, 500.0, 0.0);
+	const FVector WallPlace(Next.X, Next.Y - 250.0, 50.0);
+	Worlds->ServerWorld->SpawnActor<AInputTestWall>(WallPlace, FRotator::ZeroRotator);
+	Client->GetWorld()->SpawnActor<AInputTestWall>(WallPlace, FRotator::ZeroRotator);
+	ClickAt(FVector(Next.X, Next.Y, 0.0));
+	ASSERT_TRUE(Own->bMoveActive);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !Own->bMoveActive; }, 30 * 10));
+	EXPECT_LT(Server->GetActorLocation().Y, WallPlace.Y) << "never through the wall";
+	ASSERT_FALSE(Hud()->MessageLog.empty());
+	EXPECT_EQ(Hud()->MessageLog.back().Text, "Caminho bloqueado");
+}
