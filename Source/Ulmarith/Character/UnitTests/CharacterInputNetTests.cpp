@@ -1,13 +1,17 @@
 // A joined client played through its viewport, as a player's window sends keys and mouse presses:
 // what reaches the zone server of walking, targeting and attacking a monster, and of clicks on a
-// monster, a dropped item and the ground, with the walk given up in front of a wall.
+// monster, a dropped item and the ground, with the walk given up in front of a wall, and of a chat
+// line typed while the keys are the line's; the wheel zooms the camera; a click on the crystal of the
+// portal the character stands in opens its list.
 #include "Hud/VormekGameViewportClient.h"
 #include "Hud/VormekHUD.h"
 #include "Items/UnitTests/ItemNetWorlds.h"
 #include "Items/VormekDroppedItem.h"
 #include "World/VormekMonster.h"
 
+#include "Core/Str.h"
 #include "GameFramework/PrimitiveComponent.h"
+#include "Slate/SlateApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,13 @@ protected:
 	void SetUp() override
 	{
 		ItemNet::UseTestContent("Input");
+		// One portal of zone 1 away from the start, with its crystal.
+		FFileHelper::SaveStringToFile(
+			R"({"portals":[{"id":901,"name":"Test Gate","zone":1,"area":[2000,-500,3000,500],"focus":[2800,0,100],)"
+			R"("to":[{"id":902,"fee":0,"level":0}]},{"id":902,"name":"Back","zone":1,"area":[-3000,-500,-2000,500],)"
+			R"("focus":[-2800,0,100],"to":[{"id":901,"fee":0,"level":0}]}]})",
+			FPaths::Combine(FPaths::ProjectContentDir(), "Rules", "Portals.json"));
+		VormekProcessTables::ResetAll();
 		Worlds = std::make_unique<ItemNet::FWorlds>();
 		Client = Worlds->AddClient();
 		Viewport = NewObject<UGameViewportClient>(Client, UVormekGameViewportClient::StaticClass());
@@ -67,12 +78,21 @@ protected:
 	APlayerController* Controller() const { return ItemNet::FWorlds::LocalController(Client); }
 	AVormekHUD* Hud() const { return Controller() ? Controller()->GetHUD<AVormekHUD>() : nullptr; }
 
+	// Events enter as the player's window sends them: through the widget layer to the viewport.
 	void Key(const FKey& Pressed, int32 HeldFrames = 1)
 	{
-		Viewport->InputKey(Pressed, IE_Pressed);
+		FSlateApplication::Get().ProcessKeyDownEvent(*Viewport, Pressed);
 		Worlds->Step(HeldFrames);
-		Viewport->InputKey(Pressed, IE_Released);
+		FSlateApplication::Get().ProcessKeyUpEvent(*Viewport, Pressed);
 		Worlds->Step();
+	}
+
+	void Type(const std::string& Text)
+	{
+		for (const char Character : Text)
+		{
+			FSlateApplication::Get().ProcessKeyCharEvent(*Viewport, char32_t(Character));
+		}
 	}
 
 	// A left click where the client sees World.
@@ -80,8 +100,10 @@ protected:
 	{
 		FVector2D Screen;
 		ASSERT_TRUE(Controller()->ProjectWorldLocationToScreen(World, Screen));
-		Viewport->SetMousePosition(Screen);
-		Key(EKeys::LeftMouseButton);
+		FSlateApplication::Get().ProcessMouseButtonDownEvent(*Viewport, Screen);
+		Worlds->Step();
+		FSlateApplication::Get().ProcessMouseButtonUpEvent(*Viewport, Screen);
+		Worlds->Step();
 	}
 
 	AVormekMonster* SpawnMonster(const FVector& Where)
@@ -148,7 +170,8 @@ TEST_F(FCharacterInputNetTest, ClicksAttackAMonsterPickUpAnItemAndWalkToTheGroun
 	ASSERT_TRUE(Worlds->StepUntil([&] { return !Server->AttackTarget.Get() && !Own->bAttackRequested; }));
 
 	const FVector Spot = Server->GetActorLocation();
-	AVormekDroppedItem* Item = VormekItems::SpawnDroppedItem(Worlds->ServerWorld, Spot + FVector(140.0, 0.0, -80.0), 7101, 3);
+	AVormekDroppedItem* Item =
+		VormekItems::SpawnDroppedItem(Worlds->ServerWorld, Spot + FVector(140.0, 0.0, -80.0), 7101, 3);
 	ASSERT_TRUE(Item);
 	ASSERT_TRUE(Worlds->StepUntil([&] { return Worlds->CopyOf(Client, Item); }));
 	ClickAt(Worlds->CopyOf(Client, Item)->GetActorLocation());
@@ -177,4 +200,56 @@ TEST_F(FCharacterInputNetTest, ClicksAttackAMonsterPickUpAnItemAndWalkToTheGroun
 	EXPECT_LT(Server->GetActorLocation().Y, WallPlace.Y) << "never through the wall";
 	ASSERT_FALSE(Hud()->MessageLog.empty());
 	EXPECT_EQ(Hud()->MessageLog.back().Text, "Caminho bloqueado");
+}
+
+TEST_F(FCharacterInputNetTest, TheChatLineHasTheKeysWhileOpenAndTheWheelZoomsTheCamera)
+{
+	Key(EKeys::Enter);
+	ASSERT_TRUE(Hud()->bChatInputOpen);
+	// Every key goes to the line: I types "i" and opens no inventory, W walks nowhere.
+	const FVector Start = Server->GetActorLocation();
+	Key(EKeys::I);
+	Type("oi");
+	Key(EKeys::W, 10);
+	Type("e");
+	EXPECT_FALSE(Hud()->MainWindow.has_value());
+	EXPECT_EQ(Hud()->ChatInputText, "oie");
+	Key(EKeys::BackSpace);
+	Type(std::string("\x7f\x01", 2));
+	EXPECT_EQ(Hud()->ChatInputText, "oi");
+	Key(EKeys::Enter);
+	EXPECT_FALSE(Hud()->bChatInputOpen);
+	// The server says the line to the zone, the speaker included.
+	ASSERT_TRUE(Worlds->StepUntil(
+		[&] { return !Hud()->MessageLog.empty() && Str::EndsWith(Hud()->MessageLog.back().Text, "oi"); }));
+	EXPECT_LT(Horizontal(Server->GetActorLocation(), Start), 1.0);
+
+	// No NPC window is open, so the wheel zooms: 75 per notch, closer for a step up.
+	Viewport->InputKey(EKeys::MouseScrollUp, IE_Pressed);
+	EXPECT_DOUBLE_EQ(Own->CameraDistance, 375.0);
+	Viewport->InputKey(EKeys::MouseScrollDown, IE_Pressed);
+	Viewport->InputKey(EKeys::MouseScrollDown, IE_Pressed);
+	EXPECT_DOUBLE_EQ(Own->CameraDistance, 525.0);
+}
+
+TEST_F(FCharacterInputNetTest, AClickOnTheCrystalOfThePortalTheCharacterStandsInOpensItsList)
+{
+	const FVector Crystal(2800.0, 0.0, 100.0);
+	FVector2D OnCrystal;
+	ASSERT_TRUE(Controller()->ProjectWorldLocationToScreen(Crystal, OnCrystal));
+	// Outside the portal the crystal is only ground to walk to.
+	ClickAt(Crystal);
+	EXPECT_EQ(Hud()->TeleportPortalId, 0);
+	EXPECT_TRUE(Own->bMoveActive);
+	// A walking key ends the click's walk.
+	Key(EKeys::S);
+	EXPECT_FALSE(Own->bMoveActive);
+
+	Server->SetActorLocation(FVector(2200.0, 0.0, 100.0), false, nullptr, ETeleportType::TeleportPhysics);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Own->GetActorLocation().X > 2150.0; }));
+	Controller()->SetControlRotation(FRotator(-15.0, 0.0, 0.0));
+	Worlds->Step(3);
+	ClickAt(Crystal);
+	EXPECT_EQ(Hud()->TeleportPortalId, 901);
+	EXPECT_FALSE(Own->bMoveActive) << "the HUD took the click";
 }
