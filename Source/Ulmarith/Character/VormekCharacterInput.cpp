@@ -219,8 +219,18 @@ void AVormekCharacter::SetupPlayerInputComponent(UInputComponent* PlayerInputCom
 	PlayerInputComponent->BindKey(EKeys::SpaceBar, IE_Pressed, static_cast<ACharacter*>(this), &ACharacter::Jump);
 	PlayerInputComponent->BindKey(
 		EKeys::SpaceBar, IE_Released, static_cast<ACharacter*>(this), &ACharacter::StopJumping);
-	PlayerInputComponent->BindKey(EKeys::LeftMouseButton, IE_Pressed, this, &AVormekCharacter::HandleLeftClick);
-	PlayerInputComponent->BindKey(EKeys::RightMouseButton, IE_Pressed, this, &AVormekCharacter::HandleRightClick);
+	// A chord binds only its exact modifiers; a press with Shift, Ctrl or Alt held still clicks (a
+	// Shift drag splits a stack where it is dropped).
+	for (int32 Modifiers = 0; Modifiers < 8; ++Modifiers)
+	{
+		const bool bShift = (Modifiers & 1) != 0;
+		const bool bCtrl = (Modifiers & 2) != 0;
+		const bool bAlt = (Modifiers & 4) != 0;
+		PlayerInputComponent->BindKey(FInputChord(EKeys::LeftMouseButton, bShift, bCtrl, bAlt), IE_Pressed, this,
+			&AVormekCharacter::HandleLeftClick);
+		PlayerInputComponent->BindKey(FInputChord(EKeys::RightMouseButton, bShift, bCtrl, bAlt), IE_Pressed, this,
+			&AVormekCharacter::HandleRightClick);
+	}
 	TWeakObjectPtr<AVormekCharacter> Weak(this);
 	for (const FVormekShortcut& Shortcut : GetShortcutTable())
 	{

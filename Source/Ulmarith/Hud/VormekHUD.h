@@ -326,6 +326,8 @@ public:
 	bool HandleItemPress(const FVector2D& Point);
 	bool HandleSkillPress(const FVector2D& Point);
 	void DropDraggedSkill(const FVector2D& Point);
+	// Each frame: a skill drag ends where the left button is let go.
+	void UpdateSkillDrag();
 	// The rows of an NPC-side window after its frame took the press (buy, sell, exchange, quest,
 	// dialog buttons, teleport targets).
 	void HandleNpcWindowContentPress(uint8 Window, const FVector2D& Point, AVormekCharacter* Character);

@@ -15,6 +15,7 @@
 #include "Core/Format.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
 
@@ -197,6 +198,25 @@ void AVormekHUD::DropDraggedSkill(const FVector2D& Point)
 	{
 		ShowNotice("Aprenda essa skill primeiro", 2.0f);
 	}
+}
+
+void AVormekHUD::UpdateSkillDrag()
+{
+	if (!bSkillDragging)
+	{
+		return;
+	}
+	const FVector2D Pointer = GetPointerPosition();
+	if (!bSkillDragMoved && (Pointer - SkillDragStart).SizeSquared() > 16.0)
+	{
+		bSkillDragMoved = true;
+	}
+	const APlayerController* Controller = GetOwningPlayerController();
+	if (Controller && Controller->IsInputKeyDown(EKeys::LeftMouseButton))
+	{
+		return;
+	}
+	DropDraggedSkill(Pointer);
 }
 
 void AVormekHUD::HandleNpcWindowContentPress(
