@@ -2,13 +2,17 @@
 // what reaches the zone server of walking, targeting and attacking a monster, and of clicks on a
 // monster, a dropped item and the ground, with the walk given up in front of a wall, and of a chat
 // line typed while the keys are the line's; the wheel zooms the camera; a click on the crystal of the
-// portal the character stands in opens its list.
+// portal the character stands in opens its list; right presses on the inventory equip and take off.
 #include "Hud/VormekGameViewportClient.h"
 #include "Hud/VormekHUD.h"
+#include "Hud/VormekHUDLayout.h"
 #include "Items/UnitTests/ItemNetWorlds.h"
 #include "Items/VormekDroppedItem.h"
+#include "Items/VormekInventoryComponent.h"
 #include "World/VormekMonster.h"
 
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
 #include "Core/Str.h"
 #include "GameFramework/PrimitiveComponent.h"
 #include "Slate/SlateApplication.h"
@@ -106,6 +110,23 @@ protected:
 		Worlds->Step();
 	}
 
+	// A right press at a screen point.
+	void RightClickAt(const FVector2D& Screen)
+	{
+		FSlateApplication::Get().ProcessMouseButtonDownEvent(*Viewport, Screen, EKeys::RightMouseButton);
+		Worlds->Step();
+		FSlateApplication::Get().ProcessMouseButtonUpEvent(*Viewport, Screen, EKeys::RightMouseButton);
+		Worlds->Step();
+	}
+
+	// One frame of the client's HUD, so that its windows record where they lie.
+	void DrawFrame()
+	{
+		Recorder.Reset();
+		Canvas.Init(1280, 720, &Recorder);
+		Hud()->PostRender(&Canvas);
+	}
+
 	AVormekMonster* SpawnMonster(const FVector& Where)
 	{
 		AVormekMonster* Monster = Worlds->ServerWorld->SpawnActor<AVormekMonster>(Where, FRotator::ZeroRotator);
@@ -122,6 +143,8 @@ protected:
 	AVormekCharacter* Server = nullptr;
 	AVormekCharacter* Own = nullptr;
 	FVector Here;
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
 };
 } // namespace
 
@@ -252,4 +275,34 @@ TEST_F(FCharacterInputNetTest, AClickOnTheCrystalOfThePortalTheCharacterStandsIn
 	ClickAt(Crystal);
 	EXPECT_EQ(Hud()->TeleportPortalId, 901);
 	EXPECT_FALSE(Own->bMoveActive) << "the HUD took the click";
+}
+
+TEST_F(FCharacterInputNetTest, RightPressesOnTheInventoryEquipABagItemAndTakeItOffAgain)
+{
+	Server->Inventory->AddSlotEntry(ItemNet::Entry(0, 0, 4001));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Own->GetInventorySlots().size() == 1; }));
+	Key(EKeys::I);
+	ASSERT_EQ(Hud()->MainWindow, std::optional<uint8>(32));
+	DrawFrame();
+	const FVector2D Origin(Hud()->MainWindowRect.X, Hud()->MainWindowRect.Y);
+	const auto WornSword = [&]
+	{
+		const std::vector<FVormekInventorySlot>& Slots = Server->GetInventorySlots();
+		return Slots.size() == 1 && Slots[0].Container == 1 && Slots[0].Slot == 6;
+	};
+
+	const FVector2D OnCell = Origin + VormekHUD::GetBagCellPosition(0) + FVector2D(10.0, 10.0);
+	FSlateApplication::Get().ProcessMouseButtonDownEvent(*Viewport, OnCell, EKeys::RightMouseButton);
+	EXPECT_TRUE(Own->bRightClickOnHud) << "the camera does not turn while a press on the HUD is held";
+	FSlateApplication::Get().ProcessMouseButtonUpEvent(*Viewport, OnCell, EKeys::RightMouseButton);
+	EXPECT_FALSE(Own->bRightClickOnHud);
+	ASSERT_TRUE(Worlds->StepUntil(WornSword));
+
+	RightClickAt(Origin + VormekHUD::GetEquipSlotPosition(6) + FVector2D(10.0, 10.0));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !WornSword() && Server->GetInventorySlots()[0].Container == 0; }));
+
+	// A right press on the world sends nothing.
+	RightClickAt(FVector2D(400.0, 500.0));
+	Worlds->Step(5);
+	EXPECT_EQ(Server->GetInventorySlots()[0].Container, 0);
 }
