@@ -363,8 +363,8 @@ bool AVormekHUD::HandlePointerPress(const FVector2D& Point)
 	}
 	const bool bOverMain = MainWindow.has_value() && InRectWithStrip(Point, MainWindowRect);
 	const bool bOverWindow = bOverMain || bOverSocial;
-	const bool bOverNpcWindow = DialogNpcId != 0 && NpcWindows.GetWindowAt(Point) != FVormekHudWindowTable::NoWindow;
-	if (!bOverWindow && !bOverNpcWindow && HandleQuickBarPress(Point, 1))
+	// A press on an NPC-side window has been that window's already.
+	if (!bOverWindow && HandleQuickBarPress(Point, 1))
 	{
 		return true;
 	}
