@@ -29,6 +29,7 @@ class UAnimSequence;
 class UVormekInventoryComponent;
 class UCameraComponent;
 class USpringArmComponent;
+class UInputComponent;
 
 // The server's world time as this machine knows it: 0 without a world; the game state's server
 // time when the world has a game state; else the world's own time.
@@ -41,6 +42,11 @@ float CameraHeightForDistance(float Distance);
 // The index of the point nearest Origin within MaxDistance (inclusive), -1 when none; of points at
 // equal distance the later one wins.
 int32 FindNearestPointIndex2D(const FVector2D& Origin, const std::vector<FVector2D>& Points, float MaxDistance);
+// The index of the actor under the cursor (its component box on screen widened by 14 pixels, or
+// its anchor within 45 pixels; the smallest anchor distance wins, the earlier on a tie), -1 when
+// none.
+int32 FindActorIndexUnderCursor(const APlayerController* Controller, const FVector2D& Cursor,
+	const std::vector<AActor*>& Actors, float AnchorHeight);
 
 // The next target of the target key: of the positions within 3000 units of Origin (horizontally),
 // nearest first, the one after Current (wrapping), the nearest when Current is not among them;
@@ -212,6 +218,46 @@ public:
 	TWeakObjectPtr<AVormekCharacter> SelectedPlayer;
 	FVector MoveGoal = FVector(0.0, 0.0, 0.0);
 	bool bMoveActive = false;
+
+	// Input, camera and targeting of the local player (Character/VormekCharacterInput.cpp); each
+	// machine keeps its own copy and only the owning client's is used.
+	void SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) override;
+	void MoveForward(float Value);
+	void MoveRight(float Value);
+	void Turn(float Value);
+	void LookUp(float Value);
+	void TurnKeys(float Value);
+	// Mouse turning: with the cursor shown only while the right button is held off the HUD.
+	bool CanTurnCamera() const;
+	void SetCameraDistance(float Distance);
+	void ZoomCamera(float WheelDelta);
+	void ToggleFirstPerson();
+	void ToggleCameraFixed();
+	void ResetCamera();
+	// Selects the next nearest visible monster within 3000 units and draws the weapon.
+	void CycleTarget();
+	void AttackSelectedTarget();
+	// Ends the attack request and any pending cast.
+	void StopAutoAttack();
+	void CancelClickToMove();
+	// Per-frame steps of the locally controlled character: walk up to the attack or skill target,
+	// then walk to the clicked point.
+	void ApproachTarget();
+	void ClickToMoveStep();
+	// Mouse buttons: the HUD first, then the world (NPC, monster, player, dropped item, ground).
+	void HandleLeftClick();
+	void HandleRightClick();
+	void ClearHudClickFlag() { bRightClickOnHud = false; }
+	// The shortcut dispatcher: the character's own actions, the quick-bar slots, the rest to the HUD.
+	void ExecuteShortcutAction(uint8 Action);
+	bool bFirstPerson = false;
+	bool bCameraFixed = false;
+	mutable bool bRightClickOnHud = false;
+	bool bMoveToItem = false;
+	double ApproachBestDistance = 0.0;
+	double ApproachProgressAt = 0.0;
+	double MoveBestDistance = 0.0;
+	double MoveProgressAt = 0.0;
 
 	// Working fields of each machine.
 	double LastHitTakenAt = -1.0e9;

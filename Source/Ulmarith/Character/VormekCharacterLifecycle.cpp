@@ -76,6 +76,10 @@ void AVormekCharacter::Restart()
 {
 	Super::Restart();
 	ApplyRestoreVisibility();
+	if (IsLocallyControlled())
+	{
+		ResetCamera();
+	}
 }
 
 void AVormekCharacter::EndPlay(EEndPlayReason::Type Reason)
@@ -130,6 +134,8 @@ void AVormekCharacter::Tick(float DeltaSeconds)
 	}
 	if (IsLocallyControlled())
 	{
+		ApproachTarget();
+		ClickToMoveStep();
 		TickQaCamera();
 	}
 	TickLocomotionClip();

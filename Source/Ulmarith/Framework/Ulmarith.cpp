@@ -3,6 +3,7 @@
 
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekGameMode.h"
+#include "Hud/VormekGameViewportClient.h"
 #include "Presentation/VormekGraphics.h"
 
 #include "GameFramework/GameFrameworkSettings.h"
@@ -27,5 +28,6 @@ static const bool GVormekGameClassesSet = []
 	FGameFrameworkSettings& Settings = FGameFrameworkSettings::Get();
 	Settings.GameInstanceClass = UVormekGameInstance::StaticClass();
 	Settings.GameModeClass = AVormekGameMode::StaticClass();
+	Settings.GameViewportClientClass = UVormekGameViewportClient::StaticClass();
 	return true;
 }();

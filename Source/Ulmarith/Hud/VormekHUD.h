@@ -10,6 +10,7 @@
 
 #include "Hud/VormekHUDLayout.h"
 #include "Hud/VormekHUDWindows.h"
+#include "Hud/VormekQuickBar.h"
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
@@ -31,6 +32,7 @@ struct FVormekSkillCatalog;
 struct FVormekSkillDef;
 class UFont;
 class UTexture2D;
+struct FKey;
 
 // One line of the HUD message log, which the chat window shows through its tab and filters.
 struct FVormekHudMessage
@@ -288,6 +290,67 @@ public:
 	std::vector<FVormekHudRect> TeleportRows;
 	FVormekHudWindowTable NpcWindows;
 
+	// Input: the routing of touches and the wheel, and the press dispatch (Hud/VormekHUDInput.cpp).
+	// Each press or right press returns whether the HUD took it; what it does not take goes to the
+	// world. Presses test what the drawers recorded in the last frame.
+	bool RoutePointerEvent(const FVector2D& Point, uint8 Phase);
+	bool ScrollWindowAt(const FVector2D& Point, int32 Delta);
+	bool ScrollWindowUnderPointer(int32 Delta);
+	bool HandlePointerPress(const FVector2D& Point);
+	bool HandleDialogWindowPress(const FVector2D& Point);
+	bool HandleRightClick(const FVector2D& Point, int32& BagSlot, uint8& EquipSlot);
+	bool IsPointOverHud(const FVector2D& Point) const;
+	// Edges included, summed in single precision.
+	static bool IsPointInRect(const FVector2D& Point, float X, float Y, float W, float H);
+	bool OpenNpcDialogAt(const FVector2D& Point);
+	void SellBagItem(int32 BagSlot);
+	// A press on the crystal of the portal the character stands in opens its teleport list.
+	bool TryClickPortal(const FVector2D& Point);
+	// The NPC-side windows in the table brought in line with the dialog state.
+	void SyncDialogWindows();
+	// The canvas front end is being shown: no key, touch or wheel goes to the game's windows.
+	bool bFrontEndActive = false;
+	// Items sold to the NPC since the sell window opened, newest last, at most 60.
+	std::vector<int32> SoldItemIds;
+
+	// Seams the press dispatch and the viewport routing call into the windows and stores that the
+	// quick bar, drag-and-drop, chat, social, NPC and front-end work own (Hud/VormekHUDStandIns.cpp
+	// holds stand-ins until then).
+	bool HandleSocialWindowPress(const FVector2D& Point);
+	bool IsPointOverSocialWindow(const FVector2D& Point) const;
+	// Stage 1: the lock button and the slots; stage 2: the orientation switch, the page button and
+	// the bar's body.
+	bool HandleQuickBarPress(const FVector2D& Point, int32 Stage);
+	bool HandleQuickBarRightPress(const FVector2D& Point);
+	bool IsPointOnQuickBar(const FVector2D& Point) const;
+	bool HandleItemPress(const FVector2D& Point);
+	bool HandleSkillPress(const FVector2D& Point);
+	void DropDraggedSkill(const FVector2D& Point);
+	// Each frame: a skill drag ends where the left button is let go.
+	void UpdateSkillDrag();
+	// The rows of an NPC-side window after its frame took the press (buy, sell, exchange, quest,
+	// dialog buttons, teleport targets).
+	void HandleNpcWindowContentPress(uint8 Window, const FVector2D& Point, AVormekCharacter* Character);
+	// The own-shop window's title and entries taken from the character when it opens.
+	void PrepareOwnShopWindow(AVormekCharacter* Character);
+	std::string CycleResolution();
+	bool HandleTextInputKey(const FKey& Key);
+	std::string* GetFocusedSocialText();
+	int32 GetFocusedSocialTextLimit() const;
+	bool IsTextFieldActive() const;
+	bool HandleTextFieldKey(const FKey& Key);
+	bool HandleTextFieldChar(char32_t Character);
+	void FocusTextFieldAt(const FVector2D& Point);
+	void UseActiveBarSlot(int32 Slot);
+	void UseQuickSlot(int32 Bar, int32 Slot);
+	int32 PressQuickSlot(int32 Bar, int32 Slot, int64 CharacterId);
+	void LoadQuickBar(int64 CharacterId);
+	void SaveQuickBar() const;
+	FVormekQuickBarSlots QuickBar;
+	int64 QuickBarCharacterId = -1;
+	FVector2D SkillDragStart = FVector2D(0.0, 0.0);
+	int32 ResolutionIndex = -1;
+
 private:
 	UTexture2D* FindOrLoad(const std::string& Key, const std::string& RelativePath);
 
@@ -304,3 +367,7 @@ void AddTooltipSeparator(std::vector<FVormekTooltipLine>& Lines);
 // The colour of a chat channel's lines, alpha 1; the normal channel's for any unknown value.
 FLinearColor GetChannelColor(uint8 Channel);
 } // namespace VormekHUD
+
+// Whether the front end shows the server list after login: "VormekForceServerScreen", or
+// "VormekAutoScreen=" "server", or "VormekServerCount=" above 1; "VormekAutoScreen=" "char" skips it.
+bool ShouldShowServerScreen();

@@ -81,6 +81,7 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 		}
 		UpdateMainWindowDrag();
 		UpdateDialogWindowDrag();
+		UpdateSkillDrag();
 		DrawFrameRateLine();
 		DrawDragFeedback();
 	}

@@ -1,6 +1,18 @@
 // How the owning client uses a skill: a ranged skill casts from where the character stands when the
 // target is in reach and otherwise waits for the approach, and a bow lengthens the basic reach.
+// How the HUD's clicks reach the character: a quick slot drinks one potion or casts once, a skills
+// window click casts while a drag only assigns, and a window over the bar takes its click; the
+// server list, the resolution button, the camera distance and a stack split.
+#include "Character/VormekVitals.h"
+#include "Combat/VormekCombat.h"
+#include "Hud/VormekHUD.h"
+#include "Hud/VormekHUDLayout.h"
+#include "Items/VormekItemMoves.h"
 #include "Skills/Tests/VormekSkillCaseSetup.h"
+
+#include "Core/Format.h"
+#include "Core/Paths.h"
+#include "GameFramework/PlayerController.h"
 
 using namespace VormekSkillCases;
 
@@ -50,5 +62,129 @@ bool FVormekRangedSkillTest::RunTest(const std::string&)
 
 	Character->Inventory->AddSlotEntry({1, 6, 4601, 1, "{}"});
 	TestEqual("bow extends basic attack reach to 2100 cm", Character->GetAttackReachCm(), 2100.0, 1e-4);
+	return true;
+}
+
+namespace
+{
+// A press at a quick-bar slot of the vertical bar at the origin: its corner plus 12.
+FVector2D QuickSlotPoint(int32 Slot)
+{
+	const FVormekHudRect Rect = VormekHUD::GetQuickSlotRect(Slot, false);
+	return FVector2D(Rect.X + 12.0, Rect.Y + 12.0);
+}
+
+int32 FirstQuantity(const AVormekCharacter* Character)
+{
+	const std::vector<FVormekInventorySlot>& Slots = Character->GetInventorySlots();
+	return Slots.empty() ? 0 : Slots.front().Quantity;
+}
+} // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekQuickClickTest, "Vormek.Interaction.QuickClick", VormekSkillCases::Flags)
+
+bool FVormekQuickClickTest::RunTest(const std::string&)
+{
+	FSkillWorld World;
+	World.Get()->BeginPlay();
+	AVormekCharacter* Character = World.SpawnCharacter();
+	APlayerController* Controller = World.Get()->SpawnActor<APlayerController>();
+	Controller->Possess(Character);
+	FActorSpawnParameters Parameters;
+	Parameters.Owner = Controller;
+	AVormekHUD* Hud = World.Get()->SpawnActor<AVormekHUD>(nullptr, nullptr, nullptr, Parameters);
+	Hud->PlayerOwner = Controller;
+	// The bar's owner is the character already, so no file is read.
+	Hud->QuickBarCharacterId = Character->CharacterId;
+	Hud->LastViewportSize = FVector2D(1920.0, 1080.0);
+
+	SetFullVitals(Character->Vitals, 200);
+	VormekCombat::ApplyDamage(Character->Vitals.Health, 120);
+	Character->Inventory->ReplaceSlots({{0, 0, 7001, 2, "{}"}});
+	Hud->QuickBar.SetSlot(0, 0, 7001);
+	TestTrue("quick slot consumes the click", Hud->HandlePointerPress(QuickSlotPoint(0)));
+	TestEqual("click actually drinks potion", Character->Vitals.Health, 130);
+	TestEqual("click consumes only one potion", FirstQuantity(Character), 1);
+	Hud->HandlePointerPress(QuickSlotPoint(1));
+	TestEqual("empty slot does not drink", FirstQuantity(Character), 1);
+
+	Character->ClassId = 2;
+	Character->Level = 120;
+	SetFullVitals(Character->Tp, 1000);
+	Learn(Character, {{3247, 1}});
+	Character->Inventory->ReplaceSlots({{1, 6, 4039, 1, "{}"}});
+	Hud->QuickBar.SetSlot(0, 2, 1003247);
+	Hud->HandlePointerPress(QuickSlotPoint(2));
+	TestEqual("quick skill click spends TP once", Character->Tp.Health, 820);
+	TestTrue("quick skill click applies buff", Character->BaranaEndsAt > 0.0);
+
+	Character->SkillCooldowns.clear();
+	Character->Tp.Health = 1000;
+	Hud->MainWindow = 34;
+	Hud->MainWindowRect = FVormekHudRect(350.0, 150.0, 338.0, 475.0);
+	Hud->SkillRows = {FVormekSkillHit{3247, FVormekHudRect(400.0, 200.0, 32.0, 32.0)}};
+	const FVector2D OnIcon(410.0, 210.0);
+	TestTrue("skill icon accepts press", Hud->HandlePointerPress(OnIcon));
+	Hud->DropDraggedSkill(OnIcon);
+	TestEqual("simple tree click casts learned skill", Character->Tp.Health, 820);
+
+	Character->Tp.Health = 1000;
+	Character->SkillCooldowns.clear();
+	Hud->HandlePointerPress(OnIcon);
+	int64 Throwaway = -9000000001LL;
+	const auto FileOf = [](int64 Id)
+	{
+		return FPaths::Combine(FPaths::ProjectSavedDir(), Printf("QuickBar_%lld.json", static_cast<long long>(Id)));
+	};
+	while (FPaths::FileExists(FileOf(Throwaway)))
+	{
+		--Throwaway;
+	}
+	Hud->QuickBarCharacterId = Throwaway;
+	Hud->DropDraggedSkill(QuickSlotPoint(3));
+	TestEqual("drag assigns the skill to its destination", Hud->QuickBar.GetSlot(0, 3), 1003247);
+	TestEqual("drag does not cast the skill", Character->Tp.Health, 1000);
+	IFileManager::Get().Delete(FileOf(Throwaway));
+	Hud->QuickBarCharacterId = Character->CharacterId;
+
+	Hud->MainWindow = 35;
+	Hud->MainWindowRect = FVormekHudRect(3.0, 90.0, 160.0, 80.0);
+	Hud->HandlePointerPress(QuickSlotPoint(2));
+	TestEqual("window prevents casting a quick slot behind it", Character->Tp.Health, 1000);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekFlowResolutionTest, "Vormek.Interaction.FlowAndResolution", VormekSkillCases::Flags)
+
+bool FVormekFlowResolutionTest::RunTest(const std::string&)
+{
+	TestFalse("single server skips ServerSelect by default", ShouldShowServerScreen());
+	FSkillWorld World;
+	AVormekHUD* Hud = World.Get()->SpawnActor<AVormekHUD>();
+	const std::string First = Hud->CycleResolution();
+	const std::string Second = Hud->CycleResolution();
+	TestFalse("resolution label is non-empty", First.empty());
+	TestNotEqual("cycling changes resolution selection", First, Second);
+
+	AVormekCharacter* Character = World.SpawnCharacter();
+	TestTrue("player net cull distance reduced from 150m default", Character->NetCullDistanceSquared <= 2.5e7f);
+	Character->ZoomCamera(2.0f);
+	Character->ZoomCamera(-100.0f);
+	TestTrue("zoom stays clamped", Character->CameraDistance <= 1200.0);
+	Character->ZoomCamera(100.0f);
+	TestTrue("zoom in stays clamped", Character->CameraDistance >= 150.0);
+
+	std::vector<FVormekInventorySlot> Slots = {{0, 0, 7001, 10, "{}"}};
+	std::string Error;
+	TestTrue("stack of 10 splits into 5 and 5", VormekItems::SplitStack(Slots, 0, 3, 5, 24, Error));
+	TestEqual("two stacks exist after split", int32(Slots.size()), 2);
+	if (Slots.size() == 2)
+	{
+		TestEqual("source keeps 5", Slots[0].Quantity, 5);
+		TestEqual("target gets 5", Slots[1].Quantity, 5);
+		TestEqual("target uses requested slot", Slots[1].Slot, 3);
+	}
+	TestFalse("splitting into occupied slot fails", VormekItems::SplitStack(Slots, 0, 3, 2, 24, Error));
 	return true;
 }

@@ -1,4 +1,5 @@
 #include "Character/VormekCharacter.h"
+#include "Hud/VormekHUD.h"
 #include "World/VormekGround.h"
 #include "World/VormekTerrain.h"
 #include "World/VormekZoneGround.h"
@@ -10,6 +11,7 @@
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/CollisionQueryParams.h"
 #include "GameFramework/MeshComponents.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
 #include <initializer_list>
@@ -245,6 +247,29 @@ bool FVormekPortalAltarCollisionTest::RunTest(const std::string&)
 	TestTrue("character can walk back down and leave", Character->GetActorLocation().X < 54240.0);
 	TestEqual("feet return to the plaza", Character->GetActorLocation().Z - HalfHeight, H + 2.15, 3.0);
 
+	World->DestroyWorld(false);
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekPortalGroundClickTest, "Vormek.Client.PortalGroundClick", GroundWorldCaseFlags)
+
+bool FVormekPortalGroundClickTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	AVormekGround* Ground = World->SpawnActor<AVormekGround>();
+	Ground->ZoneId = 1;
+	AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
+	Character->SetActorLocation(FVector(55800.0, -79100.0, 1205.0));
+	APlayerController* Controller = World->SpawnActor<APlayerController>();
+	Controller->Possess(Character);
+	FActorSpawnParameters Parameters;
+	Parameters.Owner = Controller;
+	AVormekHUD* Hud = World->SpawnActor<AVormekHUD>(nullptr, nullptr, nullptr, Parameters);
+	Hud->PlayerOwner = Controller;
+
+	TestFalse("standing at the altar must not consume a click away from the crystal",
+		Hud->TryClickPortal(FVector2D(-1000.0, -1000.0)));
+	TestEqual("ground clicks leave the portal window closed", Hud->TeleportPortalId, 0);
 	World->DestroyWorld(false);
 	return true;
 }
