@@ -9,12 +9,14 @@
 // VormekHUDMainWindows, VormekHUDInventory).
 
 #include "Hud/VormekHUDLayout.h"
+#include "Hud/VormekHUDSocialWindows.h"
 #include "Hud/VormekHUDWindows.h"
 #include "Hud/VormekQuickBar.h"
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
 #include "CoreUObject/Object.h"
+#include "Framework/VormekTypes.h"
 #include "GameFramework/HUD.h"
 
 #include <array>
@@ -28,6 +30,9 @@
 
 class AVormekCharacter;
 class AVormekMonster;
+class AVormekNpc;
+struct FVormekNpcDef;
+struct FVormekPortalDef;
 struct FVormekSkillCatalog;
 struct FVormekSkillDef;
 class UFont;
@@ -287,7 +292,8 @@ public:
 	int32 TeleportPortalId = 0;
 	int32 LastTeleportPortalId = 0;
 	FVormekHudRect TeleportRect;
-	std::vector<FVormekHudRect> TeleportRows;
+	// Teleport rows as last drawn: the destination portal, 0 for "[Sair]".
+	std::vector<FVormekHudHitRow> TeleportRows;
 	FVormekHudWindowTable NpcWindows;
 
 	// Input: the routing of touches and the wheel, and the press dispatch (Hud/VormekHUDInput.cpp).
@@ -350,6 +356,78 @@ public:
 	int64 QuickBarCharacterId = -1;
 	FVector2D SkillDragStart = FVector2D(0.0, 0.0);
 	int32 ResolutionIndex = -1;
+	// NPC-side windows (VormekHUDNpcWindows.cpp): drawn over the social windows every frame while
+	// the interface is shown; HandleDialogWindowPress gives their rows to HandleNpcWindowContentPress.
+	void DrawNpcWindows(AVormekCharacter* Character);
+	void DrawNpcDialogWindow(const FVormekNpcDef& Npc, const AVormekNpc& NpcActor);
+	void DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& NpcActor);
+	void DrawNpcSellWindow(const FVormekNpcDef& Npc);
+	void DrawTeleportWindow(AVormekCharacter* Character, const FVormekPortalDef& Portal);
+	void DrawDialogWindowFrame(uint8 Window, float X, float Y, float W, float H, const std::string& Title, int32 Style);
+	std::string QaDialogText;
+	std::vector<FVormekNpcShopEntry> QaShopItems;
+	FVormekHudRect NpcDialogRect;
+	FVormekHudRect NpcShopRect;
+	FVormekHudRect NpcSellRect;
+	// Rows as last drawn: commands (1 buy, 2 sell, 4 leave), exchanges, job options (quest id and
+	// choice) and the shop cells that hold an item (item id).
+	std::vector<FVormekHudHitRow> DialogCommandHits;
+	std::vector<FVormekHudHitRow> DialogExchangeHits;
+	std::vector<FVormekHudHitRow> DialogJobHits;
+	std::vector<FVormekHudHitRow> ShopCellHits;
+
+	// Social and economy windows (VormekHUDSocialWindows.cpp, with HandleSocialWindowPress and
+	// IsPointOverSocialWindow): drawn after the main windows; a press reaches the one drawn on top.
+	void DrawSocialWindows(AVormekCharacter* Character);
+	void DrawInvitations(AVormekCharacter* Character);
+	void DrawStorageWindow(AVormekCharacter* Character);
+	void DrawOwnShopWindow(AVormekCharacter* Character);
+	void DrawViewedShopWindow(AVormekCharacter* Character);
+	void DrawTradeWindow(AVormekCharacter* Character);
+	void DrawPartyWindow(AVormekCharacter* Character);
+	void DrawAshramWindow(AVormekCharacter* Character);
+	void DrawMailWindow(AVormekCharacter* Character);
+	// The wheel over a shop list scrolls it; true when a shop window holds the point.
+	bool ScrollSocialWindowAt(const FVector2D& Point, int32 Delta);
+	// The pending lists that bag double clicks edit while the trade or own shop window is open.
+	void SubmitTradeOffer(AVormekCharacter* Character);
+	void ToggleTradeOfferItem(AVormekCharacter* Character, int32 BagSlot);
+	void TogglePersonalShopItem(AVormekCharacter* Character, int32 BagSlot);
+	FVormekHudRect TradeInviteRect;
+	FVormekHudRect PartyInviteRect;
+	std::vector<FVormekHudHitRegion> InviteRegions;
+	int32 StoragePage = 0;
+	FVormekHudRect StorageRect;
+	std::vector<FVormekHudHitRegion> StorageRegions;
+	int32 LastStorageClickSlot = -1;
+	double LastStorageClickTime = 0.0;
+	FVormekHudRect OwnShopRect;
+	std::vector<FVormekHudHitRegion> OwnShopRegions;
+	std::string ShopTitleText = "Minha Loja";
+	int64 ShopUnitPrice = 1000;
+	std::vector<FVormekPersonalShopEntry> ShopEntries;
+	int32 OwnShopScroll = 0;
+	FVormekHudRect ViewedShopRect;
+	std::vector<FVormekHudHitRegion> ViewedShopRegions;
+	int32 ViewedShopScroll = 0;
+	FVormekHudRect TradeRect;
+	std::vector<FVormekHudHitRegion> TradeRegions;
+	std::vector<FVormekPersonalShopEntry> TradeOfferEntries;
+	int64 TradeOfferGold = 0;
+	FVormekHudRect PartyRect;
+	std::vector<FVormekHudHitRegion> PartyRegions;
+	std::string InviteNameText;
+	FVormekHudRect AshramRect;
+	std::vector<FVormekHudHitRegion> AshramRegions;
+	std::string AshramText;
+	std::string UnionText;
+	FVormekHudRect MailRect;
+	std::vector<FVormekHudHitRegion> MailRegions;
+	std::vector<std::string> Friends;
+	std::string FriendText;
+	std::string MailToText;
+	std::string MailSubjectText;
+	std::string MailBodyText;
 
 private:
 	UTexture2D* FindOrLoad(const std::string& Key, const std::string& RelativePath);

@@ -79,6 +79,8 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 		{
 			DrawChatFilterWindow();
 		}
+		DrawSocialWindows(Character);
+		DrawNpcWindows(Character);
 		UpdateMainWindowDrag();
 		UpdateDialogWindowDrag();
 		UpdateSkillDrag();

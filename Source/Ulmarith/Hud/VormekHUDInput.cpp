@@ -285,11 +285,16 @@ bool AVormekHUD::RoutePointerEvent(const FVector2D& Point, uint8 Phase)
 
 bool AVormekHUD::ScrollWindowAt(const FVector2D& Point, int32 Delta)
 {
-	if (bInterfaceHidden || NpcWindows.ZOrder.empty())
+	if (bInterfaceHidden)
 	{
 		return false;
 	}
-	return NpcWindows.ScrollWindowAt(Point, Delta);
+	// The NPC-side windows are drawn over the social windows, whose shop lists scroll too.
+	if (!NpcWindows.ZOrder.empty() && NpcWindows.ScrollWindowAt(Point, Delta))
+	{
+		return true;
+	}
+	return ScrollSocialWindowAt(Point, Delta);
 }
 
 bool AVormekHUD::ScrollWindowUnderPointer(int32 Delta)

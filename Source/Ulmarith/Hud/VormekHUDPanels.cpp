@@ -208,6 +208,7 @@ void AVormekHUD::ViewPersonalShop(AVormekCharacter* Seller)
 		return;
 	}
 	ViewedShopSeller = Seller;
+	ViewedShopScroll = 0;
 	bOwnShopOpen = false;
 	bStorageOpen = false;
 	SocialFocus = 0;

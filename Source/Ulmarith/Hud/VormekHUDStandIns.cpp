@@ -50,16 +50,6 @@ void RemoveLastCharacter(std::string& Text)
 }
 } // namespace
 
-bool AVormekHUD::HandleSocialWindowPress(const FVector2D& /*Point*/)
-{
-	return false;
-}
-
-bool AVormekHUD::IsPointOverSocialWindow(const FVector2D& /*Point*/) const
-{
-	return false;
-}
-
 bool AVormekHUD::HandleQuickBarPress(const FVector2D& Point, int32 Stage)
 {
 	const FVector2D Local = Point - GetQuickBarOrigin();
@@ -219,13 +209,6 @@ void AVormekHUD::UpdateSkillDrag()
 	DropDraggedSkill(Pointer);
 }
 
-void AVormekHUD::HandleNpcWindowContentPress(
-	uint8 /*Window*/, const FVector2D& /*Point*/, AVormekCharacter* /*Character*/)
-{
-}
-
-void AVormekHUD::PrepareOwnShopWindow(AVormekCharacter* /*Character*/) {}
-
 std::string AVormekHUD::CycleResolution()
 {
 	ResolutionIndex = VormekGraphics::NextResolutionIndex(ResolutionIndex, nullptr);
@@ -271,11 +254,6 @@ bool AVormekHUD::HandleTextInputKey(const FKey& Key)
 		return true;
 	}
 	return false;
-}
-
-std::string* AVormekHUD::GetFocusedSocialText()
-{
-	return nullptr;
 }
 
 int32 AVormekHUD::GetFocusedSocialTextLimit() const

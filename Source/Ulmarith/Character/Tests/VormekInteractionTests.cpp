@@ -65,6 +65,124 @@ bool FVormekRangedSkillTest::RunTest(const std::string&)
 	return true;
 }
 
+// One economic and social sequence between two characters through the bodies of their server
+// requests: storage and its purse, a personal shop, a trade whose edit releases both locks, a
+// party, the Ashram and Union names, and the HUD's mailbox, party window and chat log.
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekLot3EconomySocialTest, "Vormek.Interaction.Lot3EconomySocial", VormekSkillCases::Flags)
+
+namespace
+{
+const FVormekInventorySlot* FindSlot(
+	const AVormekCharacter* Character, int32 Container, int32 ItemId, int32 Quantity = 0)
+{
+	for (const FVormekInventorySlot& Entry : Character->Inventory->GetSlots())
+	{
+		if (Entry.Container == Container && Entry.ItemId == ItemId && (Quantity == 0 || Entry.Quantity == Quantity))
+		{
+			return &Entry;
+		}
+	}
+	return nullptr;
+}
+} // namespace
+
+bool FVormekLot3EconomySocialTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	const FRotator Rotation = FRotator::ZeroRotator;
+	const FVector AliceAt(0.0, 0.0, 0.0);
+	const FVector BobAt(150.0, 0.0, 0.0);
+	AVormekCharacter* Alice = World->SpawnActor<AVormekCharacter>(nullptr, &AliceAt, &Rotation);
+	AVormekCharacter* Bob = World->SpawnActor<AVormekCharacter>(nullptr, &BobAt, &Rotation);
+	AVormekHUD* Hud = World->SpawnActor<AVormekHUD>(nullptr, &AliceAt, &Rotation);
+	Alice->bStateReady = true;
+	Bob->bStateReady = true;
+	Alice->CharacterName = "Alice";
+	Bob->CharacterName = "Bob";
+	Alice->Gold = 2000;
+	Bob->Gold = 1000;
+
+	constexpr int32 Bag = 0;
+	constexpr int32 Storage = 2;
+	Alice->Inventory->AddSlotEntry({Bag, 25, 7001, 3, "{}"});
+	Alice->ServerQuickTransferStorage_Implementation(Bag, 25);
+	const FVormekInventorySlot* Stored = FindSlot(Alice, Storage, 7001);
+	TestNotNull("bag II item transfers to storage container 2", Stored);
+	if (Stored != nullptr)
+	{
+		Alice->ServerQuickTransferStorage_Implementation(Storage, Stored->Slot);
+	}
+	TestNotNull("storage item returns to bag", FindSlot(Alice, Bag, 7001));
+
+	Alice->ServerStorageGold_Implementation(500);
+	TestEqual("storage gold deposited", Alice->StorageGold, int64(500));
+	TestEqual("bag gold reduced after deposit", Alice->Gold, int64(1500));
+	Alice->ServerStorageGold_Implementation(-200);
+	TestEqual("storage gold withdrawn", Alice->StorageGold, int64(300));
+	TestEqual("bag gold restored after withdraw", Alice->Gold, int64(1700));
+
+	const FVormekInventorySlot* ShopItem = FindSlot(Alice, Bag, 7001);
+	TestNotNull("alice owns bag item for shop", ShopItem);
+	const int32 ShopSlot = ShopItem != nullptr ? ShopItem->Slot : 0;
+	Alice->ServerOpenPersonalShop_Implementation("BazarAlice", {{ShopSlot, 7001, 3, 400}});
+	TestTrue("personal shop opens", Alice->bPersonalShopOpen);
+
+	Bob->ServerBuyFromPersonalShop_Implementation(Alice, ShopSlot);
+	TestEqual("buyer pays shop price", Bob->Gold, int64(600));
+	TestEqual("seller receives shop price", Alice->Gold, int64(2100));
+	TestNotNull("buyer receives shop item", FindSlot(Bob, Bag, 7001, 3));
+	TestFalse("personal shop closes automatically once empty", Alice->bPersonalShopOpen);
+
+	Alice->Inventory->AddSlotEntry({Bag, 1, 7002, 2, "{}"});
+	Alice->ServerRequestTrade_Implementation(Bob);
+	TestEqual("bob receives pending trade invite", Bob->PendingTradeInviteFrom.Get(), Alice);
+	Bob->ServerRespondTrade_Implementation(true);
+	TestEqual("alice trade partner is bob", Alice->TradePartner.Get(), Bob);
+	TestEqual("bob trade partner is alice", Bob->TradePartner.Get(), Alice);
+
+	const FVormekInventorySlot* BobItem = FindSlot(Bob, Bag, 7001);
+	const int32 BobSlot = BobItem != nullptr ? BobItem->Slot : 0;
+	Alice->ServerSetTradeOffer_Implementation({{1, 7002, 2}}, 250);
+	Bob->ServerSetTradeOffer_Implementation({{BobSlot, 7001, 3}}, 50);
+	Alice->ServerSetTradeLock_Implementation(true);
+	Bob->ServerSetTradeLock_Implementation(true);
+	TestTrue("both locked", Alice->bMyTradeLocked && Bob->bMyTradeLocked);
+
+	Alice->ServerSetTradeOffer_Implementation({{1, 7002, 2}}, 300);
+	TestFalse("offer edit resets alice lock", Alice->bMyTradeLocked);
+	TestFalse("offer edit resets bob lock", Bob->bMyTradeLocked);
+
+	Alice->ServerSetTradeLock_Implementation(true);
+	Bob->ServerSetTradeLock_Implementation(true);
+	Alice->ServerConfirmTrade_Implementation();
+	Bob->ServerConfirmTrade_Implementation();
+	TestNull("trade clears alice partner", Alice->TradePartner.Get());
+	TestEqual("alice net gold after trade (-250)", Alice->Gold, int64(1850));
+	TestEqual("bob net gold after trade (+250)", Bob->Gold, int64(850));
+	TestNotNull("alice received 7001 in trade", FindSlot(Alice, Bag, 7001, 3));
+	TestNotNull("bob received 7002 in trade", FindSlot(Bob, Bag, 7002, 2));
+
+	Alice->ServerInviteParty_Implementation("Bob");
+	TestEqual("bob received party invite", Bob->PendingPartyInviteFrom, "Alice");
+	Bob->ServerRespondPartyInvite_Implementation(true);
+	TestEqual("party has 2 members", static_cast<int32>(Alice->PartyMembers.size()), 2);
+	TestEqual("bob sees alice as leader", Bob->PartyLeaderName, "Alice");
+
+	Alice->ServerSetAshram_Implementation("VormekGuild", "UnionX");
+	TestEqual("ashram saved", Alice->AshramName, "VormekGuild");
+	TestEqual("union saved", Alice->UnionName, "UnionX");
+
+	Hud->ReceiveMail("Bob", "Ola", "Tudo bem");
+	TestEqual("hud inbox stores mail", static_cast<int32>(Hud->Mailbox.size()), 1);
+	Hud->HandleShortcutAction(30);
+	TestTrue("Y shortcut opens party window", Hud->bPartyOpen);
+	Hud->AddChatLine(4, "Alice", "Uniao ativa", true);
+	TestTrue("chat log stores union line", !Hud->MessageLog.empty());
+	World->DestroyWorld(false);
+	return true;
+}
+
 namespace
 {
 // A press at a quick-bar slot of the vertical bar at the origin: its corner plus 12.
