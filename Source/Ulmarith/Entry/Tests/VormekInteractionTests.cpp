@@ -81,7 +81,8 @@ bool FVormekDeletionCompletionTest::RunTest(const std::string&)
 	return true;
 }
 
-IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekEntryFailureTest, "Vormek.Interaction.PendingEntryFailure", InteractionCaseFlags)
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekEntryFailureTest, "Vormek.Interaction.PendingEntryFailure", InteractionCaseFlags)
 bool FVormekEntryFailureTest::RunTest(const std::string&)
 {
 	UVormekGameInstance* Instance = Cast<UVormekGameInstance>(
