@@ -142,7 +142,6 @@ public:
 	bool bSkipServerSelect = false;
 
 	// The rest of the front end's screens.
-	bool bFrontEndActive = false;
 	bool bFrontEndStarted = false;
 	bool bAutoLoginUsed = false;
 	bool bRememberId = false;

@@ -137,9 +137,12 @@ public:
 	FVormekAccountClient FrontEnd{FrontEndHost.get()};
 	std::unique_ptr<IVormekAccountHost> MakeFrontEndHost();
 	void DrawFrontEnd();
+	// Set at the start of every front-end frame; the text fields take input only then.
+	bool bFrontEndActive = false;
 	void HandleFrontEndInput(float Scale, const FVector2D& Origin);
 	bool IsTextFieldActive() const;
-	bool HandleTextFieldChar(uint16 Char);
+	// Char is a UTF-16 unit; a code point above U+FFFF is taken as its surrogate pair.
+	bool HandleTextFieldChar(char32_t Char);
 	bool HandleTextFieldKey(const FKey& Key);
 	void FocusTextFieldAt(const FVector2D& Pointer);
 	void LoadLoginPreferences(const std::string& IniPath);

@@ -205,13 +205,19 @@ int32 PreviousStop(const std::u16string& Text, int32 Caret)
 bool AVormekHUD::IsTextFieldActive() const
 {
 	const FVormekAccountClient& F = FrontEnd;
-	return F.bFrontEndActive &&
+	return bFrontEndActive &&
 		((F.Screen == EVormekIntroScreen::Login && (F.FocusedField == 0 || F.FocusedField == 1)) ||
 			(F.Screen == EVormekIntroScreen::CharacterCreate && F.FocusedField == 2));
 }
 
-bool AVormekHUD::HandleTextFieldChar(uint16 Char)
+bool AVormekHUD::HandleTextFieldChar(char32_t Char)
 {
+	if (Char > 0xFFFF && Char <= 0x10FFFF)
+	{
+		const char32_t Offset = Char - 0x10000;
+		HandleTextFieldChar(0xD800 + (Offset >> 10));
+		return HandleTextFieldChar(0xDC00 + (Offset & 0x3FF));
+	}
 	FVormekAccountClient& F = FrontEnd;
 	const uint16 High = F.PendingHighSurrogate;
 	F.PendingHighSurrogate = 0;
@@ -323,7 +329,7 @@ bool AVormekHUD::HandleTextFieldKey(const FKey& Key)
 void AVormekHUD::FocusTextFieldAt(const FVector2D& Pointer)
 {
 	FVormekAccountClient& F = FrontEnd;
-	if (!F.bFrontEndActive || F.bLoginInFlight || F.bCreateInFlight)
+	if (!bFrontEndActive || F.bLoginInFlight || F.bCreateInFlight)
 	{
 		return;
 	}
@@ -730,7 +736,7 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 void AVormekHUD::DrawFrontEnd()
 {
 	FVormekAccountClient& F = FrontEnd;
-	F.bFrontEndActive = true;
+	bFrontEndActive = true;
 	APlayerController* Controller = GetOwningPlayerController();
 	if (Controller && Controller->CurrentMouseCursor == EMouseCursor::None)
 	{

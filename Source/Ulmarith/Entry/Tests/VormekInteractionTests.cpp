@@ -119,7 +119,7 @@ bool FVormekLoginInputTest::RunTest(const std::string&)
 	FCaseWorld Case;
 	AVormekHUD* Hud = Case.World->SpawnActor<AVormekHUD>();
 	FVormekAccountClient& F = Hud->FrontEnd;
-	F.bFrontEndActive = true;
+	Hud->bFrontEndActive = true;
 	Type(Hud, "abc");
 	TestEqual("characters populate ID", F.AccountText, std::string("abc"));
 
