@@ -29,6 +29,7 @@
 
 class AVormekCharacter;
 class AVormekMonster;
+class IVormekFrontEndScene;
 struct FVormekSkillCatalog;
 struct FVormekSkillDef;
 class UFont;
@@ -137,6 +138,10 @@ public:
 	FVormekAccountClient FrontEnd{FrontEndHost.get()};
 	std::unique_ptr<IVormekAccountHost> MakeFrontEndHost();
 	void DrawFrontEnd();
+	// The scene behind the front end (stage per screen, previews, pad boxes); none without a
+	// registered scene.
+	std::shared_ptr<IVormekFrontEndScene> IntroScene;
+	void SyncFrontEndScene();
 	// Set at the start of every front-end frame; the text fields take input only then.
 	bool bFrontEndActive = false;
 	void HandleFrontEndInput(float Scale, const FVector2D& Origin);

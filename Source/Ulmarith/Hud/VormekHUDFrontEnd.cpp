@@ -5,6 +5,7 @@
 #include "Hud/VormekHUD.h"
 
 #include "Character/VormekAttributes.h"
+#include "Entry/VormekFrontEndScene.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Entry/VormekLoginPreferences.h"
 #include "Framework/VormekGameInstance.h"
@@ -108,6 +109,13 @@ public:
 			Controller->ClientTravel(Url, ETravelType::TRAVEL_Absolute);
 		}
 	}
+	void ClearIntroFocusedPad() override
+	{
+		if (Hud->IntroScene)
+		{
+			Hud->IntroScene->SetFocusedPad(-1);
+		}
+	}
 	void ClearAccountCredentials() override
 	{
 		if (UVormekGameInstance* Instance = GetInstance())
@@ -126,6 +134,12 @@ private:
 	AVormekHUD* Hud;
 };
 } // namespace
+
+VormekFrontEndScene::FFactory& VormekFrontEndScene::GetFactory()
+{
+	static FFactory Factory;
+	return Factory;
+}
 
 std::unique_ptr<IVormekAccountHost> AVormekHUD::MakeFrontEndHost()
 {
@@ -366,12 +380,22 @@ void AVormekHUD::SelectCharacter(int32 Index)
 	F.SetSelectedCharacterIndex(Index);
 	F.bInfoPanelOpen = true;
 	F.StatusText.clear();
+	if (IntroScene)
+	{
+		const std::array<int32, 3> Pads = IntroScene->GetVisiblePadIndices(int32(F.Characters.size()), Index);
+		const auto Found = std::find(Pads.begin(), Pads.end(), Index);
+		IntroScene->SetFocusedPad(Found != Pads.end() ? int32(Found - Pads.begin()) : -1);
+	}
 }
 
 void AVormekHUD::CancelDeleteConfirmation()
 {
 	FrontEnd.bInfoPanelOpen = false;
 	FrontEnd.bDeleteArmed = false;
+	if (IntroScene)
+	{
+		IntroScene->SetFocusedPad(-1);
+	}
 }
 
 void AVormekHUD::OpenCharacterCreate()
@@ -733,6 +757,66 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 }
 } // namespace
 
+void AVormekHUD::SyncFrontEndScene()
+{
+	FVormekAccountClient& F = FrontEnd;
+	F.PadScreenBoxes = {};
+	F.PadCharacterIndices = {-1, -1, -1};
+	if (!IntroScene)
+	{
+		return;
+	}
+	const char* const StageNames[4] = {"HALL_INTRO", "HALL_SERVER", "CHARACTER_SELECT", "CHARACTER_CREATE"};
+	const std::string Stage = StageNames[size_t(F.Screen) & 3];
+	if (F.HallStage != Stage)
+	{
+		IntroScene->EnterScreenStage(F.Screen);
+		F.HallStage = Stage;
+	}
+	if (F.Screen == EVormekIntroScreen::CharacterCreate)
+	{
+		IntroScene->SyncCreation(F.CreateClassId, F.CreateFace, F.CreateHair, F.CreateCameraYaw, F.bCreateCloseUp);
+		return;
+	}
+	const bool bSelected = F.SelectedIndex >= 0 && F.SelectedIndex < int32(F.Characters.size());
+	const FVormekCharacterSummary* Selected = bSelected ? &F.Characters[size_t(F.SelectedIndex)] : nullptr;
+	std::array<int32, 3> Indices{-1, -1, -1};
+	std::array<int32, 3> Classes{-1, -1, -1};
+	std::array<std::vector<int32>, 3> Worn;
+	std::array<int32, 3> Faces{};
+	std::array<int32, 3> Hairs{};
+	if (F.Screen == EVormekIntroScreen::CharacterSelect)
+	{
+		Indices = IntroScene->GetVisiblePadIndices(int32(F.Characters.size()), F.SelectedIndex);
+		for (size_t Pad = 0; Pad < 3; ++Pad)
+		{
+			if (Indices[Pad] >= 0 && Indices[Pad] < int32(F.Characters.size()))
+			{
+				const FVormekCharacterSummary& Entry = F.Characters[size_t(Indices[Pad])];
+				Classes[Pad] = Entry.ClassId;
+				Worn[Pad] = Entry.WornItems;
+				Faces[Pad] = Entry.Face;
+				Hairs[Pad] = Entry.Hair;
+			}
+		}
+	}
+	IntroScene->SyncSelection(F.Screen, Selected ? Selected->ClassId : 0,
+		Selected && F.Screen == EVormekIntroScreen::CharacterSelect,
+		Selected ? Selected->WornItems : std::vector<int32>(), Classes, Worn, Faces, Hairs);
+	if (const APlayerController* Controller = GetOwningPlayerController())
+	{
+		for (int32 Pad = 0; Pad < 3; ++Pad)
+		{
+			FVormekHudRect Box;
+			if (Indices[size_t(Pad)] >= 0 && IntroScene->GetPadScreenBox(Pad, *Controller, Box))
+			{
+				F.PadScreenBoxes[size_t(Pad)] = Box;
+				F.PadCharacterIndices[size_t(Pad)] = Indices[size_t(Pad)];
+			}
+		}
+	}
+}
+
 void AVormekHUD::DrawFrontEnd()
 {
 	FVormekAccountClient& F = FrontEnd;
@@ -804,10 +888,20 @@ void AVormekHUD::DrawFrontEnd()
 		UWorld* World = GetWorld();
 		if (Controller)
 		{
-			// The intro scene behind the front end is not here yet: the entry map's pawn and ground
-			// are hidden and the backdrop is drawn instead.
+			// The scene behind the front end; the entry map's pawn and ground are hidden whether or
+			// not it came.
 			if (World)
 			{
+				const VormekFrontEndScene::FFactory& Factory = VormekFrontEndScene::GetFactory();
+				if (!IntroScene && Factory)
+				{
+					IntroScene = Factory(*World);
+					if (AActor* Target = IntroScene ? IntroScene->GetViewTarget() : nullptr)
+					{
+						Controller->SetViewTargetWithBlend(Target, 0.0f);
+						F.bIntroViewTargetSet = true;
+					}
+				}
 				if (APawn* Pawn = Controller->GetPawn())
 				{
 					Pawn->SetActorHiddenInGame(true);
@@ -854,6 +948,7 @@ void AVormekHUD::DrawFrontEnd()
 	}
 	const float S = Canvas->ClipY / 768.0f;
 	const FVector2D O((Canvas->ClipX - 1024.0f * S) / 2.0f, 0.0);
+	SyncFrontEndScene();
 	if (!F.bIntroViewTargetSet)
 	{
 		if (LoginBackdropTexture)
