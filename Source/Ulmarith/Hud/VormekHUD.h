@@ -164,6 +164,10 @@ public:
 	std::shared_ptr<UTexture2D> LoginFrameTexture;
 	std::shared_ptr<UTexture2D> ServerPanelTexture;
 	std::shared_ptr<UTexture2D> CharPanelTexture;
+	std::shared_ptr<UTexture2D> NewCharPanelTexture;
+	std::shared_ptr<UTexture2D> NewCharBottomTexture;
+	// Left, right and up arrows, each followed by its hover picture.
+	std::array<std::shared_ptr<UTexture2D>, 6> NewCharArrowTextures;
 	std::array<std::shared_ptr<UTexture2D>, 9> ArtButtonTextures;
 	// The front end's keys as held at its last frame, so that each press counts once.
 	std::map<FKey, bool> FrontEndKeysDown;

@@ -553,6 +553,20 @@ struct FFrontEndPainter
 		}
 	}
 	bool Hovered(float X, float Y, float W, float H) const { return Inside(Pointer, X, Y, W, H); }
+	// A 16 x 16 arrow picture at (PictureX, Y + 0.5), its hover picture under the pointer; the
+	// label without pictures.
+	void Arrow(const std::array<std::shared_ptr<UTexture2D>, 6>& Pictures, size_t First, const char* Fallback, float X,
+		float Y, float W, float PictureX) const
+	{
+		const std::shared_ptr<UTexture2D>& Hover = Pictures[First + 1];
+		const std::shared_ptr<UTexture2D>& Picture = Hovered(X, Y, W, 17.0f) && Hover ? Hover : Pictures[First];
+		if (Picture)
+		{
+			Texture(Picture, PictureX, Y + 0.5f, 16.0f, 16.0f);
+			return;
+		}
+		Label(Fallback, X, Y, W, 17.0f, FrontEndGold, 0.85f);
+	}
 	void Button(const std::string& T, float X, float Y, float W, float H, bool bEnabled, bool bHighlighted) const
 	{
 		const bool bHot = (bEnabled && Hovered(X, Y, W, H)) || bHighlighted;
@@ -696,16 +710,6 @@ void DrawCharacterSelectScreen(FFrontEndPainter& P, double Margin)
 			212.0f, 706.0f, 600.0f, 24.0f, FrontEndHighlight, 0.8f);
 		return;
 	}
-	// Without the pads of the intro scene the list itself shows who is selected.
-	for (size_t Index = 0; Index < F.Characters.size() && Index < 8; ++Index)
-	{
-		const FVormekCharacterSummary& Entry = F.Characters[Index];
-		const float Y = 200.0f + 30.0f * float(Index);
-		const bool bSelected = int32(Index) == F.SelectedIndex;
-		P.Box(392.0f, Y, 240.0f, 26.0f, Backing, bSelected ? FrontEndGold : FrontEndMutedBorder);
-		P.Label(Printf("%s [%d]  %s", Entry.Name, Entry.Level, GetTribeName(Entry.ClassId)), 392.0f, Y, 240.0f, 26.0f,
-			bSelected ? FrontEndGold : FrontEndCream, 0.75f);
-	}
 	P.Label(F.StatusText, 212.0f, 706.0f, 600.0f, 24.0f, FrontEndHighlight, 0.8f);
 }
 
@@ -717,6 +721,7 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 	P.Box(726.0f, 71.0f, 164.0f, 29.0f, Backing, Backing);
 	P.Box(698.0f, 187.0f, 219.0f, 94.0f, Backing, Backing);
 	P.Box(717.0f, 317.0f, 180.0f, 17.0f, Backing, Backing);
+	P.Texture(Hud.NewCharPanelTexture, 600.0f, 60.0f, 512.0f, 1024.0f);
 	P.Label("Novo Personagem", 726.0f, 71.0f, 164.0f, 29.0f, FrontEndGold, 0.9f);
 	P.Button("<", 728.0f, 133.0f, 22.0f, 21.0f, !F.bCreateInFlight, false);
 	P.Label(GetTribeName(F.CreateClassId), 756.0f, 135.0f, 103.0f, 17.0f, FrontEndGold, 0.9f);
@@ -737,18 +742,28 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 		P.Box(708.0f, Rows[Row], 106.0f, 17.0f, Backing, Backing);
 		P.Label(Captions[Row], 708.0f, Rows[Row], 106.0f, 17.0f, FrontEndCream, 0.75f);
 		P.Label(std::to_string(Value), 828.0f, Rows[Row], 60.0f, 17.0f, FrontEndGold, 0.75f);
-		P.Label("^", 892.0f, Rows[Row], 20.0f, 17.0f, FrontEndGold, 0.85f);
+		P.Arrow(Hud.NewCharArrowTextures, 4, "^", 892.0f, Rows[Row], 20.0f, 894.0f);
 	}
 	P.Button(F.bCreateInFlight ? "Criando..." : "OK", 700.0f, 563.0f, 90.0f, 22.0f, !F.bCreateInFlight && !F.bQaPreview,
 		false);
 	P.Button("Cancelar", 827.0f, 563.0f, 90.0f, 22.0f, !F.bCreateInFlight, false);
 	P.Label(F.StatusText, 600.0f, 654.0f, 417.0f, 30.0f, FrontEndCream, 0.8f);
-	P.Label(Printf("Face %d", F.CreateFace), 176.0f, 675.0f, 103.0f, 16.0f, FrontEndGold, 0.75f);
-	P.Label(Printf("Cabelo %d", F.CreateHair), 176.0f, 716.0f, 103.0f, 17.0f, FrontEndGold, 0.75f);
+	P.Texture(Hud.NewCharBottomTexture, 100.0f, 650.0f, 512.0f, 128.0f);
+	const FVormekAppearanceCatalog& Catalog = VormekCharacterCatalog::GetAppearanceCatalog();
+	const std::string Face =
+		Catalog.GetFaceCount(F.CreateClassId) == 0 ? std::string("Padrao") : Printf("Face %d", F.CreateFace);
+	std::string Hair = "Padrao";
+	if (Catalog.GetHairCount(F.CreateClassId) > 0)
+	{
+		Hair = Catalog.GetHairMaterial(F.CreateClassId, F.CreateHair).empty() ? std::string("Careca")
+																			  : Printf("Cabelo %d", F.CreateHair);
+	}
+	P.Label(Face, 176.0f, 675.0f, 103.0f, 16.0f, FrontEndGold, 0.75f);
+	P.Label(Hair, 176.0f, 716.0f, 103.0f, 17.0f, FrontEndGold, 0.75f);
 	for (const float Y : {675.0f, 716.0f})
 	{
-		P.Label("<", 144.0f, Y, 26.0f, 17.0f, FrontEndGold, 0.85f);
-		P.Label(">", 283.0f, Y, 26.0f, 17.0f, FrontEndGold, 0.85f);
+		P.Arrow(Hud.NewCharArrowTextures, 0, "<", 144.0f, Y, 26.0f, 149.0f);
+		P.Arrow(Hud.NewCharArrowTextures, 2, ">", 283.0f, Y, 26.0f, 288.0f);
 	}
 	P.Button("<<", 362.0f, 688.0f, 34.0f, 30.0f, true, false);
 	P.Button("+", 418.0f, 664.0f, 34.0f, 30.0f, !F.bCreateCloseUp, false);
@@ -836,6 +851,14 @@ void AVormekHUD::DrawFrontEnd()
 		LoginFrameTexture = LoadUiTexture("login_frame.png");
 		ServerPanelTexture = LoadUiTexture("server_panel.png");
 		CharPanelTexture = LoadUiTexture("char_panel.png");
+		NewCharPanelTexture = LoadUiTexture("newchar_panel.png");
+		NewCharBottomTexture = LoadUiTexture("newchar_bottom.png");
+		const char* const ArrowFiles[6] = {"newchar_arrow_left.png", "newchar_arrow_left_o.png",
+			"newchar_arrow_right.png", "newchar_arrow_right_o.png", "newchar_arrow_up.png", "newchar_arrow_up_o.png"};
+		for (size_t Index = 0; Index < 6; ++Index)
+		{
+			NewCharArrowTextures[Index] = LoadUiTexture(ArrowFiles[Index]);
+		}
 		for (size_t Index = 0; Index < 9; ++Index)
 		{
 			ArtButtonTextures[Index] = LoadUiTexture(ButtonFiles[Index]);
