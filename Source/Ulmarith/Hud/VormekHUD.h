@@ -173,7 +173,7 @@ public:
 	std::map<FKey, bool> FrontEndKeysDown;
 
 	// The frame. DrawHUD draws the in-game HUD on a client of a zone server whose pawn is the
-	// player's character; a standalone game (the front end's place) and an offline world draw none.
+	// player's character and the front end in a standalone game; an offline world draws none.
 	void DrawHUD() override;
 	void DrawGameHud(AVormekCharacter* Character);
 	// True once after the options window's "Sair do jogo" was pressed.
