@@ -213,10 +213,7 @@ void FVormekAccountClient::OnLoginResponse(FHttpResponsePtr Response, bool bConn
 	Characters = std::move(List);
 	SetSelectedCharacterIndex(Characters.empty() ? -1 : 0);
 	bSignedIn = true;
-	if (Host)
-	{
-		Host->SaveLoginPreferences();
-	}
+	const bool bPreferencesSaved = !Host || Host->SaveLoginPreferences();
 	PasswordText.clear();
 	PasswordCaret = 0;
 
@@ -228,6 +225,11 @@ void FVormekAccountClient::OnLoginResponse(FHttpResponsePtr Response, bool bConn
 	{
 		StatusText = bSkipServerSelect ? "Conta sem personagens. Crie um para jogar."
 									   : "Conta sem personagens. Escolha o servidor e crie um.";
+	}
+	// The player would otherwise find the ID forgotten at the next start without knowing why.
+	if (!bPreferencesSaved)
+	{
+		StatusText += " Nao foi possivel salvar o ID neste computador.";
 	}
 	Screen = bSkipServerSelect ? EVormekIntroScreen::CharacterSelect : EVormekIntroScreen::ServerSelect;
 	RefreshCharacterList();
@@ -513,4 +515,17 @@ void FVormekAccountClient::FinishJoinRequest(const std::string& Status)
 {
 	bJoinInFlight = false;
 	StatusText = Status;
+}
+
+void FVormekAccountClient::SignOut()
+{
+	bSignedIn = false;
+	AccessToken.clear();
+	if (Host)
+	{
+		Host->ClearAccountCredentials();
+	}
+	Screen = EVormekIntroScreen::Login;
+	FocusedField = 0;
+	StatusText.clear();
 }

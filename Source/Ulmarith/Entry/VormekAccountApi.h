@@ -16,6 +16,7 @@
 
 #include "Entry/VormekCharacterSummary.h"
 #include "Framework/VormekTypes.h"
+#include "Hud/VormekHUDLayout.h"
 
 #include "Core/CoreTypes.h"
 #include "Http/IHttpRequest.h"
@@ -46,8 +47,9 @@ class IVormekAccountHost
 public:
 	virtual ~IVormekAccountHost() = default;
 
-	// Writes the login preferences file (the account name only) after a successful login.
-	virtual void SaveLoginPreferences() {}
+	// Writes the login preferences file (the account name only) after a successful login; false
+	// when the file could not be written.
+	virtual bool SaveLoginPreferences() { return true; }
 	// The loading-screen subsystem's entry for this character (ticket stage), its connect stage
 	// and its failure text.
 	virtual void BeginLoadingForCharacter(const FVormekCharacterSummary& /*Summary*/) {}
@@ -65,10 +67,13 @@ public:
 	virtual void ClientTravel(const std::string& /*Url*/) {}
 	// The intro scene's focused pad becomes none after a delete.
 	virtual void ClearIntroFocusedPad() {}
+	// Signing out: the game instance forgets the account's token and API base URL too.
+	virtual void ClearAccountCredentials() {}
 };
 
-// The account requests and the front-end state they leave behind. The HUD owns one and draws its
-// fields; completions hold a weak reference and do nothing once the client is gone.
+// The account requests and the whole front-end state (screens, fields, carets, in-flight flags):
+// the HUD owns one and draws and edits it; nothing else keeps a copy. Completions hold a weak
+// reference and do nothing once the client is gone.
 class FVormekAccountClient
 {
 public:
@@ -83,6 +88,9 @@ public:
 	void RequestJoinTicket();
 	// Ends a join attempt from outside: clears bJoinInFlight and shows Status.
 	void FinishJoinRequest(const std::string& Status);
+	// Back to the login screen without the account: token, sign-in and the game instance's copies
+	// are dropped.
+	void SignOut();
 
 	void SetSelectedCharacterIndex(int32 Index);
 	// The selected entry's id, 0 when nothing is selected.
@@ -112,8 +120,15 @@ public:
 	bool bInfoPanelOpen = false;
 	std::string AccountText;
 	std::string PasswordText;
-	int32 PasswordCaret = 0;
 	std::string NewCharacterName;
+	// Text fields: 0 account, 1 password, 2 character name. Carets in UTF-16 units; the rectangles
+	// in viewport pixels as drawn last frame.
+	int32 FocusedField = 0;
+	int32 AccountCaret = 0;
+	int32 PasswordCaret = 0;
+	int32 NewCharacterNameCaret = 0;
+	uint16 PendingHighSurrogate = 0;
+	std::array<FVormekHudRect, 3> TextFieldRects;
 	int32 CreateClassId = 0;
 	int32 CreateFace = 1;
 	int32 CreateHair = 1;
@@ -125,6 +140,19 @@ public:
 	bool bQaPreview = false;
 	// One server and the list not forced: a login goes straight to character select.
 	bool bSkipServerSelect = false;
+
+	// The rest of the front end's screens.
+	bool bFrontEndStarted = false;
+	bool bAutoLoginUsed = false;
+	bool bRememberId = false;
+	int32 SelectedServer = 0;
+	float CreateCameraYaw = 0.0f;
+	bool bCreateCloseUp = false;
+	std::string HallStage;
+	bool bIntroViewTargetSet = false;
+	// The pads' preview boxes in canvas pixels and the entries they show (-1 none).
+	std::array<FVormekHudRect, 3> PadScreenBoxes;
+	std::array<int32, 3> PadCharacterIndices{-1, -1, -1};
 
 private:
 	// Starts the request with the completion bound to this client through a weak reference.

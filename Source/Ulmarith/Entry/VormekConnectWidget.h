@@ -1,9 +1,19 @@
 #pragma once
 
-// The older connect panel, shown instead of the canvas front end when the intro flow is off. For
-// now only its address check.
+// The older connect panel, shown instead of the canvas front end when the intro flow is off: the
+// zone server's address, account and password, a Connect button and a status line. A press signs
+// in, takes the account's first character, asks for its join ticket and travels with it; with
+// account and password both empty it travels to the address at once, without a ticket.
 
+#include "Core/CoreTypes.h"
+#include "Http/IHttpRequest.h"
+#include "Slate/UserWidget.h"
+
+#include <memory>
 #include <string>
+
+class UEditableTextBox;
+class UTextBlock;
 
 namespace VormekConnectWidget
 {
@@ -13,3 +23,34 @@ namespace VormekConnectWidget
 // and OutEndpoint is untouched.
 bool ValidateServerEndpoint(const std::string& Input, std::string& OutEndpoint, std::string& OutError);
 } // namespace VormekConnectWidget
+
+class UVormekConnectWidget : public UUserWidget
+{
+	DECLARE_CLASS(UVormekConnectWidget, UUserWidget)
+
+public:
+	void HandleConnectClicked();
+	void RequestJoinTicket(int64 CharacterId);
+	void OnConnectLoginResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnConnectJoinTicketResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void SetStatus(const std::string& Text);
+	// A failed connection or travel of this panel's attempt: ready for another press.
+	void FinishConnectAttempt(const std::string& Text);
+
+	UEditableTextBox* ServerEndpoint = nullptr;
+	UEditableTextBox* AccountUsername = nullptr;
+	UEditableTextBox* AccountPassword = nullptr;
+	UTextBlock* ConnectionStatus = nullptr;
+	std::string Endpoint;
+	// Kept in memory only.
+	std::string AccessToken;
+	// Set from the sign-in until the travel leaves the map (or fails): a second press cannot
+	// replace the ticket whose key the first connection is fetching.
+	bool bRequestInFlight = false;
+
+protected:
+	void NativeOnInitialized() override;
+
+private:
+	std::shared_ptr<UVormekConnectWidget*> Lifetime = std::make_shared<UVormekConnectWidget*>(this);
+};

@@ -2,7 +2,10 @@
 
 #include "Backend/VormekPersistenceSubsystem.h"
 #include "Backend/VormekZoneRules.h"
+#include "Entry/VormekConnectWidget.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
+#include "Framework/VormekPlayerController.h"
+#include "Hud/VormekHUD.h"
 #include "Presentation/VormekGraphics.h"
 
 #include "Core/Check.h"
@@ -12,6 +15,7 @@
 #include "Core/DateTime.h"
 #include "Core/Format.h"
 #include "Core/Str.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
 #include "Json/JsonObject.h"
@@ -149,6 +153,26 @@ void UVormekGameInstance::ReportEntryFailure(UWorld* World)
 	ShowEntryFailure(World ? World : GetWorld(), PendingFailureText);
 }
 
+void UVormekGameInstance::ShowEntryFailure(UWorld* World, const std::string& Text)
+{
+	APlayerController* Controller = World ? World->GetFirstPlayerController() : nullptr;
+	if (!Controller)
+	{
+		return;
+	}
+	if (AVormekHUD* Hud = Cast<AVormekHUD>(Controller->GetHUD()))
+	{
+		Hud->FrontEnd.FinishJoinRequest(Text);
+	}
+	if (const AVormekPlayerController* Vormek = Cast<AVormekPlayerController>(Controller))
+	{
+		if (UVormekConnectWidget* Panel = Cast<UVormekConnectWidget>(Vormek->ConnectWidget))
+		{
+			Panel->FinishConnectAttempt(Text);
+		}
+	}
+}
+
 std::string UVormekGameInstance::TakePendingFailureText()
 {
 	std::string Text = std::move(PendingFailureText);
@@ -164,6 +188,16 @@ void UVormekGameInstance::SetJoinCredentials(
 	AccountAccessToken = AccessToken;
 	PendingApiBaseUrl = ApiBaseUrl;
 	AccountApiBaseUrl = ApiBaseUrl;
+}
+
+void UVormekGameInstance::ClearAccountCredentials()
+{
+	PendingJoinTicket.clear();
+	PendingAccessToken.clear();
+	PendingApiBaseUrl.clear();
+	AccountAccessToken.clear();
+	AccountApiBaseUrl.clear();
+	JoinedCharacterName.clear();
 }
 
 void UVormekGameInstance::PruneExpiredPendingJoins()

@@ -31,6 +31,8 @@ public:
 	void ReportEntryFailure(UWorld* World);
 	std::string TakePendingFailureText();
 	void SetJoinCredentials(const std::string& Ticket, const std::string& AccessToken, const std::string& ApiBaseUrl);
+	// Signing out: no credential of the account outlives it.
+	void ClearAccountCredentials();
 	// Drops the consumed tickets that waited more than 60 s for their login.
 	void PruneExpiredPendingJoins();
 	bool FindPendingJoin(const std::string& Ticket, int64& OutCharacterId);
@@ -51,11 +53,13 @@ public:
 	std::string PendingApiBaseUrl;
 	std::string AccountAccessToken;
 	std::string AccountApiBaseUrl;
+	// The character the front end entered with, for the in-game status panel.
+	std::string JoinedCharacterName;
 
 protected:
-	// Seam of the entry flow: the front end's status line and the loading screen. Until they exist
-	// the failure text is only kept.
-	virtual void ShowEntryFailure(UWorld* /*World*/, const std::string& /*Text*/) {}
+	// The front end's status line and busy flags (the canvas front end's HUD and the connect panel
+	// of the world's first player controller).
+	virtual void ShowEntryFailure(UWorld* World, const std::string& Text);
 };
 
 // The canvas front end runs: vormek.IntroFlow is not 0 and the process is no offline world.

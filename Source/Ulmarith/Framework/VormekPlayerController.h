@@ -29,8 +29,8 @@ public:
 	UUserWidget* ConnectWidget = nullptr;
 
 protected:
-	// Seam of the entry flow: the older connect panel. Without it the entry map shows no panel.
-	virtual UUserWidget* CreateConnectWidget() { return nullptr; }
+	// The older connect panel (built with the entry flow, Entry/VormekConnectWidget.cpp).
+	virtual UUserWidget* CreateConnectWidget();
 
 private:
 	void ShowGraphicsPresetText(int32 Step);

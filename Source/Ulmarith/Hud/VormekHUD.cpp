@@ -371,7 +371,7 @@ void AVormekHUD::DrawTextField(const std::string& Text, float FieldX, float Fiel
 	}
 	const double DX = (ViewportSize.X - Canvas->ClipX) / 2.0;
 	const double DY = (ViewportSize.Y - Canvas->ClipY) / 2.0;
-	TextFieldRects[static_cast<size_t>(Field)] =
+	FrontEnd.TextFieldRects[static_cast<size_t>(Field)] =
 		FVormekHudRect(DX + FieldX * Scale + Origin.X, DY + FieldY * Scale + Origin.Y, FieldW * Scale, FieldH * Scale);
 
 	const int32 TextUnits = Str::Len16(Text);
@@ -390,8 +390,8 @@ void AVormekHUD::DrawTextField(const std::string& Text, float FieldX, float Fiel
 	}
 	const std::u16string Shown = Str::Utf8ToUtf16(ShownText);
 
-	const int32 Carets[3] = {AccountCaret, PasswordCaret, NewCharacterNameCaret};
-	const bool bFocused = FocusedField == Field;
+	const int32 Carets[3] = {FrontEnd.AccountCaret, FrontEnd.PasswordCaret, FrontEnd.NewCharacterNameCaret};
+	const bool bFocused = FrontEnd.FocusedField == Field;
 	// Within the shown text too: a placeholder shows no typed character before the caret.
 	const size_t Caret = bFocused && !Text.empty()
 		? static_cast<size_t>(std::clamp(Carets[Field], 0, std::min(TextUnits, static_cast<int32>(Shown.size()))))
@@ -441,7 +441,7 @@ void AVormekHUD::DrawTextField(const std::string& Text, float FieldX, float Fiel
 		((FieldH - S * TextH) * 0.5f + FieldY) * Scale + static_cast<float>(Origin.Y),
 		Text.empty() ? FrontEndPale : FrontEndCream, S * Scale, false);
 
-	if (!bFocused || bLoginInFlight || bCreateInFlight)
+	if (!bFocused || FrontEnd.bLoginInFlight || FrontEnd.bCreateInFlight)
 	{
 		return;
 	}

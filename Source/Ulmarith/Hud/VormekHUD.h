@@ -8,6 +8,7 @@
 // the drawers are split by window group (VormekHUDFrame, VormekHUDPanels, VormekHUDChat,
 // VormekHUDMainWindows, VormekHUDInventory).
 
+#include "Entry/VormekAccountApi.h"
 #include "Hud/VormekHUDLayout.h"
 #include "Hud/VormekHUDSocialWindows.h"
 #include "Hud/VormekHUDWindows.h"
@@ -18,6 +19,7 @@
 #include "CoreUObject/Object.h"
 #include "Framework/VormekTypes.h"
 #include "GameFramework/HUD.h"
+#include "Input/InputCoreTypes.h"
 
 #include <array>
 #include <map>
@@ -31,6 +33,7 @@
 class AVormekCharacter;
 class AVormekMonster;
 class AVormekNpc;
+class IVormekFrontEndScene;
 struct FVormekNpcDef;
 struct FVormekPortalDef;
 struct FVormekSkillCatalog;
@@ -134,19 +137,50 @@ public:
 	bool bPointerHeld = false;
 	FVector2D LastViewportSize = FVector2D(0.0, 0.0);
 
-	// Front-end text fields (0 account, 1 password, 2 character name): the click rectangles drawn
-	// last frame, the focused field and the carets (UTF-16 units), and the requests in flight
-	// during which no caret is drawn.
-	std::array<FVormekHudRect, 3> TextFieldRects;
-	int32 FocusedField = -1;
-	int32 AccountCaret = 0;
-	int32 PasswordCaret = 0;
-	int32 NewCharacterNameCaret = 0;
-	bool bLoginInFlight = false;
-	bool bCreateInFlight = false;
+	// The canvas front end (login, server list, character select and create) of a standalone
+	// client, drawn in VormekHUDFrontEnd.cpp. Its whole state, the text fields' carets and the
+	// requests in flight included, is FrontEnd; the host links the account client to the loading
+	// screen, the game instance and the controller's travel.
+	std::unique_ptr<IVormekAccountHost> FrontEndHost = MakeFrontEndHost();
+	FVormekAccountClient FrontEnd{FrontEndHost.get()};
+	std::unique_ptr<IVormekAccountHost> MakeFrontEndHost();
+	void DrawFrontEnd();
+	// The scene behind the front end (stage per screen, previews, pad boxes); none without a
+	// registered scene.
+	std::shared_ptr<IVormekFrontEndScene> IntroScene;
+	void SyncFrontEndScene();
+	// Set at the start of every front-end frame; the text fields take input only then.
+	bool bFrontEndActive = false;
+	void HandleFrontEndInput(float Scale, const FVector2D& Origin);
+	bool IsTextFieldActive() const;
+	// Char is a UTF-16 unit; a code point above U+FFFF is taken as its surrogate pair.
+	bool HandleTextFieldChar(char32_t Char);
+	bool HandleTextFieldKey(const FKey& Key);
+	void FocusTextFieldAt(const FVector2D& Pointer);
+	void LoadLoginPreferences(const std::string& IniPath);
+	bool SaveLoginPreferences(const std::string& IniPath);
+	void SelectCharacter(int32 Index);
+	void CancelDeleteConfirmation();
+	void OpenCharacterCreate();
+	void CycleCreateTribe(int32 Step);
+	void HandleCharacterSelectClick(const FVector2D& Pointer, float Scale, const FVector2D& Origin, float CanvasWidth);
+	// The pointer on the 1024 x 768 design canvas, (-1, -1) without one.
+	FVector2D GetFrontEndPointer(float Scale, const FVector2D& Origin) const;
+	std::shared_ptr<UTexture2D> LoginBackdropTexture;
+	std::shared_ptr<UTexture2D> LoginLogoTexture;
+	std::shared_ptr<UTexture2D> LoginFrameTexture;
+	std::shared_ptr<UTexture2D> ServerPanelTexture;
+	std::shared_ptr<UTexture2D> CharPanelTexture;
+	std::shared_ptr<UTexture2D> NewCharPanelTexture;
+	std::shared_ptr<UTexture2D> NewCharBottomTexture;
+	// Left, right and up arrows, each followed by its hover picture.
+	std::array<std::shared_ptr<UTexture2D>, 6> NewCharArrowTextures;
+	std::array<std::shared_ptr<UTexture2D>, 9> ArtButtonTextures;
+	// The front end's keys as held at its last frame, so that each press counts once.
+	std::map<FKey, bool> FrontEndKeysDown;
 
 	// The frame. DrawHUD draws the in-game HUD on a client of a zone server whose pawn is the
-	// player's character; a standalone game (the front end's place) and an offline world draw none.
+	// player's character and the front end in a standalone game; an offline world draws none.
 	void DrawHUD() override;
 	void DrawGameHud(AVormekCharacter* Character);
 	// True once after the options window's "Sair do jogo" was pressed.

@@ -3,6 +3,7 @@
 #include "Hud/VormekHUD.h"
 
 #include "Character/VormekCharacter.h"
+#include "Framework/VormekGameInstance.h"
 #include "Hud/VormekShortcuts.h"
 #include "Skills/VormekSkills.h"
 #include "Social/VormekChat.h"
@@ -51,7 +52,11 @@ void AVormekHUD::DrawHUD()
 		return;
 	}
 	// A standalone game with the intro flow on and no offline-world switch is the front end's
-	// place, which the entry flow draws; an offline world has no HUD at all.
+	// place; an offline world has no HUD at all.
+	if (IsIntroFlowActive())
+	{
+		DrawFrontEnd();
+	}
 }
 
 void AVormekHUD::DrawGameHud(AVormekCharacter* Character)

@@ -40,7 +40,11 @@ std::string LoginJson(const std::vector<int64>& Ids)
 
 struct FRecordingHost : IVormekAccountHost
 {
-	void SaveLoginPreferences() override { ++Saves; }
+	bool SaveLoginPreferences() override
+	{
+		++Saves;
+		return bSaveWorks;
+	}
 	void BeginLoadingForCharacter(const FVormekCharacterSummary& Summary) override
 	{
 		Calls.push_back("begin " + Summary.Name);
@@ -55,8 +59,10 @@ struct FRecordingHost : IVormekAccountHost
 	}
 	void ClientTravel(const std::string& Url) override { Calls.push_back("travel " + Url); }
 	void ClearIntroFocusedPad() override { Calls.push_back("pad"); }
+	void ClearAccountCredentials() override { Calls.push_back("forget"); }
 
 	int32 Saves = 0;
+	bool bSaveWorks = true;
 	bool bController = true;
 	std::vector<std::string> Calls;
 };
@@ -92,6 +98,24 @@ protected:
 	FVormekAccountClient Client{&Host};
 };
 } // namespace
+
+TEST_F(AccountApiTest, AFailedSaveOfThePreferencesIsShownAndSigningOutForgetsTheAccount)
+{
+	Host.bSaveWorks = false;
+	SignIn({5});
+	EXPECT_EQ(Host.Saves, 1);
+	EXPECT_EQ(
+		Client.StatusText, "Conta autenticada. Escolha o servidor. Nao foi possivel salvar o ID neste computador.");
+
+	Client.FocusedField = 1;
+	Client.SignOut();
+	EXPECT_FALSE(Client.bSignedIn);
+	EXPECT_EQ(Client.AccessToken, "");
+	EXPECT_EQ(Client.Screen, EVormekIntroScreen::Login);
+	EXPECT_EQ(Client.FocusedField, 0);
+	EXPECT_EQ(Client.StatusText, "");
+	EXPECT_EQ(Host.Calls.back(), "forget");
+}
 
 TEST(AccountApiAddresses, CommandLineValuesAreTrimmedAndLoseOneTrailingSlash)
 {

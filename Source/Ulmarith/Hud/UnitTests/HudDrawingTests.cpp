@@ -361,7 +361,7 @@ protected:
 TEST_F(FHudTextFieldTest, PlaceholdersMaskAndCaret)
 {
 	FPlatformTime::SetSecondsOverride([] { return 100.25; }); // caret shown
-	Hud->FocusedField = 1;
+	Hud->FrontEnd.FocusedField = 1;
 	Hud->DrawTextField("", 100, 100, 200, 30, 1, true, 1.0f, FVector2D(0, 0));
 	ASSERT_NE(FieldText(), nullptr);
 	EXPECT_EQ(FieldText()->Text, "digite a senha");
@@ -370,17 +370,17 @@ TEST_F(FHudTextFieldTest, PlaceholdersMaskAndCaret)
 	EXPECT_NEAR(Tiles()[0]->Position.X, FieldText()->Position.X, 1e-4); // at the text's left edge
 
 	Recorder.Reset();
-	Hud->PasswordCaret = 5;
+	Hud->FrontEnd.PasswordCaret = 5;
 	Hud->DrawTextField("segr3", 100, 100, 200, 30, 1, true, 1.0f, FVector2D(0, 0));
 	EXPECT_EQ(FieldText()->Text, "*****");
 	EXPECT_FLOAT_EQ(FieldText()->Color.R, 0.909f);
 	EXPECT_LE(FieldText()->Scale.X, 0.85 + 1e-6);
 
 	Recorder.Reset();
-	Hud->bLoginInFlight = true;
+	Hud->FrontEnd.bLoginInFlight = true;
 	Hud->DrawTextField("segr3", 100, 100, 200, 30, 1, true, 1.0f, FVector2D(0, 0));
 	EXPECT_FALSE(CaretDrawn());
-	Hud->bLoginInFlight = false;
+	Hud->FrontEnd.bLoginInFlight = false;
 
 	Recorder.Reset();
 	Hud->DrawTextField("conta", 100, 100, 200, 30, 0, false, 1.0f, FVector2D(0, 0));
@@ -394,15 +394,15 @@ TEST_F(FHudTextFieldTest, PlaceholdersMaskAndCaret)
 
 TEST_F(FHudTextFieldTest, AWideTextFollowsTheCaretWithoutSplittingASurrogatePair)
 {
-	Hud->FocusedField = 2;
+	Hud->FrontEnd.FocusedField = 2;
 	// The design rectangle maps to the canvas by scale and origin; the click rectangle follows.
 	Hud->DrawTextField("abc", 10, 20, 100, 300, 2, false, 2.0f, FVector2D(5, 7));
-	EXPECT_EQ(Hud->TextFieldRects[2], FVormekHudRect(25, 47, 200, 600));
+	EXPECT_EQ(Hud->FrontEnd.TextFieldRects[2], FVormekHudRect(25, 47, 200, 600));
 	EXPECT_LE(FieldText()->Scale.X, 0.85 * 2.0 + 1e-6); // never above 0.85 of the design scale
 
 	const std::string Long = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";
 	Recorder.Reset();
-	Hud->NewCharacterNameCaret = Str::Len16(Long);
+	Hud->FrontEnd.NewCharacterNameCaret = Str::Len16(Long);
 	Hud->DrawTextField(Long, 0, 0, 120, 24, 2, false, 1.0f, FVector2D(0, 0));
 	ASSERT_NE(FieldText(), nullptr);
 	const std::string AtEnd = FieldText()->Text;
@@ -411,7 +411,7 @@ TEST_F(FHudTextFieldTest, AWideTextFollowsTheCaretWithoutSplittingASurrogatePair
 	EXPECT_EQ(Long.substr(Long.size() - AtEnd.size()), AtEnd);
 
 	Recorder.Reset();
-	Hud->NewCharacterNameCaret = 0;
+	Hud->FrontEnd.NewCharacterNameCaret = 0;
 	Hud->DrawTextField(Long, 0, 0, 120, 24, 2, false, 1.0f, FVector2D(0, 0));
 	EXPECT_EQ(Long.substr(0, FieldText()->Text.size()), FieldText()->Text);
 
@@ -424,7 +424,7 @@ TEST_F(FHudTextFieldTest, AWideTextFollowsTheCaretWithoutSplittingASurrogatePair
 	for (int32 Caret = 0; Caret <= 60; Caret += 7)
 	{
 		Recorder.Reset();
-		Hud->NewCharacterNameCaret = Caret;
+		Hud->FrontEnd.NewCharacterNameCaret = Caret;
 		Hud->DrawTextField(Emoji, 0, 0, 120, 24, 2, false, 1.0f, FVector2D(0, 0));
 		ASSERT_NE(FieldText(), nullptr);
 		EXPECT_TRUE(Str::IsValidUtf8(FieldText()->Text));

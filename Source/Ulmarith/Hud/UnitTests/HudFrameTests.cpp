@@ -100,7 +100,8 @@ TEST_F(FHudFrameTest, DrawsTheInGameFrameOnlyForTheCharacterOfAClient)
 
 	World->SetNetMode(NM_Standalone);
 	DrawFrame();
-	EXPECT_EQ(Recorder.Num(), 0) << "a standalone game is the front end's";
+	EXPECT_TRUE(Drew("ULMARITH  -  reconstrucao do cliente 5.1  -  PT-BR")) << "a standalone game draws the front end";
+	EXPECT_FALSE(Drew("500/800"));
 
 	World->SetNetMode(NM_Client);
 	APawn* Spectator = World->SpawnActor<APawn>();

@@ -1,0 +1,379 @@
+// The whole way into a zone as a player takes it: a client in this process draws the canvas front
+// end, signs in at a loopback account API, enters with the selected character, shows the loading
+// screen and travels with its join ticket to a zone server process over UDP, which consumes the
+// ticket and restores the character from a loopback persistence API. The first login is refused
+// and the first ticket too; each ends on the front end with its text.
+#include "Character/VormekCharacter.h"
+#include "Entry/VormekLoadingScreenSubsystem.h"
+#include "Framework/VormekGameInstance.h"
+#include "Hud/VormekHUD.h"
+#include "Launch/TestSupport/ChildProcess.h"
+
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
+#include "Core/CommandLine.h"
+#include "Core/Format.h"
+#include "Core/LogCapture.h"
+#include "Core/Paths.h"
+#include "Core/Str.h"
+#include "Core/Ticker.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameFrameworkSettings.h"
+#include "GameFramework/GameViewportClient.h"
+#include "GameFramework/Player.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/World.h"
+#include "Http/HttpModule.h"
+#include "Http/TestServer/HttpTestServer.h"
+#include "Input/InputCoreTypes.h"
+#include "Net/NetTravel.h"
+#include "Json/JsonSerializer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace
+{
+const char* const PersistenceToken = "sample-mock-value-sample-mock-value-f-";
+const char* const AccountToken = "front-end-access-token";
+const char* const Password = "right-horse";
+const std::string RefusedTicket = "Fe7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
+const std::string GoodTicket = "Fe9Lm2Qp7Wv4Ns8Kd3Hf6Jb1Tc5Gy0Ra_Ue-Io2Pl3w";
+const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
+const char* const Character =
+	R"({"characterId":88,"name":"Garuda88","classId":7,"level":3,"zoneId":1,"wornItems":[],"face":1,"hair":1})";
+
+// The account API (login, list, join tickets, keys) and the persistence API (ticket consumption,
+// state, saves) for character 88. The first join ticket is one the persistence API refuses.
+class FLoopbackServices
+{
+public:
+	FLoopbackServices()
+	{
+		Server.SetHandler([this](const FHttpTestServer::FRequest& Request) { return Answer(Request); });
+	}
+
+	FHttpTestServer Server;
+
+private:
+	FHttpTestServer::FResponse Answer(const FHttpTestServer::FRequest& Request)
+	{
+		std::lock_guard Lock(Mutex);
+		const bool bService = Request.GetHeader("Authorization") == std::string("Bearer ") + PersistenceToken;
+		const bool bAccount = Request.GetHeader("Authorization") == std::string("Bearer ") + AccountToken;
+		std::shared_ptr<FJsonObject> Body;
+		FJsonSerializer::Deserialize(Request.Body, Body);
+		std::string Field;
+		if (Request.Method == "POST" && Request.Path == "/public/v1/auth/login")
+		{
+			if (!Body || !Body->TryGetStringField("password", Field) || Field != Password)
+			{
+				return {401, "{}"};
+			}
+			return {200, Printf(R"({"accessToken":"%s","characters":[%s]})", AccountToken, Character)};
+		}
+		if (bAccount && Request.Method == "GET" && Request.Path == "/public/v1/characters")
+		{
+			return {200, Printf(R"({"characters":[%s]})", Character)};
+		}
+		if (bAccount && Request.Method == "POST" && Request.Path == "/public/v1/characters/88/join-ticket")
+		{
+			const std::string& Ticket = ++Tickets == 1 ? RefusedTicket : GoodTicket;
+			return {200, Printf(R"({"ticket":"%s"})", Ticket)};
+		}
+		for (const std::string& Ticket : {RefusedTicket, GoodTicket})
+		{
+			if (bAccount && Request.Method == "GET" &&
+				Request.Path == "/public/v1/join-tickets/" + Ticket + "/dtls-key")
+			{
+				return {200, Printf(R"({"identifier":"%s","key":"%s"})", Ticket, Key16)};
+			}
+		}
+		if (bService && Request.Method == "POST" && Request.Path == "/internal/game/join-tickets/consume")
+		{
+			if (!Body || !Body->TryGetStringField("ticket", Field) || Field != GoodTicket || bConsumed)
+			{
+				return {404, "{}"};
+			}
+			bConsumed = true;
+			return {200, Printf(R"({"identifier":"%s","key":"%s","characterId":88})", GoodTicket, Key16)};
+		}
+		if (bService && Request.Method == "GET" && Request.Path == "/internal/characters/88/state")
+		{
+			return {200,
+				R"({"characterId":88,"classId":7,"name":"Garuda88","zoneId":1,"x":56000,"y":-79100,)"
+				R"("z":1215,"yaw":0,"level":3,"prana":0,"gold":0,"health":40,"inventory":[]})"};
+		}
+		if (bService && Request.Method == "POST" && Request.Path == "/internal/characters/88/save")
+		{
+			return {204, ""};
+		}
+		return {404, "{}"};
+	}
+
+	std::mutex Mutex;
+	int32 Tickets = 0;
+	bool bConsumed = false;
+};
+
+// The account API must be https; the test's own is plain http on loopback, so the client's https
+// requests to it are sent over http, to that one address only.
+class FLoopbackHttpsTransport final : public IHttpTransport
+{
+public:
+	FLoopbackHttpsTransport(std::shared_ptr<IHttpTransport> InInner, std::string InHttps, std::string InHttp)
+		: Inner(std::move(InInner))
+		, Https(std::move(InHttps))
+		, Http(std::move(InHttp))
+	{
+	}
+	bool StartRequest(uint64 Id, const FHttpTransportRequest& Request) override
+	{
+		FHttpTransportRequest Sent = Request;
+		if (Sent.Url.rfind(Https, 0) == 0)
+		{
+			Sent.Url = Http + Sent.Url.substr(Https.size());
+		}
+		return Inner->StartRequest(Id, Sent);
+	}
+	void CancelRequest(uint64 Id) override { Inner->CancelRequest(Id); }
+	void Poll(std::vector<FHttpTransportResult>& OutFinished) override { Inner->Poll(OutFinished); }
+
+private:
+	std::shared_ptr<IHttpTransport> Inner;
+	std::string Https;
+	std::string Http;
+};
+
+class FrontEndProcessTest : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		if (Instance)
+		{
+			Instance->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+			Instance->Shutdown();
+			Instance->RemoveFromRoot();
+			Instance->MarkAsGarbage();
+			CollectGarbage();
+		}
+		if (PreviousTransport)
+		{
+			FHttpModule::Get().SetTransport(PreviousTransport);
+		}
+		FCommandLine::Set(SavedCommandLine);
+		FPaths::SetSavedDirOverride(SavedDir);
+		Zone.Stop();
+		Services.Server.Stop();
+	}
+
+	APlayerController* Controller() const
+	{
+		ULocalPlayer* Player = Instance->GetFirstGamePlayer();
+		return Player ? Player->PlayerController : nullptr;
+	}
+	AVormekHUD* Hud() const { return Controller() ? Cast<AVormekHUD>(Controller()->GetHUD()) : nullptr; }
+	EVormekLoadingStage Stage() const
+	{
+		return Instance->GetSubsystem<UVormekLoadingScreenSubsystem>()->GetLoadingState().Stage;
+	}
+
+	// Frames at 60 Hz in real time, drawn as the client's loop draws them, until the condition
+	// holds or time runs out; every loading stage seen is recorded once, in order.
+	bool RunUntil(const std::function<bool()>& Condition, double Seconds)
+	{
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+		while (std::chrono::steady_clock::now() < Deadline)
+		{
+			if (Condition())
+			{
+				return true;
+			}
+			FHttpModule::Get().Tick(1.0f / 60.0f);
+			Instance->GetWorld()->Tick(1.0f / 60.0f);
+			FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
+			const EVormekLoadingStage Now = Stage();
+			if (Stages.empty() || Stages.back() != Now)
+			{
+				Stages.push_back(Now);
+			}
+			Recorder = FCanvasRecorder();
+			Canvas.Init(1024, 768, &Recorder);
+			Viewport->Draw(&Canvas);
+			std::this_thread::sleep_for(std::chrono::milliseconds(16));
+		}
+		return Condition();
+	}
+
+	// The player presses a key and lets go a few frames later.
+	void Press(const FKey& Key)
+	{
+		Controller()->InputKey(Key, IE_Pressed);
+		RunUntil([] { return false; }, 0.1);
+		Controller()->InputKey(Key, IE_Released);
+		RunUntil([] { return false; }, 0.05);
+	}
+
+	std::string Logs() const { return ChildProcess::ReadFile(ZoneLog); }
+
+	FLoopbackServices Services;
+	FChildProcess Zone;
+	std::string ZoneLog;
+	std::string SavedCommandLine = FCommandLine::Get();
+	std::string SavedDir = FPaths::ProjectSavedDir();
+	std::shared_ptr<IHttpTransport> PreviousTransport;
+	UGameInstance* Instance = nullptr;
+	UGameViewportClient* Viewport = nullptr;
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
+	std::vector<EVormekLoadingStage> Stages;
+};
+} // namespace
+
+TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndARefusedTicket)
+{
+	ASSERT_TRUE(Services.Server.Start());
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
+	ASSERT_NE(Port, 0);
+	const std::string Dir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/FrontEndProcess";
+	std::filesystem::create_directories(Dir);
+	ZoneLog = Dir + "/Zone.log";
+	if (!Zone.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=60",
+						Printf("-Port=%d", int32(Port)), "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
+			{"VORMEK_PERSISTENCE_URL=" + Services.Server.GetBaseUrl(),
+				std::string("VORMEK_PERSISTENCE_TOKEN=") + PersistenceToken},
+			ZoneLog, "VORMEK_"))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	const std::string HttpsBase = Printf("https://127.0.0.1:%d", Services.Server.GetPort());
+	PreviousTransport = FHttpModule::Get().GetTransport();
+	FHttpModule::Get().SetTransport(
+		std::make_shared<FLoopbackHttpsTransport>(MakeCurlHttpTransport(), HttpsBase, Services.Server.GetBaseUrl()));
+	// The first login uses a wrong password.
+	FCommandLine::Set(Printf("-VormekAutoLogin=hero:wrong-horse -VormekApiUrl=%s -VormekEndpoint=127.0.0.1:%d "
+							 "-SavedDir=%s/Client",
+		HttpsBase, int32(Port), Dir));
+	FPaths::SetSavedDirOverride(Dir + "/Client");
+
+	FScopedLogCapture Log;
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	FGameFrameworkSettings& Settings = FGameFrameworkSettings::Get();
+	Instance = NewObject<UGameInstance>(nullptr, Settings.GameInstanceClass, NAME_None, EObjectFlags::RootSet);
+	Viewport = NewObject<UGameViewportClient>(Instance,
+		Settings.GameViewportClientClass ? Settings.GameViewportClientClass : UGameViewportClient::StaticClass());
+	Viewport->Init(Instance);
+	Viewport->SetViewportSize(FVector2D(1024.0, 768.0));
+	Instance->InitializeStandalone(FName("Entry"));
+	StartGameWorld(Instance, NM_Standalone);
+	ASSERT_TRUE(RunUntil([&] { return Logs().find("Net: listening on port") != std::string::npos; }, 30.0)) << Logs();
+
+	// The automatic login is refused and says so on the login screen.
+	ASSERT_TRUE(RunUntil([&] { return Hud() && Hud()->FrontEnd.StatusText == "Conta ou senha invalida."; }, 15.0))
+		<< (Hud() ? Hud()->FrontEnd.StatusText : "no HUD");
+	FVormekAccountClient* F = &Hud()->FrontEnd;
+	EXPECT_EQ(F->Screen, EVormekIntroScreen::Login);
+	EXPECT_FALSE(F->bSignedIn);
+
+	// The player types the right password and presses Enter: one server, so character select.
+	F->FocusedField = 1;
+	F->PasswordText.clear();
+	F->PasswordCaret = 0;
+	for (const char Letter : std::string(Password))
+	{
+		ASSERT_TRUE(Hud()->HandleTextFieldChar(uint16(Letter)));
+	}
+	Press(EKeys::Enter);
+	ASSERT_TRUE(RunUntil([&] { return F->Screen == EVormekIntroScreen::CharacterSelect && !F->bListInFlight; }, 15.0))
+		<< F->StatusText;
+	ASSERT_EQ(F->Characters.size(), 1u);
+	EXPECT_EQ(F->SelectedIndex, 0);
+	// A front end that starts again after a failure signs in no more by itself, so that it shows
+	// the failure's text.
+	FCommandLine::Set(Printf("-VormekApiUrl=%s -VormekEndpoint=127.0.0.1:%d", HttpsBase, int32(Port)));
+
+	// Enter joins with the first ticket, which the zone server refuses: back on the front end (a
+	// new entry world) with the failure text, and the loading screen failed.
+	Stages.clear();
+	Press(EKeys::Enter);
+	ASSERT_TRUE(RunUntil([&] { return Stage() == EVormekLoadingStage::Failed; }, 30.0)) << Logs();
+	ASSERT_TRUE(RunUntil(
+		[&]
+		{
+			return Instance->GetWorld()->GetNetMode() == NM_Standalone && Hud() &&
+				Hud()->FrontEnd.StatusText == "O servidor do jogo nao respondeu. Tente de novo em instantes.";
+		},
+		15.0))
+		<< (Hud() ? Hud()->FrontEnd.StatusText : "no HUD");
+	EXPECT_NE(std::find(Stages.begin(), Stages.end(), EVormekLoadingStage::Ticket), Stages.end());
+	EXPECT_FALSE(Hud()->FrontEnd.bJoinInFlight);
+
+	// Back on character select when the entry world stayed; a new entry world starts at the login.
+	F = &Hud()->FrontEnd;
+	if (!F->bSignedIn)
+	{
+		F->FocusedField = 0;
+		for (const char Letter : std::string("hero"))
+		{
+			ASSERT_TRUE(Hud()->HandleTextFieldChar(uint16(Letter)));
+		}
+		F->PasswordText = Password;
+		Press(EKeys::Enter);
+	}
+	ASSERT_TRUE(RunUntil([&] { return F->Screen == EVormekIntroScreen::CharacterSelect && !F->bListInFlight; }, 15.0))
+		<< F->StatusText;
+
+	// The second ticket is consumed: the character is restored in the zone, the loading screen
+	// having gone through its stages in order.
+	Stages.clear();
+	Press(EKeys::Enter);
+	const auto InZone = [&]
+	{
+		APlayerController* Player = Controller();
+		AVormekCharacter* Pawn = Player ? Cast<AVormekCharacter>(Player->GetPawn()) : nullptr;
+		return Instance->GetWorld()->GetNetMode() == NM_Client && Pawn && Pawn->bStateReady && Pawn->CharacterId == 88;
+	};
+	ASSERT_TRUE(RunUntil(InZone, 30.0)) << Logs();
+	ASSERT_TRUE(RunUntil([&] { return Stage() == EVormekLoadingStage::Ready; }, 10.0));
+	std::vector<EVormekLoadingStage> Seen;
+	for (const EVormekLoadingStage Each : Stages)
+	{
+		if (Each != EVormekLoadingStage::Failed && Each != EVormekLoadingStage::Idle)
+		{
+			Seen.push_back(Each);
+		}
+	}
+	ASSERT_FALSE(Seen.empty());
+	EXPECT_EQ(Seen.front(), EVormekLoadingStage::Ticket);
+	EXPECT_EQ(Seen.back(), EVormekLoadingStage::Ready);
+	EXPECT_TRUE(std::is_sorted(Seen.begin(), Seen.end())) << "stages went back";
+	EXPECT_NE(std::find(Seen.begin(), Seen.end(), EVormekLoadingStage::Connect), Seen.end());
+	EXPECT_EQ(Cast<UVormekGameInstance>(Instance)->JoinedCharacterName, "Garuda88");
+	EXPECT_NE(Logs().find("Vormek map: zone 1"), std::string::npos) << Logs();
+
+	// Neither password, the token nor a ticket reached the client's log or its Saved directory.
+	for (const std::string& Line : Log.Messages())
+	{
+		for (const std::string& Secret :
+			{std::string("wrong-horse"), std::string(Password), std::string(AccountToken), RefusedTicket, GoodTicket})
+		{
+			EXPECT_EQ(Line.find(Secret), std::string::npos) << Line;
+		}
+	}
+	for (const auto& Entry : std::filesystem::recursive_directory_iterator(Dir + "/Client"))
+	{
+		const std::string Text = Entry.is_regular_file() ? ChildProcess::ReadFile(Entry.path().string()) : "";
+		EXPECT_EQ(Text.find("horse"), std::string::npos) << Entry.path();
+		EXPECT_EQ(Text.find(AccountToken), std::string::npos) << Entry.path();
+	}
+}
