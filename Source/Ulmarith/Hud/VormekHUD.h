@@ -348,8 +348,6 @@ public:
 	bool TryClickPortal(const FVector2D& Point);
 	// The NPC-side windows in the table brought in line with the dialog state.
 	void SyncDialogWindows();
-	// The canvas front end is being shown: no key, touch or wheel goes to the game's windows.
-	bool bFrontEndActive = false;
 	// Items sold to the NPC since the sell window opened, newest last, at most 60.
 	std::vector<int32> SoldItemIds;
 
@@ -377,10 +375,6 @@ public:
 	bool HandleTextInputKey(const FKey& Key);
 	std::string* GetFocusedSocialText();
 	int32 GetFocusedSocialTextLimit() const;
-	bool IsTextFieldActive() const;
-	bool HandleTextFieldKey(const FKey& Key);
-	bool HandleTextFieldChar(char32_t Character);
-	void FocusTextFieldAt(const FVector2D& Point);
 	void UseActiveBarSlot(int32 Slot);
 	void UseQuickSlot(int32 Bar, int32 Slot);
 	int32 PressQuickSlot(int32 Bar, int32 Slot, int64 CharacterId);

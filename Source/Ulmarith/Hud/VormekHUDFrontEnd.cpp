@@ -901,12 +901,7 @@ void AVormekHUD::DrawFrontEnd()
 			F.bDeleteArmed = false;
 			F.SelectedIndex = 0;
 		}
-		int32 ServerCount = 1;
-		FParse::Value(FCommandLine::Get(), "VormekServerCount=", ServerCount);
-		const std::string AutoScreen = CommandLineValue("VormekAutoScreen=");
-		const bool bShowServers = FParse::Param(FCommandLine::Get(), "VormekForceServerScreen") ||
-			Str::Equals(AutoScreen, "server", ESearchCase::IgnoreCase) || ServerCount > 1;
-		F.bSkipServerSelect = !bShowServers || Str::Equals(AutoScreen, "char", ESearchCase::IgnoreCase);
+		F.bSkipServerSelect = !ShouldShowServerScreen();
 
 		UWorld* World = GetWorld();
 		if (Controller)
@@ -1264,4 +1259,17 @@ void AVormekHUD::HandleFrontEndInput(float Scale, const FVector2D& Origin)
 			break;
 		}
 	}
+}
+
+bool ShouldShowServerScreen()
+{
+	const std::string AutoScreen = CommandLineValue("VormekAutoScreen=");
+	if (Str::Equals(AutoScreen, "char", ESearchCase::IgnoreCase))
+	{
+		return false;
+	}
+	int32 ServerCount = 1;
+	FParse::Value(FCommandLine::Get(), "VormekServerCount=", ServerCount);
+	return FParse::Param(FCommandLine::Get(), "VormekForceServerScreen") ||
+		Str::Equals(AutoScreen, "server", ESearchCase::IgnoreCase) || ServerCount > 1;
 }

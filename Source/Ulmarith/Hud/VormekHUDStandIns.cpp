@@ -261,23 +261,6 @@ int32 AVormekHUD::GetFocusedSocialTextLimit() const
 	return SocialFocus == 8 ? 160 : 32;
 }
 
-bool AVormekHUD::IsTextFieldActive() const
-{
-	return false;
-}
-
-bool AVormekHUD::HandleTextFieldKey(const FKey& /*Key*/)
-{
-	return false;
-}
-
-bool AVormekHUD::HandleTextFieldChar(char32_t /*Character*/)
-{
-	return false;
-}
-
-void AVormekHUD::FocusTextFieldAt(const FVector2D& /*Point*/) {}
-
 void AVormekHUD::UseActiveBarSlot(int32 Slot)
 {
 	UseQuickSlot(ActiveBar, Slot);
@@ -344,18 +327,4 @@ void AVormekHUD::LoadQuickBar(int64 CharacterId)
 void AVormekHUD::SaveQuickBar() const
 {
 	FFileHelper::SaveStringToFile(QuickBar.ToJson(), QuickBarFilePath(QuickBarCharacterId));
-}
-
-bool ShouldShowServerScreen()
-{
-	const std::string& CommandLine = FCommandLine::Get();
-	std::string Auto;
-	FParse::Value(CommandLine, "VormekAutoScreen=", Auto);
-	if (Str::Equals(Auto, "char"))
-	{
-		return false;
-	}
-	int32 Count = 1;
-	FParse::Value(CommandLine, "VormekServerCount=", Count);
-	return FParse::Param(CommandLine, "VormekForceServerScreen") || Str::Equals(Auto, "server") || Count > 1;
 }
