@@ -19,6 +19,7 @@
 #include "World/VormekMonster.h"
 #include "World/VormekPortals.h"
 #include "World/VormekZoneGround.h"
+#include "Framework/VormekGameInstance.h"
 
 #include "Assets/AssetTypes.h"
 #include "Core/CommandLine.h"
@@ -37,6 +38,17 @@
 
 #include <algorithm>
 #include <cmath>
+
+void AVormekCharacter::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent)
+{
+	Super::SetupPlayerInputComponent(PlayerInputComponent);
+	// Behind the canvas front end the pawn is hidden: Enter and clicks belong to the front end's
+	// text fields and buttons, so nothing is bound at all.
+	if (GetNetMode() == NM_Standalone && IsIntroFlowActive())
+	{
+		return;
+	}
+}
 
 float CameraHeightForDistance(float Distance)
 {
