@@ -8,6 +8,7 @@
 #include "Character/VormekVitals.h"
 #include "Combat/VormekCombat.h"
 #include "Combat/VormekStatus.h"
+#include "Framework/VormekGameInstance.h"
 #include "Framework/VormekStrictJson.h"
 #include "Framework/VormekTribes.h"
 #include "Items/VormekInventory.h"
@@ -19,7 +20,6 @@
 #include "World/VormekMonster.h"
 #include "World/VormekPortals.h"
 #include "World/VormekZoneGround.h"
-#include "Framework/VormekGameInstance.h"
 
 #include "Assets/AssetTypes.h"
 #include "Core/CommandLine.h"

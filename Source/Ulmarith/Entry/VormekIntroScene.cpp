@@ -253,7 +253,10 @@ void AVormekIntroScene::ApplyIntroTuning(float DeltaSeconds)
 		{
 			continue;
 		}
-		const auto Is = [&Key](const char* Name) { return Str::Equals(Key, Name); };
+		const auto Is = [&Key](const char* Name)
+		{
+			return Str::Equals(Key, Name);
+		};
 		if (Is("cam") && Values.size() >= 5)
 		{
 			bCameraTuned = true;
@@ -359,8 +362,8 @@ void AVormekIntroScene::Tick(float DeltaSeconds)
 	}
 	IdleTime += DeltaSeconds;
 	const double T = IdleTime;
-	const FVector Location = CameraBaseLocation +
-		FVector(5.0 * std::sin(0.12 * T), 3.0 * std::cos(0.08 * T), 2.0 * std::sin(0.18 * T));
+	const FVector Location =
+		CameraBaseLocation + FVector(5.0 * std::sin(0.12 * T), 3.0 * std::cos(0.08 * T), 2.0 * std::sin(0.18 * T));
 	FRotator Facing = (CameraBaseLookAt - Location).Rotation();
 	Facing.Pitch += 0.2 * std::sin(0.15 * T);
 	Facing.Yaw += 0.3 * std::sin(0.1 * T);
@@ -424,8 +427,7 @@ void AVormekIntroScene::ShowSceneMesh(const std::string& MeshName, float Scale)
 	CameraBaseLookAt = FVector(0.0, 0.0, 0.5 * Height);
 	PlaceCamera(CameraBaseLocation, CameraBaseLookAt);
 	bSceneActive = true;
-	UE_LOG(LogTemp, Log, "Vormek intro scene: %s altura=%.0f cm distancia=%.0f cm", MeshName.c_str(), Height,
-		Distance);
+	UE_LOG(LogTemp, Log, "Vormek intro scene: %s altura=%.0f cm distancia=%.0f cm", MeshName.c_str(), Height, Distance);
 }
 
 void AVormekIntroScene::FrameBounds(const FBox& Box, bool bUseDefault)
@@ -464,7 +466,10 @@ void AVormekIntroScene::BuildLavaDisc(float Height, float Radius)
 	for (int32 Ring = 1; Ring <= Rings; ++Ring)
 	{
 		const double E = double(Ring) / Rings;
-		const auto Channel = [](double Value, double Low, double High) { return uint8(std::clamp(Value, Low, High)); };
+		const auto Channel = [](double Value, double Low, double High)
+		{
+			return uint8(std::clamp(Value, Low, High));
+		};
 		const FColor Color(Channel(255.0 - 35.0 * E, 190.0, 255.0), Channel(190.0 - 150.0 * E, 25.0, 210.0),
 			Channel(35.0 - 30.0 * E, 5.0, 45.0), 255);
 		for (int32 J = 0; J < Segments; ++J)
@@ -481,7 +486,10 @@ void AVormekIntroScene::BuildLavaDisc(float Height, float Radius)
 	{
 		Uvs.emplace_back(Vertex.X * 0.004 + 0.5, Vertex.Y * 0.004 + 0.5);
 	}
-	const auto RingVertex = [](int32 Ring, int32 J) { return 1 + Segments * (Ring - 1) + (J % Segments); };
+	const auto RingVertex = [](int32 Ring, int32 J)
+	{
+		return 1 + Segments * (Ring - 1) + (J % Segments);
+	};
 	std::vector<int32> Triangles;
 	for (int32 J = 0; J < Segments; ++J)
 	{
@@ -491,8 +499,10 @@ void AVormekIntroScene::BuildLavaDisc(float Height, float Radius)
 	{
 		for (int32 J = 0; J < Segments; ++J)
 		{
-			Triangles.insert(Triangles.end(), {RingVertex(Ring, J), RingVertex(Ring + 1, J + 1), RingVertex(Ring + 1, J)});
-			Triangles.insert(Triangles.end(), {RingVertex(Ring, J), RingVertex(Ring, J + 1), RingVertex(Ring + 1, J + 1)});
+			Triangles.insert(
+				Triangles.end(), {RingVertex(Ring, J), RingVertex(Ring + 1, J + 1), RingVertex(Ring + 1, J)});
+			Triangles.insert(
+				Triangles.end(), {RingVertex(Ring, J), RingVertex(Ring, J + 1), RingVertex(Ring + 1, J + 1)});
 		}
 	}
 	LavaMesh->CreateMeshSection(0, Vertices, Triangles, Normals, Uvs, Colors, {}, false);

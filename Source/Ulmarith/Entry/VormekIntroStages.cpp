@@ -66,7 +66,8 @@ bool IsLive(const TWeakObjectPtr<AVormekCharacterPreview>& Preview)
 
 bool VormekIntroScene::ReadEnvironmentVector(const char* Name, FVector& OutValue)
 {
-	const std::vector<std::string> Pieces = Str::ParseIntoArray(FPlatformMisc::GetEnvironmentVariable(Name), ",", false);
+	const std::vector<std::string> Pieces =
+		Str::ParseIntoArray(FPlatformMisc::GetEnvironmentVariable(Name), ",", false);
 	if (Pieces.size() != 3)
 	{
 		return false;
@@ -103,7 +104,8 @@ void AVormekIntroScene::ShowHallLights()
 {
 	BuildSceneLights();
 	SunLight->SetRelativeRotation(FVector(0.15, 0.35, -1.0).Rotation());
-	for (USceneComponent* Light : std::initializer_list<USceneComponent*>{SunLight, LavaLight, CavernSky, CharacterLight, LavaGlow})
+	for (USceneComponent* Light :
+		std::initializer_list<USceneComponent*>{SunLight, LavaLight, CavernSky, CharacterLight, LavaGlow})
 	{
 		Light->SetVisibility(true, true);
 	}
@@ -269,15 +271,15 @@ void AVormekIntroScene::UpdateCamera(double YawOffset, bool bCloseUp)
 		return;
 	}
 	const double Aspect = VormekIntroScene::GetViewportAspect(this);
-	Camera->SetFieldOfView(float(
-		bCreationStage ? VormekIntroScene::GetCreationFov(Aspect) : VormekIntroScene::GetHallFov(Aspect)));
+	Camera->SetFieldOfView(
+		float(bCreationStage ? VormekIntroScene::GetCreationFov(Aspect) : VormekIntroScene::GetHallFov(Aspect)));
 
 	AVormekCharacterPreview* Creation = bCreationStage && IsLive(CharacterPreview) ? CharacterPreview.Get() : nullptr;
 	FVector Override;
 	if (VormekIntroScene::ReadEnvironmentVector("VORMEK_HALL_CAM", Override))
 	{
-		Camera->SetRelativeLocationAndRotation(Override,
-			FRotator(EnvironmentNumber("VORMEK_HALL_PITCH"), EnvironmentNumber("VORMEK_HALL_YAW"), 0.0));
+		Camera->SetRelativeLocationAndRotation(
+			Override, FRotator(EnvironmentNumber("VORMEK_HALL_PITCH"), EnvironmentNumber("VORMEK_HALL_YAW"), 0.0));
 		if (Creation)
 		{
 			Creation->SetPreviewYaw(YawOffset + PreviewBaseYaw);
@@ -439,8 +441,8 @@ void AVormekIntroScene::UpdatePadPreviews(
 	for (int32 Pad = 0; Pad < 3; ++Pad)
 	{
 		const TWeakObjectPtr<AVormekCharacterPreview>* Slot = Pad == 0 ? &CharacterPreview
-			: size_t(Pad) <= PadPreviews.size()                      ? &PadPreviews[Pad - 1]
-																	 : nullptr;
+			: size_t(Pad) <= PadPreviews.size()                        ? &PadPreviews[Pad - 1]
+																	   : nullptr;
 		const bool bHasPreview = Slot && IsLive(*Slot);
 		const bool bActive = bCharacterStage && !bCreationStage && size_t(Pad) < Tribes.size();
 		if (!bActive)

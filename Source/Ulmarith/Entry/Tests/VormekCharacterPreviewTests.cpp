@@ -35,8 +35,8 @@ FSlotCounts CountSlots(const USkeletalMeshComponent* Body)
 		const std::vector<FSkeletalMeshSection>* Sections = Mesh->LodSections.empty() ? nullptr : &Mesh->LodSections[0];
 		for (size_t Section = 0; Sections && Section < Sections->size(); ++Section)
 		{
-			bShown |= size_t((*Sections)[Section].MaterialIndex) == Slot &&
-				Body->IsMaterialSectionShown(int32(Section), 0);
+			bShown |=
+				size_t((*Sections)[Section].MaterialIndex) == Slot && Body->IsMaterialSectionShown(int32(Section), 0);
 		}
 		(bArmor ? Counts.ArmorShown : Counts.OtherShown) += bShown ? 1 : 0;
 	}

@@ -118,8 +118,8 @@ bool FVormekIntroStageLifecycleTest::RunTest(const std::string&)
 	Scene->BuildHall(1.0f);
 	TestEqual("Returning to the hall restores its field of view", Scene->Camera->FieldOfView, 68.0f, 1e-4f);
 	Scene->EnterCharacterStage(false);
-	TestEqual("Repeated stage changes reuse scene components", int64(Scene->GetComponents().size()),
-		int64(ComponentCount));
+	TestEqual(
+		"Repeated stage changes reuse scene components", int64(Scene->GetComponents().size()), int64(ComponentCount));
 
 	int32 AttachedCount = 0;
 	AVormekCharacterPreview* Preview = FindAttachedPreview(World, Scene, AttachedCount);
@@ -168,8 +168,9 @@ bool FVormekIntroStageLifecycleTest::RunTest(const std::string&)
 					if (!(Depth > 0.0 && ScreenX >= Area.X && ScreenX <= Area.X + Area.W && ScreenY >= Area.Y &&
 							ScreenY <= Area.Y + Area.H))
 					{
-						AddInfo(Printf("class %d corner %d at %.0f,%.0f depth %.0f (camera %s, model %s)", Tribe, Corner,
-							ScreenX, ScreenY, Depth, CompactText(CameraLocation).c_str(), CompactText(Point).c_str()));
+						AddInfo(Printf("class %d corner %d at %.0f,%.0f depth %.0f (camera %s, model %s)", Tribe,
+							Corner, ScreenX, ScreenY, Depth, CompactText(CameraLocation).c_str(),
+							CompactText(Point).c_str()));
 						bFits = false;
 					}
 				}
@@ -181,8 +182,7 @@ bool FVormekIntroStageLifecycleTest::RunTest(const std::string&)
 
 		Scene->UpdateCharacterPreview(0, true, {});
 		Scene->UpdateCamera(90.0, true);
-		const double CloseDistance =
-			FVector::Dist(Scene->Camera->GetComponentLocation(), Preview->GetActorLocation());
+		const double CloseDistance = FVector::Dist(Scene->Camera->GetComponentLocation(), Preview->GetActorLocation());
 		Scene->UpdateCamera(0.0, false);
 		const double FarDistance = FVector::Dist(Scene->Camera->GetComponentLocation(), Preview->GetActorLocation());
 		TestTrue("The close-up moves the camera nearer", CloseDistance < FarDistance);
