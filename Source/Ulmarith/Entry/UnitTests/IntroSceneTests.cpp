@@ -1,3 +1,5 @@
+#include "Entry/VormekCharacterSummary.h"
+#include "Entry/VormekIntroFrontEnd.h"
 #include "Entry/VormekIntroScene.h"
 #include "Entry/VormekPreviewCharacter.h"
 
@@ -216,4 +218,52 @@ TEST_F(FIntroSceneFixture, TheTuningFileFixesTheCameraAndLightsUntilItsLineGoes)
 	Run(0.6f);
 	EXPECT_FALSE(Scene->bCameraTuned);
 	EXPECT_LT(FVector::Dist(Scene->Camera->GetRelativeLocation(), Scene->CameraBaseLocation), 6.0);
+}
+
+TEST_F(FIntroSceneFixture, TheFrontEndTellsEachStageOnceAndFillsThePadsAroundTheSelection)
+{
+	WriteHallList();
+	std::string HallStage;
+	EXPECT_TRUE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::ServerSelect, HallStage));
+	EXPECT_EQ(HallStage, "HALL_SERVER");
+	EXPECT_FALSE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::ServerSelect, HallStage));
+	VormekIntroFrontEnd::SyncOtherScreen(*Scene, EVormekIntroStage::ServerSelect, {}, -1);
+	EXPECT_TRUE(Scene->AuraLight->IsVisible());
+
+	std::vector<FVormekCharacterSummary> Characters(5);
+	for (int32 Index = 0; Index < 5; ++Index)
+	{
+		Characters[Index].CharacterId = 100 + Index;
+		Characters[Index].ClassId = Index;
+		Characters[Index].WornItems = {5000 + Index};
+		Characters[Index].Face = Index;
+	}
+	EXPECT_TRUE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::CharacterSelect, HallStage));
+	const std::array<int32, 3> Pads =
+		VormekIntroFrontEnd::SyncOtherScreen(*Scene, EVormekIntroStage::CharacterSelect, Characters, 3);
+	EXPECT_EQ(Pads, (std::array<int32, 3>{2, 3, 4}));
+	EXPECT_FALSE(Scene->AuraLight->IsVisible());
+	ASSERT_NE(Scene->GetPreviewForPad(2), nullptr);
+	EXPECT_TRUE(Scene->GetPreviewForPad(2)->GetRootComponent()->GetRelativeLocation().Equals(
+		VormekIntroScene::GetSelectionPadPositions()[2]));
+	EXPECT_EQ(Scene->GetPreviewForPad(1)->Face, 3);
+	EXPECT_EQ(Scene->GetPreviewForPad(0)->Face, 2);
+
+	VormekIntroFrontEnd::FocusCharacter(*Scene, 5, 3);
+	EXPECT_EQ(Scene->FocusedPad, 1);
+	VormekIntroFrontEnd::SyncOtherScreen(*Scene, EVormekIntroStage::CharacterSelect, Characters, 3);
+	Run(3.0f);
+	EXPECT_LT(FVector::Dist(Scene->Camera->GetRelativeLocation(), Scene->CameraTargetLocation), 0.01);
+	EXPECT_NEAR(Scene->PadYaw[1], -30.0f, 0.01f);
+	VormekIntroFrontEnd::ClearFocus(*Scene);
+	EXPECT_EQ(Scene->FocusedPad, -1);
+
+	EXPECT_TRUE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::CharacterCreate, HallStage));
+	VormekIntroFrontEnd::SyncCreateScreen(*Scene, 7, 2, 0, 45.0, false);
+	EXPECT_EQ(Scene->GetPreviewForPad(1), nullptr);
+	ASSERT_TRUE(Scene->CharacterPreview.IsValid());
+	EXPECT_EQ(Scene->CharacterPreview.Get()->Hair, 1);
+	EXPECT_NEAR(Scene->CharacterPreview.Get()->GetRootComponent()->GetRelativeRotation().Yaw, 45.0 + 70.0, 1e-9);
+	EXPECT_TRUE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::Login, HallStage));
+	EXPECT_TRUE(Scene->CharacterPreview.Get()->IsHidden());
 }
