@@ -17,17 +17,35 @@ bool VormekPreview::CanAttemptLoad(int32 FailedTribe, double RetryAt, int32 Trib
 	return Tribe != FailedTribe || Now >= RetryAt;
 }
 
+namespace
+{
+std::string& RigFolderOverride()
+{
+	static std::string Folder;
+	return Folder;
+}
+
+const char* RigFolder()
+{
+	return RigFolderOverride().empty() ? "/Game/Generated/CharacterRigs" : RigFolderOverride().c_str();
+}
+} // namespace
+
+void VormekPreview::OverrideRigFolder(const std::string& Folder)
+{
+	RigFolderOverride() = Folder;
+}
+
 std::string VormekPreview::GetRigPath(int32 Tribe)
 {
 	const std::string Name = GetTribeName(Tribe);
-	return Printf("/Game/Generated/CharacterRigs/%s/SK_PC_%s.SK_PC_%s", Name.c_str(), Name.c_str(), Name.c_str());
+	return Printf("%s/%s/SK_PC_%s.SK_PC_%s", RigFolder(), Name.c_str(), Name.c_str(), Name.c_str());
 }
 
 std::string VormekPreview::GetStandingClipPath(int32 Tribe)
 {
 	const std::string Name = GetTribeName(Tribe);
-	return Printf("/Game/Generated/CharacterRigs/%s/SK_PC_%s%s.SK_PC_%s%s", Name.c_str(), Name.c_str(), "STD",
-		Name.c_str(), "STD");
+	return Printf("%s/%s/SK_PC_%s%s.SK_PC_%s%s", RigFolder(), Name.c_str(), Name.c_str(), "STD", Name.c_str(), "STD");
 }
 
 double VormekPreview::GetFitScale(const FBox& Bounds)

@@ -52,6 +52,9 @@ inline constexpr double RetryPauseSeconds = 2.0;
 bool CanAttemptLoad(int32 FailedTribe, double RetryAt, int32 Tribe, double Now);
 // "/Game/Generated/CharacterRigs/<N>/SK_PC_<N>.SK_PC_<N>" and its standing clip "...SK_PC_<N>STD".
 std::string GetRigPath(int32 Tribe);
+// Tests put their rigs under a folder of their own ("/Game/..."), as loaded assets stay for the
+// process; an empty text gives the shipped folder back.
+void OverrideRigFolder(const std::string& Folder);
 std::string GetStandingClipPath(int32 Tribe);
 // The uniform scale that fits a rig's bounds into 211 units of height and 176 of width, never
 // enlarging it.

@@ -19,8 +19,8 @@
 
 namespace
 {
-// Rigs written into a project folder of the test's own, on a clock the test sets. Each test uses
-// tribes no other test loads, since a loaded asset stays for the process.
+// Rigs written into a folder of the test's own (a loaded asset stays for the process), on a clock
+// the test sets.
 struct FCharacterPreviewFixture : ::testing::Test
 {
 	void SetUp() override
@@ -30,6 +30,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 		std::filesystem::remove_all(Project);
 		std::filesystem::create_directories(Project / "Content");
 		FPaths::SetProjectDirOverride(Project.string());
+		RigFolder = std::string("PreviewTests/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		VormekPreview::OverrideRigFolder("/Game/" + RigFolder);
 		FPlatformTime::SetSecondsOverride([this] { return Now; });
 		VormekPreviewLook::SetArmorFunction(
 			[this](USkeletalMeshComponent*, const std::string& Tribe, const std::vector<int32>& Items)
@@ -46,6 +48,7 @@ struct FCharacterPreviewFixture : ::testing::Test
 		VormekPreviewLook::SetArmorFunction(nullptr);
 		VormekPreviewLook::SetAppearanceFunction(nullptr);
 		FPlatformTime::SetSecondsOverride(nullptr);
+		VormekPreview::OverrideRigFolder("");
 		FPaths::SetProjectDirOverride("");
 	}
 
@@ -53,9 +56,9 @@ struct FCharacterPreviewFixture : ::testing::Test
 	void WriteRig(int32 Tribe, const FVector& Min, const FVector& Max)
 	{
 		const std::string Name = GetName(Tribe);
-		const std::filesystem::path Folder = Project / "Content" / "Generated" / "CharacterRigs" / Name;
+		const std::filesystem::path Folder = Project / "Content" / RigFolder / Name;
 		std::filesystem::create_directories(Folder);
-		const std::string Skeleton = Printf("/Game/Generated/CharacterRigs/%s/SKEL_%s.SKEL_%s", Name, Name, Name);
+		const std::string Skeleton = Printf("/Game/%s/%s/SKEL_%s.SKEL_%s", RigFolder, Name, Name, Name);
 		Save(Folder / ("SKEL_" + Name + ".json"), R"({"class":"Skeleton","bones":[{"name":"root"}]})");
 		Save(Folder / ("SK_PC_" + Name + ".json"),
 			Printf(R"({"class":"SkeletalMesh","skeleton":"%s","bounds":{"min":[%f,%f,%f],"max":[%f,%f,%f]},)"
@@ -80,6 +83,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 	}
 
 	std::filesystem::path Project;
+	// A folder of rigs of each test's own.
+	std::string RigFolder;
 	double Now = 100.0;
 	std::vector<std::pair<std::string, std::vector<int32>>> ArmorCalls;
 	std::vector<std::tuple<int32, int32, int32>> AppearanceCalls;
@@ -90,10 +95,7 @@ struct FCharacterPreviewFixture : ::testing::Test
 
 TEST_F(FCharacterPreviewFixture, AMissingRigIsAskedForAgainOnlyAfterThePauseAndThenFitsTheModel)
 {
-	if (RigIsLoaded(6))
-	{
-		GTEST_SKIP() << "the rig is already loaded in this process";
-	}
+	ASSERT_FALSE(RigIsLoaded(6));
 	FScopedLogCapture Log(ELogVerbosity::Warning);
 	Preview->SetPreviewVisible(true);
 	EXPECT_FALSE(Preview->ShowCharacter(6, {}));

@@ -31,6 +31,8 @@ struct FIntroSceneFixture : ::testing::Test
 		std::filesystem::create_directories(Project / "Content" / "UI");
 		std::filesystem::create_directories(Project / "Content" / "Generated");
 		FPaths::SetProjectDirOverride(Project.string());
+		// No rigs here: the previews stay empty whatever other tests loaded.
+		VormekPreview::OverrideRigFolder("/Game/IntroSceneTestsHaveNoRigs");
 		for (const char* Name :
 			{"SM_UnitHall_floor", "SM_UnitHall_yong_02_a", "SM_UnitHall_YONG_03_a", "SM_UnitHall_vishnu_a"})
 		{
@@ -44,6 +46,7 @@ struct FIntroSceneFixture : ::testing::Test
 	void TearDown() override
 	{
 		VormekIntroScene::OverrideTuneFilePath(std::nullopt);
+		VormekPreview::OverrideRigFolder("");
 		World->DestroyWorld(false);
 		FPaths::SetProjectDirOverride("");
 	}
