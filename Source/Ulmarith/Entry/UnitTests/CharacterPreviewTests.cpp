@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <tuple>
+#include <unistd.h>
 
 namespace
 {
@@ -26,8 +27,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 	void SetUp() override
 	{
 		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
-			(std::string("CharacterPreview-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(Project);
+			(std::string("CharacterPreview-") + std::to_string(::getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::create_directories(Project / "Content");
 		FPaths::SetProjectDirOverride(Project.string());
 		RigFolder = std::string("PreviewTests/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -50,6 +51,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 		FPlatformTime::SetSecondsOverride(nullptr);
 		VormekPreview::OverrideRigFolder("");
 		FPaths::SetProjectDirOverride("");
+		std::error_code Ignored;
+		std::filesystem::remove_all(Project, Ignored);
 	}
 
 	// A rig of the tribe with the given bounds, its skeleton and its standing clip.

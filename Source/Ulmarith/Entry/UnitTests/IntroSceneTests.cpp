@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -26,8 +27,8 @@ struct FIntroSceneFixture : ::testing::Test
 	void SetUp() override
 	{
 		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
-			(std::string("IntroScene-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(Project);
+			(std::string("IntroScene-") + std::to_string(::getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::create_directories(Project / "Content" / "UI");
 		std::filesystem::create_directories(Project / "Content" / "Generated");
 		FPaths::SetProjectDirOverride(Project.string());
@@ -49,6 +50,8 @@ struct FIntroSceneFixture : ::testing::Test
 		VormekPreview::OverrideRigFolder("");
 		World->DestroyWorld(false);
 		FPaths::SetProjectDirOverride("");
+		std::error_code Ignored;
+		std::filesystem::remove_all(Project, Ignored);
 	}
 
 	void WriteFile(const std::string& Relative, const std::string& Text)
