@@ -3,6 +3,7 @@
 #include "Entry/VormekIntroScene.h"
 #include "Entry/VormekPreviewCharacter.h"
 
+#include "Core/CommandLine.h"
 #include "Core/LogCapture.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
@@ -272,4 +273,46 @@ TEST_F(FIntroSceneFixture, TheFrontEndTellsEachStageOnceAndFillsThePadsAroundThe
 	EXPECT_NEAR(Scene->CharacterPreview.Get()->GetRootComponent()->GetRelativeRotation().Yaw, 45.0 + 70.0, 1e-9);
 	EXPECT_TRUE(VormekIntroFrontEnd::ShowStage(*Scene, EVormekIntroStage::Login, HallStage));
 	EXPECT_TRUE(Scene->CharacterPreview.Get()->IsHidden());
+}
+
+TEST_F(FIntroSceneFixture, TheHallCameraOverrideNeedsThreeNumbers)
+{
+	WriteHallList();
+	const std::string Saved = FPlatformMisc::GetEnvironmentVariable("VORMEK_HALL_CAM");
+	FPlatformMisc::SetEnvironmentVar("VORMEK_HALL_CAM", "10,20");
+	Scene->BuildHall(1.0f);
+	EXPECT_TRUE(Scene->CameraBaseLocation.Equals(FVector(0.0, -600.0, 210.0)));
+	FPlatformMisc::SetEnvironmentVar("VORMEK_HALL_CAM", "10, 20,30");
+	Scene->BuildHall(1.0f);
+	EXPECT_TRUE(Scene->CameraBaseLocation.Equals(FVector(10.0, 20.0, 30.0)));
+	EXPECT_TRUE(Scene->CameraBaseLookAt.Equals(FVector(1010.0, 20.0, 30.0), 1e-6)) << "yaw and pitch read as 0";
+	FPlatformMisc::SetEnvironmentVar("VORMEK_HALL_CAM", Saved);
+}
+
+TEST_F(FIntroSceneFixture, TheSingleMeshToolsFrameAMeshAndBuildTheLavaDisc)
+{
+	FScopedLogCapture Log(ELogVerbosity::Warning);
+	Scene->ShowSceneMesh("SM_UnitHall_NotThere", 1.0f);
+	EXPECT_EQ(Log.Messages(),
+		std::vector<std::string>{
+			"Cenario de entrada ausente: /Game/Generated/SM_UnitHall_NotThere.SM_UnitHall_NotThere"});
+	EXPECT_FALSE(Scene->bSceneActive);
+
+	Scene->ShowSceneMesh("SM_UnitHall_floor", 2.0f);
+	ASSERT_TRUE(Scene->bSceneActive);
+	EXPECT_TRUE(Scene->Mesh->IsVisible());
+	EXPECT_TRUE(Scene->Mesh->GetRelativeLocation().Equals(FVector(-100.0, -100.0, 0.0)));
+	// 600 high: the camera stands 1170 in front at 312.
+	EXPECT_TRUE(Scene->CameraBaseLocation.Equals(FVector(0.0, -1170.0, 312.0), 1e-6));
+
+	Scene->BuildLavaDisc(5.0f, 300.0f);
+	const FProcMeshSection* Disc = Scene->LavaMesh->GetProcMeshSection(0);
+	ASSERT_NE(Disc, nullptr);
+	EXPECT_EQ(Disc->Vertices.size(), 1153u);
+	EXPECT_EQ(Disc->Triangles.size(), 2240u * 3u);
+	EXPECT_EQ(*std::max_element(Disc->Triangles.begin(), Disc->Triangles.end()), 1152);
+	EXPECT_TRUE(Disc->Vertices[64 * 18].Equals(
+		FVector(300.0 * std::cos(2.0 * UE_DOUBLE_PI * 63 / 64), 300.0 * std::sin(2.0 * UE_DOUBLE_PI * 63 / 64), 5.0)));
+	EXPECT_EQ(Disc->VertexColors[0], FColor(255, 230, 80, 255));
+	EXPECT_NE(Scene->LavaMesh->GetMaterial(0), nullptr) << "the vertex-colour material stands in";
 }
