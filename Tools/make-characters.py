@@ -362,7 +362,8 @@ def rig_files(tribe):
     height = RIG_HEIGHT[tribe]
     files["%s/SK_PC_%s.json" % (folder, t)] = dump({
         "class": "SkeletalMesh", "skeleton": skeleton,
-        "bounds": {"min": [-40, -45, 0], "max": [40, 45, height]},
+        # Shallow enough front to back that the turned creation model stays above the panel line.
+        "bounds": {"min": [-40, -25, 0], "max": [40, 25, height]},
         "materials": [{"slot": slot, "material": material} for slot, material, _ in slots],
         "lods": [[{"material": n} if visible else {"material": n, "visible": False}
                   for n, (_, _, visible) in enumerate(slots)]],
@@ -784,13 +785,17 @@ OWNED_FOLDERS = ["Generated/CharacterRigs", "Generated/Characters", "Generated/F
                  "Characters/Armor", "UI"]
 
 
+# Files in those folders that another generator writes (Tools/make-intro-hall.py).
+FOREIGN_FILES = {"UI/intro_hall_meshes.txt"}
+
+
 def owned_files(content):
     owned = set()
     for folder in OWNED_FOLDERS:
         for base, _, names in os.walk(os.path.join(content, folder)):
             for file_name in names:
                 owned.add(os.path.relpath(os.path.join(base, file_name), content).replace(os.sep, "/"))
-    return owned
+    return owned - FOREIGN_FILES
 
 
 def verify(content):

@@ -16,6 +16,8 @@ public:
 	FLinearColor LightColor = FLinearColor::White;
 	bool bCastShadows = true;
 	std::array<bool, 3> LightingChannels{true, false, false};
+	// Which of several overlapping directional lights forward shading prefers.
+	int32 ForwardShadingPriority = 0;
 
 	void SetIntensity(float NewIntensity) { Intensity = NewIntensity; }
 	void SetLightColor(const FLinearColor& NewColor) { LightColor = NewColor; }
@@ -48,6 +50,7 @@ class USkyLightComponent : public ULightComponentBase
 public:
 	UTextureCube* Cubemap = nullptr;
 	bool bRealTimeCapture = false;
+	bool bLowerHemisphereIsBlack = true;
 	void SetCubemap(UTextureCube* NewCubemap) { Cubemap = NewCubemap; }
 };
 
@@ -60,6 +63,8 @@ public:
 	float FogHeightFalloff = 0.2f;
 	FLinearColor FogInscatteringColor = FLinearColor(0.447f, 0.638f, 1.0f);
 	float StartDistance = 0.0f;
+	// 0: no cut-off.
+	float FogCutoffDistance = 0.0f;
 	void SetFogDensity(float Value) { FogDensity = Value; }
 	void SetFogInscatteringColor(const FLinearColor& Value) { FogInscatteringColor = Value; }
 };

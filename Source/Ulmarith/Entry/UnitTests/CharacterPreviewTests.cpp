@@ -1,0 +1,200 @@
+#include "Entry/VormekIntroScene.h"
+#include "Entry/VormekPreviewCharacter.h"
+#include "Entry/VormekPreviewLook.h"
+
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
+#include "Core/DateTime.h"
+#include "Core/LogCapture.h"
+#include "Core/Paths.h"
+#include "Core/Str.h"
+#include "GameFramework/CameraComponents.h"
+#include "GameFramework/MeshComponents.h"
+#include "GameFramework/World.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <tuple>
+#include <unistd.h>
+
+namespace
+{
+// Rigs written into a folder of the test's own (a loaded asset stays for the process), on a clock
+// the test sets.
+struct FCharacterPreviewFixture : ::testing::Test
+{
+	void SetUp() override
+	{
+		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
+			(std::string("CharacterPreview-") + std::to_string(::getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::create_directories(Project / "Content");
+		FPaths::SetProjectDirOverride(Project.string());
+		RigFolder = std::string("PreviewTests/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+		VormekPreview::OverrideRigFolder("/Game/" + RigFolder);
+		FPlatformTime::SetSecondsOverride([this] { return Now; });
+		VormekPreviewLook::SetArmorFunction(
+			[this](USkeletalMeshComponent*, const std::string& Tribe, const std::vector<int32>& Items)
+			{ ArmorCalls.emplace_back(Tribe, Items); });
+		VormekPreviewLook::SetAppearanceFunction([this](USkeletalMeshComponent*, int32 Tribe, int32 Face, int32 Hair)
+			{ AppearanceCalls.emplace_back(Tribe, Face, Hair); });
+		World = UWorld::CreateWorld(EWorldType::Game, false);
+		World->BeginPlay();
+		Preview = World->SpawnActor<AVormekCharacterPreview>();
+	}
+	void TearDown() override
+	{
+		World->DestroyWorld(false);
+		VormekPreviewLook::SetArmorFunction(nullptr);
+		VormekPreviewLook::SetAppearanceFunction(nullptr);
+		FPlatformTime::SetSecondsOverride(nullptr);
+		VormekPreview::OverrideRigFolder("");
+		FPaths::SetProjectDirOverride("");
+		std::error_code Ignored;
+		std::filesystem::remove_all(Project, Ignored);
+	}
+
+	// A rig of the tribe with the given bounds, its skeleton and its standing clip.
+	void WriteRig(int32 Tribe, const FVector& Min, const FVector& Max)
+	{
+		const std::string Name = GetName(Tribe);
+		const std::filesystem::path Folder = Project / "Content" / RigFolder / Name;
+		std::filesystem::create_directories(Folder);
+		const std::string Skeleton = Printf("/Game/%s/%s/SKEL_%s.SKEL_%s", RigFolder, Name, Name, Name);
+		Save(Folder / ("SKEL_" + Name + ".json"), R"({"class":"Skeleton","bones":[{"name":"root"}]})");
+		Save(Folder / ("SK_PC_" + Name + ".json"),
+			Printf(R"({"class":"SkeletalMesh","skeleton":"%s","bounds":{"min":[%f,%f,%f],"max":[%f,%f,%f]},)"
+				   R"("materials":[{"slot":"M_Body_up"},{"slot":"A_Chest"}]})",
+				Skeleton, Min.X, Min.Y, Min.Z, Max.X, Max.Y, Max.Z));
+		Save(Folder / ("SK_PC_" + Name + "STD.json"),
+			Printf(R"({"class":"AnimSequence","skeleton":"%s","length":1.5})", Skeleton));
+	}
+	static std::string GetName(int32 Tribe)
+	{
+		static const char* const Names[] = {
+			"Naga", "Asura", "Yaksa", "Deva", "Kimnara", "Rakshasa", "Gandharva", "Garuda"};
+		return Names[Tribe];
+	}
+	static void Save(const std::filesystem::path& File, const std::string& Text)
+	{
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, File.string()));
+	}
+	static bool RigIsLoaded(int32 Tribe)
+	{
+		return LoadObject<USkeletalMesh>(nullptr, VormekPreview::GetRigPath(Tribe), nullptr, LOAD_Quiet) != nullptr;
+	}
+
+	std::filesystem::path Project;
+	// A folder of rigs of each test's own.
+	std::string RigFolder;
+	double Now = 100.0;
+	std::vector<std::pair<std::string, std::vector<int32>>> ArmorCalls;
+	std::vector<std::tuple<int32, int32, int32>> AppearanceCalls;
+	UWorld* World = nullptr;
+	AVormekCharacterPreview* Preview = nullptr;
+};
+} // namespace
+
+TEST_F(FCharacterPreviewFixture, AMissingRigIsAskedForAgainOnlyAfterThePauseAndThenFitsTheModel)
+{
+	ASSERT_FALSE(RigIsLoaded(6));
+	FScopedLogCapture Log(ELogVerbosity::Warning);
+	Preview->SetPreviewVisible(true);
+	EXPECT_FALSE(Preview->ShowCharacter(6, {}));
+	EXPECT_TRUE(Preview->IsHidden());
+	EXPECT_EQ(Preview->FailedTribe, 6);
+	ASSERT_EQ(
+		Log.Messages(), std::vector<std::string>{"Character preview unavailable: " + VormekPreview::GetRigPath(6)});
+
+	// Restored on disk: still not asked for before the pause ends, whatever the front end asks.
+	WriteRig(6, FVector(-60.0, -20.0, -211.0), FVector(60.0, 20.0, 211.0));
+	Now += 1.9;
+	EXPECT_FALSE(Preview->ShowCharacter(6, {}));
+	EXPECT_EQ(Log.Lines.size(), 1u) << "a gated request loads nothing and logs nothing";
+	Now += 0.1;
+	ASSERT_TRUE(Preview->ShowCharacter(6, {}));
+	EXPECT_FALSE(Preview->IsHidden());
+	EXPECT_EQ(Preview->FailedTribe, -1);
+	EXPECT_NE(Preview->Body->GetPlayingAnimation(), nullptr);
+	EXPECT_TRUE(Preview->Body->IsLooping());
+	// 422 high: halved to 211; the lowest point stands at the actor.
+	EXPECT_TRUE(Preview->Body->GetRelativeScale3D().Equals(FVector(0.5)));
+	EXPECT_NEAR(Preview->Body->GetRelativeLocation().Z, 211.0 * 0.5, 1e-9);
+	EXPECT_NEAR(Preview->Body->GetComponentBounds().Min.Z, 0.0, 1e-6);
+}
+
+TEST_F(FCharacterPreviewFixture, TheSameTribeRedressesWithoutReloadingAndAnInvalidTribeDropsTheModel)
+{
+	WriteRig(5, FVector(-30.0, -20.0, 0.0), FVector(30.0, 20.0, 150.0));
+	Preview->SetFaceHair(0, -3);
+	EXPECT_EQ(Preview->Face, 1);
+	EXPECT_EQ(Preview->Hair, 1);
+	ASSERT_TRUE(Preview->ShowCharacter(5, {}));
+	EXPECT_TRUE(Preview->IsHidden()) << "shown only once the owner wants it";
+	EXPECT_TRUE(Preview->Body->GetRelativeScale3D().Equals(FVector(1.0))) << "small models are never enlarged";
+	USkeletalMesh* Rig = Preview->Body->GetSkeletalMeshAsset();
+	EXPECT_EQ(ArmorCalls.size(), 1u);
+
+	EXPECT_TRUE(Preview->ShowCharacter(5, {5026}));
+	EXPECT_TRUE(Preview->ShowCharacter(5, {5026}));
+	EXPECT_TRUE(Preview->ShowCharacter(5, {}));
+	ASSERT_EQ(ArmorCalls.size(), 3u) << "the same list twice does nothing";
+	EXPECT_EQ(ArmorCalls[1], std::make_pair(std::string("Rakshasa"), std::vector<int32>{5026}));
+	EXPECT_TRUE(ArmorCalls[2].second.empty());
+	EXPECT_EQ(Preview->Body->GetSkeletalMeshAsset(), Rig);
+	Preview->SetFaceHair(2, 3);
+	EXPECT_EQ(AppearanceCalls, (std::vector<std::tuple<int32, int32, int32>>{{-1, 1, 1}, {5, 1, 1}, {5, 2, 3}}));
+
+	for (const int32 Invalid : {8, -1})
+	{
+		EXPECT_FALSE(Preview->ShowCharacter(Invalid, {}));
+		EXPECT_EQ(Preview->Body->GetSkeletalMeshAsset(), nullptr);
+		EXPECT_TRUE(Preview->IsHidden());
+		Preview->SetPreviewVisible(true);
+		EXPECT_TRUE(Preview->IsHidden()) << "nothing to show";
+		EXPECT_TRUE(Preview->ShowCharacter(5, {}));
+		EXPECT_FALSE(Preview->IsHidden());
+	}
+}
+
+TEST_F(FCharacterPreviewFixture, TheCreationPreviewIsReusedOnPadZeroAndLitOnItsOwnChannel)
+{
+	WriteRig(4, FVector(-30.0, -20.0, 0.0), FVector(30.0, 20.0, 180.0));
+	AVormekIntroScene* Scene = World->SpawnActor<AVormekIntroScene>();
+	Scene->UpdateCharacterPreview(4, true, {});
+	EXPECT_FALSE(Scene->CharacterPreview.IsValid()) << "no character stage yet";
+
+	Scene->EnterCharacterStage(true);
+	Scene->UpdateCharacterPreview(4, true, {});
+	AVormekCharacterPreview* Creation = Scene->CharacterPreview.Get();
+	ASSERT_NE(Creation, nullptr);
+	EXPECT_FALSE(Creation->IsHidden());
+	EXPECT_EQ(Creation->GetAttachParentActor(), Scene);
+	EXPECT_EQ(Creation->Body->LightingChannels, (std::array<bool, 3>{false, true, false}));
+	EXPECT_TRUE(Creation->GetRootComponent()->GetRelativeLocation().Equals(FVector(205.0, -60.0, 106.4)));
+	Scene->SetCreationAppearance(3, 4);
+	EXPECT_EQ(Creation->Face, 3);
+
+	// The close-up stands 190 preview units from the model instead of 570.
+	Scene->UpdateCamera(0.0, true);
+	const double Near = FVector::Dist(Scene->Camera->GetRelativeLocation(), Scene->PreviewLocation);
+	Scene->UpdateCamera(0.0, false);
+	const double Far = FVector::Dist(Scene->Camera->GetRelativeLocation(), Scene->PreviewLocation);
+	EXPECT_LT(Near, Far / 2.0);
+
+	Scene->EnterCharacterStage(false);
+	EXPECT_TRUE(Creation->IsHidden());
+	Scene->UpdatePadPreviews({}, {});
+	EXPECT_TRUE(Scene->PadPreviews.empty()) << "an account without characters shows nobody";
+	Scene->UpdatePadPreviews({4, 4}, {{}, {5026}});
+	EXPECT_EQ(Scene->GetPreviewForPad(0), Creation);
+	ASSERT_NE(Scene->GetPreviewForPad(1), nullptr);
+	EXPECT_EQ(Scene->GetPreviewForPad(2), nullptr);
+	EXPECT_EQ(Scene->GetPreviewForPad(1)->WornItems, std::vector<int32>{5026});
+	EXPECT_TRUE(Scene->GetPreviewForPad(1)->GetRootComponent()->GetRelativeLocation().Equals(
+		VormekIntroScene::GetSelectionPadPositions()[1]));
+
+	Scene->Destroy();
+	EXPECT_TRUE(Creation->IsActorBeingDestroyed()) << "the scene's end of play takes its preview along";
+}
