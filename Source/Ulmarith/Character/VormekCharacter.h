@@ -68,7 +68,6 @@ public:
 	void EndPlay(EEndPlayReason::Type Reason) override;
 	void Tick(float DeltaSeconds) override;
 	void Restart() override;
-	void SetupPlayerInputComponent(UInputComponent* PlayerInputComponent) override;
 
 	// Identity and placement (every client).
 	std::string CharacterName;

@@ -48,17 +48,6 @@
 #include <cmath>
 #include <limits>
 
-void AVormekCharacter::SetupPlayerInputComponent(UInputComponent* PlayerInputComponent)
-{
-	Super::SetupPlayerInputComponent(PlayerInputComponent);
-	// Behind the canvas front end the pawn is hidden: Enter and clicks belong to the front end's
-	// text fields and buttons, so nothing is bound at all.
-	if (GetNetMode() == NM_Standalone && IsIntroFlowActive())
-	{
-		return;
-	}
-}
-
 float CameraHeightForDistance(float Distance)
 {
 	return FMath::Clamp(Distance * 0.33333334f, 45.0f, 150.0f);
