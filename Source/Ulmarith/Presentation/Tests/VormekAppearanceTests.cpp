@@ -1,8 +1,12 @@
 #include "Backend/VormekCharacterStateCodec.h"
 #include "Entry/VormekCharacterSummary.h"
+#include "Framework/VormekTribes.h"
 #include "Presentation/VormekCharacterCatalog.h"
 
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
 #include "Automation/AutomationTest.h"
+#include "Core/Format.h"
 #include "Core/Str.h"
 #include "Json/JsonObject.h"
 
@@ -43,6 +47,32 @@ bool FVormekAppearanceParseTest::RunTest(const std::string&)
 	TestEqual("cycling the hair forwards", Catalog.CycleHair(0, 1, +1), 2);
 	TestEqual("an unknown tribe has no options", Catalog.GetFaceCount(7), 0);
 	TestEqual("an unknown option keeps the previous one", Catalog.CycleFace(0, 9, +1), 1);
+	return true;
+}
+
+// The shipped catalog: every tribe's default face and hair load from the converted assets.
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekAppearanceAssetTest, "Vormek.Client.AppearanceAssets", AppearanceCaseFlags)
+bool FVormekAppearanceAssetTest::RunTest(const std::string&)
+{
+	const FVormekAppearanceCatalog& Catalog = VormekCharacterCatalog::GetAppearanceCatalog();
+	for (int32 ClassId = 0; ClassId < 8; ++ClassId)
+	{
+		const std::string Name = GetTribeName(ClassId);
+		TestTrue(Printf("%s has faces", Name), Catalog.GetFaceCount(ClassId) > 0);
+		TestTrue(Printf("%s has hair options", Name), Catalog.GetHairCount(ClassId) > 0);
+		const std::string Face = Catalog.GetFaceMaterial(ClassId, Catalog.GetDefaultFace(ClassId));
+		TestFalse(Printf("%s has a face material", Name), Face.empty());
+		if (!Face.empty())
+		{
+			TestNotNull(Printf("%s default face loads: %s", Name, Face), LoadObject<UMaterialInterface>(nullptr, Face));
+		}
+		// An empty hair material is a bald default.
+		const std::string Hair = Catalog.GetHairMaterial(ClassId, Catalog.GetDefaultHair(ClassId));
+		if (!Hair.empty())
+		{
+			TestNotNull(Printf("%s default hair loads: %s", Name, Hair), LoadObject<UMaterialInterface>(nullptr, Hair));
+		}
+	}
 	return true;
 }
 

@@ -1,7 +1,10 @@
 #include "Presentation/VormekCharacterRigs.h"
 #include "Presentation/VormekSkillAnimations.h"
 
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
 #include "Automation/AutomationTest.h"
+#include "Core/Format.h"
 
 // Each case builds catalogs of its own from literal texts; none reads the rule file.
 constexpr uint32 ClipCaseFlags =
@@ -94,5 +97,29 @@ bool FVormekSkillAnimationTableTest::RunTest(const std::string&)
 	TestFalse("all-empty original slots keep the legacy fallback", C4.HasOriginalPhases(1, 3114));
 	TestEqual("raw phase asset path", MakeCharacterSkillClipPath(0, "NAG_SKL_GAT1_01"),
 		"/Game/Generated/CharacterRigs/Naga/SK_PC_NagaSNAG_SKL_GAT1_01.SK_PC_NagaSNAG_SKL_GAT1_01");
+	return true;
+}
+
+// The process-wide catalog and the converted clips of every tribe's rig.
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekSkillAnimationAssetsTest, "Vormek.Characters.SkillClipAssets",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+bool FVormekSkillAnimationAssetsTest::RunTest(const std::string&)
+{
+	const FVormekSkillAnimationCatalog& Catalog = VormekSkillAnimations::GetSkillAnimationCatalog();
+	for (int32 Tribe = 0; Tribe < 8; ++Tribe)
+	{
+		const std::vector<std::string> Names = Catalog.CollectTribeClipNames(Tribe);
+		TestTrue(Printf("class %d casts with some clip", Tribe), !Names.empty());
+		const USkeletalMesh* Mesh = LoadObject<USkeletalMesh>(nullptr, MakeCharacterMeshPath(Tribe));
+		for (const std::string& Name : Names)
+		{
+			const UAnimSequence* Clip = LoadObject<UAnimSequence>(nullptr, MakeCharacterSkillClipPath(Tribe, Name));
+			TestNotNull(Printf("class %d has skill clip %s", Tribe, Name), Clip);
+			if (Mesh && Clip)
+			{
+				TestTrue("it plays on the tribe's skeleton", Clip->GetSkeleton() == Mesh->GetSkeleton());
+			}
+		}
+	}
 	return true;
 }

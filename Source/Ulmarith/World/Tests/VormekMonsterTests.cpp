@@ -115,6 +115,8 @@ IMPLEMENT_SIMPLE_AUTOMATION_TEST(
 bool FVormekMonsterRestoredAssetsTest::RunTest(const std::string&)
 {
 	std::set<std::string> Assets;
+	// Only a model whose mesh and every clip passed counts as validated.
+	int32 Validated = 0;
 	for (const char* Map : {"Rovidez", "Zevezazo", "Dora"})
 	{
 		std::string Text;
@@ -138,6 +140,7 @@ bool FVormekMonsterRestoredAssetsTest::RunTest(const std::string&)
 				AddError(Printf("Expected '%s' to be not null.", Asset));
 				continue;
 			}
+			bool bValid = true;
 			for (const char* Code : {"STD", "WLK", "RUN"})
 			{
 				const UAnimSequence* Clip =
@@ -145,13 +148,15 @@ bool FVormekMonsterRestoredAssetsTest::RunTest(const std::string&)
 				if (!Clip)
 				{
 					AddError(Printf("Expected '%s%s' to be not null.", Asset, Code));
+					bValid = false;
 					continue;
 				}
-				TestEqual("animation fits the restored model", Mesh->GetSkeleton(), Clip->GetSkeleton());
-				TestTrue("animation is playable", Clip->GetPlayLength() > 0.0f);
+				bValid &= TestEqual("animation fits the restored model", Mesh->GetSkeleton(), Clip->GetSkeleton());
+				bValid &= TestTrue("animation is playable", Clip->GetPlayLength() > 0.0f);
 			}
+			Validated += bValid ? 1 : 0;
 		}
 	}
-	AddInfo(Printf("Validated %d distinct monster models", int32(Assets.size())));
+	AddInfo(Printf("Validated %d distinct monster models", Validated));
 	return true;
 }
