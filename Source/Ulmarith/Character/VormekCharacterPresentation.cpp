@@ -279,9 +279,17 @@ void AVormekCharacter::RefreshEquipmentVisuals()
 		return;
 	}
 	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
+	const FVormekWeaponCatalog& Catalog = VormekWeapons::LoadWeaponsCatalog();
+	const FVormekArmorCatalog& Armor = VormekArmor::GetArmorCatalog();
 	std::vector<std::string> Kinds;
 	for (const int32 Held : HeldItems)
 	{
+		// Worn armor is held too (it has a look to show) and comes first by its slot; only what
+		// is held as a weapon chooses the swing and the stance.
+		if (Armor.FindLookId(Held) != 0 && Catalog.FindItemMeshes(Held).empty())
+		{
+			continue;
+		}
 		if (const FVormekItemDef* Item = Items.FindItem(Held))
 		{
 			Kinds.push_back(Item->Kind);
@@ -323,7 +331,6 @@ void AVormekCharacter::RefreshEquipmentVisuals()
 	}
 	UMaterialInterface* Material = LoadObject<UMaterialInterface>(
 		nullptr, "/Game/Generated/Characters/Materials/M_PC_Opaque.M_PC_Opaque", nullptr, LOAD_NoWarn);
-	const FVormekWeaponCatalog& Catalog = VormekWeapons::LoadWeaponsCatalog();
 	const std::string Tribe = IsValidClassId(ClassId) ? GetTribeName(ClassId) : std::string("Desconhecido");
 	for (const int32 Held : HeldItems)
 	{
@@ -344,8 +351,7 @@ void AVormekCharacter::RefreshEquipmentVisuals()
 			std::vector<uint8> Bytes;
 			FVormekWeaponMeshData Data;
 			if (Body->GetBoneIndex(Bone) == INDEX_NONE ||
-				!FFileHelper::LoadFileToArray(Bytes,
-					FPaths::Combine(FPaths::ProjectContentDir(), VormekWeapons::GetWeaponMeshPath(Weapon.Mesh))) ||
+				!FFileHelper::LoadFileToArray(Bytes, VormekWeapons::GetWeaponMeshPath(Weapon.Mesh)) ||
 				!VormekWeapons::ParseWeaponMeshFile(Data, Bytes))
 			{
 				UE_LOG(LogTemp, Warning, "Vormek weapons: cannot show %s on %s", Weapon.Mesh, Bone.ToString());
