@@ -496,12 +496,17 @@ void AVormekSkillFxActor::BuildPartGeometry(
 												  std::max(Bounds.Max.Z, World.Z)))
 										: FBox(World, World);
 			}
+			FVector2D Screen(-1.0, -1.0);
+			if (APlayerController* Viewer = GetWorld() ? GetWorld()->GetFirstPlayerController() : nullptr)
+			{
+				Viewer->ProjectWorldLocationToScreen(Bounds.GetCenter(), Screen);
+			}
+			const std::string ScreenText = Printf("X=%3.3f Y=%3.3f", Screen.X, Screen.Y);
 			UE_LOG(LogTemp, Display,
 				"FXTRACE geometry actor=%s part=%d kind=%d age=%.3f verts=%d tris=%d visible=%d center=%s extent=%s "
 				"screen=%s",
 				GetName(), PartIndex, Part.Kind, Age, int32(Builder.Vertices.size()), int32(Builder.Indices.size() / 3),
-				Mesh->IsVisible() ? 1 : 0, VectorText(Bounds.GetCenter()), VectorText(Bounds.GetExtent()),
-				std::string("X=-1.000 Y=-1.000"));
+				Mesh->IsVisible() ? 1 : 0, VectorText(Bounds.GetCenter()), VectorText(Bounds.GetExtent()), ScreenText);
 		}
 	}
 	Mesh->CreateMeshSection(PartIndex, Builder.Vertices, Builder.Indices, std::vector<FVector>(), Builder.UVs,
