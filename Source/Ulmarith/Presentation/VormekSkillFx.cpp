@@ -326,9 +326,8 @@ void AVormekSkillFxActor::Tick(float DeltaTime)
 			}
 			continue;
 		}
-		const FVector Origin = GetPartOrigin(Part) + TurnAboutZ(Part.Offset, CasterYaw);
-		VormekSkillFx::StepParticles(
-			Part, PartParticles[Index], NextEmission[Index], Age, DeltaTime, CasterYaw, Origin, RandomStream);
+		VormekSkillFx::StepParticles(Part, PartParticles[Index], NextEmission[Index], Age, DeltaTime, CasterYaw,
+			GetPartOrigin(Part), RandomStream);
 		BuildPartGeometry(int32(Index), Part, CameraRight, CameraUp);
 	}
 }

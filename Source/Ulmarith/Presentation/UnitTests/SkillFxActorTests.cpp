@@ -117,3 +117,45 @@ TEST_F(SkillFxActor, ADelayedImpactLandsUnderItsTargetAndSoundsOnceButNeverForAV
 		EXPECT_NE(Effect->Where, 2);
 	}
 }
+
+TEST_F(SkillFxActor, AReplicatedCastPlaysItsTimedPhasesAndANewerCastOrDeathDropsThePendingOnes)
+{
+	Caster->Vitals = {100, 100};
+	Caster->Skills.Learned = {{3128, 1}};
+	const auto Deliver = [this]
+	{
+		Caster->SkillTarget = Monster;
+		Caster->SkillCast = FIntVector(Caster->SkillCast.X + 1, 3128, 1);
+		Caster->OnRep_SkillCast();
+	};
+	const auto Playing = [this]
+	{
+		const UAnimSequence* Clip = Caster->GetMesh()->GetPlayingAnimation();
+		return Clip ? Clip->GetName() : std::string();
+	};
+	// Ready at once, with its pose held until the activation at 0.2 + 0.3 s or its own 0.58 s.
+	const double Start = World->GetTimeSeconds();
+	Deliver();
+	EXPECT_EQ(Playing(), "SK_PC_AsuraSASU_SKL_SAK1_01");
+	EXPECT_NEAR(Caster->ClipEndsAt, Start + 0.58, 1e-6);
+	EXPECT_DOUBLE_EQ(Caster->SkillPoseEndsAt, Caster->ClipEndsAt);
+	const float Length = Caster->GetMesh()->GetPlayingAnimation()->GetPlayLength();
+	EXPECT_NEAR(Caster->GetMesh()->PlayRate, Length / 0.58f, 1e-5);
+
+	// A second cast 0.2 s later: the first cast's activation never plays.
+	Run(0.2f);
+	const double Second = World->GetTimeSeconds();
+	Deliver();
+	Run(0.4f);
+	EXPECT_EQ(Playing(), "SK_PC_AsuraSASU_SKL_SAK1_01");
+	Run(0.2f);
+	EXPECT_EQ(Playing(), "SK_PC_AsuraSASU_SKL_SAK1_03");
+	EXPECT_NEAR(Caster->ClipEndsAt, Second + 0.5 + 0.76, 1.0 / 30.0);
+
+	// A caster that dies before its activation shows nothing more.
+	Deliver();
+	Caster->Vitals.Health = 0;
+	Caster->OnRep_Vitals();
+	Run(0.7f);
+	EXPECT_NE(Playing(), "SK_PC_AsuraSASU_SKL_SAK1_03");
+}
