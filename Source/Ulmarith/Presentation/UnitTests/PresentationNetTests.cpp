@@ -36,7 +36,7 @@ std::vector<AVormekSkillFxActor*> EffectsOf(UWorld* World, const AActor* Caster)
 // A server character of the tribe, replicated to both clients.
 struct FPresentationZone : ItemNet::FWorlds
 {
-	FPresentationZone()
+	explicit FPresentationZone(int32 Face = 0, int32 Hair = 0)
 	{
 		Owner = AddClient();
 		Observer = AddClient();
@@ -44,6 +44,8 @@ struct FPresentationZone : ItemNet::FWorlds
 		EXPECT_TRUE(Joined(Observer));
 		if (Caster)
 		{
+			Caster->Attributes.Face = Face;
+			Caster->Attributes.Hair = Hair;
 			Caster->ClassId = Asura;
 			Caster->OnRep_ClassId();
 			Caster->ForceNetUpdate();
@@ -207,4 +209,30 @@ TEST(PresentationNet, TheOwnerSeesWingsOnTheCollarWhileTheSpeedBuffLasts)
 	EXPECT_FALSE(Mine->WingActor.Get());
 	EXPECT_TRUE(Wings->IsActorBeingDestroyed());
 	EXPECT_FALSE(Mine->GetWingFrame(0.8f, Frame));
+}
+
+TEST(PresentationNet, TheOwnerSeesItsChosenFaceAndHairWhileOthersSeeTheTribesDefaults)
+{
+	FPresentationZone Zone(3, 2);
+	ASSERT_TRUE(Zone.Caster);
+	AVormekCharacter* Mine = nullptr;
+	AVormekCharacter* Seen = nullptr;
+	ASSERT_TRUE(Zone.StepUntil(
+		[&]
+		{
+			Mine = ItemNet::FWorlds::OwnCharacter(Zone.Owner);
+			Seen = Zone.CopyOf(Zone.Observer, Zone.Caster);
+			return Mine && Seen && Mine->ClassId == Asura && Seen->ClassId == Asura;
+		}));
+	const auto Material = [](const AVormekCharacter* Character, const char* Slot)
+	{
+		const USkeletalMeshComponent* Body = Character->GetMesh();
+		const UMaterialInterface* Found = Body->GetMaterial(Body->GetMaterialIndex(FName(Slot)));
+		return Found ? Found->GetName() : std::string();
+	};
+	EXPECT_EQ(Material(Mine, "F_SK_PC_Asura_5_face"), "MI_Asura_Face_03");
+	EXPECT_EQ(Material(Mine, "H_SK_PC_Asura_6_hair"), "MI_Asura_Hair_02");
+	// Attributes go to the owner only: the other client dresses the tribe's default face and hair.
+	EXPECT_EQ(Material(Seen, "F_SK_PC_Asura_5_face"), "MI_Asura_Face_02");
+	EXPECT_EQ(Material(Seen, "H_SK_PC_Asura_6_hair"), "MI_Asura_Hair_01");
 }
