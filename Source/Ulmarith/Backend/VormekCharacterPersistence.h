@@ -25,6 +25,10 @@ public:
 	// Builds the save of a ready character from its state and queues it. The caller has checked
 	// authority, readiness, the latches and the id.
 	virtual void SaveCharacter(AVormekCharacter& Character) = 0;
+	// Ties the coming saves of two characters that just exchanged items or money: until both
+	// have saved, a failed save of either keeps both from loading again, so neither rejoins with
+	// one half of the exchange. Nothing where the service keeps no barrier.
+	virtual void LinkExchangeSaves(int64 /*FirstId*/, int64 /*SecondId*/) {}
 };
 
 // The first subsystem of the game instance that implements the interface; null when none does.

@@ -162,7 +162,66 @@ bool ParseNpcShop(std::string_view Text, std::vector<FVormekNpcShopEntry>& OutIt
 bool UVormekPersistenceSubsystem::IsSaveBarrierSet(int64 CharacterId) const
 {
 	const auto Found = SaveStates.find(CharacterId);
-	return Found != SaveStates.end() && Found->second.bSaveFailed;
+	if (Found == SaveStates.end())
+	{
+		return false;
+	}
+	if (Found->second.bSaveFailed)
+	{
+		return true;
+	}
+	for (const int64 Partner : Found->second.ExchangePartners)
+	{
+		const auto Other = SaveStates.find(Partner);
+		if (Other != SaveStates.end() && Other->second.bSaveFailed)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+bool UVormekPersistenceSubsystem::IsSaveSettled(int64 CharacterId) const
+{
+	const auto Found = SaveStates.find(CharacterId);
+	return Found == SaveStates.end() ||
+		(!Found->second.bSaveFailed && Found->second.SucceededGeneration == Found->second.LatestGeneration);
+}
+
+void UVormekPersistenceSubsystem::LinkExchangeSaves(int64 FirstId, int64 SecondId)
+{
+	check(IsInGameThread());
+	if (bShuttingDown || FirstId < 1 || SecondId < 1 || FirstId == SecondId)
+	{
+		return;
+	}
+	SaveStates[FirstId].ExchangePartners.insert(SecondId);
+	SaveStates[SecondId].ExchangePartners.insert(FirstId);
+}
+
+void UVormekPersistenceSubsystem::ReleaseSettledLinks(int64 CharacterId)
+{
+	const auto Found = SaveStates.find(CharacterId);
+	if (Found == SaveStates.end() || !IsSaveSettled(CharacterId))
+	{
+		return;
+	}
+	std::set<int64>& Partners = Found->second.ExchangePartners;
+	for (auto It = Partners.begin(); It != Partners.end();)
+	{
+		if (IsSaveSettled(*It))
+		{
+			if (const auto Other = SaveStates.find(*It); Other != SaveStates.end())
+			{
+				Other->second.ExchangePartners.erase(CharacterId);
+			}
+			It = Partners.erase(It);
+		}
+		else
+		{
+			++It;
+		}
+	}
 }
 
 bool UVormekPersistenceSubsystem::ResolvePersistenceEndpoint(
@@ -281,7 +340,8 @@ void UVormekPersistenceSubsystem::SendCharacterRequest(int64 CharacterId, int64 
 	}
 	if (bLoad && IsSaveBarrierSet(CharacterId))
 	{
-		// The last save of this character was lost: an older state must not come back.
+		// The last save of this character (or of one it exchanged with) was lost: an older
+		// state must not come back.
 		ActiveRequests[Token] = nullptr;
 		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion);
 		return;
@@ -364,6 +424,8 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 			else if (Generation == Found->second.LatestGeneration)
 			{
 				Found->second.bSaveFailed = false;
+				Found->second.SucceededGeneration = Generation;
+				ReleaseSettledLinks(CharacterId);
 			}
 		}
 	}

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +82,9 @@ public:
 	// The character's own save request (AVormekCharacter::BuildSaveRequest) queued as above;
 	// nothing when the character refuses to build one.
 	void SaveCharacter(AVormekCharacter& Character) override;
+	// Links the two characters' barriers until both have saved successfully since (their newest
+	// saves succeeded): while linked, either one's failed save bars loads of both.
+	void LinkExchangeSaves(int64 FirstId, int64 SecondId) override;
 
 	// Not serialised, not cancelled at shutdown and holding no reference to the subsystem: the
 	// caller's completion runs with the answer whatever happened meanwhile, so it guards its own
@@ -92,7 +96,8 @@ public:
 	void Deinitialize() override;
 
 	bool IsShuttingDown() const { return bShuttingDown; }
-	// The failed-save barrier of a character.
+	// The failed-save barrier of a character: its own last save failed, or that of a character
+	// it exchanged with before both saved.
 	bool IsSaveBarrierSet(int64 CharacterId) const;
 	int32 GetNumActiveRequests() const { return int32(ActiveRequests.size()); }
 
@@ -100,8 +105,16 @@ private:
 	struct FSaveState
 	{
 		int64 LatestGeneration = 0;
+		// The generation of the newest save that succeeded.
+		int64 SucceededGeneration = 0;
 		bool bSaveFailed = false;
+		// Exchange partners whose barrier this character shares until both have saved.
+		std::set<int64> ExchangePartners;
 	};
+	// Whether the character's newest save has succeeded (no save of it is pending or lost).
+	bool IsSaveSettled(int64 CharacterId) const;
+	// Drops the links of a character whose save settled to partners whose saves settled too.
+	void ReleaseSettledLinks(int64 CharacterId);
 
 	bool ResolvePersistenceEndpoint(int64 CharacterId, std::string& OutBaseUrl, std::string& OutToken) const;
 	void RunQueuedLoad(int64 CharacterId, int64 Token, const std::string& BaseUrl, const std::string& BearerToken,

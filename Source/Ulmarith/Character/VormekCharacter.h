@@ -474,6 +474,9 @@ public:
 	// refuses one it cannot send, which also blocks the next load of the character.
 	bool BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest) const;
 	void RequestCharacterSave();
+	// Saves this character and the one it just exchanged with, their barriers linked until both
+	// saves succeed.
+	void RequestExchangeSave(AVormekCharacter& Other);
 	void RequestFinalSave();
 	bool IsRestorePending() const { return bRestorePending; }
 	bool IsRestoreBlocked() const { return bRestoreBlocked; }

@@ -367,8 +367,7 @@ void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter
 		Printf("%s comprou %dx %s (+%lld Rupiah)", GetDisplayName(), Entry.Quantity, ItemName, (long long)Entry.Price));
 	ForceNetUpdate();
 	Seller->ForceNetUpdate();
-	RequestCharacterSave();
-	Seller->RequestCharacterSave();
+	RequestExchangeSave(*Seller);
 }
 
 // ---- Trade ----
@@ -536,8 +535,7 @@ void AVormekCharacter::ServerConfirmTrade_Implementation()
 	Gold += PartnerGold - MyGold;
 	Partner->Gold += MyGold - PartnerGold;
 	CancelTrade("Troca concluida com sucesso");
-	RequestCharacterSave();
-	Partner->RequestCharacterSave();
+	RequestExchangeSave(*Partner);
 }
 
 void AVormekCharacter::ServerCancelTrade_Implementation()

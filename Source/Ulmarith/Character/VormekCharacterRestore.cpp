@@ -299,6 +299,21 @@ void AVormekCharacter::RequestCharacterSave()
 	Persistence->SaveCharacter(*this);
 }
 
+void AVormekCharacter::RequestExchangeSave(AVormekCharacter& Other)
+{
+	UWorld* World = GetWorld();
+	const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+	if (HasAuthority() && GameInstance)
+	{
+		if (IVormekCharacterPersistence* Persistence = FindCharacterPersistence(GameInstance))
+		{
+			Persistence->LinkExchangeSaves(CharacterId, Other.CharacterId);
+		}
+	}
+	RequestCharacterSave();
+	Other.RequestCharacterSave();
+}
+
 void AVormekCharacter::RequestFinalSave()
 {
 	if (bFinalSaveMade)

@@ -205,6 +205,53 @@ TEST_F(PersistenceSubsystemTest, FailedSaveBlocksLaterLoadsUntilTheNewestSaveSuc
 	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
 }
 
+TEST_F(PersistenceSubsystemTest, ExchangePartnersShareTheBarrierUntilBothHaveSaved)
+{
+	const auto LoadFails = [this](int64 CharacterId)
+	{
+		const int32 Sent = Fake->Num();
+		const auto Blocked = Load(CharacterId);
+		return Blocked->has_value() && !(*Blocked)->bSuccess && Fake->Num() == Sent;
+	};
+
+	// 77 and 88 traded: 88's save lands, 77's is lost, so neither may come back.
+	Subsystem->LinkExchangeSaves(77, 88);
+	Fake->Enqueue(FFakeHttpAnswer::Respond(503));
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	Fake->Enqueue(FFakeHttpAnswer::Respond(204));
+	ASSERT_TRUE(Subsystem->SaveCharacter(88, MakeState()));
+	Tick();
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(88));
+	EXPECT_TRUE(LoadFails(88));
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(99));
+
+	// 77's next save lands: both are free, and the link is gone with it.
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200));
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	Tick();
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(77));
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(88));
+	Fake->Enqueue(FFakeHttpAnswer::ConnectionFailure());
+	ASSERT_TRUE(Subsystem->SaveCharacter(77, MakeState()));
+	Tick();
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(77));
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(88));
+
+	// A link holds while the partner's save is still out, even after one side has settled.
+	Subsystem->LinkExchangeSaves(88, 99);
+	Fake->Enqueue(FFakeHttpAnswer::Respond(200));
+	ASSERT_TRUE(Subsystem->SaveCharacter(88, MakeState()));
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	ASSERT_TRUE(Subsystem->SaveCharacter(99, MakeState()));
+	Tick();
+	EXPECT_FALSE(Subsystem->IsSaveBarrierSet(88));
+	ASSERT_TRUE(Fake->Release(Fake->Num() - 1, FFakeHttpAnswer::Respond(500)));
+	Tick();
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(99));
+	EXPECT_TRUE(Subsystem->IsSaveBarrierSet(88));
+}
+
 TEST_F(PersistenceSubsystemTest, MissingEndpointRefusesAtOnce)
 {
 	struct FCase

@@ -4,6 +4,7 @@
 // the protections of a hit, and the statuses that tick on monsters.
 #include "Character/VormekCharacter.h"
 #include "Combat/VormekSkillDefense.h"
+#include "Framework/UnitTests/LoopbackZone.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekProcessTables.h"
 #include "Skills/VormekSkills.h"
@@ -81,10 +82,11 @@ std::string JudgmentDocument(const char* PlayerOnMonster, const char* MonsterOnP
 		Coefficients.c_str(), TestMonsterId, Rows.c_str());
 }
 
-class FCombatZone
+// Points the project at a combat judgment document of the test's own; a base of the zone, so
+// the catalogs read it from the start.
+struct FCombatContent
 {
-public:
-	explicit FCombatZone(const char* PlayerOnMonster = "[0,100,0]", const char* MonsterOnPlayer = "[0,100,0]")
+	FCombatContent(const char* PlayerOnMonster, const char* MonsterOnPlayer)
 	{
 		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
 			(std::string("CombatNet-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -93,124 +95,51 @@ public:
 			(Project / "Content" / "Rules" / "CombatJudgment.json").string()));
 		FPaths::SetProjectDirOverride(Project.string());
 		VormekProcessTables::ResetAll();
-
-		if (!GEngine)
-		{
-			CreateEngineObject();
-		}
-		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "1");
-		Network = FLoopbackNetwork::Create(11);
-		std::weak_ptr<FLoopbackNetwork> Weak = Network;
-		UNetTravelSubsystem::GetTransportFactory() = [Weak]() -> std::unique_ptr<INetTransport>
-		{
-			std::shared_ptr<FLoopbackNetwork> Shared = Weak.lock();
-			return Shared ? Shared->CreateTransport() : nullptr;
-		};
-		ServerInstance = Cast<UVormekGameInstance>(
-			NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
-		ServerInstance->SetDedicatedServer(true);
-		ServerInstance->InitializeStandalone(FName("Zone"));
-		ServerWorld = ServerInstance->GetWorld();
-		Ground = ServerWorld->SpawnActor<ACombatTestGround>();
-		EXPECT_TRUE(VormekGround::ParseTerrainMeta(Ground->Terrain,
-			R"({"size":8,"sectionsPerSide":1,"minHeight":0,"maxHeight":0,"cellCm":100,"cmPerUnit":1,)"
-			R"("spawnX":400,"spawnY":-400})",
-			std::vector<uint8>(128, 0)));
-		Ground->NavGrid.Width = 8;
-		Ground->NavGrid.Height = 8;
-		Ground->NavGrid.Cells.assign(64, 0);
-		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
-		StartGameWorld(ServerInstance, NM_DedicatedServer);
-		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
 	}
-
-	~FCombatZone()
+	~FCombatContent()
 	{
-		for (UGameInstance* Client : Clients)
-		{
-			Client->Shutdown();
-			Client->RemoveFromRoot();
-			Client->MarkAsGarbage();
-		}
-		ServerInstance->Shutdown();
-		ServerInstance->RemoveFromRoot();
-		ServerInstance->MarkAsGarbage();
-		CollectGarbage();
-		UNetTravelSubsystem::GetTransportFactory() = []
-		{
-			return CreateUdpTransport();
-		};
-		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "");
 		FPaths::SetProjectDirOverride("");
 		VormekProcessTables::ResetAll();
 	}
+	std::filesystem::path Project;
+	// Placed by the zone's set-up; here so that it is set before the zone is built.
+	ACombatTestGround* Ground = nullptr;
+};
 
-	UGameInstance* AddClient()
+VormekTest::FLoopbackZoneOptions CombatZoneOptions(ACombatTestGround*& OutGround)
+{
+	VormekTest::FLoopbackZoneOptions Options;
+	Options.PopulateServer = [&OutGround](UWorld* World)
 	{
-		UGameInstance* Client =
-			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
-		Client->InitializeStandalone(FName("Entry"));
-		StartGameWorld(Client, NM_Standalone);
-		Clients.push_back(Client);
-		Controller(Client)->ClientTravel(Printf("loopback:%d", int32(Server->GetListenPort())));
-		return Client;
-	}
+		OutGround = World->SpawnActor<ACombatTestGround>();
+		EXPECT_TRUE(VormekGround::ParseTerrainMeta(OutGround->Terrain,
+			R"({"size":8,"sectionsPerSide":1,"minHeight":0,"maxHeight":0,"cellCm":100,"cmPerUnit":1,)"
+			R"("spawnX":400,"spawnY":-400})",
+			std::vector<uint8>(128, 0)));
+		OutGround->NavGrid.Width = 8;
+		OutGround->NavGrid.Height = 8;
+		OutGround->NavGrid.Cells.assign(64, 0);
+	};
+	return Options;
+}
 
-	void Step(int32 Frames = 1)
+class FCombatZone : public FCombatContent, public VormekTest::FLoopbackZone
+{
+public:
+	explicit FCombatZone(const char* PlayerOnMonster = "[0,100,0]", const char* MonsterOnPlayer = "[0,100,0]")
+		: FCombatContent(PlayerOnMonster, MonsterOnPlayer)
+		, FLoopbackZone(CombatZoneOptions(Ground))
 	{
-		for (int32 Frame = 0; Frame < Frames; ++Frame)
-		{
-			ServerWorld->Tick(1.0f / 30.0f);
-			for (UGameInstance* Client : Clients)
-			{
-				if (UWorld* World = Client->GetWorld())
-				{
-					World->Tick(1.0f / 30.0f);
-				}
-			}
-			FTSTicker::GetCoreTicker().Tick(1.0f / 30.0f);
-			Network->Advance(1.0f / 30.0f);
-		}
-	}
-
-	bool StepUntil(const std::function<bool()>& Condition, int32 MaxFrames = 300)
-	{
-		for (int32 Frame = 0; Frame < MaxFrames && !Condition(); ++Frame)
-		{
-			Step();
-		}
-		return Condition();
 	}
 
-	static APlayerController* Controller(UGameInstance* Client)
-	{
-		ULocalPlayer* Player = Client->GetFirstGamePlayer();
-		return Player ? Player->PlayerController : nullptr;
-	}
-	static AVormekCharacter* Own(UGameInstance* Client)
-	{
-		APlayerController* PC = Controller(Client);
-		return PC && Client->GetWorld()->GetNetMode() == NM_Client ? Cast<AVormekCharacter>(PC->GetPawn()) : nullptr;
-	}
-	static UGameNetDriver* Driver(UGameInstance* Client)
-	{
-		UNetTravelSubsystem* Travel = Client->GetSubsystem<UNetTravelSubsystem>();
-		return Travel ? Travel->GetActiveDriver() : nullptr;
-	}
+	static APlayerController* Controller(UGameInstance* Client) { return LocalController(Client); }
+	static AVormekCharacter* Own(UGameInstance* Client) { return OwnCharacter(Client); }
+	static UGameNetDriver* Driver(UGameInstance* Client) { return ClientDriver(Client); }
 	// The server's character of a joined client.
 	AVormekCharacter* Joined(UGameInstance* Client)
 	{
 		EXPECT_TRUE(StepUntil([&] { return Own(Client) != nullptr; }));
-		AVormekCharacter* Mine = Own(Client);
-		const uint32 Id = Mine ? Driver(Client)->GetNetIdForObject(Mine) : 0;
-		return Id ? Cast<AVormekCharacter>(Server->GetObjectFromNetId(Id)) : nullptr;
-	}
-	template <typename T>
-	T* CopyOf(UGameInstance* Client, T* ServerActor) const
-	{
-		UGameNetDriver* ClientDriver = Driver(Client);
-		const uint32 Id = Server->GetNetIdForObject(ServerActor);
-		return ClientDriver && Id ? Cast<T>(ClientDriver->GetObjectFromNetId(Id)) : nullptr;
+		return ServerCharacter(Client);
 	}
 
 	AVormekMonster* SpawnMonster(const FVector& Where, int32 Health = 1000)
@@ -227,14 +156,6 @@ public:
 		Monster->RespawnMax = 5.0f;
 		return Monster;
 	}
-
-	std::filesystem::path Project;
-	std::shared_ptr<FLoopbackNetwork> Network;
-	UVormekGameInstance* ServerInstance = nullptr;
-	UWorld* ServerWorld = nullptr;
-	UGameNetDriver* Server = nullptr;
-	ACombatTestGround* Ground = nullptr;
-	std::vector<UGameInstance*> Clients;
 };
 
 bool IsLocked(const AVormekCharacter* Character)

@@ -4,6 +4,7 @@
 #include "Character/VormekCharacter.h"
 #include "Character/VormekProgression.h"
 #include "Character/VormekVitals.h"
+#include "Framework/UnitTests/LoopbackZone.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekGameMode.h"
 #include "World/UnitTests/ZoneTestFloor.h"
@@ -96,146 +97,45 @@ public:
 	std::string Ticket;
 };
 
-// A dedicated zone server run by the game's classes and clients that travel to it.
-class FZoneWorlds
+VormekTest::FLoopbackZoneOptions ZoneOptions(bool bAllowAnonymous, bool bWithPersistence)
+{
+	UTestCharacterPersistence::Enabled() = bWithPersistence;
+	VormekTest::FLoopbackZoneOptions Options;
+	Options.bAllowAnonymous = bAllowAnonymous;
+	Options.NetworkSeed = 7;
+	Options.ServerInstanceClass = UKeyedZoneInstance::StaticClass();
+	return Options;
+}
+
+// The loopback zone with keyed instances on both ends, the test persistence when asked, and the
+// network failures its clients saw.
+class FZoneWorlds : public VormekTest::FLoopbackZone
 {
 public:
 	explicit FZoneWorlds(bool bAllowAnonymous, bool bWithPersistence = false)
+		: FLoopbackZone(ZoneOptions(bAllowAnonymous, bWithPersistence))
 	{
-		if (!GEngine)
-		{
-			CreateEngineObject();
-		}
-		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", bAllowAnonymous ? "1" : "");
-		UTestCharacterPersistence::Enabled() = bWithPersistence;
-		Network = FLoopbackNetwork::Create(7);
-		std::weak_ptr<FLoopbackNetwork> Weak = Network;
-		UNetTravelSubsystem::GetTransportFactory() = [Weak]() -> std::unique_ptr<INetTransport>
-		{
-			std::shared_ptr<FLoopbackNetwork> Shared = Weak.lock();
-			return Shared ? Shared->CreateTransport() : nullptr;
-		};
 		FailureHandle = GEngine->OnNetworkFailure().AddLambda(
 			[this](UWorld*, UNetDriver*, ENetworkFailure::Type, const std::string& Reason)
 			{ Failures.push_back(Reason); });
-		ServerInstance = Cast<UVormekGameInstance>(
-			NewObject<UGameInstance>(nullptr, UKeyedZoneInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
-		ServerInstance->SetDedicatedServer(true);
-		ServerInstance->InitializeStandalone(FName("Zone"));
-		ServerWorld = ServerInstance->GetWorld();
-		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
-		StartGameWorld(ServerInstance, NM_DedicatedServer);
-		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
 	}
 
-	~FZoneWorlds()
+	~FZoneWorlds() override
 	{
 		GEngine->OnNetworkFailure().Remove(FailureHandle);
-		for (UGameInstance* Client : Clients)
-		{
-			Client->Shutdown();
-			Client->RemoveFromRoot();
-			Client->MarkAsGarbage();
-		}
-		ServerInstance->Shutdown();
-		ServerInstance->RemoveFromRoot();
-		ServerInstance->MarkAsGarbage();
-		CollectGarbage();
-		UNetTravelSubsystem::GetTransportFactory() = []
-		{
-			return CreateUdpTransport();
-		};
-		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "");
 		UTestCharacterPersistence::Enabled() = false;
 	}
 
-	UGameInstance* AddClient(const std::string& Options = std::string())
-	{
-		UGameInstance* Client =
-			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
-		return Travel(Client, Options);
-	}
 	// A client that keys its connection with the ticket, as the entry flow's travel URL does.
 	UGameInstance* AddTicketedClient(const std::string& Ticket, const std::string& Options = std::string())
 	{
 		UKeyedClientInstance* Client = Cast<UKeyedClientInstance>(
 			NewObject<UGameInstance>(nullptr, UKeyedClientInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
 		Client->Ticket = Ticket;
-		return Travel(Client, "?JoinTicket=" + Ticket + "?EncryptionToken=" + Ticket + Options);
-	}
-	UGameInstance* Travel(UGameInstance* Client, const std::string& Options)
-	{
-		Client->InitializeStandalone(FName("Entry"));
-		StartGameWorld(Client, NM_Standalone);
-		Clients.push_back(Client);
-		LocalController(Client)->ClientTravel(Printf("loopback:%d%s", int32(Server->GetListenPort()), Options));
-		return Client;
+		return TravelClient(Client, "?JoinTicket=" + Ticket + "?EncryptionToken=" + Ticket + Options);
 	}
 
-	void Step(int32 Frames = 1)
-	{
-		for (int32 Frame = 0; Frame < Frames; ++Frame)
-		{
-			ServerWorld->Tick(1.0f / 30.0f);
-			for (UGameInstance* Client : Clients)
-			{
-				if (UWorld* World = Client->GetWorld())
-				{
-					World->Tick(1.0f / 30.0f);
-				}
-			}
-			FTSTicker::GetCoreTicker().Tick(1.0f / 30.0f);
-			Network->Advance(1.0f / 30.0f);
-		}
-	}
-
-	bool StepUntil(const std::function<bool()>& Condition, int32 MaxFrames = 300)
-	{
-		for (int32 Frame = 0; Frame < MaxFrames && !Condition(); ++Frame)
-		{
-			Step();
-		}
-		return Condition();
-	}
-
-	static APlayerController* LocalController(UGameInstance* Client)
-	{
-		ULocalPlayer* Player = Client->GetFirstGamePlayer();
-		return Player ? Player->PlayerController : nullptr;
-	}
-	static UGameNetDriver* ClientDriver(UGameInstance* Client)
-	{
-		UNetTravelSubsystem* Travel = Client->GetSubsystem<UNetTravelSubsystem>();
-		return Travel ? Travel->GetActiveDriver() : nullptr;
-	}
-	static bool HasJoined(UGameInstance* Client)
-	{
-		APlayerController* Controller = LocalController(Client);
-		return Client->GetWorld()->GetNetMode() == NM_Client && Controller && Controller->GetPawn();
-	}
-	static AVormekCharacter* OwnCharacter(UGameInstance* Client)
-	{
-		APlayerController* Controller = LocalController(Client);
-		return Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
-	}
-	AVormekCharacter* ServerCharacter(UGameInstance* Client) const
-	{
-		AVormekCharacter* Own = HasJoined(Client) ? OwnCharacter(Client) : nullptr;
-		const uint32 Id = Own ? ClientDriver(Client)->GetNetIdForObject(Own) : 0;
-		return Id ? Cast<AVormekCharacter>(Server->GetObjectFromNetId(Id)) : nullptr;
-	}
-	AVormekCharacter* CopyOf(UGameInstance* Client, AVormekCharacter* ServerActor) const
-	{
-		UGameNetDriver* Driver = ClientDriver(Client);
-		const uint32 Id = Server->GetNetIdForObject(ServerActor);
-		return Driver && Id ? Cast<AVormekCharacter>(Driver->GetObjectFromNetId(Id)) : nullptr;
-	}
-	AActor* CopyOfActor(UGameInstance* Client, AActor* ServerActor) const
-	{
-		UGameNetDriver* Driver = ClientDriver(Client);
-		const uint32 Id = Server->GetNetIdForObject(ServerActor);
-		return Driver && Id ? Cast<AActor>(Driver->GetObjectFromNetId(Id)) : nullptr;
-	}
+	AActor* CopyOfActor(UGameInstance* Client, AActor* ServerActor) const { return CopyOf(Client, ServerActor); }
 	bool Failed(const std::string& Reason) const
 	{
 		for (const std::string& Failure : Failures)
@@ -253,11 +153,6 @@ public:
 		VormekJoinTicket::AddPendingJoin(ServerInstance->PendingJoins, Ticket, CharacterId, FPlatformTime::Seconds());
 	}
 
-	std::shared_ptr<FLoopbackNetwork> Network;
-	UVormekGameInstance* ServerInstance = nullptr;
-	UWorld* ServerWorld = nullptr;
-	UGameNetDriver* Server = nullptr;
-	std::vector<UGameInstance*> Clients;
 	std::vector<std::string> Failures;
 
 private:
