@@ -2,7 +2,7 @@
 // catalogs: the rig and clips of its tribe, a skill cast (facing, clip, effect actors, voice and
 // effect sounds), the held weapon and armor, and the wings of the speed buff.
 #include "Character/VormekCharacter.h"
-#include "Items/UnitTests/ItemNetWorlds.h"
+#include "Framework/UnitTests/LoopbackZone.h"
 #include "Items/VormekInventoryComponent.h"
 #include "Presentation/VormekSkillFx.h"
 #include "World/VormekMonster.h"
@@ -34,7 +34,7 @@ std::vector<AVormekSkillFxActor*> EffectsOf(UWorld* World, const AActor* Caster)
 }
 
 // A server character of the tribe, replicated to both clients.
-struct FPresentationZone : ItemNet::FWorlds
+struct FPresentationZone : VormekTest::FLoopbackZone
 {
 	explicit FPresentationZone(int32 Face = 0, int32 Hair = 0)
 	{
@@ -184,7 +184,7 @@ TEST(PresentationNet, TheOwnerSeesWingsOnTheCollarWhileTheSpeedBuffLasts)
 	ASSERT_TRUE(Zone.StepUntil(
 		[&]
 		{
-			Mine = ItemNet::FWorlds::OwnCharacter(Zone.Owner);
+			Mine = VormekTest::FLoopbackZone::OwnCharacter(Zone.Owner);
 			return Mine && Mine->ClassId == Asura;
 		}));
 	Zone.Caster->ApplySpeedBuff(5, 1000, 3121);
@@ -220,7 +220,7 @@ TEST(PresentationNet, TheOwnerSeesItsChosenFaceAndHairWhileOthersSeeTheTribesDef
 	ASSERT_TRUE(Zone.StepUntil(
 		[&]
 		{
-			Mine = ItemNet::FWorlds::OwnCharacter(Zone.Owner);
+			Mine = VormekTest::FLoopbackZone::OwnCharacter(Zone.Owner);
 			Seen = Zone.CopyOf(Zone.Observer, Zone.Caster);
 			return Mine && Seen && Mine->ClassId == Asura && Seen->ClassId == Asura;
 		}));
