@@ -160,6 +160,11 @@ TEST(PresentationNet, EquipmentShowsTheWeaponAndArmorOnOtherClientsAndDrawingMov
 	ASSERT_TRUE(Zone.StepUntil([&] { return Seen->HeldItems.size() == 2; }));
 	EXPECT_FALSE(Body->IsMaterialSectionShown(Up, 0));
 	EXPECT_TRUE(Body->IsMaterialSectionShown(Chest, 0));
+	// The chest part wears its own texture.
+	UTexture* ChestTexture = nullptr;
+	const UMaterialInterface* ChestMaterial = Body->GetMaterial(Chest);
+	EXPECT_TRUE(ChestMaterial && ChestMaterial->IsA(UMaterialInstanceDynamic::StaticClass()) &&
+		ChestMaterial->GetTextureParameterValue(FName("BaseColorTexture"), ChestTexture) && ChestTexture);
 	ASSERT_EQ(Seen->HeldMeshes.size(), 1u);
 	EXPECT_EQ(Seen->HeldMeshes[0]->GetAttachParent(), Body);
 	EXPECT_EQ(Seen->HeldMeshes[0]->GetAttachSocketName(), FName("R_Wrist"));
