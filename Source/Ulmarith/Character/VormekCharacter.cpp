@@ -313,14 +313,14 @@ void AVormekCharacter::OnRep_Vitals()
 	else if (bDeathClipPlayed)
 	{
 		bDeathClipPlayed = false;
-		ClipLockedUntil = 0.0;
+		ClipEndsAt = 0.0;
 		PlayingClip = nullptr;
 	}
 }
 
 void AVormekCharacter::OnRep_AttackCount()
 {
-	if (Vitals.Health >= 1 && SkillAnimationUntil <= GetWorldSeconds() && AttackClip)
+	if (Vitals.Health >= 1 && SkillPoseEndsAt <= GetWorldSeconds() && AttackClip)
 	{
 		PlayClip(AttackClip);
 	}
@@ -328,7 +328,7 @@ void AVormekCharacter::OnRep_AttackCount()
 
 void AVormekCharacter::OnRep_HitTakenCount()
 {
-	if (Vitals.Health >= 1 && ClipLockedUntil <= GetWorldSeconds() && HitClip)
+	if (Vitals.Health >= 1 && ClipEndsAt <= GetWorldSeconds() && HitClip)
 	{
 		PlayClip(HitClip);
 	}
@@ -353,41 +353,9 @@ void AVormekCharacter::OnRep_Slow()
 	UpdateMovementSpeed();
 }
 
-void AVormekCharacter::OnRep_SpeedBuff()
-{
-	UpdateMovementSpeed();
-	// The wing effect of skill 3121 comes with the presentation work.
-	if ((SpeedBuff == 0 || SpeedBuffSkill != 3121) && WingsEffect.Get())
-	{
-		WingsEffect.Get()->Destroy();
-		WingsEffect = nullptr;
-	}
-}
-
 void AVormekCharacter::OnRep_Stun()
 {
 	ApplyMovementLock();
-}
-
-void AVormekCharacter::OnRep_ClassId()
-{
-	// Loading the tribe's model and clips belongs with the presentation work.
-	UpdateMovementSpeed();
-}
-
-void AVormekCharacter::OnRep_HeldItems()
-{
-	RefreshEquipmentVisuals();
-}
-
-void AVormekCharacter::OnRep_WeaponDrawn()
-{
-	RefreshEquipmentVisuals();
-}
-
-void AVormekCharacter::OnRep_SkillCast()
-{
-	// The skill-cast presentation belongs with the presentation work.
 }
 
 void AVormekCharacter::ClientChat(

@@ -26,6 +26,7 @@ class AVormekMonster;
 struct FVormekSkillLevelDef;
 class UVormekGameInstance;
 class UAnimSequence;
+class UProceduralMeshComponent;
 class UVormekInventoryComponent;
 class UCameraComponent;
 class USpringArmComponent;
@@ -263,15 +264,17 @@ public:
 	double LastHitTakenAt = -1.0e9;
 	double CombatStanceAt = 0.0;
 	bool bWalking = false;
-	double ClipLockedUntil = 0.0;
-	double SkillAnimationUntil = 0.0;
+	// Until then the per-frame update leaves the playing one-shot clip alone.
+	double ClipEndsAt = 0.0;
+	// Until then a replicated basic attack does not cut the skill's animation.
+	double SkillPoseEndsAt = 0.0;
 	bool bDeathClipPlayed = false;
 	double LevelUpEffectAt = -1.0e9;
 	FTimerHandle RegenTimer;
 	FTimerHandle RespawnTimer;
 	FTimerHandle AutosaveTimer;
 	FTimerHandle SpeedBuffTimer;
-	TWeakObjectPtr<AActor> WingsEffect;
+	TWeakObjectPtr<AActor> WingActor;
 	int32 TanHealPerTick = 0;
 	double TanNextHealAt = 0.0;
 	std::string ChatBubbleText;
@@ -490,6 +493,19 @@ public:
 	virtual int32 GetMaxHp() const;
 	virtual int32 GetMaxTp() const;
 
+	// Presentation (Character/VormekCharacterPresentation.cpp): the held weapons' meshes, the
+	// pending phases of the latest skill cast (a phase of an older generation does nothing) and
+	// the retry of the wings while the rig has no "Collar" bone yet.
+	std::vector<UProceduralMeshComponent*> HeldMeshes;
+	int32 SkillPhaseGeneration = 0;
+	std::vector<FTimerHandle> SkillPhaseTimers;
+	FTimerHandle WingRetryTimer;
+	// A combat stance clip of the tribe ("S", "W" or "R"), falling back to the one-handed stance.
+	UAnimSequence* LoadCombatStanceClip(const std::string& Letter, const char* Kind);
+	void RefreshArmorVisuals();
+	// The frame of an effect part drawn on the wings; false while the character shows none.
+	bool GetWingFrame(float Size, FTransform& Out) const;
+
 	// Lifecycle.
 	void RespawnAfterDeath();
 	void PlayClip(UAnimSequence* Clip);
@@ -676,10 +692,10 @@ protected:
 	// One step of the auto-attack.
 	virtual void StepAutoAttack() { TickAutoAttack(); }
 	// Shows the held weapons and the stance clips.
-	virtual void RefreshEquipmentVisuals() {}
-	// Sets HeldItems from the worn weapon and shield.
-	virtual void UpdateHeldItemsFromInventory() {}
-	virtual void CancelSkillPhaseTimers() {}
+	virtual void RefreshEquipmentVisuals();
+	// Sets HeldItems from the worn items that have something to show.
+	virtual void UpdateHeldItemsFromInventory();
+	virtual void CancelSkillPhaseTimers();
 	// Ends the running trade and its invitation, with or without a message to both sides.
 	virtual void CancelTrade(const std::string& Message);
 	// Takes the character out of its party; the others are told and rebuilt.

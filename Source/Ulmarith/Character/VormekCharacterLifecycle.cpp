@@ -15,6 +15,7 @@
 #include "Items/VormekInventory.h"
 #include "Items/VormekItemSets.h"
 #include "Items/VormekItemState.h"
+#include "Presentation/VormekCharacterRigs.h"
 #include "Skills/VormekSkillJobs.h"
 #include "Skills/VormekSkillLearning.h"
 #include "Skills/VormekSkills.h"
@@ -112,11 +113,11 @@ void AVormekCharacter::EndPlay(EEndPlayReason::Type Reason)
 		World->GetTimerManager().ClearTimer(QaPlaceTimer);
 		World->GetTimerManager().ClearTimer(QaReportTimer);
 	}
-	if (AActor* Wings = WingsEffect.Get())
+	if (AActor* Wings = WingActor.Get())
 	{
 		Wings->Destroy();
 	}
-	WingsEffect = nullptr;
+	WingActor = nullptr;
 	Super::EndPlay(Reason);
 }
 
@@ -256,15 +257,14 @@ void AVormekCharacter::TickHealOverTime(double Now)
 
 void AVormekCharacter::TickLocomotionClip()
 {
-	if (bDeathClipPlayed || ClipLockedUntil > GetWorldSeconds())
+	if (bDeathClipPlayed || ClipEndsAt > GetWorldSeconds())
 	{
 		return;
 	}
 	const FVector Velocity = GetVelocity();
-	const double SpeedSquared = Velocity.X * Velocity.X + Velocity.Y * Velocity.Y;
-	UAnimSequence* Normal = SpeedSquared < 100.0 ? StandClip : (SpeedSquared < 122500.0 ? WalkClip : RunClip);
-	UAnimSequence* Combat =
-		SpeedSquared < 100.0 ? CombatStandClip : (SpeedSquared < 122500.0 ? CombatWalkClip : CombatRunClip);
+	const uint8 Gait = ChooseLocomotionClip(std::sqrt(Velocity.X * Velocity.X + Velocity.Y * Velocity.Y));
+	UAnimSequence* Normal = Gait == 0 ? StandClip : (Gait == 1 ? WalkClip : RunClip);
+	UAnimSequence* Combat = Gait == 0 ? CombatStandClip : (Gait == 1 ? CombatWalkClip : CombatRunClip);
 	UAnimSequence* Clip = bWeaponDrawn && Combat ? Combat : Normal;
 	if (!Clip || Clip == PlayingClip || !GetMesh())
 	{
@@ -282,7 +282,7 @@ void AVormekCharacter::PlayClip(UAnimSequence* Clip)
 	}
 	GetMesh()->PlayAnimation(Clip, false);
 	PlayingClip = Clip;
-	ClipLockedUntil = GetWorldSeconds() + Clip->GetPlayLength();
+	ClipEndsAt = GetWorldSeconds() + Clip->GetPlayLength();
 }
 
 void AVormekCharacter::GetEffectiveAttributes(FVormekAttributes& Out) const

@@ -153,11 +153,15 @@ void AVormekCharacter::RecordLastCast(int32 SkillId, AActor* Target, double Time
 
 void AVormekCharacter::FaceTarget(AActor* Target)
 {
-	if (!Target)
+	if (!Target || Target == this)
 	{
 		return;
 	}
-	const FVector Offset = Target->GetActorLocation() - GetActorLocation();
+	// A monster stands where its replicated leg puts it now, whatever its actor shows this frame.
+	const AVormekMonster* Monster = Cast<AVormekMonster>(Target);
+	const FVector Where =
+		Monster ? Monster->Leg.GetPositionAt(GetServerWorldSeconds(this)) : Target->GetActorLocation();
+	const FVector Offset = Where - GetActorLocation();
 	if (std::abs(Offset.X) < 0.0001 && std::abs(Offset.Y) < 0.0001)
 	{
 		return;

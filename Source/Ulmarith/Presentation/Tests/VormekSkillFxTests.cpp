@@ -1,8 +1,13 @@
 #include "Presentation/VormekSkillEffects.h"
+#include "Presentation/VormekSkillFx.h"
 #include "Presentation/VormekSkillFxParts.h"
 
 #include "Automation/AutomationTest.h"
 #include "Core/MathUtility.h"
+#include "GameFramework/Character.h"
+#include "GameFramework/PrimitiveComponent.h"
+#include "GameFramework/World.h"
+#include "World/VormekMonster.h"
 
 #include <string>
 #include <vector>
@@ -270,5 +275,40 @@ bool FVormekSocketModelFrameTest::RunTest(const std::string&)
 		NearVector(Part.ComputePlacement(FVector(0.0, 0.0, 0.0), 0.0f, 1.7000000476837158f, &Mixed)
 					   .TransformPosition(FVector(7.0, -11.0, 13.0)),
 			FVector(-15.93912, -12.030444, 27.815874)));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekMonsterFxAnchorTest, "Vormek.SkillFx.MonsterGroundAnchors", OriginalFxCaseFlags)
+bool FVormekMonsterFxAnchorTest::RunTest(const std::string&)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	if (!TestNotNull("test world", World))
+	{
+		return false;
+	}
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
+	Monster->SetActorLocation(FVector(100.0, 200.0, 300.0));
+	FVector Center, Ground;
+	VormekSkillFx::GetActorAnchors(Monster, Center, Ground);
+	TestTrue("asset-less monster feet stay at known ground plus existing4cm bias",
+		NearVector(Ground, FVector(100, 200, 304)));
+	TestTrue("asset-less monster centre is above ground", NearVector(Center, FVector(100, 200, 380)));
+
+	UBoxComponent* Box = NewObject<UBoxComponent>(Monster);
+	Box->AttachToComponent(Monster->GetRootComponent());
+	Box->SetRelativeLocation(FVector(0.0, 0.0, 50.0));
+	Box->SetBoxExtent(FVector(30.0, 40.0, 80.0));
+	Box->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+	Box->RegisterComponent();
+	VormekSkillFx::GetActorAnchors(Monster, Center, Ground);
+	TestTrue("non-colliding visual bounds lift projectile target centre", Center.Z > 320.0);
+	TestTrue("visual bounds below floor do not pull impact under terrain", NearVector(Ground, FVector(100, 200, 304)));
+
+	ACharacter* Character = World->SpawnActor<ACharacter>();
+	Character->GetCapsuleComponent()->SetCapsuleSize(42.0f, 92.0f);
+	Character->SetActorLocation(FVector(100.0, 200.0, 392.0));
+	VormekSkillFx::GetActorAnchors(Character, Center, Ground);
+	TestTrue("character capsule foot calibration remains unchanged", NearVector(Ground, FVector(100, 200, 304)));
+	World->DestroyWorld(false);
 	return true;
 }

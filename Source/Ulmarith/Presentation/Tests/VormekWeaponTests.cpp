@@ -1,5 +1,8 @@
+#include "Framework/VormekTribes.h"
+#include "Presentation/VormekCharacterRigs.h"
 #include "Presentation/VormekWeapons.h"
 
+#include "Assets/AssetLoading.h"
 #include "Automation/AutomationTest.h"
 #include "Core/MemoryWriter.h"
 #include "Core/Paths.h"
@@ -135,6 +138,43 @@ bool FVormekWeaponMeshTest::RunTest(const std::string&)
 			TestTrue("sword uses UE clockwise front-face winding",
 				Sword.Indices.size() >= 3 && FrontFaces >= 301 && BackFaces == 0);
 		}
+	}
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekOriginalFxSocketsTest, "Vormek.SkillFx.OriginalSockets",
+	EAutomationTestFlags::EditorContext | EAutomationTestFlags::EngineFilter)
+bool FVormekOriginalFxSocketsTest::RunTest(const std::string&)
+{
+	const FVormekWeaponCatalog& Catalog = VormekWeapons::LoadWeaponsCatalog();
+	for (int32 Tribe = 0; Tribe < 8; ++Tribe)
+	{
+		const std::string Name = GetTribeName(Tribe);
+		FVormekWeaponSocket Wing;
+		if (!TestTrue(Name, Catalog.FindSocket(Name, "Wing", Wing)))
+		{
+			continue;
+		}
+		USkeletalMesh* Rig = LoadObject<USkeletalMesh>(nullptr, MakeCharacterMeshPath(Tribe));
+		if (!TestNotNull("tribe rig", Rig))
+		{
+			continue;
+		}
+		Catalog.AddTribeSockets(Rig, Name);
+		const FMeshSocket* Socket = Rig->FindSocket(FName("Wing"));
+		if (TestNotNull("original Wing attachment is restored", Socket))
+		{
+			TestEqual("parent from Basic.vmb", Socket->BoneName, FName("WeaponSpine"));
+			TestTrue("original local position", Socket->RelativeTransform.GetTranslation().Equals(Wing.Location, 1e-4));
+			const FQuat Q = Socket->RelativeTransform.GetRotation();
+			const FQuat& E = Wing.Rotation;
+			TestTrue("original local orientation",
+				(Near(Q.X, E.X) && Near(Q.Y, E.Y) && Near(Q.Z, E.Z) && Near(Q.W, E.W)) ||
+					(Near(Q.X, -E.X) && Near(Q.Y, -E.Y) && Near(Q.Z, -E.Z) && Near(Q.W, -E.W)));
+		}
+		const int32 Count = int32(Rig->Sockets.size());
+		Catalog.AddTribeSockets(Rig, Name);
+		TestEqual("restoring the model twice does not duplicate sockets", int32(Rig->Sockets.size()), Count);
 	}
 	return true;
 }
