@@ -79,8 +79,10 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 		{
 			DrawChatFilterWindow();
 		}
+		UpdateQuickBarDrag();
 		UpdateMainWindowDrag();
 		UpdateDialogWindowDrag();
+		UpdateItemDrag();
 		UpdateSkillDrag();
 		DrawFrameRateLine();
 		DrawDragFeedback();
