@@ -2,10 +2,10 @@
 // put on the quick bar and used from it, an item dragged onto its equipment slot, a chat line typed
 // and submitted; and the quick bar's store when its file cannot be written.
 #include "Character/VormekVitals.h"
+#include "Framework/UnitTests/LoopbackZone.h"
 #include "Hud/VormekGameViewportClient.h"
 #include "Hud/VormekHUD.h"
 #include "Hud/VormekHUDLayout.h"
-#include "Items/UnitTests/ItemNetWorlds.h"
 #include "Items/VormekInventoryComponent.h"
 
 #include "Canvas/Canvas.h"
@@ -104,7 +104,7 @@ struct FJoinedPlayer
 };
 
 // A client joined to the zone with the game's viewport client in its window.
-FJoinedPlayer Join(ItemNet::FWorlds& Worlds)
+FJoinedPlayer Join(VormekTest::FLoopbackZone& Worlds)
 {
 	FJoinedPlayer Player;
 	Player.Client = Worlds.AddClient();
@@ -113,8 +113,8 @@ FJoinedPlayer Join(ItemNet::FWorlds& Worlds)
 	Player.Viewport->Init(Player.Client);
 	Player.Viewport->SetViewportSize(FVector2D(1920.0, 1080.0));
 	Worlds.StepUntil([&] { return Worlds.ServerCharacter(Player.Client) != nullptr; });
-	APlayerController* Controller = ItemNet::FWorlds::LocalController(Player.Client);
-	Player.Own = ItemNet::FWorlds::OwnCharacter(Player.Client);
+	APlayerController* Controller = VormekTest::FLoopbackZone::LocalController(Player.Client);
+	Player.Own = VormekTest::FLoopbackZone::OwnCharacter(Player.Client);
 	Player.OnServer = Worlds.ServerCharacter(Player.Client);
 	Player.Hud = Controller != nullptr ? Controller->GetHUD<AVormekHUD>() : nullptr;
 	return Player;
@@ -124,7 +124,7 @@ FJoinedPlayer Join(ItemNet::FWorlds& Worlds)
 TEST(HudActionsNet, AnItemDraggedOntoItsSlotIsWornAndASkillDroppedOnTheBarCastsFromItsKey)
 {
 	const FSavedDir Saved("Play");
-	ItemNet::FWorlds Worlds;
+	VormekTest::FLoopbackZone Worlds;
 	const FJoinedPlayer Player = Join(Worlds);
 	ASSERT_TRUE(Player.OnServer && Player.Own && Player.Hud && Player.Client->GetGameViewportClient());
 	AVormekCharacter* Server = Player.OnServer;
@@ -133,7 +133,7 @@ TEST(HudActionsNet, AnItemDraggedOntoItsSlotIsWornAndASkillDroppedOnTheBarCastsF
 	Server->Level = 120;
 	SetFullVitals(Server->Tp, 1000);
 	Server->Skills.Learned = {{3247, 1}};
-	ASSERT_TRUE(Server->Inventory->ReplaceSlots({ItemNet::Entry(0, 0, 4039)}));
+	ASSERT_TRUE(Server->Inventory->ReplaceSlots({FVormekInventorySlot{0, 0, 4039, 1, "{}"}}));
 	ASSERT_TRUE(Worlds.StepUntil([&] { return HasEntry(Player.Own, 0, 0, 4039); }));
 
 	// I opens the inventory; the weapon is dragged from bag cell 0 onto the weapon outline.
@@ -194,7 +194,7 @@ TEST(HudActionsNet, AnItemDraggedOntoItsSlotIsWornAndASkillDroppedOnTheBarCastsF
 TEST(HudActionsNet, ASubmittedChatLineReachesTheOtherPlayerAndARefusedOneIsAnsweredLocally)
 {
 	const FSavedDir Saved("Chat");
-	ItemNet::FWorlds Worlds;
+	VormekTest::FLoopbackZone Worlds;
 	const FJoinedPlayer Alice = Join(Worlds);
 	const FJoinedPlayer Bob = Join(Worlds);
 	ASSERT_TRUE(Alice.Hud && Bob.Hud && Alice.OnServer && Bob.OnServer);
