@@ -40,6 +40,7 @@ struct FVormekSkillCatalog;
 struct FVormekSkillDef;
 class UFont;
 class UTexture2D;
+class UVormekInventoryComponent;
 struct FKey;
 
 // One line of the HUD message log, which the chat window shows through its tab and filters.
@@ -297,6 +298,58 @@ public:
 	bool bSkillDragMoved = false;
 	int32 DragSkillId = 0;
 
+	// The quick bar's slots and placement (VormekQuickBar.cpp), the drags and drops
+	// (VormekHUDDrag.cpp) and the chat line (VormekHUDChat.cpp): what the press and key dispatch
+	// call. A "Press" returns whether the press was taken.
+	FVormekQuickBarSlots QuickBar;
+	int64 QuickBarCharacterId = -1;
+	bool bQuickBarDragging = false;
+	FVector2D QuickBarGrab = FVector2D(0.0, 0.0);
+	// Reloads the layout and the character's slot file when the character changes.
+	void LoadQuickBar(int64 CharacterId);
+	void LoadQuickBarLayout();
+	// False when the file could not be written.
+	bool SaveQuickBar();
+	bool SaveQuickBarLayout();
+	// The bar the extra row shows: 1, or 0 while bar 1 is active.
+	int32 GetExtraRowBar() const;
+	bool GetQuickSlotUnderPointer(
+		const FVector2D& Point, int32& OutBar, int32& OutSlot, FVormekHudRect* OutRect = nullptr) const;
+	// Assigns the hovered bag item or skill row instead, else returns the value to use (0: none).
+	int32 PressQuickSlot(int32 Bar, int32 Slot, UVormekInventoryComponent* InInventory, int64 CharacterId);
+	int32 PressActiveBarSlot(int32 Slot, UVormekInventoryComponent* InInventory, int64 CharacterId);
+	void UseQuickSlot(int32 Bar, int32 Slot);
+	void UseActiveBarSlot(int32 Slot);
+	void UpdateQuickBarDrag();
+	// Stage 1: the lock button and the slots, taken before the windows' own presses; stage 2: the
+	// orientation switch, the page button and the body, taken after them.
+	bool HandleQuickBarPress(const FVector2D& Point, int32 Stage);
+	// A right press on the page button steps the active bar.
+	bool HandleQuickBarRightPress(const FVector2D& Point);
+	// The bar's body, buttons or slots hold the point.
+	bool IsPointOnQuickBar(const FVector2D& Point) const;
+	// Sets and saves a slot; the notice confirms it, or says that the file could not be written.
+	void AssignQuickSlot(int32 Bar, int32 Slot, int32 Value, const std::string& Name, bool bNameBar);
+	// A main window (with its title strip) or, when asked, an NPC window lies over the point.
+	bool IsPointOverQuickBarCover(const FVector2D& Point, bool bNpcWindowsCover) const;
+	bool PressQuickBarButtons(const FVector2D& Point);
+
+	FVector2D ItemDragStart = FVector2D(0.0, 0.0);
+	double LastBagClickTime = -1.0e9;
+	int32 LastBagClickSlot = -1;
+	FVector2D SkillDragStart = FVector2D(0.0, 0.0);
+	// A press on a bag or equipment item of the open inventory: a double click or a drag start.
+	bool HandleItemPress(const FVector2D& Point);
+	// A press on a skill row of the open skills window.
+	bool HandleSkillPress(const FVector2D& Point);
+	void UpdateItemDrag();
+	void DropDraggedItem(const FVector2D& Point);
+	void UpdateSkillDrag();
+	void DropDraggedSkill(const FVector2D& Point);
+
+	void SubmitChatInput();
+	void OpenChatInput(const std::string& Text);
+
 	// Character information, inventory and skills windows.
 	std::array<FVormekHudRect, 4> PointButtonRects;
 	bool bCanSpendPoints = false;
@@ -351,21 +404,10 @@ public:
 	// Items sold to the NPC since the sell window opened, newest last, at most 60.
 	std::vector<int32> SoldItemIds;
 
-	// Seams the press dispatch and the viewport routing call into the windows and stores that the
-	// quick bar, drag-and-drop, chat, social, NPC and front-end work own (Hud/VormekHUDStandIns.cpp
-	// holds stand-ins until then).
+	// Seams the press dispatch and the viewport routing call into the windows that the social, NPC
+	// and front-end work own (Hud/VormekHUDStandIns.cpp holds stand-ins until then).
 	bool HandleSocialWindowPress(const FVector2D& Point);
 	bool IsPointOverSocialWindow(const FVector2D& Point) const;
-	// Stage 1: the lock button and the slots; stage 2: the orientation switch, the page button and
-	// the bar's body.
-	bool HandleQuickBarPress(const FVector2D& Point, int32 Stage);
-	bool HandleQuickBarRightPress(const FVector2D& Point);
-	bool IsPointOnQuickBar(const FVector2D& Point) const;
-	bool HandleItemPress(const FVector2D& Point);
-	bool HandleSkillPress(const FVector2D& Point);
-	void DropDraggedSkill(const FVector2D& Point);
-	// Each frame: a skill drag ends where the left button is let go.
-	void UpdateSkillDrag();
 	// The rows of an NPC-side window after its frame took the press (buy, sell, exchange, quest,
 	// dialog buttons, teleport targets).
 	void HandleNpcWindowContentPress(uint8 Window, const FVector2D& Point, AVormekCharacter* Character);
@@ -375,14 +417,6 @@ public:
 	bool HandleTextInputKey(const FKey& Key);
 	std::string* GetFocusedSocialText();
 	int32 GetFocusedSocialTextLimit() const;
-	void UseActiveBarSlot(int32 Slot);
-	void UseQuickSlot(int32 Bar, int32 Slot);
-	int32 PressQuickSlot(int32 Bar, int32 Slot, int64 CharacterId);
-	void LoadQuickBar(int64 CharacterId);
-	void SaveQuickBar() const;
-	FVormekQuickBarSlots QuickBar;
-	int64 QuickBarCharacterId = -1;
-	FVector2D SkillDragStart = FVector2D(0.0, 0.0);
 	int32 ResolutionIndex = -1;
 	// NPC-side windows (VormekHUDNpcWindows.cpp): drawn over the social windows every frame while
 	// the interface is shown; HandleDialogWindowPress gives their rows to HandleNpcWindowContentPress.

@@ -1,11 +1,16 @@
 // The chat window in the bottom-left corner: the message log seen through the chat tab and the
-// channel filters, the chat line, the tabs, and the chat filter window.
+// channel filters, the chat line, the tabs, and the chat filter window; and the submission of the
+// typed line.
 #include "Hud/VormekHUD.h"
+
+#include "Character/VormekCharacter.h"
+#include "Social/VormekChat.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/Font.h"
 #include "Core/Format.h"
 #include "Core/Str.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
 #include <algorithm>
@@ -173,5 +178,34 @@ void AVormekHUD::DrawChatFilterWindow()
 		DrawTextInBox(Printf("[%s] %s", bOn ? "X" : " ", FilterLabels[Row]), 46.0f, RowY, 136.0f, 18.0f,
 			bOn ? HudLight : HudGrey, 0.6f, false);
 		ChatFilterRegions.push_back(FVormekHudRect(46.0, RowY, 136.0, 18.0));
+	}
+}
+
+void AVormekHUD::OpenChatInput(const std::string& Text)
+{
+	bChatInputOpen = true;
+	ChatInputText = Text;
+}
+
+void AVormekHUD::SubmitChatInput()
+{
+	bChatInputOpen = false;
+	const std::string Text = SanitizeChatText(ChatInputText);
+	ChatInputText.clear();
+	if (Text.empty())
+	{
+		return;
+	}
+	// The server reads the line again; a line it would refuse is answered here without a send.
+	const FVormekChatCommand Command = ParseChatCommand(Text);
+	if (!Command.Error.empty())
+	{
+		AddHudMessage(Command.Error, VormekHUD::GetChannelColor(5), 5);
+		return;
+	}
+	const APlayerController* Controller = GetOwningPlayerController();
+	if (AVormekCharacter* Character = Controller != nullptr ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr)
+	{
+		Character->ServerSay(Text);
 	}
 }

@@ -86,8 +86,10 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 		}
 		DrawSocialWindows(Character);
 		DrawNpcWindows(Character);
+		UpdateQuickBarDrag();
 		UpdateMainWindowDrag();
 		UpdateDialogWindowDrag();
+		UpdateItemDrag();
 		UpdateSkillDrag();
 		DrawFrameRateLine();
 		DrawDragFeedback();

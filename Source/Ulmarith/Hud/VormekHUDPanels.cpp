@@ -435,6 +435,7 @@ void AVormekHUD::DrawQuickBar(AVormekCharacter* Character)
 	{
 		return;
 	}
+	LoadQuickBar(Character->CharacterId);
 	const FVector2D O = GetQuickBarOrigin();
 	const FVormekHudRect RailLocal = VormekHUD::GetQuickBarRailRect(bQuickBarHorizontal, bQuickBarExtraOpen);
 	const FVormekHudRect R(O.X + RailLocal.X, O.Y + RailLocal.Y, RailLocal.W, RailLocal.H);
@@ -601,11 +602,9 @@ void AVormekHUD::DrawQuickSlotRow(AVormekCharacter* Character, const FVector2D& 
 	}
 }
 
-int32 AVormekHUD::GetQuickSlotValue(int32 /*Bar*/, int32 /*Slot*/) const
+int32 AVormekHUD::GetQuickSlotValue(int32 Bar, int32 Slot) const
 {
-	// The quick bar's store (its per-character file and the slot assignments) feeds the slots;
-	// this HUD has none of its own, so every slot reads empty.
-	return 0;
+	return QuickBar.GetSlot(Bar, Slot);
 }
 
 void AVormekHUD::DrawGameCursor()

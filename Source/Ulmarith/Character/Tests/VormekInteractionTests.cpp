@@ -2,7 +2,8 @@
 // target is in reach and otherwise waits for the approach, and a bow lengthens the basic reach.
 // How the HUD's clicks reach the character: a quick slot drinks one potion or casts once, a skills
 // window click casts while a drag only assigns, and a window over the bar takes its click; the
-// server list, the resolution button, the camera distance and a stack split.
+// server list, the resolution button, the camera distance and a stack split; the quick bar's own
+// buttons and the NPC windows' placement, touch drag, right click and wheel.
 #include "Character/VormekVitals.h"
 #include "Combat/VormekCombat.h"
 #include "Hud/VormekHUD.h"
@@ -304,5 +305,99 @@ bool FVormekFlowResolutionTest::RunTest(const std::string&)
 		TestEqual("target uses requested slot", Slots[1].Slot, 3);
 	}
 	TestFalse("splitting into occupied slot fails", VormekItems::SplitStack(Slots, 0, 3, 2, 24, Error));
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekQuickBarLockTest, "Vormek.Interaction.QuickBarLock", VormekSkillCases::Flags)
+
+bool FVormekQuickBarLockTest::RunTest(const std::string&)
+{
+	FSkillWorld World;
+	AVormekHUD* Hud = World.Get()->SpawnActor<AVormekHUD>();
+	Hud->LastViewportSize = FVector2D(1920.0, 1080.0);
+	// The presses rewrite the bar's placement file; it is put back at the end.
+	const std::string LayoutPath = FPaths::Combine(FPaths::ProjectSavedDir(), "QuickBarLayout.txt");
+	std::string SavedLayout;
+	const bool bHadLayout = FFileHelper::LoadFileToString(SavedLayout, LayoutPath);
+
+	TestTrue("quickbar starts locked", Hud->bQuickBarLocked);
+	TestFalse("quickbar starts vertical", Hud->bQuickBarHorizontal);
+	TestFalse("quickbar starts collapsed", Hud->bQuickBarExtraOpen);
+	const auto Corner = [](const FVormekHudRect& Rect)
+	{
+		return FVector2D(Rect.X + 8.0, Rect.Y + 8.0);
+	};
+	TestTrue("swap button consumes click", Hud->HandlePointerPress(Corner(VormekHUD::GetQuickBarSwitchRect(false))));
+	TestTrue("clicking swap switches to horizontal", Hud->bQuickBarHorizontal);
+	TestTrue("page box consumes click", Hud->HandlePointerPress(Corner(VormekHUD::GetQuickBarNumberRect(true))));
+	TestTrue("clicking page opens extra slots", Hud->bQuickBarExtraOpen);
+	TestTrue("horizontal swap button returns to vertical",
+		Hud->HandlePointerPress(Corner(VormekHUD::GetQuickBarSwitchRect(true))));
+	TestFalse("quickbar is back to vertical", Hud->bQuickBarHorizontal);
+	TestTrue("clicking page again closes extra slots",
+		Hud->HandlePointerPress(Corner(VormekHUD::GetQuickBarNumberRect(false))));
+	TestFalse("extra slots closed", Hud->bQuickBarExtraOpen);
+	TestTrue("lock button consumes click", Hud->HandlePointerPress(Corner(VormekHUD::GetQuickBarLockRect(false))));
+	TestFalse("clicking lock unlocks quickbar", Hud->bQuickBarLocked);
+
+	Hud->QuickBarPosition = FVector2D(300.0, 120.0);
+	TestEqual("offset stays within screen", Hud->GetQuickBarOrigin(), FVector2D(300.0, 120.0));
+	const FVector2D Clamped =
+		VormekHUD::ClampQuickBarPosition(FVector2D(1280.0, 720.0), FVector2D(5000.0, 5000.0), false, false);
+	TestTrue("extreme offset clamps inside viewport", Clamped.X < 1280.0 && Clamped.Y < 720.0);
+
+	const FVector2D Viewport(1440.0, 900.0);
+	Hud->LastViewportSize = Viewport;
+	FVormekHudWindowTable& Windows = Hud->NpcWindows;
+	const uint8 Dialog = uint8(EVormekNpcWindow::NpcDialog);
+	const uint8 Shop = uint8(EVormekNpcWindow::NpcShop);
+	Windows.SetWindowOpen(Dialog, true);
+	const FVector2D DialogSize = VormekHUD::GetNpcDialogSize(Viewport);
+	const FVector2D DialogOrigin = Windows.GetWindowOrigin(Dialog, Viewport, DialogSize);
+	TestEqual("NPC dialog opens horizontally centered", DialogOrigin.X + DialogSize.X / 2.0, 720.0);
+	Windows.GetWindow(Dialog).Frame = FVormekHudRect(475.0, 207.0, 490.0, 486.0);
+	// An NPC's dialog with its shop is open.
+	Hud->DialogNpcId = 1;
+	Hud->bNpcShopOpen = true;
+	if (!Windows.GetWindow(Shop).bOpen)
+	{
+		Windows.SetWindowOpen(Shop, true);
+	}
+	Windows.GetWindow(Shop).Frame = FVormekHudRect(572.0, 216.0, 296.0, 468.0);
+	TestEqual("newly opened shop brings itself to front", int32(Windows.GetWindowsTopFirst().front()), int32(Shop));
+
+	const FVector2D Header(DialogOrigin.X + 20.0, DialogOrigin.Y + 6.0);
+	TestTrue("touch began on header starts drag", Hud->RoutePointerEvent(Header, 0));
+	TestTrue("dragging window blocks camera", Hud->DraggedMainWindow.has_value() || Windows.bDragging);
+	TestEqual("clicked dialog rises to front", int32(Windows.GetWindowsTopFirst().front()), int32(Dialog));
+	const FVector2D FarAway(3495.0, 3213.0);
+	TestTrue("touch moved drags window", Hud->RoutePointerEvent(FarAway, 1));
+	const FVector2D Dragged = Windows.GetWindowOrigin(Dialog, Viewport, DialogSize);
+	TestTrue("dragged window never leaves screen bounds", Dragged.X + 490.0 <= 1440.0 && Dragged.Y + 486.0 <= 900.0);
+	TestTrue("touch end releases drag", Hud->RoutePointerEvent(FarAway, 2));
+	TestFalse("drag stopped", Hud->DraggedMainWindow.has_value() || Windows.bDragging);
+
+	Windows.CloseHudWindow(Dialog);
+	Windows.SetWindowOpen(Dialog, true);
+	TestEqual("reopening restores centered origin", Windows.GetWindowOrigin(Dialog, Viewport, DialogSize),
+		FVector2D(475.0, 207.0));
+	FVormekHudWindow& DialogEntry = Windows.GetWindow(Dialog);
+	DialogEntry.Frame = FVormekHudRect(475.0, 207.0, 490.0, 486.0);
+	DialogEntry.Scrolls[0].Max = 5;
+	int32 BagSlot = 0;
+	uint8 EquipSlot = 0;
+	TestTrue("right click inside NPC window consumes event",
+		Hud->HandleRightClick(FVector2D(535.0, 267.0), BagSlot, EquipSlot));
+	TestTrue("wheel inside scrollable NPC window consumes zoom", Hud->ScrollWindowAt(FVector2D(535.0, 267.0), 1));
+	TestEqual("wheel scrolled dialog text", Windows.GetWindow(Dialog).Scrolls[0].Value, 1);
+
+	if (bHadLayout)
+	{
+		FFileHelper::SaveStringToFile(SavedLayout, LayoutPath);
+	}
+	else
+	{
+		IFileManager::Get().Delete(LayoutPath);
+	}
 	return true;
 }
