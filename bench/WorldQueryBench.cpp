@@ -241,8 +241,28 @@ BENCHMARK(BM_CharacterWalkStep)->Unit(benchmark::kMicrosecond);
 static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
 {
 	FBenchZone& Bench = Zone();
+	// Every second of walking the players go back to where they started, so each iteration walks
+	// the same ground whatever the number of iterations (and nobody walks off the terrain).
+	std::vector<FVector> Starts;
+	for (size_t Index = 0; Index < 200; ++Index)
+	{
+		Starts.push_back(Bench.Characters[Index]->GetActorLocation());
+	}
+	int64 Iteration = 0;
 	for (auto _ : State)
 	{
+		if (Iteration++ % 30 == 0)
+		{
+			State.PauseTiming();
+			for (size_t Index = 0; Index < 200; ++Index)
+			{
+				ACharacter* Character = Bench.Characters[Index];
+				Character->SetActorLocation(Starts[Index], false);
+				Character->GetCharacterMovement()->Velocity = FVector::ZeroVector;
+				Character->GetCharacterMovement()->SetMovementMode(MOVE_Walking);
+			}
+			State.ResumeTiming();
+		}
 		for (size_t Index = 0; Index < 200; ++Index)
 		{
 			ACharacter* Character = Bench.Characters[Index];
