@@ -70,6 +70,8 @@ std::string SanitizeFloat(double Value, int32 MinFractionalDigits = 1);
 std::u16string Utf8ToUtf16(std::string_view Text);
 std::string Utf16ToUtf8(std::u16string_view Text);
 bool IsValidUtf8(std::string_view Text);
+// Appends one code point in UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
+void AppendUtf8(char32_t Code, std::string& Out);
 // Number of UTF-16 code units the text takes.
 int32 Len16(std::string_view Text);
 // The first Count UTF-16 units; a surrogate pair that the cut would split is dropped whole.

@@ -68,34 +68,6 @@ std::string GroupDigits(int64 Value)
 	return bNegative ? "-" + Digits : Digits;
 }
 
-std::string EncodeUtf8(char32_t Code)
-{
-	std::string Out;
-	if (Code < 0x80)
-	{
-		Out += char(Code);
-	}
-	else if (Code < 0x800)
-	{
-		Out += char(0xC0 | (Code >> 6));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-	else if (Code < 0x10000)
-	{
-		Out += char(0xE0 | (Code >> 12));
-		Out += char(0x80 | ((Code >> 6) & 0x3F));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-	else
-	{
-		Out += char(0xF0 | (Code >> 18));
-		Out += char(0x80 | ((Code >> 12) & 0x3F));
-		Out += char(0x80 | ((Code >> 6) & 0x3F));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-	return Out;
-}
-
 bool IsTypable(char32_t Character)
 {
 	return Character >= 32 && Character != 127;
@@ -201,7 +173,7 @@ bool UVormekGameViewportClient::InputChar(char32_t Character)
 	{
 		if (IsTypable(Character) && Str::Len16(Hud->ChatInputText) < 80)
 		{
-			Hud->ChatInputText += EncodeUtf8(Character);
+			Str::AppendUtf8(Character, Hud->ChatInputText);
 		}
 		return true;
 	}
@@ -210,7 +182,7 @@ bool UVormekGameViewportClient::InputChar(char32_t Character)
 		std::string* Field = Hud->GetFocusedSocialText();
 		if (Field && IsTypable(Character) && Str::Len16(*Field) < Hud->GetFocusedSocialTextLimit())
 		{
-			*Field += EncodeUtf8(Character);
+			Str::AppendUtf8(Character, *Field);
 		}
 		return true;
 	}

@@ -594,32 +594,6 @@ char32_t DecodeUtf8(std::string_view Text, size_t& Index)
 	return Code;
 }
 
-void EncodeUtf8(char32_t Code, std::string& Out)
-{
-	if (Code < 0x80)
-	{
-		Out += char(Code);
-	}
-	else if (Code < 0x800)
-	{
-		Out += char(0xC0 | (Code >> 6));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-	else if (Code < 0x10000)
-	{
-		Out += char(0xE0 | (Code >> 12));
-		Out += char(0x80 | ((Code >> 6) & 0x3F));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-	else
-	{
-		Out += char(0xF0 | (Code >> 18));
-		Out += char(0x80 | ((Code >> 12) & 0x3F));
-		Out += char(0x80 | ((Code >> 6) & 0x3F));
-		Out += char(0x80 | (Code & 0x3F));
-	}
-}
-
 int32 Utf16Units(char32_t Code)
 {
 	return Code >= 0x10000 ? 2 : 1;
@@ -661,19 +635,19 @@ std::string Utf16ToUtf8(std::u16string_view Text)
 			{
 				const char32_t Code =
 					0x10000 + ((char32_t(Unit) - 0xD800) << 10) + (char32_t(Text[Index + 1]) - 0xDC00);
-				EncodeUtf8(Code, Result);
+				AppendUtf8(Code, Result);
 				++Index;
 				continue;
 			}
-			EncodeUtf8(ReplacementChar, Result);
+			AppendUtf8(ReplacementChar, Result);
 		}
 		else if (Unit >= 0xDC00 && Unit <= 0xDFFF)
 		{
-			EncodeUtf8(ReplacementChar, Result);
+			AppendUtf8(ReplacementChar, Result);
 		}
 		else
 		{
-			EncodeUtf8(Unit, Result);
+			AppendUtf8(Unit, Result);
 		}
 	}
 	return Result;
@@ -754,4 +728,34 @@ size_t FCaseInsensitiveHash::operator()(std::string_view Text) const
 	}
 	return size_t(Hash);
 }
+void AppendUtf8(char32_t Code, std::string& Out)
+{
+	if (Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF))
+	{
+		Code = 0xFFFD;
+	}
+	if (Code < 0x80)
+	{
+		Out += char(Code);
+	}
+	else if (Code < 0x800)
+	{
+		Out += char(0xC0 | (Code >> 6));
+		Out += char(0x80 | (Code & 0x3F));
+	}
+	else if (Code < 0x10000)
+	{
+		Out += char(0xE0 | (Code >> 12));
+		Out += char(0x80 | ((Code >> 6) & 0x3F));
+		Out += char(0x80 | (Code & 0x3F));
+	}
+	else
+	{
+		Out += char(0xF0 | (Code >> 18));
+		Out += char(0x80 | ((Code >> 12) & 0x3F));
+		Out += char(0x80 | ((Code >> 6) & 0x3F));
+		Out += char(0x80 | (Code & 0x3F));
+	}
+}
+
 } // namespace Str

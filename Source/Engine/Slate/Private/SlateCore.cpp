@@ -5,6 +5,7 @@
 #include "Slate/SlateTypes.h"
 
 #include "Canvas/Font.h"
+#include "Core/Str.h"
 
 #include "SlatePrivate.h"
 
@@ -37,34 +38,9 @@ std::string EncodeUtf8(std::u32string_view CodePoints)
 {
 	std::string Out;
 	Out.reserve(CodePoints.size());
-	for (char32_t C : CodePoints)
+	for (const char32_t C : CodePoints)
 	{
-		if (C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF))
-		{
-			C = 0xFFFD;
-		}
-		if (C < 0x80)
-		{
-			Out.push_back(static_cast<char>(C));
-		}
-		else if (C < 0x800)
-		{
-			Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
-			Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-		}
-		else if (C < 0x10000)
-		{
-			Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
-			Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-		}
-		else
-		{
-			Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
-			Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-			Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-		}
+		Str::AppendUtf8(C, Out);
 	}
 	return Out;
 }
