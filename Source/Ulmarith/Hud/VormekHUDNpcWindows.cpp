@@ -63,6 +63,22 @@ float F(double Value)
 	return static_cast<float>(Value);
 }
 
+struct FWindowBox
+{
+	float X;
+	float Y;
+	float W;
+	float H;
+};
+
+// Where the table puts the window this frame, in canvas pixels.
+FWindowBox PlaceWindow(
+	const FVormekHudWindowTable& Table, uint8 Window, const FVector2D& Viewport, const FVector2D& Size)
+{
+	const FVector2D Origin = Table.GetWindowOrigin(Window, Viewport, Size);
+	return {F(Origin.X), F(Origin.Y), F(Size.X), F(Size.Y)};
+}
+
 FVormekHudRect Offset(const FVormekHudRect& Local, float X, float Y)
 {
 	return FVormekHudRect(Local.X + X, Local.Y + Y, Local.W, Local.H);
@@ -212,11 +228,7 @@ void AVormekHUD::DrawNpcDialogWindow(const FVormekNpcDef& Npc, const AVormekNpc&
 {
 	const FVector2D Viewport = GetViewportSize();
 	const FVector2D Size = VormekHUD::GetNpcDialogSize(Viewport);
-	const FVector2D Origin = NpcWindows.GetWindowOrigin(DialogWindow, Viewport, Size);
-	const float X = F(Origin.X);
-	const float Y = F(Origin.Y);
-	const float W = F(Size.X);
-	const float H = F(Size.Y);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, DialogWindow, Viewport, Size);
 	NpcDialogRect = FVormekHudRect(X, Y, W, H);
 	DialogCommandHits.clear();
 	DialogExchangeHits.clear();
@@ -291,11 +303,7 @@ void AVormekHUD::DrawTeleportWindow(AVormekCharacter* Character, const FVormekPo
 {
 	const FVector2D Viewport = GetViewportSize();
 	const FVector2D Size = VormekHUD::GetNpcDialogSize(Viewport);
-	const FVector2D Origin = NpcWindows.GetWindowOrigin(TeleportWindow, Viewport, Size);
-	const float X = F(Origin.X);
-	const float Y = F(Origin.Y);
-	const float W = F(Size.X);
-	const float H = F(Size.Y);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, TeleportWindow, Viewport, Size);
 	TeleportRect = FVormekHudRect(X, Y, W, H);
 	TeleportRows.clear();
 	DrawDialogWindowFrame(TeleportWindow, X, Y, W, H, Portal.Name, 2);
@@ -342,11 +350,7 @@ void AVormekHUD::DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& N
 {
 	const FVector2D Viewport = GetViewportSize();
 	const FVector2D Size = VormekHUD::GetShopWindowSize(Viewport);
-	const FVector2D Origin = NpcWindows.GetWindowOrigin(ShopWindow, Viewport, Size);
-	const float X = F(Origin.X);
-	const float Y = F(Origin.Y);
-	const float W = F(Size.X);
-	const float H = F(Size.Y);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, ShopWindow, Viewport, Size);
 	NpcShopRect = FVormekHudRect(X, Y, W, H);
 	ShopCellHits.clear();
 	DrawDialogWindowFrame(ShopWindow, X, Y, W, H, Npc.Name + " - Loja", 4);
@@ -360,7 +364,7 @@ void AVormekHUD::DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& N
 	Scroll.Value = std::clamp(Scroll.Value, 0, Scroll.Max);
 
 	const FVector2D Pointer = GetPointerPosition();
-	const int32 HoveredCell = VormekHUD::GetShopCellAt(Pointer - Origin, W, Visible);
+	const int32 HoveredCell = VormekHUD::GetShopCellAt(Pointer - FVector2D(X, Y), W, Visible);
 	const int32 Hovered = HoveredCell < 0 ? -1 : HoveredCell + 6 * Scroll.Value;
 	const UTexture2D* CellFrame = GetHudTexture("UI_Box06_35X35");
 	for (int32 Cell = 0; Cell < Visible * 6; ++Cell)
@@ -398,11 +402,7 @@ void AVormekHUD::DrawNpcSellWindow(const FVormekNpcDef& Npc)
 {
 	const FVector2D Viewport = GetViewportSize();
 	const FVector2D Size = VormekHUD::GetShopWindowSize(Viewport);
-	const FVector2D Origin = NpcWindows.GetWindowOrigin(SellWindow, Viewport, Size);
-	const float X = F(Origin.X);
-	const float Y = F(Origin.Y);
-	const float W = F(Size.X);
-	const float H = F(Size.Y);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, SellWindow, Viewport, Size);
 	NpcSellRect = FVormekHudRect(X, Y, W, H);
 	DrawDialogWindowFrame(SellWindow, X, Y, W, H, Npc.Name + " - Vender", 4);
 
@@ -410,7 +410,7 @@ void AVormekHUD::DrawNpcSellWindow(const FVormekNpcDef& Npc)
 	const bool bDropHighlight =
 		bItemDragging && DragContainer == 0 && VormekHUD::ContainsWithTitleStrip(NpcSellRect, Pointer);
 	const int32 Visible = std::clamp(static_cast<int32>(std::floor((H - 72.0f) / 42.0f)), 4, 10);
-	const int32 Hovered = VormekHUD::GetShopCellAt(Pointer - Origin, W, Visible);
+	const int32 Hovered = VormekHUD::GetShopCellAt(Pointer - FVector2D(X, Y), W, Visible);
 	const UTexture2D* CellFrame = GetHudTexture("UI_Box06_35X35");
 	const int32 Sold = static_cast<int32>(SoldItemIds.size());
 	for (int32 Cell = 0; Cell < Visible * 6; ++Cell)
