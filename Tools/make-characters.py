@@ -25,14 +25,14 @@ What it writes (docs/content.md has the details):
     Characters/Armor/*.png, Characters/Fx/*.png, Characters/Fx/Audio/*/*.wav, UI/**/*.png,
     Characters/Weapons/WPN_15th_Sword2H.png (binary, written at build time)
 """
-import filecmp
 import json
 import os
 import re
 import struct
 import sys
-import tempfile
 import zlib
+
+from contentgen import compare, files_under, mix, report, write_all
 
 TRIBES = ["Naga", "Asura", "Yaksa", "Deva", "Kimnara", "Rakshasa", "Gandharva", "Garuda"]
 TRIBE_BITS = [1, 4, 16, 64, 2, 8, 32, 128]
@@ -136,18 +136,6 @@ MODEL_EFFECTS = {3313: ("NABAD", "Play")}
 MAPS = ["Rovidez", "Zevezazo", "Dora"]
 
 # --- deterministic numbers -------------------------------------------------------------------
-
-
-def mix(*values):
-    """A 32-bit hash of small integers (the zones' generator uses the same one)."""
-    h = 0x9E3779B9
-    for v in values:
-        h ^= v & 0xFFFFFFFF
-        h = (h * 0x85EBCA6B) & 0xFFFFFFFF
-        h ^= h >> 13
-        h = (h * 0xC2B2AE35) & 0xFFFFFFFF
-        h ^= h >> 16
-    return h
 
 
 def text_hash(text):
@@ -769,18 +757,6 @@ def binary_files():
 # --- writing -----------------------------------------------------------------------------------
 
 
-def write_all(out, files):
-    for relative, content in sorted(files.items()):
-        path = os.path.join(out, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = content.encode("utf-8") if isinstance(content, str) else content
-        # Written beside and renamed, so a reader never sees half a file.
-        temporary = path + ".tmp%d" % os.getpid()
-        with open(temporary, "wb") as f:
-            f.write(data)
-        os.replace(temporary, path)
-
-
 OWNED_FOLDERS = ["Generated/CharacterRigs", "Generated/Characters", "Generated/Fx", "Characters/Fx",
                  "Characters/Armor", "UI"]
 
@@ -790,36 +766,19 @@ FOREIGN_FILES = {"UI/intro_hall_meshes.txt"}
 
 
 def owned_files(content):
-    owned = set()
-    for folder in OWNED_FOLDERS:
-        for base, _, names in os.walk(os.path.join(content, folder)):
-            for file_name in names:
-                owned.add(os.path.relpath(os.path.join(base, file_name), content).replace(os.sep, "/"))
-    return owned - FOREIGN_FILES
+    return files_under(content, OWNED_FOLDERS) - FOREIGN_FILES
 
 
 def verify(content):
     files = dict(text_files())
     files.update(binary_files())
-    problems = []
-    with tempfile.TemporaryDirectory() as scratch:
-        write_all(scratch, files)
-        for relative in sorted(files):
-            shipped = os.path.join(content, relative)
-            if not os.path.exists(shipped):
-                problems.append("missing: " + relative)
-            elif not filecmp.cmp(os.path.join(scratch, relative), shipped, shallow=False):
-                problems.append("differs: " + relative)
-    problems += ["not generated: " + r for r in sorted(owned_files(content) - set(files))]
+    problems = compare(content, files, owned_files(content))
     weapons = os.path.join(content, "Rules", "Weapons.json")
     with open(weapons, encoding="utf-8") as f:
         text = f.read()
     if weapons_with_wing_sockets(text) != text:
         problems.append("differs: Rules/Weapons.json (the \"Wing\" sockets)")
-    for line in problems:
-        print(line)
-    print("%d files checked, %d problems" % (len(files) + 1, len(problems)))
-    return 1 if problems else 0
+    return report(problems, len(files) + 1)
 
 
 def main(argv):

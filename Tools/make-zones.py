@@ -17,13 +17,13 @@ What it writes (docs/content.md has the details):
     Generated/Monsters/MON_*/...   monster rigs and clips named by the spawn tables
     Generated/NpcRigs/SK_NPC_*/... NPC rigs and idle clips named by Rules/Npcs.json
 """
-import filecmp
 import json
 import math
 import os
 import struct
 import sys
-import tempfile
+
+from contentgen import compare, files_under, mix, report, write_all
 
 SIZE = 513  # height samples per side
 CELL_CM = 200  # distance between samples
@@ -122,18 +122,6 @@ ZONES = [
 
 
 # --- deterministic numbers -------------------------------------------------------------------
-
-
-def mix(*values):
-    """A 32-bit hash of small integers (multiply, xor and shift; no floating point)."""
-    h = 0x9E3779B9
-    for v in values:
-        h ^= v & 0xFFFFFFFF
-        h = (h * 0x85EBCA6B) & 0xFFFFFFFF
-        h ^= h >> 13
-        h = (h * 0xC2B2AE35) & 0xFFFFFFFF
-        h ^= h >> 16
-    return h
 
 
 def lattice_noise(seed, spacing, amplitude):
@@ -538,18 +526,6 @@ def binary_files():
     return files
 
 
-def write_all(out, files):
-    for relative, content in sorted(files.items()):
-        path = os.path.join(out, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = content.encode("utf-8") if isinstance(content, str) else content
-        # Written beside and renamed, so a reader never sees half a file.
-        temporary = path + ".tmp%d" % os.getpid()
-        with open(temporary, "wb") as f:
-            f.write(data)
-        os.replace(temporary, path)
-
-
 def owned_files(content):
     """Files of a content folder that the generator owns."""
     owned = set()
@@ -561,30 +537,14 @@ def owned_files(content):
         folders = ["Generated/" + name] + ["Generated/Monsters/" + MONSTERS[m][1][3:] for m in MONSTERS]
         folders += ["Generated/Monsters/" + asset[3:] for asset in EXTRA_MONSTER_ASSETS]
         folders += ["Generated/NpcRigs/SK_NPC_" + model for model in NPC_MODELS]
-        for folder in folders:
-            for base, _, names in os.walk(os.path.join(content, folder)):
-                for file_name in names:
-                    owned.add(os.path.relpath(os.path.join(base, file_name), content).replace(os.sep, "/"))
+        owned |= files_under(content, folders)
     return owned
 
 
 def verify(content):
     files = dict(text_files())
     files.update(binary_files())
-    with tempfile.TemporaryDirectory() as scratch:
-        write_all(scratch, files)
-        problems = []
-        for relative in sorted(files):
-            shipped = os.path.join(content, relative)
-            if not os.path.exists(shipped):
-                problems.append("missing: " + relative)
-            elif not filecmp.cmp(os.path.join(scratch, relative), shipped, shallow=False):
-                problems.append("differs: " + relative)
-        problems += ["not generated: " + r for r in sorted(owned_files(content) - set(files))]
-    for line in problems:
-        print(line)
-    print("%d files checked, %d problems" % (len(files), len(problems)))
-    return 1 if problems else 0
+    return report(compare(content, files, owned_files(content)), len(files))
 
 
 def main(argv):

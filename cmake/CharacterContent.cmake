@@ -10,7 +10,7 @@ set(CharacterStamp ${CMAKE_BINARY_DIR}/CharacterContent.stamp)
 add_custom_command(OUTPUT ${CharacterStamp}
 	COMMAND ${Python3_EXECUTABLE} ${CharacterGenerator} --out ${PROJECT_SOURCE_DIR}/Content --binary
 	COMMAND ${CMAKE_COMMAND} -E touch ${CharacterStamp}
-	DEPENDS ${CharacterGenerator} ${PROJECT_SOURCE_DIR}/Content/Rules/Skills.json
+	DEPENDS ${CharacterGenerator} ${PROJECT_SOURCE_DIR}/Tools/contentgen.py ${PROJECT_SOURCE_DIR}/Content/Rules/Skills.json
 	COMMENT "Writing the character and interface images and sounds"
 	VERBATIM)
 add_custom_target(CharacterContent ALL DEPENDS ${CharacterStamp})

@@ -11,7 +11,7 @@ foreach(Map Rovidez Zevezazo Dora)
 endforeach()
 add_custom_command(OUTPUT ${ZoneBinaries}
 	COMMAND ${Python3_EXECUTABLE} ${ZoneGenerator} --out ${PROJECT_SOURCE_DIR}/Content --binary
-	DEPENDS ${ZoneGenerator}
+	DEPENDS ${ZoneGenerator} ${PROJECT_SOURCE_DIR}/Tools/contentgen.py
 	COMMENT "Writing the zones' height maps and navigation grids"
 	VERBATIM)
 add_custom_target(ZoneContent ALL DEPENDS ${ZoneBinaries})
