@@ -3,7 +3,7 @@
 static mesh per list entry in Content/Generated/ (inline boxes, whole centimetres), the two lava
 materials and the hall's main material.
 
-The hall is a stand-in of our own: a cavern floor, three walls, the dais with the three selection
+The hall is a placeholder of our own: a cavern floor, three walls, the dais with the three selection
 pads (whose top is the characters' floor at 105.4), the creation dais, lava flows and crust on the
 floor and the statue at the back. Names with "yong_02" are lava flows, "yong_03" lava crust and
 "vishnu" statue parts, as the scene sorts them.

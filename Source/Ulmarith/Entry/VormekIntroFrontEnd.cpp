@@ -1,7 +1,11 @@
 #include "Entry/VormekIntroFrontEnd.h"
 
 #include "Entry/VormekCharacterSummary.h"
+#include "Entry/VormekFrontEndScene.h"
 #include "Entry/VormekIntroScene.h"
+#include "Entry/VormekPreviewCharacter.h"
+#include "Entry/VormekPreviewLook.h"
+#include "Presentation/VormekCharacterLook.h"
 
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
@@ -123,3 +127,156 @@ void VormekIntroFrontEnd::ClearFocus(AVormekIntroScene& Scene)
 {
 	Scene.FocusedPad = -1;
 }
+
+EVormekIntroStage VormekIntroFrontEnd::GetStageForScreen(EVormekIntroScreen Screen)
+{
+	switch (Screen)
+	{
+		case EVormekIntroScreen::Login:
+			return EVormekIntroStage::Login;
+		case EVormekIntroScreen::ServerSelect:
+			return EVormekIntroStage::ServerSelect;
+		case EVormekIntroScreen::CharacterSelect:
+			return EVormekIntroStage::CharacterSelect;
+		case EVormekIntroScreen::CharacterCreate:
+			return EVormekIntroStage::CharacterCreate;
+	}
+	return EVormekIntroStage::Login;
+}
+
+namespace
+{
+// The intro scene as the front end sees it. The HUD keeps its own record of the stage it told
+// last, so the stage calls here always switch.
+class FIntroFrontEndScene final : public IVormekFrontEndScene
+{
+public:
+	explicit FIntroFrontEndScene(AVormekIntroScene* InScene) : Scene(InScene) {}
+
+	AActor* GetViewTarget() override
+	{
+		AVormekIntroScene* Live = Scene.Get();
+		return Live && Live->Camera ? Live : nullptr;
+	}
+	void EnterScreenStage(EVormekIntroScreen Screen) override
+	{
+		if (AVormekIntroScene* Live = Scene.Get())
+		{
+			std::string Told;
+			VormekIntroFrontEnd::ShowStage(*Live, VormekIntroFrontEnd::GetStageForScreen(Screen), Told);
+		}
+	}
+	void SyncCreation(int32 ClassId, int32 Face, int32 Hair, float CameraYaw, bool bCloseUp) override
+	{
+		if (AVormekIntroScene* Live = Scene.Get())
+		{
+			VormekIntroFrontEnd::SyncCreateScreen(*Live, ClassId, Face, Hair, CameraYaw, bCloseUp);
+		}
+	}
+	void SyncSelection(EVormekIntroScreen Screen, int32 SelectedClassId, bool bSelectedVisible,
+		const std::vector<int32>& SelectedWornItems, const std::array<int32, 3>& PadClassIds,
+		const std::array<std::vector<int32>, 3>& PadWornItems, const std::array<int32, 3>& PadFaces,
+		const std::array<int32, 3>& PadHairs) override
+	{
+		AVormekIntroScene* Live = Scene.Get();
+		if (!Live)
+		{
+			return;
+		}
+		Live->UpdateCharacterPreview(SelectedClassId, bSelectedVisible, SelectedWornItems);
+		if (Screen == EVormekIntroScreen::CharacterSelect)
+		{
+			// The occupied pads come first; -1 marks the empty ones.
+			size_t Count = 0;
+			for (size_t Pad = 0; Pad < 3; ++Pad)
+			{
+				if (PadClassIds[Pad] != -1)
+				{
+					Count = Pad + 1;
+				}
+			}
+			const std::vector<int32> Tribes(PadClassIds.begin(), PadClassIds.begin() + Count);
+			const std::vector<std::vector<int32>> WornItems(PadWornItems.begin(), PadWornItems.begin() + Count);
+			Live->UpdatePadPreviews(Tribes, WornItems);
+			for (size_t Pad = 0; Pad < Count; ++Pad)
+			{
+				Live->SetPadAppearance(int32(Pad), PadFaces[Pad], PadHairs[Pad]);
+			}
+		}
+		Live->UpdateCamera(0.0, false);
+		Live->SetAuraLightVisible(Screen == EVormekIntroScreen::ServerSelect);
+	}
+	std::array<int32, 3> GetVisiblePadIndices(int32 Count, int32 Selected) const override
+	{
+		std::array<int32, 3> Result{-1, -1, -1};
+		const std::vector<int32> Visible = VormekIntroScene::GetVisiblePadIndices(Count, Selected);
+		for (size_t Pad = 0; Pad < Visible.size() && Pad < 3; ++Pad)
+		{
+			Result[Pad] = Visible[Pad];
+		}
+		return Result;
+	}
+	bool GetPadScreenBox(int32 Pad, const APlayerController& Controller, FVormekHudRect& OutBox) const override
+	{
+		const AVormekIntroScene* Live = Scene.Get();
+		const AVormekCharacterPreview* Preview = Live ? Live->GetPreviewForPad(Pad) : nullptr;
+		if (!Preview)
+		{
+			return false;
+		}
+		const FBox Bounds = Preview->GetComponentsBoundingBox(true);
+		if (!Bounds.IsValid)
+		{
+			return false;
+		}
+		// The box around the corners in front of the camera.
+		bool bAny = false;
+		double MinX = 0.0, MinY = 0.0, MaxX = 0.0, MaxY = 0.0;
+		for (int32 Corner = 0; Corner < 8; ++Corner)
+		{
+			const FVector Point((Corner & 1) ? Bounds.Max.X : Bounds.Min.X, (Corner & 2) ? Bounds.Max.Y : Bounds.Min.Y,
+				(Corner & 4) ? Bounds.Max.Z : Bounds.Min.Z);
+			FVector2D Screen;
+			if (!Controller.ProjectWorldLocationToScreen(Point, Screen))
+			{
+				continue;
+			}
+			MinX = bAny ? std::min(MinX, Screen.X) : Screen.X;
+			MinY = bAny ? std::min(MinY, Screen.Y) : Screen.Y;
+			MaxX = bAny ? std::max(MaxX, Screen.X) : Screen.X;
+			MaxY = bAny ? std::max(MaxY, Screen.Y) : Screen.Y;
+			bAny = true;
+		}
+		if (!bAny || MaxX <= MinX)
+		{
+			return false;
+		}
+		OutBox = FVormekHudRect(MinX, MinY, MaxX - MinX, MaxY - MinY);
+		return true;
+	}
+	void SetFocusedPad(int32 Pad) override
+	{
+		if (AVormekIntroScene* Live = Scene.Get())
+		{
+			Live->FocusedPad = Pad;
+		}
+	}
+
+private:
+	TWeakObjectPtr<AVormekIntroScene> Scene;
+};
+
+// The front end's scene and the previews' look, in place before any client frame.
+const bool GVormekIntroSceneRegistered = []
+{
+	VormekFrontEndScene::GetFactory() = [](UWorld& World) -> std::shared_ptr<IVormekFrontEndScene>
+	{
+		bool bViewTargetSet = false;
+		AVormekIntroScene* Spawned = VormekIntroFrontEnd::SpawnIntroScene(&World, nullptr, bViewTargetSet);
+		return Spawned ? std::make_shared<FIntroFrontEndScene>(Spawned) : nullptr;
+	};
+	VormekPreviewLook::SetArmorFunction(&ApplyArmorToMesh);
+	VormekPreviewLook::SetAppearanceFunction(&ApplyCharacterAppearance);
+	return true;
+}();
+} // namespace

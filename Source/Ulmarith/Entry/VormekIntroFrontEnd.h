@@ -3,6 +3,8 @@
 // How the canvas front end drives its intro scene: one stage per screen, told once per change,
 // and the per-frame synchronisation of the camera, the aura light and the character previews.
 
+#include "Framework/VormekTypes.h"
+
 #include "Core/CoreTypes.h"
 
 #include <array>
@@ -25,6 +27,9 @@ enum class EVormekIntroStage : uint8
 
 namespace VormekIntroFrontEnd
 {
+// The scene's view for a front-end screen.
+EVormekIntroStage GetStageForScreen(EVormekIntroScreen Screen);
+
 // "HALL_INTRO", "HALL_SERVER", "CHARACTER_SELECT", "CHARACTER_CREATE".
 const char* GetStageName(EVormekIntroStage Stage);
 

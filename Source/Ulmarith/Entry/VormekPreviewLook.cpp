@@ -30,6 +30,16 @@ void VormekPreviewLook::SetAppearanceFunction(FAppearanceFunction Function)
 	AppearanceFunction() = std::move(Function);
 }
 
+VormekPreviewLook::FArmorFunction VormekPreviewLook::GetArmorFunction()
+{
+	return ArmorFunction();
+}
+
+VormekPreviewLook::FAppearanceFunction VormekPreviewLook::GetAppearanceFunction()
+{
+	return AppearanceFunction();
+}
+
 void VormekPreviewLook::ApplyArmor(
 	USkeletalMeshComponent* Mesh, const std::string& TribeName, const std::vector<int32>& WornItems)
 {

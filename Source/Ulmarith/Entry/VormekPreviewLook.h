@@ -1,9 +1,9 @@
 #pragma once
 
 // Where a character preview hands its model to the look rules: which armor parts show for the
-// worn items and which face and hair materials the model wears. The presentation subsystem
-// installs its own functions here; until it does, a plain default shows the armor parts the armor
-// catalog chooses and leaves the rig's own face and hair.
+// worn items and which face and hair materials the model wears. The intro scene installs the
+// presentation's look functions here at start; without them a plain default shows the armor parts
+// the armor catalog chooses and leaves the rig's own face and hair.
 
 #include "Core/CoreTypes.h"
 
@@ -21,6 +21,9 @@ using FAppearanceFunction = std::function<void(USkeletalMeshComponent*, int32, i
 // An empty function gives the default back.
 void SetArmorFunction(FArmorFunction Function);
 void SetAppearanceFunction(FAppearanceFunction Function);
+// The functions installed now (empty for the default), so a caller can put them back.
+FArmorFunction GetArmorFunction();
+FAppearanceFunction GetAppearanceFunction();
 
 // Shows and hides the mesh's armor sections for the items worn by a tribe (by name).
 void ApplyArmor(USkeletalMeshComponent* Mesh, const std::string& TribeName, const std::vector<int32>& WornItems);

@@ -34,6 +34,7 @@ class AVormekCharacter;
 class AVormekMonster;
 class AVormekNpc;
 class IVormekFrontEndScene;
+class UGameViewportClient;
 struct FVormekNpcDef;
 struct FVormekPortalDef;
 struct FVormekSkillCatalog;
@@ -404,8 +405,7 @@ public:
 	// Items sold to the NPC since the sell window opened, newest last, at most 60.
 	std::vector<int32> SoldItemIds;
 
-	// Seams the press dispatch and the viewport routing call into the windows that the social, NPC
-	// and front-end work own (Hud/VormekHUDStandIns.cpp holds stand-ins until then).
+	// What the press dispatch and the viewport routing call in the windows that own them.
 	bool HandleSocialWindowPress(const FVector2D& Point);
 	bool IsPointOverSocialWindow(const FVector2D& Point) const;
 	// The rows of an NPC-side window after its frame took the press (buy, sell, exchange, quest,
@@ -413,7 +413,12 @@ public:
 	void HandleNpcWindowContentPress(uint8 Window, const FVector2D& Point, AVormekCharacter* Character);
 	// The own-shop window's title and entries taken from the character when it opens.
 	void PrepareOwnShopWindow(AVormekCharacter* Character);
+	// The resolution button (options window and login screen): its text, and a click that steps to
+	// the next listed resolution and applies it.
+	std::string GetResolutionText() const;
 	std::string CycleResolution();
+	UGameViewportClient* GetGameViewport() const;
+	// Keys of the chat line and of the focused social text field.
 	bool HandleTextInputKey(const FKey& Key);
 	std::string* GetFocusedSocialText();
 	int32 GetFocusedSocialTextLimit() const;

@@ -12,6 +12,7 @@
 #include "Core/Str.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
+#include "Input/InputCoreTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,21 @@ float MeasureWidth(const std::string& Text)
 {
 	const UFont* Font = AVormekHUD::GetHudFont();
 	return Font != nullptr ? Font->GetStringWidth(Text) : 0.0f;
+}
+
+// Drops the last UTF-8 character of a line.
+void RemoveLastCharacter(std::string& Text)
+{
+	if (Text.empty())
+	{
+		return;
+	}
+	size_t End = Text.size() - 1;
+	while (End > 0 && (static_cast<unsigned char>(Text[End]) & 0xC0) == 0x80)
+	{
+		--End;
+	}
+	Text.erase(End);
 }
 } // namespace
 
@@ -208,4 +224,38 @@ void AVormekHUD::SubmitChatInput()
 	{
 		Character->ServerSay(Text);
 	}
+}
+
+bool AVormekHUD::HandleTextInputKey(const FKey& Key)
+{
+	if (bChatInputOpen)
+	{
+		if (Key == EKeys::Enter)
+		{
+			SubmitChatInput();
+		}
+		else if (Key == EKeys::Escape)
+		{
+			bChatInputOpen = false;
+			ChatInputText.clear();
+		}
+		else if (Key == EKeys::BackSpace)
+		{
+			RemoveLastCharacter(ChatInputText);
+		}
+		return true;
+	}
+	if (SocialFocus != 0)
+	{
+		if (Key == EKeys::Enter || Key == EKeys::Escape)
+		{
+			SocialFocus = 0;
+		}
+		else if (std::string* Field = Key == EKeys::BackSpace ? GetFocusedSocialText() : nullptr)
+		{
+			RemoveLastCharacter(*Field);
+		}
+		return true;
+	}
+	return false;
 }

@@ -635,6 +635,7 @@ void DrawLoginScreen(FFrontEndPainter& P)
 			bHover ? FrontEndGold : FrontEndMutedBorder);
 		P.Text(Name, X + 30.0f, 568.0f, FrontEndGold, 0.85f);
 	}
+	P.Button(Printf("Resolucao: %s", Hud.GetResolutionText()), 824.0f, 728.0f, 184.0f, 24.0f, !F.bLoginInFlight, false);
 	P.Box(155.0f, 626.0f, 714.0f, 30.0f, FLinearColor(0.0f, 0.0f, 0.0f, 0.35f), FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
 	P.Text(F.StatusText, 512.0f, 634.0f, FrontEndCream, 0.85f);
 	P.Text("Tab alterna os campos  |  Enter confirma", 512.0f, 652.0f, FLinearColor(0.6f, 0.6f, 0.6f, 1.0f), 0.7f);
@@ -1055,6 +1056,10 @@ void AVormekHUD::HandleFrontEndInput(float Scale, const FVector2D& Origin)
 			if ((bEntrar || bEnter) && !F.bLoginInFlight)
 			{
 				F.RequestLogin();
+			}
+			if (bClick && !F.bLoginInFlight && Inside(P, 824.0f, 728.0f, 184.0f, 24.0f))
+			{
+				F.StatusText = Printf("Resolucao alterada para %s.", CycleResolution());
 			}
 			if (bClick && Inside(P, 530.5f, 564.0f, 60.0f, 22.0f))
 			{

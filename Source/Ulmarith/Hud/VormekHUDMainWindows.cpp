@@ -18,6 +18,7 @@
 #include "Canvas/Font.h"
 #include "Core/Format.h"
 #include "Core/Str.h"
+#include "GameFramework/GameInstance.h"
 #include "GameFramework/World.h"
 
 #include <algorithm>
@@ -220,8 +221,8 @@ void AVormekHUD::DrawTextWindow(uint8 Window)
 		ResolutionButtonRect = FVormekHudRect(X + Width / 2.0f - 95.0f, Y + Height - 66.0f, 190.0, 25.0);
 		DrawFramedBox(F(ResolutionButtonRect.X), F(ResolutionButtonRect.Y), 190.0f, 25.0f,
 			FLinearColor(0.08f, 0.09f, 0.12f, 0.95f), FLinearColor(0.62f, 0.5f, 0.28f, 0.9f));
-		DrawTextInBox(Printf("Resolucao: %s", VormekGraphics::GetResolutionText(-1, FIntPoint(0, 0), LastViewportSize)),
-			F(ResolutionButtonRect.X), F(ResolutionButtonRect.Y), 190.0f, 25.0f, White, 0.68f, true);
+		DrawTextInBox(Printf("Resolucao: %s", GetResolutionText()), F(ResolutionButtonRect.X),
+			F(ResolutionButtonRect.Y), 190.0f, 25.0f, White, 0.68f, true);
 		QuitButtonRect = FVormekHudRect(X + Width / 2.0f - 60.0f, Y + Height - 34.0f, 120.0, 25.0);
 		DrawFramedBox(
 			F(QuitButtonRect.X), F(QuitButtonRect.Y), 120.0f, 25.0f, FLinearColor(0.18f, 0.07f, 0.03f, 0.95f), Gold);
@@ -654,4 +655,29 @@ void AVormekHUD::AppendSkillLevelLines(std::vector<std::string>& Lines, const FV
 	{
 		Lines.push_back(Printf("  TP %d   Recarga %.1f s", Level.Tp, static_cast<float>(Level.Cd) * 0.001f));
 	}
+}
+
+// ---- The resolution button of the options window and the login screen -------------------------
+
+UGameViewportClient* AVormekHUD::GetGameViewport() const
+{
+	const UWorld* World = GetWorld();
+	const UGameInstance* Instance = World ? World->GetGameInstance() : nullptr;
+	return Instance ? Instance->GetGameViewportClient() : nullptr;
+}
+
+std::string AVormekHUD::GetResolutionText() const
+{
+	return VormekGraphics::GetResolutionText(
+		ResolutionIndex, VormekGraphics::GetScreenResolution(GetGameViewport()), LastViewportSize);
+}
+
+std::string AVormekHUD::CycleResolution()
+{
+	UGameViewportClient* Viewport = GetGameViewport();
+	const FIntPoint Current = VormekGraphics::GetScreenResolution(Viewport);
+	ResolutionIndex = VormekGraphics::NextResolutionIndex(ResolutionIndex, Viewport ? &Current : nullptr);
+	const FIntPoint Chosen = GetSupportedResolutions()[size_t(ResolutionIndex)];
+	VormekGraphics::ApplyScreenResolution(Viewport, Chosen);
+	return Printf("%dx%d", Chosen.X, Chosen.Y);
 }

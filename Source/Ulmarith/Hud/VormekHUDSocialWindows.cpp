@@ -1002,3 +1002,8 @@ std::string* AVormekHUD::GetFocusedSocialText()
 			return nullptr;
 	}
 }
+
+int32 AVormekHUD::GetFocusedSocialTextLimit() const
+{
+	return SocialFocus == 8 ? 160 : 32;
+}

@@ -1,10 +1,14 @@
 #include "Presentation/VormekGraphics.h"
 
+#include "Core/CommandLine.h"
 #include "Core/Config.h"
 #include "Core/Console.h"
 #include "Core/Format.h"
 #include "Core/Str.h"
 #include "GameFramework/Engine.h"
+#include "GameFramework/GameViewportClient.h"
+
+#include <cmath>
 
 namespace
 {
@@ -218,4 +222,27 @@ int32 VormekGraphics::NextResolutionIndex(int32 ResolutionIndex, const FIntPoint
 		ResolutionIndex = -1;
 	}
 	return (ResolutionIndex + 1) % Count;
+}
+
+FIntPoint VormekGraphics::GetScreenResolution(const UGameViewportClient* Viewport)
+{
+	if (Viewport == nullptr)
+	{
+		return FIntPoint(0, 0);
+	}
+	const FVector2D Size = Viewport->GetViewportSizeVector();
+	return FIntPoint(int32(std::lround(Size.X)), int32(std::lround(Size.Y)));
+}
+
+bool VormekGraphics::ApplyScreenResolution(UGameViewportClient* Viewport, const FIntPoint& Resolution)
+{
+	if (Viewport == nullptr || FParse::Param(FCommandLine::Get(), "unattended"))
+	{
+		return false;
+	}
+	Viewport->SetViewportSize(FVector2D(double(Resolution.X), double(Resolution.Y)));
+	GConfig->SetInt(IniSection, ScreenWidthKey, Resolution.X, GGameUserSettingsIni);
+	GConfig->SetInt(IniSection, ScreenHeightKey, Resolution.Y, GGameUserSettingsIni);
+	GConfig->Flush(GGameUserSettingsIni);
+	return true;
 }

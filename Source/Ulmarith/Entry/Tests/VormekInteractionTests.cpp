@@ -1,5 +1,6 @@
-// The canvas front end driven as a player's clicks and keys would: deletion answers, failed
-// connections that unlock the front end, the text fields and the remembered account ID.
+// The canvas front end driven as a player's clicks and keys would: the options shortcut and its
+// quit button, clicks on the character-select screen, deletion answers, failed connections that
+// unlock the front end, the text fields and the remembered account ID.
 #include "Framework/VormekGameInstance.h"
 #include "Hud/VormekHUD.h"
 
@@ -12,6 +13,7 @@
 #include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,93 @@ void Type(AVormekHUD* Hud, const std::string& Text)
 	}
 }
 } // namespace
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekOptionsInteractionTest, "Vormek.Interaction.Options", InteractionCaseFlags)
+bool FVormekOptionsInteractionTest::RunTest(const std::string&)
+{
+	FCaseWorld Case;
+	AVormekHUD* Hud = Case.World->SpawnActor<AVormekHUD>();
+	for (int32 Press = 0; Press < 6; ++Press)
+	{
+		TestFalse("options shortcut never asks to disconnect", Hud->HandleShortcutAction(35));
+		TestEqual("options toggles open/closed", Hud->MainWindow.has_value(), Press % 2 == 0);
+	}
+	Hud->LastViewportSize = FVector2D(1920.0, 1080.0);
+	Hud->HandleShortcutAction(35);
+	Hud->MainWindowRect = FVormekHudRect(380, 380, 160, 80);
+	Hud->QuitButtonRect = FVormekHudRect(400, 400, 120, 25);
+
+	Hud->HandlePointerPress(FVector2D(600.0, 410.0));
+	TestFalse("outside Sair does not request logout", Hud->ConsumeQuitRequest());
+	TestTrue("Sair click is consumed", Hud->HandlePointerPress(FVector2D(410.0, 410.0)));
+	TestTrue("only explicit Sair requests logout", Hud->ConsumeQuitRequest());
+	TestFalse("logout intent is consumed exactly once", Hud->ConsumeQuitRequest());
+	return true;
+}
+
+IMPLEMENT_SIMPLE_AUTOMATION_TEST(
+	FVormekSelectionInteractionTest, "Vormek.Interaction.SelectionOcclusion", InteractionCaseFlags)
+bool FVormekSelectionInteractionTest::RunTest(const std::string&)
+{
+	FCaseWorld Case;
+	AVormekHUD* Hud = Case.World->SpawnActor<AVormekHUD>();
+	FVormekAccountClient& F = Hud->FrontEnd;
+	F.bQaPreview = true;
+	F.Characters = ThreeCharacters();
+	// A click that reaches the models behind the panel selects entry 0.
+	F.PadCharacterIndices = {0, 0, -1};
+	F.PadScreenBoxes[0] = FVormekHudRect(0, 0, 1024, 768);
+	for (const int32 Chosen : {1, 2})
+	{
+		for (const float Width : {1024.0f, 1365.33325f})
+		{
+			const double Margin = std::max((double(Width) - 1024.0) * 0.5, 0.0);
+			const FVector2D Origin(Margin, 0.0);
+			const int64 ChosenId = F.Characters[size_t(Chosen)].CharacterId;
+			F.PadScreenBoxes[0] = FVormekHudRect(0, 0, Width, 768);
+
+			Hud->SelectCharacter(Chosen);
+			Hud->HandleCharacterSelectClick(FVector2D(165.0 - Margin, 490.5), 1.0f, Origin, Width);
+			TestEqual("OK preserves chosen identity", F.GetSelectedCharacterId(), ChosenId);
+			TestTrue(
+				"OK reaches entry action", Str::Contains(F.StatusText, "nao entra no jogo", ESearchCase::IgnoreCase));
+
+			Hud->SelectCharacter(Chosen);
+			Hud->HandleCharacterSelectClick(FVector2D(250.0 - Margin, 490.5), 1.0f, Origin, Width);
+			TestTrue("delete arms confirmation instead of selecting background model", F.bDeleteArmed);
+			TestEqual("delete preserves identity", F.GetSelectedCharacterId(), ChosenId);
+			Hud->HandleCharacterSelectClick(FVector2D(250.0 - Margin, 490.5), 1.0f, Origin, Width);
+			TestTrue("confirmed delete reaches QA safeguard",
+				Str::Contains(F.StatusText, "exclusao desativada", ESearchCase::IgnoreCase));
+
+			Hud->SelectCharacter(Chosen);
+			Hud->HandleCharacterSelectClick(FVector2D(250.0 - Margin, 105.0), 1.0f, Origin, Width);
+			TestEqual("panel background blocks models too", F.SelectedIndex, Chosen);
+
+			F.bDeleteInFlight = true;
+			Hud->HandleCharacterSelectClick(FVector2D(900.0, 400.0), 1.0f, FVector2D(), Width);
+			TestEqual("delete in progress freezes selection", F.SelectedIndex, Chosen);
+			F.bDeleteInFlight = false;
+		}
+	}
+
+	Hud->SelectCharacter(1);
+	F.bDeleteArmed = true;
+	F.SetSelectedCharacterIndex(2);
+	TestFalse("changing identity cancels delete confirmation", F.bDeleteArmed);
+
+	F.bJoinInFlight = true;
+	Hud->HandleCharacterSelectClick(FVector2D(900.0, 400.0), 1.0f, FVector2D(), 1024.0f);
+	TestEqual("join and travel freeze identity", F.SelectedIndex, 2);
+	F.FinishJoinRequest("O servidor do jogo nao respondeu. Tente de novo em instantes.");
+	TestFalse("failed connection permits retry on retained HUD", F.bJoinInFlight);
+
+	Hud->CancelDeleteConfirmation();
+	Hud->HandleCharacterSelectClick(FVector2D(869.0, 682.0), 1.0f, FVector2D(), 1024.0f);
+	TestEqual("menu beats model behind it", F.SelectedIndex, 2);
+	TestTrue("menu opens current character information", F.bInfoPanelOpen);
+	return true;
+}
 
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(
 	FVormekDeletionCompletionTest, "Vormek.Interaction.DeleteCompletion", InteractionCaseFlags)

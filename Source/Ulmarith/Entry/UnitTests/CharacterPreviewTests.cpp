@@ -1,15 +1,20 @@
 #include "Entry/VormekIntroScene.h"
 #include "Entry/VormekPreviewCharacter.h"
 #include "Entry/VormekPreviewLook.h"
+#include "Hud/VormekHUD.h"
 
 #include "Assets/AssetLoading.h"
 #include "Assets/AssetTypes.h"
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
+#include "Core/CommandLine.h"
 #include "Core/DateTime.h"
 #include "Core/LogCapture.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
 #include "GameFramework/CameraComponents.h"
 #include "GameFramework/MeshComponents.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +39,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 		RigFolder = std::string("PreviewTests/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 		VormekPreview::OverrideRigFolder("/Game/" + RigFolder);
 		FPlatformTime::SetSecondsOverride([this] { return Now; });
+		SavedArmor = VormekPreviewLook::GetArmorFunction();
+		SavedAppearance = VormekPreviewLook::GetAppearanceFunction();
 		VormekPreviewLook::SetArmorFunction(
 			[this](USkeletalMeshComponent*, const std::string& Tribe, const std::vector<int32>& Items)
 			{ ArmorCalls.emplace_back(Tribe, Items); });
@@ -46,14 +53,17 @@ struct FCharacterPreviewFixture : ::testing::Test
 	void TearDown() override
 	{
 		World->DestroyWorld(false);
-		VormekPreviewLook::SetArmorFunction(nullptr);
-		VormekPreviewLook::SetAppearanceFunction(nullptr);
+		VormekPreviewLook::SetArmorFunction(SavedArmor);
+		VormekPreviewLook::SetAppearanceFunction(SavedAppearance);
 		FPlatformTime::SetSecondsOverride(nullptr);
 		VormekPreview::OverrideRigFolder("");
 		FPaths::SetProjectDirOverride("");
 		std::error_code Ignored;
 		std::filesystem::remove_all(Project, Ignored);
 	}
+
+	VormekPreviewLook::FArmorFunction SavedArmor;
+	VormekPreviewLook::FAppearanceFunction SavedAppearance;
 
 	// A rig of the tribe with the given bounds, its skeleton and its standing clip.
 	void WriteRig(int32 Tribe, const FVector& Min, const FVector& Max)
@@ -197,4 +207,65 @@ TEST_F(FCharacterPreviewFixture, TheCreationPreviewIsReusedOnPadZeroAndLitOnItsO
 
 	Scene->Destroy();
 	EXPECT_TRUE(Creation->IsActorBeingDestroyed()) << "the scene's end of play takes its preview along";
+}
+
+TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
+{
+	WriteRig(4, FVector(-30.0, -20.0, 0.0), FVector(30.0, 20.0, 180.0));
+	const std::string SavedCommandLine = FCommandLine::Get();
+	FCommandLine::Set("");
+	APlayerController* Controller = World->SpawnActor<APlayerController>();
+	Controller->SetViewportSize(1024, 768);
+	Controller->ClientSetHUD(AVormekHUD::StaticClass());
+	AVormekHUD* Hud = Controller->GetHUD<AVormekHUD>();
+	ASSERT_NE(Hud, nullptr);
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
+	const auto DrawFrame = [&]
+	{
+		Recorder.Reset();
+		Canvas.Init(1024, 768, &Recorder);
+		Hud->PostRender(&Canvas);
+	};
+
+	DrawFrame();
+	AVormekIntroScene* Scene = Cast<AVormekIntroScene>(Controller->GetViewTarget());
+	ASSERT_NE(Scene, nullptr) << "the registered scene is the view behind the front end";
+	EXPECT_FALSE(Scene->bCharacterStage);
+
+	FVormekAccountClient& F = Hud->FrontEnd;
+	F.Characters.resize(3);
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		F.Characters[size_t(Index)].CharacterId = 10 + Index;
+		F.Characters[size_t(Index)].ClassId = 4;
+		F.Characters[size_t(Index)].Face = 2 + Index;
+		F.Characters[size_t(Index)].Hair = 3;
+	}
+	F.Characters[1].WornItems = {5026};
+	F.SelectedIndex = 0;
+	F.Screen = EVormekIntroScreen::CharacterSelect;
+	DrawFrame();
+	DrawFrame();
+	EXPECT_TRUE(Scene->bCharacterStage);
+	EXPECT_FALSE(Scene->bCreationStage);
+	ASSERT_NE(Scene->GetPreviewForPad(2), nullptr);
+	EXPECT_EQ(Scene->GetPreviewForPad(1)->WornItems, std::vector<int32>{5026});
+	EXPECT_EQ(Scene->GetPreviewForPad(2)->Face, 4) << "each pad wears its character's face";
+	EXPECT_NE(
+		std::find(AppearanceCalls.begin(), AppearanceCalls.end(), std::make_tuple(4, 4, 3)), AppearanceCalls.end());
+	ASSERT_EQ(F.PadCharacterIndices, (std::array<int32, 3>{0, 1, 2}));
+
+	// A click on the middle of pad 2's model selects its character and turns the camera to it.
+	const FVormekHudRect Box = F.PadScreenBoxes[2];
+	Hud->HandleCharacterSelectClick(FVector2D(Box.X + Box.W / 2.0, Box.Y + Box.H / 2.0), 1.0f, FVector2D(), 1024.0f);
+	EXPECT_EQ(F.SelectedIndex, 2);
+	EXPECT_EQ(Scene->FocusedPad, 2);
+
+	F.CreateClassId = 4;
+	F.Screen = EVormekIntroScreen::CharacterCreate;
+	DrawFrame();
+	EXPECT_TRUE(Scene->bCreationStage);
+	EXPECT_FALSE(Scene->CharacterPreview->IsHidden());
+	FCommandLine::Set(SavedCommandLine);
 }

@@ -50,6 +50,7 @@ protected:
 		World = UWorld::CreateWorld(EWorldType::Game, false);
 		Controller = World->SpawnActor<APlayerController>();
 		Scene->Target = World->SpawnActor<AActor>();
+		SavedFactory = VormekFrontEndScene::GetFactory();
 		VormekFrontEndScene::GetFactory() = [this](UWorld&)
 		{
 			return Scene;
@@ -59,7 +60,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		VormekFrontEndScene::GetFactory() = nullptr;
+		VormekFrontEndScene::GetFactory() = SavedFactory;
 		World->DestroyWorld(false);
 		FCommandLine::Set(SavedCommandLine);
 	}
@@ -71,6 +72,7 @@ protected:
 	}
 
 	std::string SavedCommandLine;
+	VormekFrontEndScene::FFactory SavedFactory;
 	std::shared_ptr<FRecordingScene> Scene = std::make_shared<FRecordingScene>();
 	UWorld* World = nullptr;
 	APlayerController* Controller = nullptr;
