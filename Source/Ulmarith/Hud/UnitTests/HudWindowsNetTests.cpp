@@ -350,3 +350,75 @@ TEST_F(HudWindowsNetTest, ABuyerReachesAShopEntryPastTheFirstRows)
 	EXPECT_EQ(VormekItems::CountItemInBag(Buyer.Server->GetInventorySlots(), Horn), 9);
 	EXPECT_EQ(VormekItems::FindSlotEntry(Seller.Server->GetInventorySlots(), Bag, 8), nullptr);
 }
+
+TEST_F(HudWindowsNetTest, ABagItemDraggedOntoTheTradeWindowIsTradedAndADoubleClickListsOneInTheShop)
+{
+	const FPlayer A = Join(FVector(0.0, 0.0, 100.0));
+	const FPlayer B = Join(FVector(400.0, 0.0, 100.0));
+	ASSERT_TRUE(A.Hud && B.Hud);
+	ASSERT_TRUE(A.Server->Inventory->AddSlotEntry(ItemNet::Entry(Bag, 0, Horn, 4)));
+	ASSERT_TRUE(A.Server->Inventory->AddSlotEntry(ItemNet::Entry(Bag, 1, Potion, 2)));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return A.Own->GetInventorySlots().size() == 2; }));
+
+	DrawFrame(A.Hud);
+	ClickAt(A, B.Server->GetActorLocation() + FVector(0.0, 0.0, 75.0));
+	ASSERT_TRUE(A.Own->SelectedPlayer.IsValid());
+	Key(A, EKeys::I);
+	DrawFrame(A.Hud);
+	const FVector2D Inventory(A.Hud->MainWindowRect.X, A.Hud->MainWindowRect.Y);
+	const FVector2D Cell0 = Inventory + VormekHUD::GetBagCellPosition(0) + FVector2D(10.0, 10.0);
+	const FVector2D Cell1 = Inventory + VormekHUD::GetBagCellPosition(1) + FVector2D(10.0, 10.0);
+
+	// Two quick presses on a bag item with the own shop open list it at the unit price.
+	Click(A, Inventory + FVector2D(218.0, 175.0));
+	ASSERT_TRUE(A.Hud->bOwnShopOpen);
+	DrawFrame(A.Hud);
+	Click(A, Cell1);
+	DrawFrame(A.Hud);
+	EXPECT_TRUE(A.Hud->ShopEntries.empty()) << "one press only starts a drag";
+	Click(A, Cell1);
+	ASSERT_EQ(A.Hud->ShopEntries.size(), 1u);
+	EXPECT_EQ(A.Hud->ShopEntries[0], (FVormekPersonalShopEntry{1, Potion, 2, 1000}));
+
+	// The trade: asked for with the inventory's button, accepted by B.
+	DrawFrame(A.Hud);
+	Click(A, Inventory + FVector2D(218.0, 199.0));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return B.Own->PendingTradeInviteFrom.IsValid(); }));
+	DrawFrame(B.Hud);
+	const FVormekHudHitRegion* Accept = FindRegion(B.Hud->InviteRegions, 1);
+	ASSERT_NE(Accept, nullptr);
+	Click(B, Centre(Accept->Rect));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return A.Own->TradePartner.IsValid() && B.Own->TradePartner.IsValid(); }));
+
+	// The horns are pressed, carried over the trade window while the button is held and let go
+	// there, where it is drawn over the own shop.
+	DrawFrame(A.Hud);
+	ASSERT_TRUE(A.Hud->TradeRect.IsPresent());
+	EXPECT_TRUE(VormekHUD::IsPointInHudRect(Centre(A.Hud->TradeRect), A.Hud->OwnShopRect));
+	A.Viewport->SetMousePosition(Cell0);
+	A.Viewport->InputKey(EKeys::LeftMouseButton, IE_Pressed);
+	ASSERT_TRUE(A.Hud->bItemDragging);
+	A.Viewport->SetMousePosition(Centre(A.Hud->TradeRect));
+	DrawFrame(A.Hud);
+	EXPECT_TRUE(A.Hud->TradeOfferEntries.empty()) << "nothing is offered while the button is held";
+	A.Viewport->InputKey(EKeys::LeftMouseButton, IE_Released);
+	DrawFrame(A.Hud);
+	EXPECT_FALSE(A.Hud->bItemDragging);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return B.Own->PartnerTradeItems.size() == 1; }));
+	EXPECT_EQ(B.Own->PartnerTradeItems[0].ItemId, Horn);
+	EXPECT_EQ(A.Hud->ShopEntries.size(), 1u) << "the shop beneath is left as it was";
+
+	for (const int32 Region : {5, 6})
+	{
+		for (const FPlayer* Player : {&A, &B})
+		{
+			DrawFrame(Player->Hud);
+			Click(*Player, Centre(FindRegion(Player->Hud->TradeRegions, Region)->Rect));
+		}
+		Worlds->StepUntil([&] { return A.Own->bMyTradeLocked && A.Own->bPartnerTradeLocked; });
+	}
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !A.Server->TradePartner.IsValid(); }));
+	EXPECT_EQ(VormekItems::CountItemInBag(B.Server->GetInventorySlots(), Horn), 4);
+	EXPECT_EQ(VormekItems::CountItemInBag(A.Server->GetInventorySlots(), Horn), 0);
+	EXPECT_EQ(VormekItems::CountItemInBag(A.Server->GetInventorySlots(), Potion), 2);
+}
