@@ -167,7 +167,7 @@ void FHudDragTest::RunCases(std::span<const FCase> Cases)
 	}
 }
 
-TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheOpenStorage)
+TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheFirstOpenWindowThatTakesIt)
 {
 	const auto PressTwice = [&](double Gap)
 	{
@@ -189,4 +189,21 @@ TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheOpenStor
 	EXPECT_TRUE(Character->Requests.empty());
 	EXPECT_EQ(Hud->DragSlot, 1) << "the second press starts a drag of its own";
 	EXPECT_FALSE(Hud->HandleItemPress(Cell(10))) << "an empty cell is no item press";
+
+	// The storage comes before the own shop, the own shop before the trade; each toggles its list.
+	Hud->bOwnShopOpen = true;
+	Hud->bTradeOpen = true;
+	PressTwice(0.3);
+	EXPECT_EQ(Character->Requests, std::vector<std::string>{"storage 0:1"});
+	EXPECT_TRUE(Hud->ShopEntries.empty());
+	Hud->bStorageOpen = false;
+	PressTwice(0.3);
+	EXPECT_EQ(Hud->ShopEntries, (std::vector<FVormekPersonalShopEntry>{{1, 7101, 2, 1000}}));
+	EXPECT_TRUE(Hud->TradeOfferEntries.empty());
+	PressTwice(0.3);
+	EXPECT_TRUE(Hud->ShopEntries.empty()) << "a second double click takes it off again";
+	Hud->bOwnShopOpen = false;
+	PressTwice(0.3);
+	EXPECT_EQ(Hud->TradeOfferEntries, (std::vector<FVormekPersonalShopEntry>{{1, 7101, 2, 0}}));
+	EXPECT_TRUE(Character->Requests.empty());
 }
