@@ -431,6 +431,10 @@ public:
 	void DrawNpcSellWindow(const FVormekNpcDef& Npc);
 	void DrawTeleportWindow(AVormekCharacter* Character, const FVormekPortalDef& Portal);
 	void DrawDialogWindowFrame(uint8 Window, float X, float Y, float W, float H, const std::string& Title, int32 Style);
+	// The trial runs' command file (VormekHUDQa.cpp), polled every in-game frame; its commands
+	// fill these two in place of the NPC's own text and wares.
+	void RunQaNpcCommands();
+	void RunQaNpcCommand(const std::vector<std::string>& Words);
 	std::string QaDialogText;
 	std::vector<FVormekNpcShopEntry> QaShopItems;
 	FVormekHudRect NpcDialogRect;

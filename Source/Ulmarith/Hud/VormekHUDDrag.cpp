@@ -1,6 +1,6 @@
 // Dragging items and skills: a press on an item of the inventory window (a double click sends it
-// to the open sell window or storage), a press on a skill row, the per-frame follow-up while the left button is
-// held and the drop where it is released.
+// to the open sell window, storage, own shop or trade), a press on a skill row, the per-frame
+// follow-up while the left button is held and the drop where it is released.
 #include "Hud/VormekHUD.h"
 
 #include "Character/VormekCharacter.h"
@@ -101,7 +101,18 @@ bool AVormekHUD::HandleItemPress(const FVector2D& Point)
 			Character->ServerQuickTransferStorage(0, Slot);
 			return true;
 		}
-		// The own shop's and the trade's pending lists take it next, through their windows.
+		if (bOwnShopOpen)
+		{
+			LastBagClickSlot = -1;
+			TogglePersonalShopItem(Character, Slot);
+			return true;
+		}
+		if (bTradeOpen || Character->TradePartner.IsValid())
+		{
+			LastBagClickSlot = -1;
+			ToggleTradeOfferItem(Character, Slot);
+			return true;
+		}
 	}
 	LastBagClickTime = Now;
 	LastBagClickSlot = Container == 0 ? Slot : -1;
@@ -219,11 +230,11 @@ void AVormekHUD::DropDraggedItem(const FVector2D& Point)
 		}
 		return;
 	}
-	// The storage, own shop and trade windows take a bag item dropped on their frames first, through
-	// their windows.
+	// The windows that take a dropped item are tried from the one drawn on top: the NPC sell window
+	// over the social windows, the trade window over the own shop over the storage. Where two
+	// overlap, the item goes where the player sees it land.
 	const bool bFromBag = DragContainer == 0;
-	const FVormekHudRect& SellFrame = NpcWindows.GetWindow(uint8(EVormekNpcWindow::NpcSell)).Frame;
-	if (bNpcSellOpen && DialogNpcId != 0 && ContainsWithEdges(SellFrame, Point))
+	if (bNpcSellOpen && DialogNpcId != 0 && ContainsWithEdges(NpcSellRect, Point))
 	{
 		if (bFromBag)
 		{
@@ -233,6 +244,21 @@ void AVormekHUD::DropDraggedItem(const FVector2D& Point)
 		{
 			ShowNotice("Tire o item antes de vender", 2.0f);
 		}
+		return;
+	}
+	if (bFromBag && (bTradeOpen || Character->TradePartner.IsValid()) && ContainsWithEdges(TradeRect, Point))
+	{
+		ToggleTradeOfferItem(Character, DragSlot);
+		return;
+	}
+	if (bFromBag && bOwnShopOpen && ContainsWithEdges(OwnShopRect, Point))
+	{
+		TogglePersonalShopItem(Character, DragSlot);
+		return;
+	}
+	if (bFromBag && bStorageOpen && ContainsWithEdges(StorageRect, Point))
+	{
+		Character->ServerQuickTransferStorage(0, DragSlot);
 		return;
 	}
 	int32 Bar = 0;

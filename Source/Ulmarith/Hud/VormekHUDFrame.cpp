@@ -66,6 +66,7 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 		return;
 	}
 	LastViewportSize = FVector2D(Canvas->ClipX, Canvas->ClipY);
+	RunQaNpcCommands();
 	const double Now = GetWorld() != nullptr ? GetWorld()->GetTimeSeconds() : 0.0;
 	if (!bInterfaceHidden)
 	{

@@ -127,18 +127,23 @@ TEST_F(FHudDragTest, ADropMovesSplitsEquipsOrRefusesByWhereItLands)
 	RunCases(Cases);
 }
 
-TEST_F(FHudDragTest, ADropOutsideTheInventoryGoesToTheSellWindowBelowIt)
+TEST_F(FHudDragTest, ADropOutsideTheInventoryGoesToTheStorageOrTheSellWindowBelowIt)
 {
 	Hud->DialogNpcId = 7;
 	Hud->bNpcSellOpen = true;
 	Hud->NpcWindows.SetWindowOpen(uint8(EVormekNpcWindow::NpcSell), true);
-	Hud->NpcWindows.GetWindow(uint8(EVormekNpcWindow::NpcSell)).Frame = FVormekHudRect(1000.0, 600.0, 200.0, 200.0);
+	Hud->NpcSellRect = FVormekHudRect(1000.0, 600.0, 200.0, 200.0);
+	Hud->bStorageOpen = true;
+	Hud->StorageRect = FVormekHudRect(100.0, 600.0, 254.0, 310.0);
 	const FVector2D OnSell(1050.0, 650.0);
+	const FVector2D OnStorage(354.0, 910.0);
 	const FCase Cases[] = {
 		{"a stored item onto a bag cell", 2, 3, 7101, false, Cell(5), "move 2:3 -> 0:5", nullptr},
 		{"a bag item onto the sell window", 0, 1, 7101, false, OnSell, "sell 7:1", nullptr},
 		{"a worn item onto the sell window", 1, 6, 4001, false, OnSell, "", "Tire o item antes de vender"},
 		{"a stored item onto the sell window", 2, 3, 7101, false, OnSell, "", "Tire o item antes de vender"},
+		{"a bag item onto the storage's corner", 0, 1, 7101, false, OnStorage, "storage 0:1", nullptr},
+		{"a stored item back onto the storage", 2, 3, 7101, false, OnStorage, "", nullptr},
 	};
 	RunCases(Cases);
 }
@@ -162,7 +167,7 @@ void FHudDragTest::RunCases(std::span<const FCase> Cases)
 	}
 }
 
-TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheOpenStorage)
+TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheFirstOpenWindowThatTakesIt)
 {
 	const auto PressTwice = [&](double Gap)
 	{
@@ -184,4 +189,21 @@ TEST_F(FHudDragTest, TwoPressesWithinTheDoubleClickTimeSendABagItemToTheOpenStor
 	EXPECT_TRUE(Character->Requests.empty());
 	EXPECT_EQ(Hud->DragSlot, 1) << "the second press starts a drag of its own";
 	EXPECT_FALSE(Hud->HandleItemPress(Cell(10))) << "an empty cell is no item press";
+
+	// The storage comes before the own shop, the own shop before the trade; each toggles its list.
+	Hud->bOwnShopOpen = true;
+	Hud->bTradeOpen = true;
+	PressTwice(0.3);
+	EXPECT_EQ(Character->Requests, std::vector<std::string>{"storage 0:1"});
+	EXPECT_TRUE(Hud->ShopEntries.empty());
+	Hud->bStorageOpen = false;
+	PressTwice(0.3);
+	EXPECT_EQ(Hud->ShopEntries, (std::vector<FVormekPersonalShopEntry>{{1, 7101, 2, 1000}}));
+	EXPECT_TRUE(Hud->TradeOfferEntries.empty());
+	PressTwice(0.3);
+	EXPECT_TRUE(Hud->ShopEntries.empty()) << "a second double click takes it off again";
+	Hud->bOwnShopOpen = false;
+	PressTwice(0.3);
+	EXPECT_EQ(Hud->TradeOfferEntries, (std::vector<FVormekPersonalShopEntry>{{1, 7101, 2, 0}}));
+	EXPECT_TRUE(Character->Requests.empty());
 }

@@ -11,6 +11,7 @@
 
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
+#include "Core/CommandLine.h"
 #include "GameFramework/GameViewportClient.h"
 #include "Input/InputCoreTypes.h"
 
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -349,4 +351,182 @@ TEST_F(HudWindowsNetTest, ABuyerReachesAShopEntryPastTheFirstRows)
 	ASSERT_TRUE(Worlds->StepUntil([&] { return Buyer.Server->Gold == 900; }));
 	EXPECT_EQ(VormekItems::CountItemInBag(Buyer.Server->GetInventorySlots(), Horn), 9);
 	EXPECT_EQ(VormekItems::FindSlotEntry(Seller.Server->GetInventorySlots(), Bag, 8), nullptr);
+}
+
+TEST_F(HudWindowsNetTest, ABagItemDraggedOntoTheTradeWindowIsTradedAndADoubleClickListsOneInTheShop)
+{
+	const FPlayer A = Join(FVector(0.0, 0.0, 100.0));
+	const FPlayer B = Join(FVector(400.0, 0.0, 100.0));
+	ASSERT_TRUE(A.Hud && B.Hud);
+	ASSERT_TRUE(A.Server->Inventory->AddSlotEntry(ItemNet::Entry(Bag, 0, Horn, 4)));
+	ASSERT_TRUE(A.Server->Inventory->AddSlotEntry(ItemNet::Entry(Bag, 1, Potion, 2)));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return A.Own->GetInventorySlots().size() == 2; }));
+
+	DrawFrame(A.Hud);
+	ClickAt(A, B.Server->GetActorLocation() + FVector(0.0, 0.0, 75.0));
+	ASSERT_TRUE(A.Own->SelectedPlayer.IsValid());
+	Key(A, EKeys::I);
+	DrawFrame(A.Hud);
+	const FVector2D Inventory(A.Hud->MainWindowRect.X, A.Hud->MainWindowRect.Y);
+	const FVector2D Cell0 = Inventory + VormekHUD::GetBagCellPosition(0) + FVector2D(10.0, 10.0);
+	const FVector2D Cell1 = Inventory + VormekHUD::GetBagCellPosition(1) + FVector2D(10.0, 10.0);
+
+	// Two quick presses on a bag item with the own shop open list it at the unit price.
+	Click(A, Inventory + FVector2D(218.0, 175.0));
+	ASSERT_TRUE(A.Hud->bOwnShopOpen);
+	DrawFrame(A.Hud);
+	Click(A, Cell1);
+	DrawFrame(A.Hud);
+	EXPECT_TRUE(A.Hud->ShopEntries.empty()) << "one press only starts a drag";
+	Click(A, Cell1);
+	ASSERT_EQ(A.Hud->ShopEntries.size(), 1u);
+	EXPECT_EQ(A.Hud->ShopEntries[0], (FVormekPersonalShopEntry{1, Potion, 2, 1000}));
+
+	// The trade: asked for with the inventory's button, accepted by B.
+	DrawFrame(A.Hud);
+	Click(A, Inventory + FVector2D(218.0, 199.0));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return B.Own->PendingTradeInviteFrom.IsValid(); }));
+	DrawFrame(B.Hud);
+	const FVormekHudHitRegion* Accept = FindRegion(B.Hud->InviteRegions, 1);
+	ASSERT_NE(Accept, nullptr);
+	Click(B, Centre(Accept->Rect));
+	ASSERT_TRUE(Worlds->StepUntil([&] { return A.Own->TradePartner.IsValid() && B.Own->TradePartner.IsValid(); }));
+
+	// The horns are pressed, carried over the trade window while the button is held and let go
+	// there, where it is drawn over the own shop.
+	DrawFrame(A.Hud);
+	ASSERT_TRUE(A.Hud->TradeRect.IsPresent());
+	EXPECT_TRUE(VormekHUD::IsPointInHudRect(Centre(A.Hud->TradeRect), A.Hud->OwnShopRect));
+	A.Viewport->SetMousePosition(Cell0);
+	A.Viewport->InputKey(EKeys::LeftMouseButton, IE_Pressed);
+	ASSERT_TRUE(A.Hud->bItemDragging);
+	A.Viewport->SetMousePosition(Centre(A.Hud->TradeRect));
+	DrawFrame(A.Hud);
+	EXPECT_TRUE(A.Hud->TradeOfferEntries.empty()) << "nothing is offered while the button is held";
+	A.Viewport->InputKey(EKeys::LeftMouseButton, IE_Released);
+	DrawFrame(A.Hud);
+	EXPECT_FALSE(A.Hud->bItemDragging);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return B.Own->PartnerTradeItems.size() == 1; }));
+	EXPECT_EQ(B.Own->PartnerTradeItems[0].ItemId, Horn);
+	EXPECT_EQ(A.Hud->ShopEntries.size(), 1u) << "the shop beneath is left as it was";
+
+	for (const int32 Region : {5, 6})
+	{
+		for (const FPlayer* Player : {&A, &B})
+		{
+			DrawFrame(Player->Hud);
+			Click(*Player, Centre(FindRegion(Player->Hud->TradeRegions, Region)->Rect));
+		}
+		Worlds->StepUntil([&] { return A.Own->bMyTradeLocked && A.Own->bPartnerTradeLocked; });
+	}
+	ASSERT_TRUE(Worlds->StepUntil([&] { return !A.Server->TradePartner.IsValid(); }));
+	EXPECT_EQ(VormekItems::CountItemInBag(B.Server->GetInventorySlots(), Horn), 4);
+	EXPECT_EQ(VormekItems::CountItemInBag(A.Server->GetInventorySlots(), Horn), 0);
+	EXPECT_EQ(VormekItems::CountItemInBag(A.Server->GetInventorySlots(), Potion), 2);
+}
+
+TEST_F(HudWindowsNetTest, TheCommandFileDrivesTheHudFrameByFrameAndIsGoneOnceRead)
+{
+	const FPlayer Player = Join(FVector(0.0, 0.0, 100.0));
+	ASSERT_NE(Player.Hud, nullptr);
+	AVormekNpc* Npc = Worlds->ServerWorld->SpawnActor<AVormekNpc>(FVector(300.0, 0.0, 50.0), FRotator::ZeroRotator);
+	Npc->NpcId = NpcId;
+	ASSERT_TRUE(Worlds->StepUntil([&] { return VormekNpc::FindNpcActor(Player.Client->GetWorld(), NpcId); }));
+
+	const std::string SavedCommandLine = FCommandLine::Get();
+	const std::string Path =
+		(std::filesystem::temp_directory_path() / "UlmarithItemNet" / "HudCommands" / "commands.txt").string();
+	std::filesystem::remove_all(Path);
+	FCommandLine::Set("-VormekQaNpcCmd=" + Path);
+	VormekProcessTables::ResetAll();
+	AVormekHUD* Hud = Player.Hud;
+
+	// A file that cannot be read is left where it is and tried again on the next frame.
+	std::filesystem::create_directories(Path);
+	DrawFrame(Hud);
+	EXPECT_TRUE(std::filesystem::is_directory(Path));
+	std::filesystem::remove(Path);
+
+	const FVector2D Status = Centre(VormekHUD::GetMenuButtonRect(FVector2D(1280.0, 720.0), 1));
+	const auto At = [](const FVector2D& Point)
+	{
+		return Printf("%.0f %.0f", Point.X, Point.Y);
+	};
+	const FVormekHudWindow& Dialog = Hud->NpcWindows.GetWindow(uint8(EVormekNpcWindow::NpcDialog));
+	struct FCase
+	{
+		const char* What;
+		std::function<std::string()> Text;
+		std::function<bool()> Holds;
+	};
+	const FCase Cases[] = {
+		{"the inventory toggles", [] { return "inventory\n"; },
+			[&]
+			{
+				return Hud->MainWindow == 32;
+			}},
+		{"short lines and unknown commands do nothing",
+			[&] { return "\n  click 1044\r\nwheel 1 2\ndance " + At(Status) + "\n\n"; },
+			[&]
+			{
+				return Hud->MainWindow == 32;
+			}},
+		{"CLICK runs a press of the dispatch", [&] { return "CLICK " + At(Status); },
+			[&]
+			{
+				return Hud->MainWindow == 31;
+			}},
+		{"the nearest NPC's dialog opens and the bar expands", [] { return "Npc_Nearest\n\texpand_quickbar"; },
+			[&]
+			{
+				return Hud->DialogNpcId == NpcId && Dialog.bOpen && Hud->bQuickBarExtraOpen;
+			}},
+		{"a long text and the catalog's wares stand in for the NPC's", [] { return "longtext\nseed_shop"; },
+			[&]
+			{
+				return Hud->QaDialogText.rfind("Saudacoes, guerreiro de Rovidez!", 0) == 0 &&
+					Hud->QaShopItems.size() == 6 && Hud->QaShopItems.front() == FVormekNpcShopEntry{4001, 250} &&
+					Hud->QaShopItems.back() == FVormekNpcShopEntry{7101, 250};
+			}},
+		{"the wheel scrolls the dialog's text", [&] { return "wheel " + At(Centre(Dialog.Areas[0])) + " 1"; },
+			[&]
+			{
+				return Dialog.Scrolls[0].Value == 1;
+			}},
+		{"a hover point", [] { return "hover 300 200"; },
+			[&]
+			{
+				return Hud->GetPointerPosition() == FVector2D(300.0, 200.0);
+			}},
+		{"no hover point", [] { return "HOVEROFF"; },
+			[&]
+			{
+				return !Hud->bPointerHeld;
+			}},
+		{"the stand-ins are cleared", [] { return "clear_longtext\nclear_shop"; },
+			[&]
+			{
+				return Hud->QaDialogText.empty() && Hud->QaShopItems.empty() && Dialog.bOpen;
+			}},
+		{"close shuts the NPC windows", [] { return "seed_shop\nclose"; },
+			[&]
+			{
+				return Hud->DialogNpcId == 0 && Hud->QaShopItems.empty() && Hud->NpcWindows.ZOrder.empty();
+			}},
+		{"a touch press and release on the menu", [&] { return "touch 0 " + At(Status) + "\ntouch 2 " + At(Status); },
+			[&]
+			{
+				return !Hud->MainWindow.has_value() && !Hud->bPointerHeld;
+			}},
+	};
+	for (const FCase& Case : Cases)
+	{
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Case.Text(), Path)) << Case.What;
+		DrawFrame(Hud);
+		EXPECT_FALSE(std::filesystem::exists(Path)) << Case.What;
+		EXPECT_TRUE(Case.Holds()) << Case.What;
+		DrawFrame(Hud);
+	}
+	FCommandLine::Set(SavedCommandLine);
+	VormekProcessTables::ResetAll();
 }
