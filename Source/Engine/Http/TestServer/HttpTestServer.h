@@ -37,7 +37,7 @@ public:
 		// The path without the query.
 		std::string Path;
 		std::string Body;
-		FHeaderList Headers;
+		FHeaderList Headers = {};
 
 		std::string GetHeader(std::string_view Name) const;
 		bool HasHeader(std::string_view Name) const;
@@ -48,7 +48,7 @@ public:
 		int32 Status = 200;
 		std::string Body;
 		std::string ContentType = "application/json";
-		FHeaderList Headers;
+		FHeaderList Headers = {};
 		// Holds the answer back this long (ended early by Stop), for time-out tests.
 		int32 DelayMs = 0;
 	};

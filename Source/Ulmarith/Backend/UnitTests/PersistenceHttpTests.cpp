@@ -48,7 +48,7 @@ private:
 		{
 			return {401, "{}"};
 		}
-		int64 Id = 0;
+		long long Id = 0;
 		char Resource[16] = {};
 		if (std::sscanf(Request.Path.c_str(), "/internal/characters/%lld/%15s", &Id, Resource) != 2)
 		{
