@@ -4,15 +4,13 @@
 #include "Backend/VormekGmCommands.h"
 #include "Backend/VormekPersistenceSubsystem.h"
 #include "Character/VormekCharacter.h"
+#include "Framework/UnitTests/LoopbackZone.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekStrictJson.h"
-#include "World/UnitTests/ZoneTestFloor.h"
 
-#include "Core/CommandLine.h"
 #include "Core/Format.h"
 #include "Core/LogCapture.h"
 #include "Core/Str.h"
-#include "Core/Ticker.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/Player.h"
 #include "GameFramework/PlayerController.h"
@@ -20,7 +18,6 @@
 #include "GameFramework/World.h"
 #include "Http/FakeHttpTransport.h"
 #include "Http/HttpModule.h"
-#include "Net/LoopbackTransport.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
 
@@ -54,113 +51,66 @@ std::string KeyAnswer(const char* Key, bool bWithCharacter)
 	return Printf(R"({"identifier":"%s","key":"%s"%s})", Ticket, Key, bWithCharacter ? R"(,"characterId":77)" : "");
 }
 
+// The fake HTTP transport and the persistence settings, set up before the zone and torn down after
+// it, so the final saves of the shutdown still reach the fake.
+struct FRestoreServices
+{
+	explicit FRestoreServices(std::function<FFakeHttpAnswer(const FFakeHttpTransport::FRecordedRequest&)> Answer)
+	{
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, PersistenceToken);
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, PersistenceUrl);
+		Http->SetResponder(std::move(Answer));
+	}
+	~FRestoreServices()
+	{
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
+	}
+	FScopedFakeHttpTransport Http;
+};
+
+VormekTest::FLoopbackZoneOptions TicketedZone()
+{
+	VormekTest::FLoopbackZoneOptions Options;
+	Options.bAllowAnonymous = false;
+	return Options;
+}
+
 // A dedicated zone server that requires tickets and one client with join credentials; every
-// request of either goes to Answer.
-class FRestoreWorlds
+// request of either goes to the services' answer.
+class FRestoreWorlds : public FRestoreServices, public VormekTest::FLoopbackZone
 {
 public:
 	using FAnswer = std::function<FFakeHttpAnswer(const FFakeHttpTransport::FRecordedRequest&)>;
 
-	explicit FRestoreWorlds(FAnswer Answer)
+	explicit FRestoreWorlds(FAnswer Answer) : FRestoreServices(std::move(Answer)), FLoopbackZone(TicketedZone())
 	{
-		if (!GEngine)
-		{
-			CreateEngineObject();
-		}
-		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "");
-		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, PersistenceToken);
-		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, PersistenceUrl);
-		Http->SetResponder(std::move(Answer));
-		Network = FLoopbackNetwork::Create(11);
-		std::weak_ptr<FLoopbackNetwork> Weak = Network;
-		UNetTravelSubsystem::GetTransportFactory() = [Weak]() -> std::unique_ptr<INetTransport>
-		{
-			std::shared_ptr<FLoopbackNetwork> Shared = Weak.lock();
-			return Shared ? Shared->CreateTransport() : nullptr;
-		};
 		FailureHandle = GEngine->OnNetworkFailure().AddLambda(
 			[this](UWorld*, UNetDriver*, ENetworkFailure::Type, const std::string& Reason)
 			{ Failures.push_back(Reason); });
-		ServerInstance = MakeInstance();
-		ServerInstance->SetDedicatedServer(true);
-		ServerInstance->InitializeStandalone(FName("Zone"));
-		ServerWorld = ServerInstance->GetWorld();
-		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
-		StartGameWorld(ServerInstance, NM_DedicatedServer);
-		Server = UGameNetDriver::CreateServer(ServerWorld, Network->CreateTransport(), 0);
-
-		Client = MakeInstance();
-		Client->InitializeStandalone(FName("Entry"));
-		StartGameWorld(Client, NM_Standalone);
+		Client = Cast<UVormekGameInstance>(
+			NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
 		Client->SetJoinCredentials(Ticket, AccountToken, AccountUrl);
-		LocalController()->ClientTravel(
-			Printf("loopback:%d?JoinTicket=%s?EncryptionToken=%s", int32(Server->GetListenPort()), Ticket, Ticket));
+		TravelClient(Client, Printf("?JoinTicket=%s?EncryptionToken=%s", Ticket, Ticket));
 	}
 
-	~FRestoreWorlds()
-	{
-		GEngine->OnNetworkFailure().Remove(FailureHandle);
-		for (UGameInstance* Other : Others)
-		{
-			Other->Shutdown();
-			Other->RemoveFromRoot();
-			Other->MarkAsGarbage();
-		}
-		for (UVormekGameInstance* Instance : {Client, ServerInstance})
-		{
-			Instance->Shutdown();
-			Instance->RemoveFromRoot();
-			Instance->MarkAsGarbage();
-		}
-		CollectGarbage();
-		UNetTravelSubsystem::GetTransportFactory() = []
-		{
-			return CreateUdpTransport();
-		};
-		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
-		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
-	}
+	~FRestoreWorlds() override { GEngine->OnNetworkFailure().Remove(FailureHandle); }
 
 	bool StepUntil(const std::function<bool()>& Condition, int32 MaxFrames = 300)
 	{
 		for (int32 Frame = 0; Frame < MaxFrames && !Condition(); ++Frame)
 		{
-			ServerWorld->Tick(1.0f / 30.0f);
-			if (UWorld* World = Client->GetWorld())
-			{
-				World->Tick(1.0f / 30.0f);
-			}
-			for (UGameInstance* Other : Others)
-			{
-				if (UWorld* World = Other->GetWorld())
-				{
-					World->Tick(1.0f / 30.0f);
-				}
-			}
-			FTSTicker::GetCoreTicker().Tick(1.0f / 30.0f);
 			FHttpModule::Get().Tick(1.0f / 30.0f);
-			Network->Advance(1.0f / 30.0f);
+			Step();
 		}
 		return Condition();
 	}
 
 	// Another client, without credentials, that travels with Options.
-	void AddPlainClient(const std::string& Options)
-	{
-		UGameInstance* Other =
-			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
-		Other->InitializeStandalone(FName("Entry"));
-		StartGameWorld(Other, NM_Standalone);
-		Others.push_back(Other);
-		Other->GetFirstGamePlayer()->PlayerController->ClientTravel(
-			Printf("loopback:%d%s", int32(Server->GetListenPort()), Options));
-	}
+	void AddPlainClient(const std::string& Options) { AddClient(Options); }
 
-	APlayerController* LocalController() const
-	{
-		ULocalPlayer* Player = Client->GetFirstGamePlayer();
-		return Player ? Player->PlayerController : nullptr;
-	}
+	APlayerController* LocalController() const { return FLoopbackZone::LocalController(Client); }
+	// The server's only player character, whether or not its client has seen it.
 	AVormekCharacter* ServerCharacter() const
 	{
 		for (AController* Controller : ServerWorld->GetControllers())
@@ -184,22 +134,10 @@ public:
 		return nullptr;
 	}
 
-	FScopedFakeHttpTransport Http;
-	std::shared_ptr<FLoopbackNetwork> Network;
-	UVormekGameInstance* ServerInstance = nullptr;
 	UVormekGameInstance* Client = nullptr;
-	std::vector<UGameInstance*> Others;
-	UWorld* ServerWorld = nullptr;
-	UGameNetDriver* Server = nullptr;
 	std::vector<std::string> Failures;
 
 private:
-	static UVormekGameInstance* MakeInstance()
-	{
-		return Cast<UVormekGameInstance>(
-			NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
-	}
-
 	FDelegateHandle FailureHandle;
 };
 
