@@ -100,6 +100,13 @@ bool StaysBeyondPlane(
 	return bAbove != bBelow;
 }
 
+// Where a query from Start to End is at time Before: the part of it that a hit must come from
+// when only hits before Before count (End itself when all of it counts).
+FVector EndBefore(const FVector& Start, const FVector& End, double Before)
+{
+	return Before < 1.0 ? Start + (End - Start) * FMath::Max(Before, 0.0) : End;
+}
+
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
 {
 	if (bHit && T < BestT)
@@ -186,8 +193,8 @@ bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Cent
 	return true;
 }
 
-bool SegmentCapsule(
-	const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius, FGeometryHit& OutHit)
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
+	FGeometryHit& OutHit, double Before)
 {
 	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
 	{
@@ -196,8 +203,9 @@ bool SegmentCapsule(
 	}
 	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
 	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
-	// margin keeps the grazing cases for the exact tests.
-	if (SegmentSegmentDistanceSquared(Start, End, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	// margin keeps the grazing cases for the exact tests. Only the part up to Before can matter.
+	if (SegmentSegmentDistanceSquared(Start, EndBefore(Start, End, Before), A, B) >
+		Radius * Radius * (1.0 + 1e-6) + 1e-9)
 	{
 		return false;
 	}
@@ -482,9 +490,9 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 }
 
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
-	const FVector& B, const FVector& C, FGeometryHit& OutHit)
+	const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
-	if (StaysBeyondPlane(A, B, C, {Start, End}, SweepRadius))
+	if (StaysBeyondPlane(A, B, C, {Start, EndBefore(Start, End, Before)}, SweepRadius))
 	{
 		return false;
 	}
@@ -514,7 +522,7 @@ bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepR
 	for (int32 Edge = 0; Edge < 3 && !bFaceEntry; ++Edge)
 	{
 		FGeometryHit Rounded;
-		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded) &&
+		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded, Before) &&
 			!Rounded.bStartInside)
 		{
 			KeepEarliest(true, Rounded.Time, Rounded.Normal, BestT, BestNormal);
@@ -590,14 +598,14 @@ constexpr int32 BoxTriangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6
 // sphere with the triangle, the side with a corner, or the side with an edge (a point of the
 // moving segment meets the parallelogram of the edge swept back along W, moved out by R).
 bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, double R, const FVector& A,
-	const FVector& B, const FVector& C, double& OutTime)
+	const FVector& B, const FVector& C, double& OutTime, double Before = 2.0)
 {
 	double Best = 2.0;
 	FGeometryHit Hit;
 	const FVector Ends[2] = {P0, P0 + W};
 	for (const FVector& End : Ends)
 	{
-		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit))
+		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit, Before))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}
@@ -605,7 +613,7 @@ bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, 
 	const FVector Corners[3] = {A, B, C};
 	for (const FVector& Corner : Corners)
 	{
-		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit))
+		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit, Before))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}
@@ -725,9 +733,10 @@ void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& 
 }
 
 bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
-	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit)
+	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
-	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, End - HalfAxis, End + HalfAxis}, Radius))
+	const FVector Last = EndBefore(Start, End, Before);
+	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, Last - HalfAxis, Last + HalfAxis}, Radius))
 	{
 		return false;
 	}
@@ -749,14 +758,14 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	// triangle farther than that from it (plus the radius) cannot be reached.
 	if (bNearPlane)
 	{
-		const double Reach = Radius + (End - Start).Size();
+		const double Reach = Radius + (Last - Start).Size();
 		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9)
 		{
 			return false;
 		}
 	}
 	double Time;
-	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time))
+	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time, Before))
 	{
 		return false;
 	}

@@ -270,10 +270,12 @@ bool FTriangleMesh::GridWalk(const FVector& Start, const FVector& End, const FVe
 		OutUsed = false;
 		return false;
 	}
-	// The cells the query enters, nearest first, so that an early hit rules out the rest.
+	// The cells the query enters, those nearest its start (in the plane) first: the hit is most
+	// often there, and an early hit rules out most of the rest.
 	struct FPending
 	{
 		double Enter;
+		double Distance;
 		uint32 Cell;
 	};
 	FPending Pending[MaxQueryCells];
@@ -290,12 +292,15 @@ bool FTriangleMesh::GridWalk(const FVector& Start, const FVector& End, const FVe
 			{
 				continue;
 			}
+			const double AwayX = FMath::Max(FMath::Max(Cell.Min.X - Start.X, Start.X - Cell.Max.X), 0.0);
+			const double AwayY = FMath::Max(FMath::Max(Cell.Min.Y - Start.Y, Start.Y - Cell.Max.Y), 0.0);
+			const double Distance = AwayX * AwayX + AwayY * AwayY;
 			int32 Slot = Number++;
-			for (; Slot > 0 && Pending[Slot - 1].Enter > Enter; --Slot)
+			for (; Slot > 0 && Pending[Slot - 1].Distance > Distance; --Slot)
 			{
 				Pending[Slot] = Pending[Slot - 1];
 			}
-			Pending[Slot] = {Enter, Index};
+			Pending[Slot] = {Enter, Distance, Index};
 		}
 	}
 	bool bHit = false;
@@ -306,7 +311,7 @@ bool FTriangleMesh::GridWalk(const FVector& Start, const FVector& End, const FVe
 		// A cell entered after the best hit holds nothing as near (the margin keeps near ties).
 		if (Pending[Next].Enter > Best + 1e-9)
 		{
-			break;
+			continue;
 		}
 		const FCell& Cell = Cells[Pending[Next].Cell];
 		for (uint32 Index = Cell.First; Index < Cell.First + Cell.Count; ++Index)
@@ -459,6 +464,12 @@ bool ReachesTriangleOnlyAfter(const FVector& Start, const FVector& End, const FV
 	return CollisionGeometry::SegmentBoxInterval(Start, End, Min - Grow, Max + Grow, Enter, Exit) &&
 		Enter > Best + 1e-9;
 }
+// What a triangle's exact test may leave out: contacts after the best hit so far (the margin
+// keeps ties and near ties).
+double OnlyBefore(double Best)
+{
+	return Best <= 1.0 ? Best + 1e-9 : 2.0;
+}
 } // namespace
 
 bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double Radius, FGeometryHit& OutHit) const
@@ -471,7 +482,7 @@ bool FTriangleMesh::SweepSphere(const FVector& Start, const FVector& End, double
 		{
 			return !TriangleMissesBox(A, B, C, Swept) &&
 				!ReachesTriangleOnlyAfter(Start, End, FVector(Radius), A, B, C, Best) &&
-				CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit);
+				CollisionGeometry::SweepSphereTriangle(Start, End, Radius, A, B, C, Hit, OnlyBefore(Best));
 		},
 		OutHit);
 }
@@ -508,7 +519,7 @@ bool FTriangleMesh::SweepCapsule(const FVector& Start, const FVector& End, const
 			{
 				return false;
 			}
-			if (!CollisionGeometry::SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit))
+			if (!CollisionGeometry::SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit, OnlyBefore(Best)))
 			{
 				return false;
 			}
