@@ -196,6 +196,19 @@ bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Cent
 bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
 	FGeometryHit& OutHit, double Before)
 {
+	// Boxes apart: the part of the segment that counts never comes within the radius of the axis
+	// (nor does its start), the cheapest miss of all.
+	const FVector Last = EndBefore(Start, End, Before);
+	const double Reach = Radius * (1.0 + 1e-6) + 1e-9;
+	if (FMath::Min(Start.X, Last.X) > FMath::Max(A.X, B.X) + Reach ||
+		FMath::Max(Start.X, Last.X) < FMath::Min(A.X, B.X) - Reach ||
+		FMath::Min(Start.Y, Last.Y) > FMath::Max(A.Y, B.Y) + Reach ||
+		FMath::Max(Start.Y, Last.Y) < FMath::Min(A.Y, B.Y) - Reach ||
+		FMath::Min(Start.Z, Last.Z) > FMath::Max(A.Z, B.Z) + Reach ||
+		FMath::Max(Start.Z, Last.Z) < FMath::Min(A.Z, B.Z) - Reach)
+	{
+		return false;
+	}
 	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
 	{
 		SetStartInside(Start, End, OutHit);
@@ -204,8 +217,7 @@ bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, 
 	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
 	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
 	// margin keeps the grazing cases for the exact tests. Only the part up to Before can matter.
-	if (SegmentSegmentDistanceSquared(Start, EndBefore(Start, End, Before), A, B) >
-		Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	if (SegmentSegmentDistanceSquared(Start, Last, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
 	{
 		return false;
 	}

@@ -335,6 +335,7 @@ int32 FWorldCollisionScene::AddProxy(FEntry& Entry, FProxy&& Proxy)
 	Slot = std::move(Proxy);
 	Slot.bLive = true;
 	Slot.Weak = Slot.Component;
+	Slot.Owner = Slot.Component->GetOwner();
 	Slot.World = Slot.Local * Slot.Component->GetComponentTransform();
 	Place(Slot);
 	Entry.Proxies.push_back(Index);
@@ -552,11 +553,18 @@ bool FWorldCollisionScene::Accepts(const FProxy& Proxy, const FQuery& Query) con
 		return false;
 	}
 	const UPrimitiveComponent* Component = Proxy.Weak.Get();
-	if (!Component || !Component->IsQueryCollisionEnabled())
+	if (!Component)
 	{
 		return false;
 	}
-	if (Params.IsIgnored(Component->GetOwner(), Component))
+	// What UPrimitiveComponent::IsQueryCollisionEnabled asks, with the owner at hand.
+	const ECollisionEnabled::Type Enabled = Component->GetCollisionEnabled();
+	if ((Enabled != ECollisionEnabled::QueryOnly && Enabled != ECollisionEnabled::QueryAndPhysics) ||
+		(Proxy.Owner && !Proxy.Owner->GetActorEnableCollision()))
+	{
+		return false;
+	}
+	if (Params.IsIgnored(Proxy.Owner, Component))
 	{
 		return false;
 	}
