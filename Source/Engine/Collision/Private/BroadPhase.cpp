@@ -150,6 +150,13 @@ void FCollisionBroadPhase::QuerySegment(
 	const uint32 Stamp = NextStamp();
 	double Best = 2.0;
 	const FVector Grow(Inflate);
+	// The box around the segment: a proxy whose grown box misses it cannot meet the segment, and
+	// this test is much cheaper than the interval one. The slack leaves touching boxes to it.
+	const double Slack = 1e-3 + 1e-9 * (Start.GetAbs().GetMax() + End.GetAbs().GetMax() + Inflate);
+	const FVector Low(FMath::Min(Start.X, End.X) - Inflate - Slack, FMath::Min(Start.Y, End.Y) - Inflate - Slack,
+		FMath::Min(Start.Z, End.Z) - Inflate - Slack);
+	const FVector High(FMath::Max(Start.X, End.X) + Inflate + Slack, FMath::Max(Start.Y, End.Y) + Inflate + Slack,
+		FMath::Max(Start.Z, End.Z) + Inflate + Slack);
 	auto Consider = [&](FProxyId Id)
 	{
 		const FProxy& Proxy = Proxies[size_t(Id)];
@@ -158,6 +165,12 @@ void FCollisionBroadPhase::QuerySegment(
 			return;
 		}
 		Proxy.Stamp = Stamp;
+		const FBox& Bounds = Proxy.Bounds;
+		if (Bounds.Min.X > High.X || Bounds.Max.X < Low.X || Bounds.Min.Y > High.Y || Bounds.Max.Y < Low.Y ||
+			Bounds.Min.Z > High.Z || Bounds.Max.Z < Low.Z)
+		{
+			return;
+		}
 		double Enter, Exit;
 		if (CollisionGeometry::SegmentBoxInterval(
 				Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter, Exit) &&

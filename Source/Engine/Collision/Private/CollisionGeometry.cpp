@@ -209,17 +209,18 @@ bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, 
 	{
 		return false;
 	}
+	// A segment that never comes within the radius of the axis cannot reach the capsule (nor
+	// start inside it); this is far cheaper than the side and cap tests, and most capsules that
+	// sweeps try are missed. The margin keeps the grazing cases for the exact tests. Only the part
+	// up to Before can matter.
+	if (SegmentSegmentDistanceSquared(Start, Last, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	{
+		return false;
+	}
 	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
 	{
 		SetStartInside(Start, End, OutHit);
 		return true;
-	}
-	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
-	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
-	// margin keeps the grazing cases for the exact tests. Only the part up to Before can matter.
-	if (SegmentSegmentDistanceSquared(Start, Last, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
-	{
-		return false;
 	}
 	const FVector Direction = End - Start;
 	double BestT = 2.0;
@@ -614,10 +615,16 @@ bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, 
 {
 	double Best = 2.0;
 	FGeometryHit Hit;
+	// Each contact found rules out the later ones of the tests still to come (the margin keeps
+	// ties, which leave the earliest time as it is).
+	auto Limit = [&]
+	{
+		return FMath::Min(Before, Best <= 1.0 ? Best + 1e-9 : 2.0);
+	};
 	const FVector Ends[2] = {P0, P0 + W};
 	for (const FVector& End : Ends)
 	{
-		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit, Before))
+		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit, Limit()))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}
@@ -625,7 +632,7 @@ bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, 
 	const FVector Corners[3] = {A, B, C};
 	for (const FVector& Corner : Corners)
 	{
-		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit, Before))
+		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit, Limit()))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}

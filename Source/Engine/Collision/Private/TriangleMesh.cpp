@@ -543,6 +543,17 @@ FVector FTriangleMesh::FindOpposingNormal(const FVector& Point, const FVector& D
 		const FVector& A = Vertices[Indices[Triangle * 3]];
 		const FVector& B = Vertices[Indices[Triangle * 3 + 1]];
 		const FVector& C = Vertices[Indices[Triangle * 3 + 2]];
+		// Farther than the tolerance from the triangle's box (with some slack): not near.
+		const double Reach = Tolerance * 1.001 + 1e-9;
+		if (Point.X < FMath::Min(A.X, FMath::Min(B.X, C.X)) - Reach ||
+			Point.X > FMath::Max(A.X, FMath::Max(B.X, C.X)) + Reach ||
+			Point.Y < FMath::Min(A.Y, FMath::Min(B.Y, C.Y)) - Reach ||
+			Point.Y > FMath::Max(A.Y, FMath::Max(B.Y, C.Y)) + Reach ||
+			Point.Z < FMath::Min(A.Z, FMath::Min(B.Z, C.Z)) - Reach ||
+			Point.Z > FMath::Max(A.Z, FMath::Max(B.Z, C.Z)) + Reach)
+		{
+			return;
+		}
 		if ((Point - CollisionGeometry::ClosestPointOnTriangle(Point, A, B, C)).SizeSquared() > Tolerance * Tolerance)
 		{
 			return;
