@@ -138,4 +138,5 @@ private:
 	std::vector<int32> FreeProxies;
 	std::unordered_map<const UPrimitiveComponent*, FEntry> Entries;
 	std::vector<const UPrimitiveComponent*> Dirty;
+	std::vector<const UPrimitiveComponent*> Flushing;
 };

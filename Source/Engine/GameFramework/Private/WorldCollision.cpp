@@ -280,7 +280,9 @@ void FWorldCollisionScene::Flush()
 	{
 		return;
 	}
-	std::vector<const UPrimitiveComponent*> Pending;
+	// Swapped with a list kept for it, so that neither list is allocated again each time.
+	std::vector<const UPrimitiveComponent*> Pending = std::move(Flushing);
+	Pending.clear();
 	Pending.swap(Dirty);
 	for (const UPrimitiveComponent* Key : Pending)
 	{
@@ -303,7 +305,7 @@ void FWorldCollisionScene::Flush()
 		{
 			Rebuild(Component, Entry);
 		}
-		else if (Entry.bTransformDirty)
+		else if (Entry.bTransformDirty && !Entry.Proxies.empty())
 		{
 			const FTransform ComponentTransform = Component->GetComponentTransform();
 			for (const int32 Index : Entry.Proxies)
@@ -316,6 +318,8 @@ void FWorldCollisionScene::Flush()
 		Entry.bGeometryDirty = false;
 		Entry.bTransformDirty = false;
 	}
+	Pending.clear();
+	Flushing = std::move(Pending);
 }
 
 int32 FWorldCollisionScene::AddProxy(FEntry& Entry, FProxy&& Proxy)
