@@ -100,6 +100,29 @@ bool StaysBeyondPlane(
 	return bAbove != bBelow;
 }
 
+// The clearance that proves a shape misses a plane up to time Before: a little more than its
+// radius when the query is cut short there, so that a contact right at Before is kept.
+double BeyondRadius(double Radius, double Before)
+{
+	return Before < 1.0 ? Radius * (1.0 + 1e-9) + 1e-6 : Radius;
+}
+
+// Of two convex shapes whose closest points are OnMoving and OnFixed, one moving by Move: true
+// when it stays farther than Radius from the other (with a margin for rounding). The plane through
+// OnFixed across the line between the points keeps the fixed shape on its far side, so the gap is
+// at least the distance along that line, which the move closes only by its part along it.
+bool ClosesNoNearerThan(const FVector& OnMoving, const FVector& OnFixed, const FVector& Move, double Radius)
+{
+	const FVector Gap = OnMoving - OnFixed;
+	const double Distance = Gap.Size();
+	if (!(Distance > 1e-6))
+	{
+		return false;
+	}
+	const double Closing = FMath::Min((Gap | Move) / Distance, 0.0);
+	return Distance + Closing > Radius * (1.0 + 1e-6) + 1e-6;
+}
+
 // Where a query from Start to End is at time Before: the part of it that a hit must come from
 // when only hits before Before count (End itself when all of it counts).
 FVector EndBefore(const FVector& Start, const FVector& End, double Before)
@@ -505,17 +528,33 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
 	const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
-	if (StaysBeyondPlane(A, B, C, {Start, EndBefore(Start, End, Before)}, SweepRadius))
+	if (StaysBeyondPlane(A, B, C, {Start, EndBefore(Start, End, Before)}, BeyondRadius(SweepRadius, Before)))
 	{
 		return false;
 	}
 	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
 	// Only a start within the radius of the plane can be inside.
-	if (std::fabs((Start - A) | Normal) < SweepRadius &&
-		(Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
+	FVector Closest;
+	const bool bNearPlane = std::fabs((Start - A) | Normal) < SweepRadius;
+	if (bNearPlane)
 	{
-		SetStartInside(Start, End, OutHit);
-		return true;
+		Closest = ClosestPointOnTriangle(Start, A, B, C);
+		if ((Start - Closest).SizeSquared() < SweepRadius * SweepRadius)
+		{
+			SetStartInside(Start, End, OutHit);
+			return true;
+		}
+	}
+	if (!Normal.IsZero() && (bNearPlane || Before < 1.0))
+	{
+		if (!bNearPlane)
+		{
+			Closest = ClosestPointOnTriangle(Start, A, B, C);
+		}
+		if (ClosesNoNearerThan(Start, Closest, EndBefore(Start, End, Before) - Start, SweepRadius))
+		{
+			return false;
+		}
 	}
 	double BestT = 2.0;
 	FVector BestNormal;
@@ -755,7 +794,8 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
 	const FVector Last = EndBefore(Start, End, Before);
-	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, Last - HalfAxis, Last + HalfAxis}, Radius))
+	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, Last - HalfAxis, Last + HalfAxis},
+			BeyondRadius(Radius, Before)))
 	{
 		return false;
 	}
@@ -774,11 +814,13 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 		return true;
 	}
 	// Every point of the swept segment lies within the move's length of the start segment: a
-	// triangle farther than that from it (plus the radius) cannot be reached.
+	// triangle farther than that from it (plus the radius) cannot be reached; nor one that the
+	// move does not come near enough along the line between their closest points.
 	if (bNearPlane)
 	{
 		const double Reach = Radius + (Last - Start).Size();
-		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9)
+		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9 ||
+			(!Normal.IsZero() && ClosesNoNearerThan(OnSegment, OnTriangle, Last - Start, Radius)))
 		{
 			return false;
 		}

@@ -193,6 +193,49 @@ TEST(CollisionGeometry, CapsuleSweepsTouchExactlyAtTheReportedTime)
 	}
 }
 
+// Callers that keep only the nearest hit pass its time: every contact before it must come out
+// exactly as without, whatever is left out after it.
+TEST(CollisionGeometry, SweepsLimitedToBeforeATimeKeepEarlierContacts)
+{
+	const FVector A(-60, -40, -10), B(80, -30, 20), C(-20, 90, 0);
+	const FRandomStream Random(23);
+	int32 Kept = 0;
+	for (int32 Trial = 0; Trial < 3000; ++Trial)
+	{
+		const FVector Start = RandomPoint(Random, 200);
+		const FVector End = Start + RandomPoint(Random, 200);
+		const double Radius = Random.FRandRange(2, 40);
+		const FVector HalfAxis = Trial % 2 ? RandomPoint(Random, 60) : FVector(0, 0, Random.FRandRange(0, 80));
+		for (int32 Shape = 0; Shape < 3; ++Shape)
+		{
+			auto Sweep = [&](double Before, FGeometryHit& Hit)
+			{
+				return Shape == 0 ? SweepSphereTriangle(Start, End, Radius, A, B, C, Hit, Before)
+					: Shape == 1  ? SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit, Before)
+								  : SegmentCapsule(Start, End, A, B, Radius, Hit, Before);
+			};
+			FGeometryHit Full;
+			if (!Sweep(2.0, Full))
+			{
+				continue;
+			}
+			// Exactly at the contact, and somewhere after it.
+			for (const double Before : {Full.Time, Full.Time + (1.0 - Full.Time) * Random.FRand()})
+			{
+				++Kept;
+				FGeometryHit Limited;
+				ASSERT_TRUE(Sweep(Before, Limited)) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Time, Full.Time) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Point, Full.Point) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Normal, Full.Normal) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.bStartInside, Full.bStartInside) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.PenetrationDepth, Full.PenetrationDepth) << Trial << " " << Shape;
+			}
+		}
+	}
+	EXPECT_GT(Kept, 1000);
+}
+
 TEST(CollisionGeometry, Overlaps)
 {
 	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));
