@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace CollisionGeometry;
 
@@ -750,21 +751,22 @@ bool FWorldCollisionScene::LineTrace(const FVector& Start, const FVector& End, c
 	int32 BestProxy = INDEX_NONE;
 	FGeometryHit BestHit;
 	FVector BestImpactNormal;
-	BroadPhase.QuerySegment(Start, End, 0.0,
-		[&](uint64 Id, double)
+	// Passed by reference, so that the visitor is not copied to the heap for each query.
+	auto Visit = [&](uint64 Id, double)
+	{
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		FGeometryHit Hit;
+		FVector ImpactNormal;
+		if (Accepts(Proxy, Query) && RaycastProxy(Proxy, Start, End, Hit, ImpactNormal) && Hit.Time < Best)
 		{
-			const FProxy& Proxy = Proxies[size_t(Id)];
-			FGeometryHit Hit;
-			FVector ImpactNormal;
-			if (Accepts(Proxy, Query) && RaycastProxy(Proxy, Start, End, Hit, ImpactNormal) && Hit.Time < Best)
-			{
-				Best = Hit.Time;
-				BestProxy = int32(Id);
-				BestHit = Hit;
-				BestImpactNormal = ImpactNormal;
-			}
-			return Best;
-		});
+			Best = Hit.Time;
+			BestProxy = int32(Id);
+			BestHit = Hit;
+			BestImpactNormal = ImpactNormal;
+		}
+		return Best;
+	};
+	BroadPhase.QuerySegment(Start, End, 0.0, std::ref(Visit));
 	if (BestProxy == INDEX_NONE)
 	{
 		return false;
@@ -797,22 +799,22 @@ bool FWorldCollisionScene::Sweep(const FVector& Start, const FVector& End, const
 	int32 BestProxy = INDEX_NONE;
 	FGeometryHit BestHit;
 	FVector BestImpactNormal;
-	BroadPhase.QuerySegment(Start, End, Radius + HalfAxis.Size(),
-		[&](uint64 Id, double)
+	auto Visit = [&](uint64 Id, double)
+	{
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		FGeometryHit Hit;
+		FVector ImpactNormal;
+		if (Accepts(Proxy, Query) && SweepProxy(Proxy, Start, End, HalfAxis, Radius, bSkipLeaving, Hit, ImpactNormal) &&
+			Hit.Time < Best)
 		{
-			const FProxy& Proxy = Proxies[size_t(Id)];
-			FGeometryHit Hit;
-			FVector ImpactNormal;
-			if (Accepts(Proxy, Query) &&
-				SweepProxy(Proxy, Start, End, HalfAxis, Radius, bSkipLeaving, Hit, ImpactNormal) && Hit.Time < Best)
-			{
-				Best = Hit.Time;
-				BestProxy = int32(Id);
-				BestHit = Hit;
-				BestImpactNormal = ImpactNormal;
-			}
-			return Best;
-		});
+			Best = Hit.Time;
+			BestProxy = int32(Id);
+			BestHit = Hit;
+			BestImpactNormal = ImpactNormal;
+		}
+		return Best;
+	};
+	BroadPhase.QuerySegment(Start, End, Radius + HalfAxis.Size(), std::ref(Visit));
 	if (BestProxy == INDEX_NONE)
 	{
 		return false;
