@@ -119,6 +119,8 @@ private:
 	const FCollisionQueryParams& FloorQueryParams() const;
 
 	FVector Acceleration;
+	// Looked up once: a component keeps its outer, and so its character, for life.
+	mutable ACharacter* CharacterOwner = nullptr;
 	mutable std::unique_ptr<FCollisionQueryParams> MoveParams;
 	mutable std::unique_ptr<FCollisionQueryParams> FloorParams;
 };

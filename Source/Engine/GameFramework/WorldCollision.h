@@ -73,7 +73,7 @@ private:
 		// Checked by every query, so a component freed without unregistering is never touched.
 		TWeakObjectPtr<UPrimitiveComponent> Weak;
 		// The component's actor (a component keeps its outer for life), for the query filters.
-		const AActor* Owner = nullptr;
+		AActor* Owner = nullptr;
 		EShape Shape = EShape::Box;
 		uint8 Answers = 0;
 		bool bLive = false;

@@ -160,17 +160,14 @@ void FCollisionBroadPhase::QuerySegment(
 	auto Consider = [&](FProxyId Id)
 	{
 		const FProxy& Proxy = Proxies[size_t(Id)];
-		if (Proxy.Stamp == Stamp)
+		// Clear of the segment's box in one cell is clear of it in every other: no stamp needed.
+		const FBox& Bounds = Proxy.Bounds;
+		if (Bounds.Min.X > High.X || Bounds.Max.X < Low.X || Bounds.Min.Y > High.Y || Bounds.Max.Y < Low.Y ||
+			Bounds.Min.Z > High.Z || Bounds.Max.Z < Low.Z || Proxy.Stamp == Stamp)
 		{
 			return;
 		}
 		Proxy.Stamp = Stamp;
-		const FBox& Bounds = Proxy.Bounds;
-		if (Bounds.Min.X > High.X || Bounds.Max.X < Low.X || Bounds.Min.Y > High.Y || Bounds.Max.Y < Low.Y ||
-			Bounds.Min.Z > High.Z || Bounds.Max.Z < Low.Z)
-		{
-			return;
-		}
 		double Enter, Exit;
 		if (CollisionGeometry::SegmentBoxInterval(
 				Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter, Exit) &&

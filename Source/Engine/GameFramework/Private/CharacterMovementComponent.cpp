@@ -26,7 +26,11 @@ UCharacterMovementComponent::UCharacterMovementComponent()
 
 ACharacter* UCharacterMovementComponent::GetCharacterOwner() const
 {
-	return Cast<ACharacter>(GetOwner());
+	if (!CharacterOwner)
+	{
+		CharacterOwner = Cast<ACharacter>(GetOwner());
+	}
+	return CharacterOwner;
 }
 
 UCapsuleComponent* UCharacterMovementComponent::GetCapsule() const

@@ -734,7 +734,7 @@ void FWorldCollisionScene::FillHit(const FProxy& Proxy, const FGeometryHit& Hit,
 	OutHit.FaceIndex = Proxy.Shape == EShape::Mesh ? Hit.FaceIndex : INDEX_NONE;
 	OutHit.Item = Proxy.Item;
 	OutHit.Component = Proxy.Component;
-	OutHit.HitObjectHandle = Proxy.Component->GetOwner();
+	OutHit.HitObjectHandle = Proxy.Owner;
 }
 
 bool FWorldCollisionScene::LineTrace(const FVector& Start, const FVector& End, const FQuery& Query, FHitResult& OutHit)
