@@ -69,7 +69,7 @@ private:
 	// what settles ties between equally near hits found through the grid.
 	bool WalkVisitsFirst(
 		uint32 First, uint32 Second, const FVector& Start, const FVector& End, const FVector& Grow) const;
-	void BuildGrid();
+	void BuildGrid(const std::vector<FVector>& Centroids);
 
 	std::vector<FNode> Nodes;
 	// Triangle numbers in leaf order.

@@ -118,27 +118,32 @@ void FTriangleMesh::Build(bool bAllowGrid)
 	CellTriangles.clear();
 	if (bAllowGrid && Count >= uint32(GridMinTriangles))
 	{
-		BuildGrid();
+		BuildGrid(Centroids);
 	}
 }
 
-void FTriangleMesh::BuildGrid()
+void FTriangleMesh::BuildGrid(const std::vector<FVector>& Centroids)
 {
 	const uint32 Count = uint32(NumTriangles());
-	auto TriangleBounds = [&](uint32 Triangle)
+	struct FTriangleBox
 	{
-		FBox Box;
-		Box += Vertices[Indices[Triangle * 3]];
-		Box += Vertices[Indices[Triangle * 3 + 1]];
-		Box += Vertices[Indices[Triangle * 3 + 2]];
-		return Box;
+		FVector Min;
+		FVector Max;
 	};
+	std::vector<FTriangleBox> Boxes(Count);
 	// Cells about as wide as a triangle, and not many more cells than triangles.
 	double Extent = 0.0;
 	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
 	{
-		const FVector Size = TriangleBounds(Triangle).GetSize();
-		Extent += FMath::Max(Size.X, Size.Y);
+		const FVector& A = Vertices[Indices[Triangle * 3]];
+		const FVector& B = Vertices[Indices[Triangle * 3 + 1]];
+		const FVector& C = Vertices[Indices[Triangle * 3 + 2]];
+		FTriangleBox& Box = Boxes[Triangle];
+		Box.Min = FVector(FMath::Min(A.X, FMath::Min(B.X, C.X)), FMath::Min(A.Y, FMath::Min(B.Y, C.Y)),
+			FMath::Min(A.Z, FMath::Min(B.Z, C.Z)));
+		Box.Max = FVector(FMath::Max(A.X, FMath::Max(B.X, C.X)), FMath::Max(A.Y, FMath::Max(B.Y, C.Y)),
+			FMath::Max(A.Z, FMath::Max(B.Z, C.Z)));
+		Extent += FMath::Max(Box.Max.X - Box.Min.X, Box.Max.Y - Box.Min.Y);
 	}
 	const double SizeX = Bounds.Max.X - Bounds.Min.X, SizeY = Bounds.Max.Y - Bounds.Min.Y;
 	CellSize = Extent / Count;
@@ -161,16 +166,14 @@ void FTriangleMesh::BuildGrid()
 		return int32(FMath::Clamp(std::floor((Coordinate - Origin) / Size), 0.0, double(Number - 1)));
 	};
 
+	// Each triangle goes to the cell of its centroid.
 	std::vector<uint32> CellOfTriangle(Count);
-	std::vector<uint32> Counts(size_t(CellsX) * size_t(CellsY) + 1, 0);
+	std::vector<uint32> Counts(size_t(CellsX) * size_t(CellsY), 0);
 	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
 	{
-		const FBox Box = TriangleBounds(Triangle);
-		const FVector Centroid = (Vertices[Indices[Triangle * 3]] + Vertices[Indices[Triangle * 3 + 1]] +
-									 Vertices[Indices[Triangle * 3 + 2]]) /
-			3.0;
-		const int32 X = CellIndex(Centroid.X, GridOriginX, CellSize, CellsX);
-		const int32 Y = CellIndex(Centroid.Y, GridOriginY, CellSize, CellsY);
+		const FTriangleBox& Box = Boxes[Triangle];
+		const int32 X = CellIndex(Centroids[Triangle].X, GridOriginX, CellSize, CellsX);
+		const int32 Y = CellIndex(Centroids[Triangle].Y, GridOriginY, CellSize, CellsY);
 		const double Left = GridOriginX + X * CellSize, Bottom = GridOriginY + Y * CellSize;
 		GridOverhang = FMath::Max(GridOverhang,
 			FMath::Max(FMath::Max(Left - Box.Min.X, Box.Max.X - (Left + CellSize)),
@@ -197,13 +200,19 @@ void FTriangleMesh::BuildGrid()
 	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
 	{
 		FCell& Cell = Cells[CellOfTriangle[Triangle]];
-		FBox Box = TriangleBounds(Triangle);
-		if (Cell.Count > 0)
+		const FTriangleBox& Box = Boxes[Triangle];
+		if (Cell.Count == 0)
 		{
-			Box += FBox(Cell.Min, Cell.Max);
+			Cell.Min = Box.Min;
+			Cell.Max = Box.Max;
 		}
-		Cell.Min = Box.Min;
-		Cell.Max = Box.Max;
+		else
+		{
+			Cell.Min = FVector(FMath::Min(Cell.Min.X, Box.Min.X), FMath::Min(Cell.Min.Y, Box.Min.Y),
+				FMath::Min(Cell.Min.Z, Box.Min.Z));
+			Cell.Max = FVector(FMath::Max(Cell.Max.X, Box.Max.X), FMath::Max(Cell.Max.Y, Box.Max.Y),
+				FMath::Max(Cell.Max.Z, Box.Max.Z));
+		}
 		CellTriangles[Cell.First + Cell.Count++] = Triangle;
 	}
 }
