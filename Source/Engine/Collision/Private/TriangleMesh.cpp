@@ -145,6 +145,11 @@ void FTriangleMesh::BuildGrid(const std::vector<FVector>& Centroids)
 			FMath::Max(A.Z, FMath::Max(B.Z, C.Z)));
 		Extent += FMath::Max(Box.Max.X - Box.Min.X, Box.Max.Y - Box.Min.Y);
 	}
+	// A point that is not a number has no cell: such a mesh keeps to the hierarchy.
+	if (!std::isfinite(Extent))
+	{
+		return;
+	}
 	const double SizeX = Bounds.Max.X - Bounds.Min.X, SizeY = Bounds.Max.Y - Bounds.Min.Y;
 	CellSize = Extent / Count;
 	if (!(CellSize > 1e-6) || !std::isfinite(SizeX) || !std::isfinite(SizeY))
@@ -172,6 +177,10 @@ void FTriangleMesh::BuildGrid(const std::vector<FVector>& Centroids)
 	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
 	{
 		const FTriangleBox& Box = Boxes[Triangle];
+		if (!std::isfinite(Centroids[Triangle].X) || !std::isfinite(Centroids[Triangle].Y))
+		{
+			return;
+		}
 		const int32 X = CellIndex(Centroids[Triangle].X, GridOriginX, CellSize, CellsX);
 		const int32 Y = CellIndex(Centroids[Triangle].Y, GridOriginY, CellSize, CellsY);
 		const double Left = GridOriginX + X * CellSize, Bottom = GridOriginY + Y * CellSize;

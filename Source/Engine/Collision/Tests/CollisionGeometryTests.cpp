@@ -5,6 +5,7 @@
 #include "Core/RandomStream.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace CollisionGeometry;
 
@@ -361,6 +362,13 @@ TEST(CollisionTriangleMesh, GridAnswersAsTheHierarchyDoes)
 	Tree.Build(false);
 	ASSERT_TRUE(Grid.HasGrid());
 	ASSERT_FALSE(Tree.HasGrid());
+	// A corner that is not a number has no cell: that mesh keeps to the hierarchy.
+	FTriangleMesh Broken;
+	Broken.Vertices = Grid.Vertices;
+	Broken.Indices = Grid.Indices;
+	Broken.Vertices[7].X = std::numeric_limits<double>::quiet_NaN();
+	Broken.Build();
+	EXPECT_FALSE(Broken.HasGrid());
 
 	auto ExpectSame = [](bool bGrid, const FGeometryHit& A, bool bTree, const FGeometryHit& B, int32 Trial)
 	{
