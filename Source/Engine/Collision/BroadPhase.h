@@ -44,6 +44,9 @@ private:
 	};
 
 	static uint64 CellKey(int32 X, int32 Y) { return (uint64(uint32(X)) << 32) | uint32(Y); }
+	// QuerySegment for a query whose box lies in the few cells MinX..MaxX x MinY..MaxY.
+	void QueryShortSegment(const FVector& Start, const FVector& End, double Inflate, int32 MinX, int32 MaxX, int32 MinY,
+		int32 MaxY, const FSegmentVisitor& Visit) const;
 	int32 CellOf(double Coordinate) const;
 	uint32 NextStamp() const;
 	void Link(FProxyId Id);

@@ -35,9 +35,10 @@ bool SegmentSphere(
 // cylinder part; the total half height is HalfSegment + Radius).
 bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& Center, double HalfSegment, double Radius,
 	FGeometryHit& OutHit);
-// A capsule between two points.
-bool SegmentCapsule(
-	const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius, FGeometryHit& OutHit);
+// A capsule between two points. Callers that keep only hits before some time (the nearest so
+// far) pass it as Before: a contact after Before may then go unreported, an earlier one never.
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
+	FGeometryHit& OutHit, double Before = 2.0);
 // Triangle A, B, C; with bTwoSided false a segment that meets the back face (against the
 // winding's normal (B - A) x (C - A)) does not hit.
 bool SegmentTriangle(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, const FVector& C,
@@ -52,7 +53,7 @@ bool SweepSphereSphere(const FVector& Start, const FVector& End, double SweepRad
 bool SweepSphereCapsule(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
 	const FVector& B, double Radius, FGeometryHit& OutHit);
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
-	const FVector& B, const FVector& C, FGeometryHit& OutHit);
+	const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before = 2.0);
 
 // Closest points, for overlap tests.
 FVector ClosestPointOnBox(const FVector& Point, const FVector& Min, const FVector& Max);
@@ -77,8 +78,9 @@ void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& 
 // Centre + HalfAxis, with Radius around it. Point is the contact on the shape, Normal points
 // from the shape towards the capsule's segment. A capsule that starts closer than Radius reports
 // bStartInside with Normal the way out and PenetrationDepth how far.
+// Before: as for SegmentCapsule.
 bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
-	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit);
+	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before = 2.0);
 bool SweepCapsuleBox(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
 	const FVector& Min, const FVector& Max, FGeometryHit& OutHit);
 bool SweepCapsuleSphere(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "GameFramework/ActorComponent.h"
+#include "GameFramework/CollisionQueryParams.h"
+
+#include <memory>
 
 class ACharacter;
 class UCapsuleComponent;
@@ -109,7 +112,15 @@ private:
 	void ProcessLanded();
 	// Sweeps the capsule by Delta and moves it to where it stops (a little short of what it hit).
 	bool SafeMove(const FVector& Delta, FHitResult& OutHit);
-	bool SweepCapsule(const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit) const;
+	bool SweepCapsule(const UCapsuleComponent& Capsule, UWorld& World, const FVector& Start, const FVector& End,
+		float Radius, FHitResult& OutHit) const;
+	// The filters of the move and floor sweeps (which pass through the owner), made on first use.
+	const FCollisionQueryParams& MoveQueryParams() const;
+	const FCollisionQueryParams& FloorQueryParams() const;
 
 	FVector Acceleration;
+	// Looked up once: a component keeps its outer, and so its character, for life.
+	mutable ACharacter* CharacterOwner = nullptr;
+	mutable std::unique_ptr<FCollisionQueryParams> MoveParams;
+	mutable std::unique_ptr<FCollisionQueryParams> FloorParams;
 };

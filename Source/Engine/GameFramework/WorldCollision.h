@@ -72,6 +72,8 @@ private:
 		UPrimitiveComponent* Component = nullptr;
 		// Checked by every query, so a component freed without unregistering is never touched.
 		TWeakObjectPtr<UPrimitiveComponent> Weak;
+		// The component's actor (a component keeps its outer for life), for the query filters.
+		AActor* Owner = nullptr;
 		EShape Shape = EShape::Box;
 		uint8 Answers = 0;
 		bool bLive = false;
@@ -136,4 +138,5 @@ private:
 	std::vector<int32> FreeProxies;
 	std::unordered_map<const UPrimitiveComponent*, FEntry> Entries;
 	std::vector<const UPrimitiveComponent*> Dirty;
+	std::vector<const UPrimitiveComponent*> Flushing;
 };

@@ -144,9 +144,74 @@ uint32 FCollisionBroadPhase::NextStamp() const
 	return QueryStamp;
 }
 
+void FCollisionBroadPhase::QueryShortSegment(const FVector& Start, const FVector& End, double Inflate, int32 MinX,
+	int32 MaxX, int32 MinY, int32 MaxY, const FSegmentVisitor& Visit) const
+{
+	const uint32 Stamp = NextStamp();
+	double Best = 2.0;
+	const FVector Grow(Inflate);
+	// Most proxies in the cells lie clear of the query's small box, which is much cheaper to see
+	// than the segment's interval through theirs. The slack leaves touching boxes to that test.
+	const double Slack = 1e-3 + 1e-9 * (Start.GetAbs().GetMax() + End.GetAbs().GetMax() + Inflate);
+	const FVector Low(FMath::Min(Start.X, End.X) - Inflate - Slack, FMath::Min(Start.Y, End.Y) - Inflate - Slack,
+		FMath::Min(Start.Z, End.Z) - Inflate - Slack);
+	const FVector High(FMath::Max(Start.X, End.X) + Inflate + Slack, FMath::Max(Start.Y, End.Y) + Inflate + Slack,
+		FMath::Max(Start.Z, End.Z) + Inflate + Slack);
+	auto Consider = [&](FProxyId Id)
+	{
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		if (Proxy.Stamp == Stamp)
+		{
+			return;
+		}
+		Proxy.Stamp = Stamp;
+		const FBox& Bounds = Proxy.Bounds;
+		if (Bounds.Min.X > High.X || Bounds.Max.X < Low.X || Bounds.Min.Y > High.Y || Bounds.Max.Y < Low.Y ||
+			Bounds.Min.Z > High.Z || Bounds.Max.Z < Low.Z)
+		{
+			return;
+		}
+		double Enter, Exit;
+		if (CollisionGeometry::SegmentBoxInterval(
+				Start, End, Proxy.Bounds.Min - Grow, Proxy.Bounds.Max + Grow, Enter, Exit) &&
+			Enter <= Best)
+		{
+			Best = FMath::Min(Best, Visit(Proxy.UserData, FMath::Max(Enter, 0.0)));
+		}
+	};
+	for (const FProxyId Id : Large)
+	{
+		Consider(Id);
+	}
+	for (int32 X = MinX; X <= MaxX; ++X)
+	{
+		for (int32 Y = MinY; Y <= MaxY; ++Y)
+		{
+			const auto Cell = Cells.find(CellKey(X, Y));
+			if (Cell != Cells.end())
+			{
+				for (const FProxyId Id : Cell->second)
+				{
+					Consider(Id);
+				}
+			}
+		}
+	}
+}
+
 void FCollisionBroadPhase::QuerySegment(
 	const FVector& Start, const FVector& End, double Inflate, const FSegmentVisitor& Visit) const
 {
+	// A query much smaller than a cell (a move, a floor probe) looks at the few cells under it,
+	// passing over the proxies clear of its box.
+	if (std::fabs(End.X - Start.X) + 2.0 * Inflate < 0.5 * CellSize &&
+		std::fabs(End.Y - Start.Y) + 2.0 * Inflate < 0.5 * CellSize)
+	{
+		QueryShortSegment(Start, End, Inflate, CellOf(FMath::Min(Start.X, End.X) - Inflate),
+			CellOf(FMath::Max(Start.X, End.X) + Inflate), CellOf(FMath::Min(Start.Y, End.Y) - Inflate),
+			CellOf(FMath::Max(Start.Y, End.Y) + Inflate), Visit);
+		return;
+	}
 	const uint32 Stamp = NextStamp();
 	double Best = 2.0;
 	const FVector Grow(Inflate);

@@ -100,6 +100,36 @@ bool StaysBeyondPlane(
 	return bAbove != bBelow;
 }
 
+// The clearance that proves a shape misses a plane up to time Before: a little more than its
+// radius when the query is cut short there, so that a contact right at Before is kept.
+double BeyondRadius(double Radius, double Before)
+{
+	return Before < 1.0 ? Radius * (1.0 + 1e-9) + 1e-6 : Radius;
+}
+
+// Of two convex shapes whose closest points are OnMoving and OnFixed, one moving by Move: true
+// when it stays farther than Radius from the other (with a margin for rounding). The plane through
+// OnFixed across the line between the points keeps the fixed shape on its far side, so the gap is
+// at least the distance along that line, which the move closes only by its part along it.
+bool ClosesNoNearerThan(const FVector& OnMoving, const FVector& OnFixed, const FVector& Move, double Radius)
+{
+	const FVector Gap = OnMoving - OnFixed;
+	const double Distance = Gap.Size();
+	if (!(Distance > 1e-6))
+	{
+		return false;
+	}
+	const double Closing = FMath::Min((Gap | Move) / Distance, 0.0);
+	return Distance + Closing > Radius * (1.0 + 1e-6) + 1e-6;
+}
+
+// Where a query from Start to End is at time Before: the part of it that a hit must come from
+// when only hits before Before count (End itself when all of it counts).
+FVector EndBefore(const FVector& Start, const FVector& End, double Before)
+{
+	return Before < 1.0 ? Start + (End - Start) * FMath::Max(Before, 0.0) : End;
+}
+
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
 {
 	if (bHit && T < BestT)
@@ -186,20 +216,34 @@ bool SegmentSphere(const FVector& Start, const FVector& End, const FVector& Cent
 	return true;
 }
 
-bool SegmentCapsule(
-	const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius, FGeometryHit& OutHit)
+bool SegmentCapsule(const FVector& Start, const FVector& End, const FVector& A, const FVector& B, double Radius,
+	FGeometryHit& OutHit, double Before)
 {
+	// Boxes apart: the part of the segment that counts never comes within the radius of the axis
+	// (nor does its start), the cheapest miss of all.
+	const FVector Last = EndBefore(Start, End, Before);
+	const double Reach = Radius * (1.0 + 1e-6) + 1e-9;
+	if (FMath::Min(Start.X, Last.X) > FMath::Max(A.X, B.X) + Reach ||
+		FMath::Max(Start.X, Last.X) < FMath::Min(A.X, B.X) - Reach ||
+		FMath::Min(Start.Y, Last.Y) > FMath::Max(A.Y, B.Y) + Reach ||
+		FMath::Max(Start.Y, Last.Y) < FMath::Min(A.Y, B.Y) - Reach ||
+		FMath::Min(Start.Z, Last.Z) > FMath::Max(A.Z, B.Z) + Reach ||
+		FMath::Max(Start.Z, Last.Z) < FMath::Min(A.Z, B.Z) - Reach)
+	{
+		return false;
+	}
+	// A segment that never comes within the radius of the axis cannot reach the capsule (nor
+	// start inside it); this is far cheaper than the side and cap tests, and most capsules that
+	// sweeps try are missed. The margin keeps the grazing cases for the exact tests. Only the part
+	// up to Before can matter.
+	if (SegmentSegmentDistanceSquared(Start, Last, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
+	{
+		return false;
+	}
 	if ((Start - ClosestPointOnSegment(Start, A, B)).SizeSquared() < Radius * Radius)
 	{
 		SetStartInside(Start, End, OutHit);
 		return true;
-	}
-	// A segment that never comes within the radius of the axis cannot reach the capsule; this is
-	// far cheaper than the side and cap tests, and most capsules that sweeps try are missed. The
-	// margin keeps the grazing cases for the exact tests.
-	if (SegmentSegmentDistanceSquared(Start, End, A, B) > Radius * Radius * (1.0 + 1e-6) + 1e-9)
-	{
-		return false;
 	}
 	const FVector Direction = End - Start;
 	double BestT = 2.0;
@@ -482,19 +526,35 @@ bool SweepSphereBox(const FVector& Start, const FVector& End, double SweepRadius
 }
 
 bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepRadius, const FVector& A,
-	const FVector& B, const FVector& C, FGeometryHit& OutHit)
+	const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
-	if (StaysBeyondPlane(A, B, C, {Start, End}, SweepRadius))
+	if (StaysBeyondPlane(A, B, C, {Start, EndBefore(Start, End, Before)}, BeyondRadius(SweepRadius, Before)))
 	{
 		return false;
 	}
 	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
 	// Only a start within the radius of the plane can be inside.
-	if (std::fabs((Start - A) | Normal) < SweepRadius &&
-		(Start - ClosestPointOnTriangle(Start, A, B, C)).SizeSquared() < SweepRadius * SweepRadius)
+	FVector Closest;
+	const bool bNearPlane = std::fabs((Start - A) | Normal) < SweepRadius;
+	if (bNearPlane)
 	{
-		SetStartInside(Start, End, OutHit);
-		return true;
+		Closest = ClosestPointOnTriangle(Start, A, B, C);
+		if ((Start - Closest).SizeSquared() < SweepRadius * SweepRadius)
+		{
+			SetStartInside(Start, End, OutHit);
+			return true;
+		}
+	}
+	if (!Normal.IsZero() && (bNearPlane || Before < 1.0))
+	{
+		if (!bNearPlane)
+		{
+			Closest = ClosestPointOnTriangle(Start, A, B, C);
+		}
+		if (ClosesNoNearerThan(Start, Closest, EndBefore(Start, End, Before) - Start, SweepRadius))
+		{
+			return false;
+		}
 	}
 	double BestT = 2.0;
 	FVector BestNormal;
@@ -514,7 +574,7 @@ bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepR
 	for (int32 Edge = 0; Edge < 3 && !bFaceEntry; ++Edge)
 	{
 		FGeometryHit Rounded;
-		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded) &&
+		if (SegmentCapsule(Start, End, Points[Edge], Points[(Edge + 1) % 3], SweepRadius, Rounded, Before) &&
 			!Rounded.bStartInside)
 		{
 			KeepEarliest(true, Rounded.Time, Rounded.Normal, BestT, BestNormal);
@@ -590,14 +650,20 @@ constexpr int32 BoxTriangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6
 // sphere with the triangle, the side with a corner, or the side with an edge (a point of the
 // moving segment meets the parallelogram of the edge swept back along W, moved out by R).
 bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, double R, const FVector& A,
-	const FVector& B, const FVector& C, double& OutTime)
+	const FVector& B, const FVector& C, double& OutTime, double Before = 2.0)
 {
 	double Best = 2.0;
 	FGeometryHit Hit;
+	// Each contact found rules out the later ones of the tests still to come (the margin keeps
+	// ties, which leave the earliest time as it is).
+	auto Limit = [&]
+	{
+		return FMath::Min(Before, Best <= 1.0 ? Best + 1e-9 : 2.0);
+	};
 	const FVector Ends[2] = {P0, P0 + W};
 	for (const FVector& End : Ends)
 	{
-		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit))
+		if (SweepSphereTriangle(End, End + D, R, A, B, C, Hit, Limit()))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}
@@ -605,7 +671,7 @@ bool CapsuleTriangleTime(const FVector& P0, const FVector& D, const FVector& W, 
 	const FVector Corners[3] = {A, B, C};
 	for (const FVector& Corner : Corners)
 	{
-		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit))
+		if (SegmentCapsule(P0, P0 + D, Corner, Corner - W, R, Hit, Limit()))
 		{
 			Best = FMath::Min(Best, Hit.Time);
 		}
@@ -725,9 +791,11 @@ void SegmentBoxClosestPoints(const FVector& P, const FVector& Q, const FVector& 
 }
 
 bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVector& HalfAxis, double Radius,
-	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit)
+	const FVector& A, const FVector& B, const FVector& C, FGeometryHit& OutHit, double Before)
 {
-	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, End - HalfAxis, End + HalfAxis}, Radius))
+	const FVector Last = EndBefore(Start, End, Before);
+	if (StaysBeyondPlane(A, B, C, {Start - HalfAxis, Start + HalfAxis, Last - HalfAxis, Last + HalfAxis},
+			BeyondRadius(Radius, Before)))
 	{
 		return false;
 	}
@@ -746,17 +814,19 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 		return true;
 	}
 	// Every point of the swept segment lies within the move's length of the start segment: a
-	// triangle farther than that from it (plus the radius) cannot be reached.
+	// triangle farther than that from it (plus the radius) cannot be reached; nor one that the
+	// move does not come near enough along the line between their closest points.
 	if (bNearPlane)
 	{
-		const double Reach = Radius + (End - Start).Size();
-		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9)
+		const double Reach = Radius + (Last - Start).Size();
+		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9 ||
+			(!Normal.IsZero() && ClosesNoNearerThan(OnSegment, OnTriangle, Last - Start, Radius)))
 		{
 			return false;
 		}
 	}
 	double Time;
-	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time))
+	if (!CapsuleTriangleTime(Start - HalfAxis, End - Start, HalfAxis * 2.0, Radius, A, B, C, Time, Before))
 	{
 		return false;
 	}

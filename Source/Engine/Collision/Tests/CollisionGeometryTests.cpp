@@ -5,6 +5,7 @@
 #include "Core/RandomStream.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace CollisionGeometry;
 
@@ -193,6 +194,49 @@ TEST(CollisionGeometry, CapsuleSweepsTouchExactlyAtTheReportedTime)
 	}
 }
 
+// Callers that keep only the nearest hit pass its time: every contact before it must come out
+// exactly as without, whatever is left out after it.
+TEST(CollisionGeometry, SweepsLimitedToBeforeATimeKeepEarlierContacts)
+{
+	const FVector A(-60, -40, -10), B(80, -30, 20), C(-20, 90, 0);
+	const FRandomStream Random(23);
+	int32 Kept = 0;
+	for (int32 Trial = 0; Trial < 3000; ++Trial)
+	{
+		const FVector Start = RandomPoint(Random, 200);
+		const FVector End = Start + RandomPoint(Random, 200);
+		const double Radius = Random.FRandRange(2, 40);
+		const FVector HalfAxis = Trial % 2 ? RandomPoint(Random, 60) : FVector(0, 0, Random.FRandRange(0, 80));
+		for (int32 Shape = 0; Shape < 3; ++Shape)
+		{
+			auto Sweep = [&](double Before, FGeometryHit& Hit)
+			{
+				return Shape == 0 ? SweepSphereTriangle(Start, End, Radius, A, B, C, Hit, Before)
+					: Shape == 1  ? SweepCapsuleTriangle(Start, End, HalfAxis, Radius, A, B, C, Hit, Before)
+								  : SegmentCapsule(Start, End, A, B, Radius, Hit, Before);
+			};
+			FGeometryHit Full;
+			if (!Sweep(2.0, Full))
+			{
+				continue;
+			}
+			// Exactly at the contact, and somewhere after it.
+			for (const double Before : {Full.Time, Full.Time + (1.0 - Full.Time) * Random.FRand()})
+			{
+				++Kept;
+				FGeometryHit Limited;
+				ASSERT_TRUE(Sweep(Before, Limited)) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Time, Full.Time) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Point, Full.Point) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.Normal, Full.Normal) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.bStartInside, Full.bStartInside) << Trial << " " << Shape;
+				EXPECT_EQ(Limited.PenetrationDepth, Full.PenetrationDepth) << Trial << " " << Shape;
+			}
+		}
+	}
+	EXPECT_GT(Kept, 1000);
+}
+
 TEST(CollisionGeometry, Overlaps)
 {
 	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));
@@ -283,6 +327,94 @@ TEST(CollisionTriangleMesh, NearestHitMatchesEveryTriangle)
 			EXPECT_NEAR(Hit.Time, BestTime, 1e-12) << Trial;
 		}
 	}
+}
+
+// Terrain-like meshes answer short queries through a grid: every answer, down to which of two
+// equally near triangles is reported, must be the hierarchy's.
+TEST(CollisionTriangleMesh, GridAnswersAsTheHierarchyDoes)
+{
+	// 40 x 40 quads of 100: bumps, with a flat square in the middle where contacts on shared edges
+	// and corners tie.
+	FTriangleMesh Grid, Tree;
+	const int32 Size = 40;
+	auto Height = [](int32 X, int32 Y)
+	{
+		return X >= 10 && X <= 30 && Y >= 10 && Y <= 30 ? 0.0 : 40.0 * std::sin(X * 0.7) * std::cos(Y * 0.5);
+	};
+	for (int32 Y = 0; Y <= Size; ++Y)
+	{
+		for (int32 X = 0; X <= Size; ++X)
+		{
+			Grid.Vertices.emplace_back(X * 100.0, Y * 100.0, Height(X, Y));
+		}
+	}
+	for (uint32 Y = 0; Y < uint32(Size); ++Y)
+	{
+		for (uint32 X = 0; X < uint32(Size); ++X)
+		{
+			const uint32 I = Y * (Size + 1) + X;
+			Grid.Indices.insert(Grid.Indices.end(), {I, I + 1, I + Size + 1, I + 1, I + Size + 2, I + Size + 1});
+		}
+	}
+	Tree.Vertices = Grid.Vertices;
+	Tree.Indices = Grid.Indices;
+	Grid.Build();
+	Tree.Build(false);
+	ASSERT_TRUE(Grid.HasGrid());
+	ASSERT_FALSE(Tree.HasGrid());
+	// A corner that is not a number has no cell: that mesh keeps to the hierarchy.
+	FTriangleMesh Broken;
+	Broken.Vertices = Grid.Vertices;
+	Broken.Indices = Grid.Indices;
+	Broken.Vertices[7].X = std::numeric_limits<double>::quiet_NaN();
+	Broken.Build();
+	EXPECT_FALSE(Broken.HasGrid());
+
+	auto ExpectSame = [](bool bGrid, const FGeometryHit& A, bool bTree, const FGeometryHit& B, int32 Trial)
+	{
+		ASSERT_EQ(bGrid, bTree) << Trial;
+		if (bGrid)
+		{
+			EXPECT_EQ(A.Time, B.Time) << Trial;
+			EXPECT_EQ(A.Point, B.Point) << Trial;
+			EXPECT_EQ(A.Normal, B.Normal) << Trial;
+			EXPECT_EQ(A.FaceIndex, B.FaceIndex) << Trial;
+			EXPECT_EQ(A.bStartInside, B.bStartInside) << Trial;
+			EXPECT_EQ(A.PenetrationDepth, B.PenetrationDepth) << Trial;
+		}
+	};
+	const FRandomStream Random(11);
+	int32 Ties = 0;
+	for (int32 Trial = 0; Trial < 3000; ++Trial)
+	{
+		// Half the queries start over grid lines and corners of the flat square.
+		const bool bOnLines = Trial % 2 == 0;
+		const double X =
+			bOnLines ? 100.0 * Random.RandRange(8, 32) + 50.0 * Random.RandRange(0, 1) : Random.FRandRange(-100, 4100);
+		const double Y = bOnLines ? 100.0 * Random.RandRange(8, 32) : Random.FRandRange(-100, 4100);
+		const double Radius = Random.FRandRange(10, 60);
+		const FVector Start(X, Y, Random.FRandRange(-Radius, 120));
+		const FVector Move = Trial % 3 == 0
+			? FVector(0, 0, -Random.FRandRange(10, 150))
+			: FVector(Random.FRandRange(-150, 150), Random.FRandRange(-150, 150), Random.FRandRange(-60, 20));
+		const FVector End = Start + Move;
+		const FVector HalfAxis(0, 0, Random.FRandRange(0, 60));
+		FGeometryHit A, B;
+		bool bA = Grid.SweepSphere(Start, End, Radius, A), bB = Tree.SweepSphere(Start, End, Radius, B);
+		ExpectSame(bA, A, bB, B, Trial);
+		bA = Grid.SweepCapsule(Start, End, HalfAxis, Radius, A, Trial % 4 == 0);
+		bB = Tree.SweepCapsule(Start, End, HalfAxis, Radius, B, Trial % 4 == 0);
+		ExpectSame(bA, A, bB, B, Trial);
+		Ties += bA && A.bStartInside;
+		bA = Grid.Raycast(Start, End, Trial % 5 == 0, A);
+		bB = Tree.Raycast(Start, End, Trial % 5 == 0, B);
+		ExpectSame(bA, A, bB, B, Trial);
+		EXPECT_EQ(Grid.OverlapSphere(Start, Radius), Tree.OverlapSphere(Start, Radius)) << Trial;
+		const FVector Corner(X, Y, Height(int32(X / 100), int32(Y / 100)));
+		EXPECT_EQ(Grid.FindOpposingNormal(Corner, Move, 1e-3), Tree.FindOpposingNormal(Corner, Move, 1e-3)) << Trial;
+	}
+	// Enough of the capsules start inside the flat ground for ties to have been settled.
+	EXPECT_GT(Ties, 100);
 }
 
 TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)

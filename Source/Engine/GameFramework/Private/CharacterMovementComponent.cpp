@@ -26,7 +26,11 @@ UCharacterMovementComponent::UCharacterMovementComponent()
 
 ACharacter* UCharacterMovementComponent::GetCharacterOwner() const
 {
-	return Cast<ACharacter>(GetOwner());
+	if (!CharacterOwner)
+	{
+		CharacterOwner = Cast<ACharacter>(GetOwner());
+	}
+	return CharacterOwner;
 }
 
 UCapsuleComponent* UCharacterMovementComponent::GetCapsule() const
@@ -98,42 +102,60 @@ void UCharacterMovementComponent::TickComponent(float DeltaTime)
 	PerformMovement(DeltaTime);
 }
 
-bool UCharacterMovementComponent::SweepCapsule(
-	const FVector& Start, const FVector& End, float Radius, FHitResult& OutHit) const
+const FCollisionQueryParams& UCharacterMovementComponent::MoveQueryParams() const
 {
-	const UCapsuleComponent* Capsule = GetCapsule();
-	UWorld* World = GetWorld();
-	if (!Capsule || !World)
+	if (!MoveParams)
 	{
-		return false;
+		MoveParams = std::make_unique<FCollisionQueryParams>(SCENE_QUERY_STAT(CharacterMovement), false, GetOwner());
 	}
-	FCollisionQueryParams Params(SCENE_QUERY_STAT(CharacterMovement), false, GetOwner());
+	return *MoveParams;
+}
+
+const FCollisionQueryParams& UCharacterMovementComponent::FloorQueryParams() const
+{
+	if (!FloorParams)
+	{
+		FloorParams = std::make_unique<FCollisionQueryParams>(SCENE_QUERY_STAT(CharacterFloor), false, GetOwner());
+	}
+	return *FloorParams;
+}
+
+bool UCharacterMovementComponent::SweepCapsule(const UCapsuleComponent& Capsule, UWorld& World, const FVector& Start,
+	const FVector& End, float Radius, FHitResult& OutHit) const
+{
 	FWorldCollisionScene::FQuery Query;
-	Query.Channel = Capsule->GetCollisionObjectType();
-	Query.Params = &Params;
+	Query.Channel = Capsule.GetCollisionObjectType();
+	Query.Params = &MoveQueryParams();
 	Query.bSkipLeaving = true;
-	return World->GetCollisionScene().Sweep(Start, End, Capsule->GetComponentQuat(),
-		FCollisionShape::MakeCapsule(Radius, Capsule->GetScaledCapsuleHalfHeight()), Query, OutHit);
+	return World.GetCollisionScene().Sweep(Start, End, Capsule.GetComponentQuat(),
+		FCollisionShape::MakeCapsule(Radius, Capsule.GetScaledCapsuleHalfHeight()), Query, OutHit);
 }
 
 bool UCharacterMovementComponent::SafeMove(const FVector& Delta, FHitResult& OutHit)
 {
 	OutHit = FHitResult();
 	ACharacter* Character = GetCharacterOwner();
-	UCapsuleComponent* Capsule = GetCapsule();
+	UCapsuleComponent* Capsule = Character ? Character->GetCapsuleComponent() : nullptr;
+	UWorld* World = Character ? Character->GetWorld() : nullptr;
 	if (!Character || !Capsule || Delta.IsNearlyZero(1e-8) || Delta.ContainsNaN())
 	{
 		return false;
 	}
+	if (!World)
+	{
+		// Nothing to hit: the whole move.
+		Character->SetActorLocation(Capsule->GetComponentLocation() + Delta);
+		return true;
+	}
 	const float Radius = Capsule->GetScaledCapsuleRadius();
 	FVector Start = Capsule->GetComponentLocation();
 	const double Length = Delta.Size();
-	if (SweepCapsule(Start, Start + Delta, Radius, OutHit) && OutHit.bStartPenetrating)
+	if (SweepCapsule(*Capsule, *World, Start, Start + Delta, Radius, OutHit) && OutHit.bStartPenetrating)
 	{
 		// Stuck in something that the move goes into: step out of it first, then try again.
 		Start += OutHit.Normal * (double(OutHit.PenetrationDepth) + 0.125);
 		Character->SetActorLocation(Start);
-		if (SweepCapsule(Start, Start + Delta, Radius, OutHit) && OutHit.bStartPenetrating)
+		if (SweepCapsule(*Capsule, *World, Start, Start + Delta, Radius, OutHit) && OutHit.bStartPenetrating)
 		{
 			return false;
 		}
@@ -160,10 +182,9 @@ void UCharacterMovementComponent::FindFloor(const FVector& CapsuleLocation, FFin
 	// the floor.
 	const double FloorRadius = FMath::Max(Radius - 0.5, Radius * 0.5);
 	const FVector Bottom = CapsuleLocation - FVector(0.0, 0.0, HalfHeight - FloorRadius);
-	FCollisionQueryParams Params(SCENE_QUERY_STAT(CharacterFloor), false, GetOwner());
 	FWorldCollisionScene::FQuery Query;
 	Query.Channel = Capsule->GetCollisionObjectType();
-	Query.Params = &Params;
+	Query.Params = &FloorQueryParams();
 	Query.bSkipLeaving = true;
 	FHitResult Hit;
 	const FVector Start = CapsuleLocation + FVector(0.0, 0.0, FloorLift);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace CollisionGeometry;
 
@@ -280,7 +281,9 @@ void FWorldCollisionScene::Flush()
 	{
 		return;
 	}
-	std::vector<const UPrimitiveComponent*> Pending;
+	// Swapped with a list kept for it, so that neither list is allocated again each time.
+	std::vector<const UPrimitiveComponent*> Pending = std::move(Flushing);
+	Pending.clear();
 	Pending.swap(Dirty);
 	for (const UPrimitiveComponent* Key : Pending)
 	{
@@ -303,7 +306,7 @@ void FWorldCollisionScene::Flush()
 		{
 			Rebuild(Component, Entry);
 		}
-		else if (Entry.bTransformDirty)
+		else if (Entry.bTransformDirty && !Entry.Proxies.empty())
 		{
 			const FTransform ComponentTransform = Component->GetComponentTransform();
 			for (const int32 Index : Entry.Proxies)
@@ -316,6 +319,8 @@ void FWorldCollisionScene::Flush()
 		Entry.bGeometryDirty = false;
 		Entry.bTransformDirty = false;
 	}
+	Pending.clear();
+	Flushing = std::move(Pending);
 }
 
 int32 FWorldCollisionScene::AddProxy(FEntry& Entry, FProxy&& Proxy)
@@ -335,6 +340,7 @@ int32 FWorldCollisionScene::AddProxy(FEntry& Entry, FProxy&& Proxy)
 	Slot = std::move(Proxy);
 	Slot.bLive = true;
 	Slot.Weak = Slot.Component;
+	Slot.Owner = Slot.Component->GetOwner();
 	Slot.World = Slot.Local * Slot.Component->GetComponentTransform();
 	Place(Slot);
 	Entry.Proxies.push_back(Index);
@@ -552,11 +558,18 @@ bool FWorldCollisionScene::Accepts(const FProxy& Proxy, const FQuery& Query) con
 		return false;
 	}
 	const UPrimitiveComponent* Component = Proxy.Weak.Get();
-	if (!Component || !Component->IsQueryCollisionEnabled())
+	if (!Component)
 	{
 		return false;
 	}
-	if (Params.IsIgnored(Component->GetOwner(), Component))
+	// What UPrimitiveComponent::IsQueryCollisionEnabled asks, with the owner at hand.
+	const ECollisionEnabled::Type Enabled = Component->GetCollisionEnabled();
+	if ((Enabled != ECollisionEnabled::QueryOnly && Enabled != ECollisionEnabled::QueryAndPhysics) ||
+		(Proxy.Owner && !Proxy.Owner->GetActorEnableCollision()))
+	{
+		return false;
+	}
+	if (Params.IsIgnored(Proxy.Owner, Component))
 	{
 		return false;
 	}
@@ -721,7 +734,7 @@ void FWorldCollisionScene::FillHit(const FProxy& Proxy, const FGeometryHit& Hit,
 	OutHit.FaceIndex = Proxy.Shape == EShape::Mesh ? Hit.FaceIndex : INDEX_NONE;
 	OutHit.Item = Proxy.Item;
 	OutHit.Component = Proxy.Component;
-	OutHit.HitObjectHandle = Proxy.Component->GetOwner();
+	OutHit.HitObjectHandle = Proxy.Owner;
 }
 
 bool FWorldCollisionScene::LineTrace(const FVector& Start, const FVector& End, const FQuery& Query, FHitResult& OutHit)
@@ -738,21 +751,22 @@ bool FWorldCollisionScene::LineTrace(const FVector& Start, const FVector& End, c
 	int32 BestProxy = INDEX_NONE;
 	FGeometryHit BestHit;
 	FVector BestImpactNormal;
-	BroadPhase.QuerySegment(Start, End, 0.0,
-		[&](uint64 Id, double)
+	// Passed by reference, so that the visitor is not copied to the heap for each query.
+	auto Visit = [&](uint64 Id, double)
+	{
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		FGeometryHit Hit;
+		FVector ImpactNormal;
+		if (Accepts(Proxy, Query) && RaycastProxy(Proxy, Start, End, Hit, ImpactNormal) && Hit.Time < Best)
 		{
-			const FProxy& Proxy = Proxies[size_t(Id)];
-			FGeometryHit Hit;
-			FVector ImpactNormal;
-			if (Accepts(Proxy, Query) && RaycastProxy(Proxy, Start, End, Hit, ImpactNormal) && Hit.Time < Best)
-			{
-				Best = Hit.Time;
-				BestProxy = int32(Id);
-				BestHit = Hit;
-				BestImpactNormal = ImpactNormal;
-			}
-			return Best;
-		});
+			Best = Hit.Time;
+			BestProxy = int32(Id);
+			BestHit = Hit;
+			BestImpactNormal = ImpactNormal;
+		}
+		return Best;
+	};
+	BroadPhase.QuerySegment(Start, End, 0.0, std::ref(Visit));
 	if (BestProxy == INDEX_NONE)
 	{
 		return false;
@@ -785,22 +799,22 @@ bool FWorldCollisionScene::Sweep(const FVector& Start, const FVector& End, const
 	int32 BestProxy = INDEX_NONE;
 	FGeometryHit BestHit;
 	FVector BestImpactNormal;
-	BroadPhase.QuerySegment(Start, End, Radius + HalfAxis.Size(),
-		[&](uint64 Id, double)
+	auto Visit = [&](uint64 Id, double)
+	{
+		const FProxy& Proxy = Proxies[size_t(Id)];
+		FGeometryHit Hit;
+		FVector ImpactNormal;
+		if (Accepts(Proxy, Query) && SweepProxy(Proxy, Start, End, HalfAxis, Radius, bSkipLeaving, Hit, ImpactNormal) &&
+			Hit.Time < Best)
 		{
-			const FProxy& Proxy = Proxies[size_t(Id)];
-			FGeometryHit Hit;
-			FVector ImpactNormal;
-			if (Accepts(Proxy, Query) &&
-				SweepProxy(Proxy, Start, End, HalfAxis, Radius, bSkipLeaving, Hit, ImpactNormal) && Hit.Time < Best)
-			{
-				Best = Hit.Time;
-				BestProxy = int32(Id);
-				BestHit = Hit;
-				BestImpactNormal = ImpactNormal;
-			}
-			return Best;
-		});
+			Best = Hit.Time;
+			BestProxy = int32(Id);
+			BestHit = Hit;
+			BestImpactNormal = ImpactNormal;
+		}
+		return Best;
+	};
+	BroadPhase.QuerySegment(Start, End, Radius + HalfAxis.Size(), std::ref(Visit));
 	if (BestProxy == INDEX_NONE)
 	{
 		return false;
