@@ -3,109 +3,197 @@
 #include "Core/Format.h"
 #include "Net/NetSerialization.h"
 
+namespace
+{
+size_t VarUIntBytes(uint64 Value)
+{
+	size_t Bytes = 1;
+	while (Value >= 0x80)
+	{
+		Value >>= 7;
+		++Bytes;
+	}
+	return Bytes;
+}
+
+void AppendVarUInt(std::vector<uint8>& Out, uint64 Value)
+{
+	while (Value >= 0x80)
+	{
+		Out.push_back(uint8(Value & 0x7F) | 0x80);
+		Value >>= 7;
+	}
+	Out.push_back(uint8(Value));
+}
+
+// Little-endian, as FNetWriter writes it.
+void AppendUInt32(std::vector<uint8>& Out, uint32 Value)
+{
+	const uint8 Bytes[4] = {uint8(Value), uint8(Value >> 8), uint8(Value >> 16), uint8(Value >> 24)};
+	Out.insert(Out.end(), Bytes, Bytes + 4);
+}
+
+// A fragment's sequence, flags and length ahead of its bytes.
+size_t FragmentBytesOnWire(size_t Length)
+{
+	return 4 + 1 + VarUIntBytes(Length) + Length;
+}
+
+// The ack header and a one-byte fragment count; BuildPayloads widens the count when it needs more.
+constexpr size_t PayloadHeaderBytes = 4 + 4 + 1;
+// A message is cut to fill the rest of a datagram only when at least this much of it fits there:
+// smaller pieces would spend their header for little.
+constexpr size_t MinSplitBytes = 64;
+} // namespace
+
 bool FNetReliableChannel::QueueMessage(const std::vector<uint8>& Message)
+{
+	return QueueMessage(std::vector<uint8>(Message));
+}
+
+bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
 {
 	if (Message.size() > Settings.MaxMessageBytes)
 	{
 		return false;
 	}
-	size_t Offset = 0;
-	do
-	{
-		const size_t Count = std::min<size_t>(Settings.FragmentBytes, Message.size() - Offset);
-		FFragment Fragment;
-		Fragment.Bytes.assign(Message.begin() + Offset, Message.begin() + Offset + Count);
-		Offset += Count;
-		Fragment.bLast = Offset >= Message.size();
-		Unsent.emplace_back(NextSequence++, std::move(Fragment));
-	} while (Offset < Message.size());
 	BytesQueued += Message.size();
-	return true;
-}
-
-bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
-{
-	if (Message.size() > Settings.FragmentBytes || Message.empty())
-	{
-		return QueueMessage(static_cast<const std::vector<uint8>&>(Message));
-	}
-	BytesQueued += Message.size();
-	FFragment Fragment;
-	Fragment.Bytes = std::move(Message);
-	Fragment.bLast = true;
-	Unsent.emplace_back(NextSequence++, std::move(Fragment));
+	UnsentFragments += std::max<size_t>(1, (Message.size() + Settings.FragmentBytes - 1) / Settings.FragmentBytes);
+	Unsent.push_back(FUnsent{std::move(Message), 0});
 	return true;
 }
 
 void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads)
 {
-	// Fragments allowed into flight by the window.
-	while (!Unsent.empty() && Unsent.front().first < OldestUnacked + Settings.WindowFragments)
-	{
-		Outgoing.push_back(FInFlight{Unsent.front().first, false, std::move(Unsent.front().second)});
-		++OutgoingLive;
-		Unsent.pop_front();
-	}
-
 	uint32 AckBits = 0;
-	for (uint32 Bit = 0; Bit < 32; ++Bit)
+	for (auto It = Received.upper_bound(NextExpected); It != Received.end() && It->first - NextExpected <= 32; ++It)
 	{
-		if (Received.count(NextExpected + 1 + Bit))
-		{
-			AckBits |= 1u << Bit;
-		}
+		AckBits |= 1u << (It->first - NextExpected - 1);
 	}
 
-	auto StartPayload = [&](FNetWriter& Writer)
-	{
-		Writer.Reset();
-		Writer.WriteUInt32(NextExpected);
-		Writer.WriteUInt32(AckBits);
-	};
-
-	FNetWriter Body;
-	FNetWriter Writer;
+	// The payload being filled: written in place, its fragment count patched when it is done.
+	std::vector<uint8>* Payload = nullptr;
 	uint32 Count = 0;
-	auto FlushPayload = [&]()
+	const size_t Limit = Settings.MaxPayloadBytes;
+	auto Start = [&]()
 	{
-		StartPayload(Writer);
-		Writer.WriteVarUInt(Count);
-		Writer.WriteBytes(Body.GetBytes().data(), Body.Num());
-		OutPayloads.push_back(std::move(Writer.GetMutableBytes()));
-		Body.Reset();
+		Payload = &OutPayloads.emplace_back();
+		Payload->reserve(Limit + PayloadHeadroomBytes);
+		AppendUInt32(*Payload, NextExpected);
+		AppendUInt32(*Payload, AckBits);
+		Payload->push_back(0);
 		Count = 0;
+	};
+	auto Finish = [&]()
+	{
+		if (Count < 0x80)
+		{
+			(*Payload)[8] = uint8(Count);
+		}
+		else
+		{
+			std::vector<uint8> Encoded;
+			AppendVarUInt(Encoded, Count);
+			(*Payload)[8] = Encoded[0];
+			Payload->insert(Payload->begin() + 9, Encoded.begin() + 1, Encoded.end());
+		}
+		Payload = nullptr;
 		bAckOwed = false;
 	};
+	// Room left in the payload for one more fragment, counting the growth of the count.
+	auto Free = [&]() -> size_t
+	{
+		const size_t Used = Payload->size() + VarUIntBytes(Count + 1) - 1;
+		return Used < Limit ? Limit - Used : 0;
+	};
+	auto Append = [&](uint32 Sequence, const FFragment& Fragment)
+	{
+		AppendUInt32(*Payload, Sequence);
+		Payload->push_back(Fragment.bLast ? 1 : 0);
+		AppendVarUInt(*Payload, Fragment.Bytes.size());
+		Payload->insert(Payload->end(), Fragment.Bytes.begin(), Fragment.Bytes.end());
+		++Count;
+	};
 
-	// 8 bytes of acks and up to 5 of count ahead of the fragments.
-	const size_t Room = Settings.MaxPayloadBytes - 13;
+	// Fragments in flight that are due again.
 	for (FInFlight& InFlight : Outgoing)
 	{
-		if (InFlight.bAcked)
-		{
-			continue;
-		}
-		const uint32 Sequence = InFlight.Sequence;
 		FFragment& Fragment = InFlight.Fragment;
-		if (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds)
+		if (InFlight.bAcked || (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds))
 		{
 			continue;
 		}
-		const size_t Needed = 4 + 1 + 5 + Fragment.Bytes.size();
-		if (Body.Num() + Needed > Room && Count > 0)
+		const size_t Needed = FragmentBytesOnWire(Fragment.Bytes.size());
+		if (Payload && Count > 0 && Needed > Free())
 		{
-			FlushPayload();
+			Finish();
 		}
-		Body.WriteUInt32(Sequence);
-		Body.WriteUInt8(Fragment.bLast ? 1 : 0);
-		Body.WriteVarUInt(Fragment.Bytes.size());
-		Body.WriteBytes(Fragment.Bytes.data(), Fragment.Bytes.size());
+		if (!Payload)
+		{
+			Start();
+		}
+		Append(InFlight.Sequence, Fragment);
 		Fragment.LastSent = Now;
-		++Count;
 	}
-	if (Count > 0 || bAckOwed)
+
+	// New fragments, cut from the queued messages as far as the window allows.
+	while (!Unsent.empty() && NextSequence < OldestUnacked + Settings.WindowFragments)
 	{
-		FlushPayload();
+		FUnsent& Next = Unsent.front();
+		const size_t Remaining = Next.Bytes.size() - Next.Offset;
+		size_t Take = std::min<size_t>(Remaining, Settings.FragmentBytes);
+		if (!Payload)
+		{
+			Start();
+		}
+		if (Count > 0 && FragmentBytesOnWire(Take) > Free())
+		{
+			const size_t Room = Free();
+			const size_t Header = 4 + 1 + VarUIntBytes(Room);
+			const size_t Fits = Room > Header ? Room - Header : 0;
+			if (Fits >= MinSplitBytes)
+			{
+				Take = Fits;
+			}
+			else
+			{
+				Finish();
+				Start();
+			}
+		}
+		FInFlight& InFlight = Outgoing.emplace_back();
+		InFlight.Sequence = NextSequence++;
+		FFragment& Fragment = InFlight.Fragment;
+		const size_t NominalBefore = (Remaining + Settings.FragmentBytes - 1) / Settings.FragmentBytes;
+		if (Take == Remaining && Next.Offset == 0)
+		{
+			Fragment.Bytes = std::move(Next.Bytes);
+		}
+		else
+		{
+			Fragment.Bytes.assign(Next.Bytes.begin() + Next.Offset, Next.Bytes.begin() + Next.Offset + Take);
+		}
+		Next.Offset += Take;
+		Fragment.bLast = Take == Remaining;
+		const size_t NominalAfter = (Remaining - Take + Settings.FragmentBytes - 1) / Settings.FragmentBytes;
+		UnsentFragments -= std::min(UnsentFragments, std::max<size_t>(NominalBefore, 1) - NominalAfter);
+		if (Fragment.bLast)
+		{
+			Unsent.pop_front();
+		}
+		++OutgoingLive;
+		Append(InFlight.Sequence, Fragment);
+		Fragment.LastSent = Now;
+	}
+
+	if (Payload)
+	{
+		Finish();
+	}
+	else if (bAckOwed)
+	{
+		Start();
+		Finish();
 	}
 }
 
@@ -121,20 +209,14 @@ bool FNetReliableChannel::ReceivePayload(
 		OutError = Printf("malformed packet header (%s)", Reader.GetErrorReason());
 		return false;
 	}
-	const uint32 SentUpTo = Unsent.empty() ? NextSequence : Unsent.front().first;
-	if (PeerExpects > SentUpTo)
+	// Sequences are given as fragments are cut, and every cut one has gone out.
+	if (PeerExpects > NextSequence)
 	{
 		OutError = "acknowledgement of a fragment that was never sent";
 		return false;
 	}
 
-	struct FIncoming
-	{
-		uint32 Sequence;
-		bool bLast;
-		std::vector<uint8> Bytes;
-	};
-	std::vector<FIncoming> Incoming;
+	Incoming.clear();
 	Incoming.reserve(Count);
 	for (uint32 Index = 0; Index < Count; ++Index)
 	{
@@ -148,14 +230,14 @@ bool FNetReliableChannel::ReceivePayload(
 			return false;
 		}
 		Fragment.bLast = (Flags & 1u) != 0;
-		Fragment.Bytes.resize(size_t(Length));
-		Reader.ReadBytes(Fragment.Bytes.data(), Fragment.Bytes.size());
+		Fragment.Size = size_t(Length);
+		Fragment.Data = Reader.ReadView(Fragment.Size);
 		if (Fragment.Sequence >= NextExpected + (ReceiveWindow ? ReceiveWindow : Settings.WindowFragments))
 		{
 			OutError = "fragment outside the receive window";
 			return false;
 		}
-		Incoming.push_back(std::move(Fragment));
+		Incoming.push_back(Fragment);
 	}
 	if (!Reader.AtEnd())
 	{
@@ -189,13 +271,12 @@ bool FNetReliableChannel::ReceivePayload(
 	{
 		Outgoing.pop_front();
 	}
-	OldestUnacked =
-		Outgoing.empty() ? (Unsent.empty() ? NextSequence : Unsent.front().first) : Outgoing.front().Sequence;
+	OldestUnacked = Outgoing.empty() ? NextSequence : Outgoing.front().Sequence;
 
 	const uint32 Limit = ReceiveMessageLimit ? ReceiveMessageLimit
 		: Settings.MaxReceiveMessageBytes    ? Settings.MaxReceiveMessageBytes
 											 : Settings.MaxMessageBytes;
-	for (FIncoming& Fragment : Incoming)
+	for (const FIncoming& Fragment : Incoming)
 	{
 		bAckOwed = true;
 		if (Fragment.Sequence < NextExpected || Received.count(Fragment.Sequence))
@@ -204,15 +285,15 @@ bool FNetReliableChannel::ReceivePayload(
 		}
 		// The next one in order with nothing held back (the usual case): taken at once, as the
 		// loop below would take it, without a stop in the held set.
-		if (Fragment.Sequence == NextExpected && Received.empty() && Assembling.size() + Fragment.Bytes.size() <= Limit)
+		if (Fragment.Sequence == NextExpected && Received.empty() && Assembling.size() + Fragment.Size <= Limit)
 		{
 			if (Fragment.bLast && Assembling.empty())
 			{
-				OutMessages.push_back(std::move(Fragment.Bytes));
+				OutMessages.emplace_back(Fragment.Data, Fragment.Data + Fragment.Size);
 			}
 			else
 			{
-				Assembling.insert(Assembling.end(), Fragment.Bytes.begin(), Fragment.Bytes.end());
+				Assembling.insert(Assembling.end(), Fragment.Data, Fragment.Data + Fragment.Size);
 				if (Fragment.bLast)
 				{
 					OutMessages.push_back(std::move(Assembling));
@@ -222,7 +303,8 @@ bool FNetReliableChannel::ReceivePayload(
 			++NextExpected;
 			continue;
 		}
-		Received.emplace(Fragment.Sequence, FFragment{std::move(Fragment.Bytes), Fragment.bLast, 0.0});
+		Received.emplace(Fragment.Sequence,
+			FFragment{std::vector<uint8>(Fragment.Data, Fragment.Data + Fragment.Size), Fragment.bLast, 0.0});
 	}
 	while (true)
 	{
