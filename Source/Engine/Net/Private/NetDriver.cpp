@@ -239,9 +239,9 @@ void UGameNetConnection::SendDatagrams()
 	std::vector<std::vector<uint8>> Payloads;
 	Channel.BuildPayloads(Driver->Time, Payloads);
 	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
-	for (const std::vector<uint8>& Payload : Payloads)
+	for (std::vector<uint8>& Datagram : Payloads)
 	{
-		const std::vector<uint8> Datagram = bSeal ? Cipher.Seal(Payload) : PlainCipher().Seal(Payload);
+		(bSeal ? Cipher : PlainCipher()).SealInPlace(Datagram);
 		if (Driver->Transport->Send(TransportId, Datagram))
 		{
 			BytesSent += Datagram.size();
@@ -264,7 +264,9 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
 		return;
 	}
-	std::vector<uint8> Payload;
+	std::vector<uint8> Opened;
+	const uint8* Payload = nullptr;
+	size_t PayloadSize = 0;
 	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
 	{
 		// Once the peer seals, plain datagrams (leftovers from before, or forgeries) only count
@@ -273,21 +275,29 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		{
 			return;
 		}
-		if (!Cipher.Open(Data, Size, Payload, true))
+		if (!Cipher.Open(Data, Size, Opened, true))
 		{
 			ProtocolError("a datagram failed authentication");
 			return;
 		}
 		bPeerSealed = true;
+		Payload = Opened.data();
+		PayloadSize = Opened.size();
 	}
-	else if (FNetCipher::IsSealed(Data, Size) || !PlainCipher().Open(Data, Size, Payload, false))
+	else if (Data[0] != FNetCipher::PlainMarker)
 	{
 		ProtocolError("a sealed or unknown datagram before the encryption handshake");
 		return;
 	}
+	else
+	{
+		// A plain payload is read where it lies.
+		Payload = Data + 1;
+		PayloadSize = Size - 1;
+	}
 	std::vector<std::vector<uint8>> Messages;
 	std::string Error;
-	if (!Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error))
+	if (!Channel.ReceivePayload(Payload, PayloadSize, Messages, Error))
 	{
 		ProtocolError(Error);
 		return;

@@ -3,6 +3,9 @@
 #include "Core/Format.h"
 #include "Net/NetSerialization.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 size_t VarUIntBytes(uint64 Value)
@@ -16,21 +19,25 @@ size_t VarUIntBytes(uint64 Value)
 	return Bytes;
 }
 
-void AppendVarUInt(std::vector<uint8>& Out, uint64 Value)
+uint8* PutVarUInt(uint8* Out, uint64 Value)
 {
 	while (Value >= 0x80)
 	{
-		Out.push_back(uint8(Value & 0x7F) | 0x80);
+		*Out++ = uint8(Value & 0x7F) | 0x80;
 		Value >>= 7;
 	}
-	Out.push_back(uint8(Value));
+	*Out++ = uint8(Value);
+	return Out;
 }
 
 // Little-endian, as FNetWriter writes it.
-void AppendUInt32(std::vector<uint8>& Out, uint32 Value)
+uint8* PutUInt32(uint8* Out, uint32 Value)
 {
-	const uint8 Bytes[4] = {uint8(Value), uint8(Value >> 8), uint8(Value >> 16), uint8(Value >> 24)};
-	Out.insert(Out.end(), Bytes, Bytes + 4);
+	Out[0] = uint8(Value);
+	Out[1] = uint8(Value >> 8);
+	Out[2] = uint8(Value >> 16);
+	Out[3] = uint8(Value >> 24);
+	return Out + 4;
 }
 
 // A fragment's sequence, flags and length ahead of its bytes.
@@ -71,31 +78,39 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		AckBits |= 1u << (It->first - NextExpected - 1);
 	}
 
-	// The payload being filled: written in place, its fragment count patched when it is done.
+	// The payload being filled: written in place up to Used, its fragment count patched when it is
+	// done. It is sized for the largest payload at the start (and for a fragment larger than that,
+	// which goes alone) and cut to what was written at the end.
 	std::vector<uint8>* Payload = nullptr;
+	size_t Used = 0;
 	uint32 Count = 0;
 	const size_t Limit = Settings.MaxPayloadBytes;
-	auto Start = [&]()
+	auto Start = [&](size_t FirstFragmentBytes)
 	{
 		Payload = &OutPayloads.emplace_back();
-		Payload->reserve(Limit + PayloadHeadroomBytes);
-		AppendUInt32(*Payload, NextExpected);
-		AppendUInt32(*Payload, AckBits);
-		Payload->push_back(0);
+		const size_t Size = std::max(Limit, PayloadHeaderBytes + FirstFragmentBytes);
+		Payload->reserve(Size + PayloadHeadroomBytes);
+		Payload->resize(Size);
+		uint8* Out = Payload->data();
+		Out = PutUInt32(Out, NextExpected);
+		Out = PutUInt32(Out, AckBits);
+		*Out = 0;
+		Used = PayloadHeaderBytes;
 		Count = 0;
 	};
 	auto Finish = [&]()
 	{
+		Payload->resize(Used);
 		if (Count < 0x80)
 		{
 			(*Payload)[8] = uint8(Count);
 		}
 		else
 		{
-			std::vector<uint8> Encoded;
-			AppendVarUInt(Encoded, Count);
+			uint8 Encoded[10];
+			const size_t Length = size_t(PutVarUInt(Encoded, Count) - Encoded);
 			(*Payload)[8] = Encoded[0];
-			Payload->insert(Payload->begin() + 9, Encoded.begin() + 1, Encoded.end());
+			Payload->insert(Payload->begin() + 9, Encoded + 1, Encoded + Length);
 		}
 		Payload = nullptr;
 		bAckOwed = false;
@@ -103,15 +118,20 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	// Room left in the payload for one more fragment, counting the growth of the count.
 	auto Free = [&]() -> size_t
 	{
-		const size_t Used = Payload->size() + VarUIntBytes(Count + 1) - 1;
-		return Used < Limit ? Limit - Used : 0;
+		const size_t Taken = Used + VarUIntBytes(Count + 1) - 1;
+		return Taken < Limit ? Limit - Taken : 0;
 	};
 	auto Append = [&](uint32 Sequence, const FFragment& Fragment)
 	{
-		AppendUInt32(*Payload, Sequence);
-		Payload->push_back(Fragment.bLast ? 1 : 0);
-		AppendVarUInt(*Payload, Fragment.Bytes.size());
-		Payload->insert(Payload->end(), Fragment.Bytes.begin(), Fragment.Bytes.end());
+		uint8* Out = Payload->data() + Used;
+		Out = PutUInt32(Out, Sequence);
+		*Out++ = Fragment.bLast ? 1 : 0;
+		Out = PutVarUInt(Out, Fragment.Bytes.size());
+		if (!Fragment.Bytes.empty())
+		{
+			std::memcpy(Out, Fragment.Bytes.data(), Fragment.Bytes.size());
+		}
+		Used = size_t(Out - Payload->data()) + Fragment.Bytes.size();
 		++Count;
 	};
 
@@ -130,7 +150,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		}
 		if (!Payload)
 		{
-			Start();
+			Start(Needed);
 		}
 		Append(InFlight.Sequence, Fragment);
 		Fragment.LastSent = Now;
@@ -144,7 +164,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		size_t Take = std::min<size_t>(Remaining, Settings.FragmentBytes);
 		if (!Payload)
 		{
-			Start();
+			Start(FragmentBytesOnWire(Take));
 		}
 		if (Count > 0 && FragmentBytesOnWire(Take) > Free())
 		{
@@ -158,7 +178,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 			else
 			{
 				Finish();
-				Start();
+				Start(FragmentBytesOnWire(Take));
 			}
 		}
 		FInFlight& InFlight = Outgoing.emplace_back();
@@ -192,7 +212,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	}
 	else if (bAckOwed)
 	{
-		Start();
+		Start(0);
 		Finish();
 	}
 }

@@ -224,6 +224,21 @@ TEST(NetCipher, SealsAndRefusesForgeries)
 	EXPECT_FALSE(Server.Open(Plain.data(), Plain.size(), Opened, true));
 	EXPECT_TRUE(Server.Open(Plain.data(), Plain.size(), Opened, false));
 	EXPECT_FALSE(FNetCipher().Open(Sealed.data(), Sealed.size(), Opened, false));
+
+	// Sealed in its own buffer, a full-sized payload opens to the same bytes, plain or sealed.
+	std::vector<uint8> Large(1331);
+	for (size_t Index = 0; Index < Large.size(); ++Index)
+	{
+		Large[Index] = uint8(Index * 7);
+	}
+	std::vector<uint8> InPlace = Large;
+	Client.SealInPlace(InPlace);
+	EXPECT_EQ(InPlace.size(), Large.size() + FNetCipher::Overhead);
+	ASSERT_TRUE(Server.Open(InPlace.data(), InPlace.size(), Opened, true));
+	EXPECT_EQ(Opened, Large);
+	std::vector<uint8> PlainInPlace = Large;
+	FNetCipher().SealInPlace(PlainInPlace);
+	EXPECT_EQ(PlainInPlace, FNetCipher().Seal(Large));
 }
 
 TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
