@@ -86,8 +86,8 @@ void FNetCipher::SealInPlace(std::vector<uint8>& Payload) const
 	randombytes_buf(Nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
 	// The cipher writes over the message it reads (the library allows the two to be one buffer).
 	unsigned long long CipherLength = 0;
-	crypto_aead_xchacha20poly1305_ietf_encrypt(Datagram + Front, &CipherLength, Datagram + Front, Length, Datagram, 1,
-		nullptr, Nonce, Key.data());
+	crypto_aead_xchacha20poly1305_ietf_encrypt(
+		Datagram + Front, &CipherLength, Datagram + Front, Length, Datagram, 1, nullptr, Nonce, Key.data());
 	Payload.resize(Front + size_t(CipherLength));
 }
 
