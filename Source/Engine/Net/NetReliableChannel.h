@@ -57,6 +57,8 @@ public:
 
 	// Follows the measured round trip, so that a slow link is not flooded with early resends.
 	void SetResendSeconds(double Seconds) { Settings.ResendSeconds = Seconds; }
+	// The room of the next payloads: a plain datagram has more of it than a sealed one.
+	void SetMaxPayloadBytes(uint32 Bytes) { Settings.MaxPayloadBytes = Bytes; }
 	bool HasUnacknowledged() const { return OutgoingLive > 0 || !Unsent.empty(); }
 	// Messages not cut yet count as many fragments as they take of FragmentBytes.
 	size_t NumUnacknowledgedFragments() const { return OutgoingLive + UnsentFragments; }

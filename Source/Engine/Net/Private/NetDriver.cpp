@@ -236,9 +236,11 @@ void UGameNetConnection::SendDatagrams()
 	{
 		return;
 	}
+	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
+	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
+	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
 	std::vector<std::vector<uint8>> Payloads;
 	Channel.BuildPayloads(Driver->Time, Payloads);
-	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
 	for (std::vector<uint8>& Datagram : Payloads)
 	{
 		(bSeal ? Cipher : PlainCipher()).SealInPlace(Datagram);
