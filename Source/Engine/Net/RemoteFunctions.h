@@ -116,8 +116,16 @@ struct FRemoteCallTarget
 
 // Where a call of Function on Actor goes from this machine.
 FRemoteCallTarget RouteRemoteCall(AActor* Actor, const FRemoteFunction& Function);
-void SendRemoteCall(const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function,
-	const std::vector<uint8>& Arguments);
+// Room ahead of a call's arguments for the header the driver writes there (the message type, the
+// actor's network id and the function's name), so that the call is sent from the buffer its
+// arguments were written into.
+inline size_t RemoteCallHeaderRoom(const FRemoteFunction& Function)
+{
+	return 1 + 5 + 5 + Function.Name.size();
+}
+// Message holds RemoteCallHeaderRoom bytes of room, then the arguments.
+void SendRemoteCall(
+	const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function, std::vector<uint8>&& Message);
 // Null (with an error line) when the actor's class does not list Name.
 const FRemoteFunction* FindRemoteFunction(const AActor* Actor, const char* Name);
 
@@ -143,10 +151,12 @@ void CallRemoteFunction(TObject* Object, const char* Name, void (TOwner::*Body)(
 	}
 	std::tuple<std::decay_t<TParams>...> Values{std::forward<TArgs>(Args)...};
 	FNetWriter Writer;
-	Writer.GetMutableBytes().reserve(64);
+	const size_t Room = RemoteCallHeaderRoom(*Function);
+	Writer.GetMutableBytes().reserve(Room + 64);
+	Writer.GetMutableBytes().resize(Room);
 	FNetArchive Ar(Writer, Target.ObjectMap);
 	std::apply([&Ar](auto&... Value) { (NetSerializeValue(Ar, Value), ...); }, Values);
-	SendRemoteCall(Target, Object, *Function, Writer.GetBytes());
+	SendRemoteCall(Target, Object, *Function, std::move(Writer.GetMutableBytes()));
 }
 
 // In GetRemoteFunctions (its parameter is named OutFunctions).
