@@ -61,6 +61,24 @@ struct TBodyTraits<void (C::*)(Params...)>
 	using Arguments = std::tuple<std::decay_t<Params>...>;
 };
 
+// About what an argument takes in the archive (a length and the elements for containers and
+// texts), so that a call's buffer is sized once.
+template <typename T>
+size_t ArgumentBytesHint(const T& Value)
+{
+	if constexpr (requires {
+					  Value.size();
+					  typename T::value_type;
+				  })
+	{
+		return 5 + Value.size() * sizeof(typename T::value_type);
+	}
+	else
+	{
+		return sizeof(T);
+	}
+}
+
 template <auto Body>
 bool Invoke(AActor* Target, FNetArchive& Ar)
 {
@@ -152,7 +170,10 @@ void CallRemoteFunction(TObject* Object, const char* Name, void (TOwner::*Body)(
 	std::tuple<std::decay_t<TParams>...> Values{std::forward<TArgs>(Args)...};
 	FNetWriter Writer;
 	const size_t Room = RemoteCallHeaderRoom(*Function);
-	Writer.GetMutableBytes().reserve(Room + 64);
+	const size_t Hint = std::apply([](const auto&... Value)
+		{ return (size_t(16) + ... + RemoteFunctionsPrivate::ArgumentBytesHint(Value)); },
+		Values);
+	Writer.GetMutableBytes().reserve(Room + Hint);
 	Writer.GetMutableBytes().resize(Room);
 	FNetArchive Ar(Writer, Target.ObjectMap);
 	std::apply([&Ar](auto&... Value) { (NetSerializeValue(Ar, Value), ...); }, Values);
