@@ -20,10 +20,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace
 {
 constexpr int32 BatchMessages = 200;
+
+// One iteration's work, kept out of line so that an instruction profile can count just the
+// iterations: valgrind --tool=callgrind --toggle-collect='*RunBatch*'.
+[[gnu::noinline]] void RunBatch(const std::function<void()>& Body)
+{
+	Body();
+}
 
 double Seconds()
 {
@@ -89,17 +97,21 @@ void BM_ReliableChannelOverUdp(benchmark::State& State)
 	}
 	for (auto _ : State)
 	{
-		const int64 Target = Client.Delivered + BatchMessages;
-		for (int32 Index = 0; Index < BatchMessages; ++Index)
-		{
-			Server.Channel.QueueMessage(Message);
-		}
-		const double Give = Seconds() + 10.0;
-		while (Client.Delivered < Target && Seconds() < Give)
-		{
-			Server.Pump();
-			Client.Pump();
-		}
+		RunBatch(
+			[&]
+			{
+				const int64 Target = Client.Delivered + BatchMessages;
+				for (int32 Index = 0; Index < BatchMessages; ++Index)
+				{
+					Server.Channel.QueueMessage(Message);
+				}
+				const double Give = Seconds() + 10.0;
+				while (Client.Delivered < Target && Seconds() < Give)
+				{
+					Server.Pump();
+					Client.Pump();
+				}
+			});
 	}
 	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
 }
@@ -160,17 +172,22 @@ void BM_RawEnetReliable(benchmark::State& State)
 		{
 			break;
 		}
-		const int64 Target = Delivered + BatchMessages;
-		for (int32 Index = 0; Index < BatchMessages; ++Index)
-		{
-			enet_peer_send(Peer, 0, enet_packet_create(Message.data(), Message.size(), ENET_PACKET_FLAG_RELIABLE));
-		}
-		const double Give = Seconds() + 10.0;
-		while (Delivered < Target && Seconds() < Give)
-		{
-			Service(Server);
-			Service(Client);
-		}
+		RunBatch(
+			[&]
+			{
+				const int64 Target = Delivered + BatchMessages;
+				for (int32 Index = 0; Index < BatchMessages; ++Index)
+				{
+					enet_peer_send(
+						Peer, 0, enet_packet_create(Message.data(), Message.size(), ENET_PACKET_FLAG_RELIABLE));
+				}
+				const double Give = Seconds() + 10.0;
+				while (Delivered < Target && Seconds() < Give)
+				{
+					Service(Server);
+					Service(Client);
+				}
+			});
 	}
 	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
 	if (Peer)
@@ -289,17 +306,21 @@ void BM_ReliableClientCallsOverUdp(benchmark::State& State)
 		{
 			break;
 		}
-		const int64 Target = Calls + BatchMessages;
-		for (int32 Index = 0; Index < BatchMessages; ++Index)
-		{
-			Pawn->ClientData(Payload);
-		}
-		const double Give = Seconds() + 10.0;
-		while (Calls < Target && Seconds() < Give)
-		{
-			TickServer();
-			PumpClient();
-		}
+		RunBatch(
+			[&]
+			{
+				const int64 Target = Calls + BatchMessages;
+				for (int32 Index = 0; Index < BatchMessages; ++Index)
+				{
+					Pawn->ClientData(Payload);
+				}
+				const double Give = Seconds() + 10.0;
+				while (Calls < Target && Seconds() < Give)
+				{
+					TickServer();
+					PumpClient();
+				}
+			});
 	}
 	State.SetItemsProcessed(int64(State.iterations()) * BatchMessages);
 	Instance->Shutdown();

@@ -27,6 +27,9 @@ public:
 
 	// Marker + payload when no key is set, else marker + nonce + ciphertext and tag.
 	std::vector<uint8> Seal(const std::vector<uint8>& Payload) const;
+	// The same datagram, made from the payload in its own buffer (no new one when its capacity
+	// has room for Overhead more bytes).
+	void SealInPlace(std::vector<uint8>& Payload) const;
 	// False for a damaged datagram, for a sealed one without a key, or (once a key is set and
 	// bRequireSealed) for a plain one.
 	bool Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const;

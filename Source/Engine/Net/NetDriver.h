@@ -289,9 +289,10 @@ public:
 	size_t GetReplicatedActorCount() const { return SlotOfNetId.size(); }
 	double GetAverageOpenChannels() const;
 
-	// Sends a remote procedure call (RemoteFunctions.h does the routing).
+	// Sends a remote procedure call (RemoteFunctions.h does the routing). The message's arguments
+	// start at ArgumentsOffset; the bytes before are room for the header (RemoteCallHeaderRoom).
 	void SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,
-		const std::vector<uint8>& Arguments, bool bToServer);
+		std::vector<uint8>&& Message, size_t ArgumentsOffset, bool bToServer);
 
 private:
 	friend class UGameNetConnection;

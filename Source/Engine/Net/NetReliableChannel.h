@@ -8,10 +8,11 @@
 #include <vector>
 
 // A reliable, ordered stream of messages over a datagram link that may lose, duplicate or reorder
-// datagrams. Messages are cut into numbered fragments; each datagram carries a cumulative
-// acknowledgement plus a bit field for the 32 fragments after it, and whatever fragments are due
-// (new ones, and unacknowledged ones again after ResendSeconds). The receiver delivers whole
-// messages in the order they were queued.
+// datagrams. Messages are cut into numbered fragments as they go out, so that a message that does
+// not fit the rest of a datagram fills it and goes on in the next one; each datagram carries a
+// cumulative acknowledgement plus a bit field for the 32 fragments after it, and whatever
+// fragments are due (new ones, and unacknowledged ones again after ResendSeconds). The receiver
+// delivers whole messages in the order they were queued.
 //
 // Datagram payload: uint32 next expected fragment, uint32 ack bits, varuint fragment count, then
 // per fragment uint32 sequence, uint8 flags (bit 0: last fragment of its message), varuint length
@@ -27,8 +28,8 @@ public:
 		// Fragments in flight (and the receiver's reorder window).
 		uint32 WindowFragments = 1024;
 		uint32 FragmentBytes = 1024;
-		// Room for the datagram's framing and encryption.
-		uint32 MaxPayloadBytes = 1136;
+		// The largest datagram less the encryption's overhead.
+		uint32 MaxPayloadBytes = 1331;
 		uint32 MaxMessageBytes = 4 * 1024 * 1024;
 		// The largest message the peer may send; 0 takes MaxMessageBytes.
 		uint32 MaxReceiveMessageBytes = 0;
@@ -56,9 +57,15 @@ public:
 
 	// Follows the measured round trip, so that a slow link is not flooded with early resends.
 	void SetResendSeconds(double Seconds) { Settings.ResendSeconds = Seconds; }
+	// The room of the next payloads: a plain datagram has more of it than a sealed one.
+	void SetMaxPayloadBytes(uint32 Bytes) { Settings.MaxPayloadBytes = Bytes; }
 	bool HasUnacknowledged() const { return OutgoingLive > 0 || !Unsent.empty(); }
-	size_t NumUnacknowledgedFragments() const { return OutgoingLive + Unsent.size(); }
+	// Messages not cut yet count as many fragments as they take of FragmentBytes.
+	size_t NumUnacknowledgedFragments() const { return OutgoingLive + UnsentFragments; }
 	uint64 GetBytesQueued() const { return BytesQueued; }
+	// Capacity the payloads of BuildPayloads have beyond MaxPayloadBytes, so that sealing them in
+	// place (FNetCipher::SealInPlace) needs no new buffer.
+	static constexpr size_t PayloadHeadroomBytes = 48;
 
 private:
 	struct FFragment
@@ -82,7 +89,14 @@ private:
 	};
 	std::deque<FInFlight> Outgoing;
 	size_t OutgoingLive = 0;
-	std::deque<std::pair<uint32, FFragment>> Unsent;
+	// Queued messages not cut yet, the front one possibly in part (from Offset on).
+	struct FUnsent
+	{
+		std::vector<uint8> Bytes;
+		size_t Offset = 0;
+	};
+	std::deque<FUnsent> Unsent;
+	size_t UnsentFragments = 0;
 	uint32 OldestUnacked = 0;
 	uint64 BytesQueued = 0;
 	// Receiving side.
@@ -92,4 +106,13 @@ private:
 	std::map<uint32, FFragment> Received;
 	std::vector<uint8> Assembling;
 	bool bAckOwed = false;
+	// The fragments of the datagram being read, checked before any is applied (kept for its capacity).
+	struct FIncoming
+	{
+		uint32 Sequence;
+		bool bLast;
+		const uint8* Data;
+		size_t Size;
+	};
+	std::vector<FIncoming> Incoming;
 };

@@ -28,8 +28,10 @@ struct FNetTransportEvent
 class INetTransport
 {
 public:
-	// The largest datagram any transport must carry; the reliable channel packs to this size.
-	static constexpr size_t MaxDatagramBytes = 1200;
+	// The largest datagram any transport must carry; the reliable channel packs to this size. ENet's
+	// packets within its 1,400-byte MTU less its header and fragment command: the UDP transport
+	// sends each datagram whole, in one packet.
+	static constexpr size_t MaxDatagramBytes = 1372;
 
 	virtual ~INetTransport() = default;
 

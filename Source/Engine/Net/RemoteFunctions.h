@@ -61,6 +61,24 @@ struct TBodyTraits<void (C::*)(Params...)>
 	using Arguments = std::tuple<std::decay_t<Params>...>;
 };
 
+// About what an argument takes in the archive (a length and the elements for containers and
+// texts), so that a call's buffer is sized once.
+template <typename T>
+size_t ArgumentBytesHint(const T& Value)
+{
+	if constexpr (requires {
+					  Value.size();
+					  typename T::value_type;
+				  })
+	{
+		return 5 + Value.size() * sizeof(typename T::value_type);
+	}
+	else
+	{
+		return sizeof(T);
+	}
+}
+
 template <auto Body>
 bool Invoke(AActor* Target, FNetArchive& Ar)
 {
@@ -116,8 +134,16 @@ struct FRemoteCallTarget
 
 // Where a call of Function on Actor goes from this machine.
 FRemoteCallTarget RouteRemoteCall(AActor* Actor, const FRemoteFunction& Function);
-void SendRemoteCall(const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function,
-	const std::vector<uint8>& Arguments);
+// Room ahead of a call's arguments for the header the driver writes there (the message type, the
+// actor's network id and the function's name), so that the call is sent from the buffer its
+// arguments were written into.
+inline size_t RemoteCallHeaderRoom(const FRemoteFunction& Function)
+{
+	return 1 + 5 + 5 + Function.Name.size();
+}
+// Message holds RemoteCallHeaderRoom bytes of room, then the arguments.
+void SendRemoteCall(
+	const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function, std::vector<uint8>&& Message);
 // Null (with an error line) when the actor's class does not list Name.
 const FRemoteFunction* FindRemoteFunction(const AActor* Actor, const char* Name);
 
@@ -143,10 +169,15 @@ void CallRemoteFunction(TObject* Object, const char* Name, void (TOwner::*Body)(
 	}
 	std::tuple<std::decay_t<TParams>...> Values{std::forward<TArgs>(Args)...};
 	FNetWriter Writer;
-	Writer.GetMutableBytes().reserve(64);
+	const size_t Room = RemoteCallHeaderRoom(*Function);
+	const size_t Hint = std::apply([](const auto&... Value)
+		{ return (size_t(16) + ... + RemoteFunctionsPrivate::ArgumentBytesHint(Value)); },
+		Values);
+	Writer.GetMutableBytes().reserve(Room + Hint);
+	Writer.GetMutableBytes().resize(Room);
 	FNetArchive Ar(Writer, Target.ObjectMap);
 	std::apply([&Ar](auto&... Value) { (NetSerializeValue(Ar, Value), ...); }, Values);
-	SendRemoteCall(Target, Object, *Function, Writer.GetBytes());
+	SendRemoteCall(Target, Object, *Function, std::move(Writer.GetMutableBytes()));
 }
 
 // In GetRemoteFunctions (its parameter is named OutFunctions).

@@ -69,6 +69,28 @@ std::vector<uint8> FNetCipher::Seal(const std::vector<uint8>& Payload) const
 	return Datagram;
 }
 
+void FNetCipher::SealInPlace(std::vector<uint8>& Payload) const
+{
+	if (!bHasKey)
+	{
+		Payload.insert(Payload.begin(), PlainMarker);
+		return;
+	}
+	const size_t Length = Payload.size();
+	constexpr size_t Front = 1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+	Payload.resize(Overhead + Length);
+	uint8* Datagram = Payload.data();
+	std::memmove(Datagram + Front, Datagram, Length);
+	Datagram[0] = SealedMarker;
+	uint8* Nonce = Datagram + 1;
+	randombytes_buf(Nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+	// The cipher writes over the message it reads (the library allows the two to be one buffer).
+	unsigned long long CipherLength = 0;
+	crypto_aead_xchacha20poly1305_ietf_encrypt(
+		Datagram + Front, &CipherLength, Datagram + Front, Length, Datagram, 1, nullptr, Nonce, Key.data());
+	Payload.resize(Front + size_t(CipherLength));
+}
+
 bool FNetCipher::Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const
 {
 	if (Size == 0)

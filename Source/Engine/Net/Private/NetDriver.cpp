@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 DEFINE_LOG_CATEGORY(LogNet, Log);
 
@@ -52,6 +53,28 @@ std::string HostOf(const std::string& Address)
 		return Address;
 	}
 	return Address.substr(0, Colon);
+}
+
+// FNetWriter's variable-length unsigned integer, written at Out; returns the end.
+uint8* PutVarUInt(uint8* Out, uint64 Value)
+{
+	while (Value >= 0x80)
+	{
+		*Out++ = uint8(Value & 0x7F) | 0x80;
+		Value >>= 7;
+	}
+	*Out++ = uint8(Value);
+	return Out;
+}
+
+size_t VarUIntBytes(uint64 Value)
+{
+	size_t Bytes = 1;
+	for (; Value >= 0x80; Value >>= 7)
+	{
+		++Bytes;
+	}
+	return Bytes;
 }
 } // namespace
 
@@ -236,12 +259,14 @@ void UGameNetConnection::SendDatagrams()
 	{
 		return;
 	}
+	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
+	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
+	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
 	std::vector<std::vector<uint8>> Payloads;
 	Channel.BuildPayloads(Driver->Time, Payloads);
-	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
-	for (const std::vector<uint8>& Payload : Payloads)
+	for (std::vector<uint8>& Datagram : Payloads)
 	{
-		const std::vector<uint8> Datagram = bSeal ? Cipher.Seal(Payload) : PlainCipher().Seal(Payload);
+		(bSeal ? Cipher : PlainCipher()).SealInPlace(Datagram);
 		if (Driver->Transport->Send(TransportId, Datagram))
 		{
 			BytesSent += Datagram.size();
@@ -264,7 +289,9 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
 		return;
 	}
-	std::vector<uint8> Payload;
+	std::vector<uint8> Opened;
+	const uint8* Payload = nullptr;
+	size_t PayloadSize = 0;
 	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
 	{
 		// Once the peer seals, plain datagrams (leftovers from before, or forgeries) only count
@@ -273,21 +300,29 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		{
 			return;
 		}
-		if (!Cipher.Open(Data, Size, Payload, true))
+		if (!Cipher.Open(Data, Size, Opened, true))
 		{
 			ProtocolError("a datagram failed authentication");
 			return;
 		}
 		bPeerSealed = true;
+		Payload = Opened.data();
+		PayloadSize = Opened.size();
 	}
-	else if (FNetCipher::IsSealed(Data, Size) || !PlainCipher().Open(Data, Size, Payload, false))
+	else if (Data[0] != FNetCipher::PlainMarker)
 	{
 		ProtocolError("a sealed or unknown datagram before the encryption handshake");
 		return;
 	}
+	else
+	{
+		// A plain payload is read where it lies.
+		Payload = Data + 1;
+		PayloadSize = Size - 1;
+	}
 	std::vector<std::vector<uint8>> Messages;
 	std::string Error;
-	if (!Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error))
+	if (!Channel.ReceivePayload(Payload, PayloadSize, Messages, Error))
 	{
 		ProtocolError(Error);
 		return;
@@ -1151,7 +1186,7 @@ size_t UGameNetDriver::GetPendingMoveCount() const
 }
 
 void UGameNetDriver::SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,
-	const std::vector<uint8>& Arguments, bool bToServer)
+	std::vector<uint8>&& Message, size_t ArgumentsOffset, bool bToServer)
 {
 	if (!Connection || Connection->State != ENetConnectionState::Joined)
 	{
@@ -1180,14 +1215,21 @@ void UGameNetDriver::SendRemoteCall(UGameNetConnection* Connection, AActor* Acto
 		UE_LOG(LogNet, Warning, "Net: %s of %s is not sent: the actor does not replicate", Name, Actor->GetName());
 		return;
 	}
-	// Sized once, and handed to the channel as it is.
-	FNetWriter Message;
-	Message.GetMutableBytes().reserve(1 + 5 + 5 + Name.size() + Arguments.size());
-	Message.WriteUInt8(bToServer ? NetMessage::ServerCall : NetMessage::ClientCall);
-	Message.WriteVarUInt(NetId);
-	Message.WriteString(Name);
-	Message.WriteBytes(Arguments.data(), Arguments.size());
-	Connection->QueueMessage(std::move(Message.GetMutableBytes()));
+	// The header (type, id, name, as FNetWriter writes them) ends where the arguments start; the
+	// room before it is dropped, and the buffer goes to the channel as it is.
+	const size_t HeaderBytes = 1 + VarUIntBytes(NetId) + VarUIntBytes(Name.size()) + Name.size();
+	if (HeaderBytes > ArgumentsOffset || ArgumentsOffset > Message.size())
+	{
+		return;
+	}
+	const size_t Start = ArgumentsOffset - HeaderBytes;
+	uint8* Out = Message.data() + Start;
+	*Out++ = bToServer ? NetMessage::ServerCall : NetMessage::ClientCall;
+	Out = PutVarUInt(Out, NetId);
+	Out = PutVarUInt(Out, Name.size());
+	std::memcpy(Out, Name.data(), Name.size());
+	Message.erase(Message.begin(), Message.begin() + std::ptrdiff_t(Start));
+	Connection->QueueMessage(std::move(Message));
 }
 
 void UGameNetDriver::ServerReceiveRemoteCall(UGameNetConnection* Connection, FNetReader& Reader, std::string& OutError)

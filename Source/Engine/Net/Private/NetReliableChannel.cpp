@@ -3,109 +3,217 @@
 #include "Core/Format.h"
 #include "Net/NetSerialization.h"
 
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+size_t VarUIntBytes(uint64 Value)
+{
+	size_t Bytes = 1;
+	while (Value >= 0x80)
+	{
+		Value >>= 7;
+		++Bytes;
+	}
+	return Bytes;
+}
+
+uint8* PutVarUInt(uint8* Out, uint64 Value)
+{
+	while (Value >= 0x80)
+	{
+		*Out++ = uint8(Value & 0x7F) | 0x80;
+		Value >>= 7;
+	}
+	*Out++ = uint8(Value);
+	return Out;
+}
+
+// Little-endian, as FNetWriter writes it.
+uint8* PutUInt32(uint8* Out, uint32 Value)
+{
+	Out[0] = uint8(Value);
+	Out[1] = uint8(Value >> 8);
+	Out[2] = uint8(Value >> 16);
+	Out[3] = uint8(Value >> 24);
+	return Out + 4;
+}
+
+// A fragment's sequence, flags and length ahead of its bytes.
+size_t FragmentBytesOnWire(size_t Length)
+{
+	return 4 + 1 + VarUIntBytes(Length) + Length;
+}
+
+// The ack header and a one-byte fragment count; BuildPayloads widens the count when it needs more.
+constexpr size_t PayloadHeaderBytes = 4 + 4 + 1;
+// A message is cut to fill the rest of a datagram only when at least this much of it fits there:
+// smaller pieces would spend their header for little.
+constexpr size_t MinSplitBytes = 64;
+} // namespace
+
 bool FNetReliableChannel::QueueMessage(const std::vector<uint8>& Message)
+{
+	return QueueMessage(std::vector<uint8>(Message));
+}
+
+bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
 {
 	if (Message.size() > Settings.MaxMessageBytes)
 	{
 		return false;
 	}
-	size_t Offset = 0;
-	do
-	{
-		const size_t Count = std::min<size_t>(Settings.FragmentBytes, Message.size() - Offset);
-		FFragment Fragment;
-		Fragment.Bytes.assign(Message.begin() + Offset, Message.begin() + Offset + Count);
-		Offset += Count;
-		Fragment.bLast = Offset >= Message.size();
-		Unsent.emplace_back(NextSequence++, std::move(Fragment));
-	} while (Offset < Message.size());
 	BytesQueued += Message.size();
-	return true;
-}
-
-bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
-{
-	if (Message.size() > Settings.FragmentBytes || Message.empty())
-	{
-		return QueueMessage(static_cast<const std::vector<uint8>&>(Message));
-	}
-	BytesQueued += Message.size();
-	FFragment Fragment;
-	Fragment.Bytes = std::move(Message);
-	Fragment.bLast = true;
-	Unsent.emplace_back(NextSequence++, std::move(Fragment));
+	UnsentFragments += std::max<size_t>(1, (Message.size() + Settings.FragmentBytes - 1) / Settings.FragmentBytes);
+	Unsent.push_back(FUnsent{std::move(Message), 0});
 	return true;
 }
 
 void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads)
 {
-	// Fragments allowed into flight by the window.
-	while (!Unsent.empty() && Unsent.front().first < OldestUnacked + Settings.WindowFragments)
-	{
-		Outgoing.push_back(FInFlight{Unsent.front().first, false, std::move(Unsent.front().second)});
-		++OutgoingLive;
-		Unsent.pop_front();
-	}
-
 	uint32 AckBits = 0;
-	for (uint32 Bit = 0; Bit < 32; ++Bit)
+	for (auto It = Received.upper_bound(NextExpected); It != Received.end() && It->first - NextExpected <= 32; ++It)
 	{
-		if (Received.count(NextExpected + 1 + Bit))
-		{
-			AckBits |= 1u << Bit;
-		}
+		AckBits |= 1u << (It->first - NextExpected - 1);
 	}
 
-	auto StartPayload = [&](FNetWriter& Writer)
-	{
-		Writer.Reset();
-		Writer.WriteUInt32(NextExpected);
-		Writer.WriteUInt32(AckBits);
-	};
-
-	FNetWriter Body;
-	FNetWriter Writer;
+	// The payload being filled: written in place up to Used, its fragment count patched when it is
+	// done. It is sized for the largest payload at the start (and for a fragment larger than that,
+	// which goes alone) and cut to what was written at the end.
+	std::vector<uint8>* Payload = nullptr;
+	size_t Used = 0;
 	uint32 Count = 0;
-	auto FlushPayload = [&]()
+	const size_t Limit = Settings.MaxPayloadBytes;
+	auto Start = [&](size_t FirstFragmentBytes)
 	{
-		StartPayload(Writer);
-		Writer.WriteVarUInt(Count);
-		Writer.WriteBytes(Body.GetBytes().data(), Body.Num());
-		OutPayloads.push_back(std::move(Writer.GetMutableBytes()));
-		Body.Reset();
+		Payload = &OutPayloads.emplace_back();
+		const size_t Size = std::max(Limit, PayloadHeaderBytes + FirstFragmentBytes);
+		Payload->reserve(Size + PayloadHeadroomBytes);
+		Payload->resize(Size);
+		uint8* Out = Payload->data();
+		Out = PutUInt32(Out, NextExpected);
+		Out = PutUInt32(Out, AckBits);
+		*Out = 0;
+		Used = PayloadHeaderBytes;
 		Count = 0;
+	};
+	auto Finish = [&]()
+	{
+		Payload->resize(Used);
+		if (Count < 0x80)
+		{
+			(*Payload)[8] = uint8(Count);
+		}
+		else
+		{
+			uint8 Encoded[10];
+			const size_t Length = size_t(PutVarUInt(Encoded, Count) - Encoded);
+			(*Payload)[8] = Encoded[0];
+			Payload->insert(Payload->begin() + 9, Encoded + 1, Encoded + Length);
+		}
+		Payload = nullptr;
 		bAckOwed = false;
 	};
+	// Room left in the payload for one more fragment, counting the growth of the count.
+	auto Free = [&]() -> size_t
+	{
+		const size_t Taken = Used + VarUIntBytes(Count + 1) - 1;
+		return Taken < Limit ? Limit - Taken : 0;
+	};
+	auto Append = [&](uint32 Sequence, const FFragment& Fragment)
+	{
+		uint8* Out = Payload->data() + Used;
+		Out = PutUInt32(Out, Sequence);
+		*Out++ = Fragment.bLast ? 1 : 0;
+		Out = PutVarUInt(Out, Fragment.Bytes.size());
+		if (!Fragment.Bytes.empty())
+		{
+			std::memcpy(Out, Fragment.Bytes.data(), Fragment.Bytes.size());
+		}
+		Used = size_t(Out - Payload->data()) + Fragment.Bytes.size();
+		++Count;
+	};
 
-	// 8 bytes of acks and up to 5 of count ahead of the fragments.
-	const size_t Room = Settings.MaxPayloadBytes - 13;
+	// Fragments in flight that are due again.
 	for (FInFlight& InFlight : Outgoing)
 	{
-		if (InFlight.bAcked)
-		{
-			continue;
-		}
-		const uint32 Sequence = InFlight.Sequence;
 		FFragment& Fragment = InFlight.Fragment;
-		if (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds)
+		if (InFlight.bAcked || (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds))
 		{
 			continue;
 		}
-		const size_t Needed = 4 + 1 + 5 + Fragment.Bytes.size();
-		if (Body.Num() + Needed > Room && Count > 0)
+		const size_t Needed = FragmentBytesOnWire(Fragment.Bytes.size());
+		if (Payload && Count > 0 && Needed > Free())
 		{
-			FlushPayload();
+			Finish();
 		}
-		Body.WriteUInt32(Sequence);
-		Body.WriteUInt8(Fragment.bLast ? 1 : 0);
-		Body.WriteVarUInt(Fragment.Bytes.size());
-		Body.WriteBytes(Fragment.Bytes.data(), Fragment.Bytes.size());
+		if (!Payload)
+		{
+			Start(Needed);
+		}
+		Append(InFlight.Sequence, Fragment);
 		Fragment.LastSent = Now;
-		++Count;
 	}
-	if (Count > 0 || bAckOwed)
+
+	// New fragments, cut from the queued messages as far as the window allows.
+	while (!Unsent.empty() && NextSequence < OldestUnacked + Settings.WindowFragments)
 	{
-		FlushPayload();
+		FUnsent& Next = Unsent.front();
+		const size_t Remaining = Next.Bytes.size() - Next.Offset;
+		size_t Take = std::min<size_t>(Remaining, Settings.FragmentBytes);
+		if (!Payload)
+		{
+			Start(FragmentBytesOnWire(Take));
+		}
+		if (Count > 0 && FragmentBytesOnWire(Take) > Free())
+		{
+			const size_t Room = Free();
+			const size_t Header = 4 + 1 + VarUIntBytes(Room);
+			const size_t Fits = Room > Header ? Room - Header : 0;
+			if (Fits >= MinSplitBytes)
+			{
+				Take = Fits;
+			}
+			else
+			{
+				Finish();
+				Start(FragmentBytesOnWire(Take));
+			}
+		}
+		FInFlight& InFlight = Outgoing.emplace_back();
+		InFlight.Sequence = NextSequence++;
+		FFragment& Fragment = InFlight.Fragment;
+		const size_t NominalBefore = (Remaining + Settings.FragmentBytes - 1) / Settings.FragmentBytes;
+		if (Take == Remaining && Next.Offset == 0)
+		{
+			Fragment.Bytes = std::move(Next.Bytes);
+		}
+		else
+		{
+			Fragment.Bytes.assign(Next.Bytes.begin() + Next.Offset, Next.Bytes.begin() + Next.Offset + Take);
+		}
+		Next.Offset += Take;
+		Fragment.bLast = Take == Remaining;
+		const size_t NominalAfter = (Remaining - Take + Settings.FragmentBytes - 1) / Settings.FragmentBytes;
+		UnsentFragments -= std::min(UnsentFragments, std::max<size_t>(NominalBefore, 1) - NominalAfter);
+		if (Fragment.bLast)
+		{
+			Unsent.pop_front();
+		}
+		++OutgoingLive;
+		Append(InFlight.Sequence, Fragment);
+		Fragment.LastSent = Now;
+	}
+
+	if (Payload)
+	{
+		Finish();
+	}
+	else if (bAckOwed)
+	{
+		Start(0);
+		Finish();
 	}
 }
 
@@ -121,20 +229,14 @@ bool FNetReliableChannel::ReceivePayload(
 		OutError = Printf("malformed packet header (%s)", Reader.GetErrorReason());
 		return false;
 	}
-	const uint32 SentUpTo = Unsent.empty() ? NextSequence : Unsent.front().first;
-	if (PeerExpects > SentUpTo)
+	// Sequences are given as fragments are cut, and every cut one has gone out.
+	if (PeerExpects > NextSequence)
 	{
 		OutError = "acknowledgement of a fragment that was never sent";
 		return false;
 	}
 
-	struct FIncoming
-	{
-		uint32 Sequence;
-		bool bLast;
-		std::vector<uint8> Bytes;
-	};
-	std::vector<FIncoming> Incoming;
+	Incoming.clear();
 	Incoming.reserve(Count);
 	for (uint32 Index = 0; Index < Count; ++Index)
 	{
@@ -148,14 +250,14 @@ bool FNetReliableChannel::ReceivePayload(
 			return false;
 		}
 		Fragment.bLast = (Flags & 1u) != 0;
-		Fragment.Bytes.resize(size_t(Length));
-		Reader.ReadBytes(Fragment.Bytes.data(), Fragment.Bytes.size());
+		Fragment.Size = size_t(Length);
+		Fragment.Data = Reader.ReadView(Fragment.Size);
 		if (Fragment.Sequence >= NextExpected + (ReceiveWindow ? ReceiveWindow : Settings.WindowFragments))
 		{
 			OutError = "fragment outside the receive window";
 			return false;
 		}
-		Incoming.push_back(std::move(Fragment));
+		Incoming.push_back(Fragment);
 	}
 	if (!Reader.AtEnd())
 	{
@@ -189,13 +291,12 @@ bool FNetReliableChannel::ReceivePayload(
 	{
 		Outgoing.pop_front();
 	}
-	OldestUnacked =
-		Outgoing.empty() ? (Unsent.empty() ? NextSequence : Unsent.front().first) : Outgoing.front().Sequence;
+	OldestUnacked = Outgoing.empty() ? NextSequence : Outgoing.front().Sequence;
 
 	const uint32 Limit = ReceiveMessageLimit ? ReceiveMessageLimit
 		: Settings.MaxReceiveMessageBytes    ? Settings.MaxReceiveMessageBytes
 											 : Settings.MaxMessageBytes;
-	for (FIncoming& Fragment : Incoming)
+	for (const FIncoming& Fragment : Incoming)
 	{
 		bAckOwed = true;
 		if (Fragment.Sequence < NextExpected || Received.count(Fragment.Sequence))
@@ -204,15 +305,15 @@ bool FNetReliableChannel::ReceivePayload(
 		}
 		// The next one in order with nothing held back (the usual case): taken at once, as the
 		// loop below would take it, without a stop in the held set.
-		if (Fragment.Sequence == NextExpected && Received.empty() && Assembling.size() + Fragment.Bytes.size() <= Limit)
+		if (Fragment.Sequence == NextExpected && Received.empty() && Assembling.size() + Fragment.Size <= Limit)
 		{
 			if (Fragment.bLast && Assembling.empty())
 			{
-				OutMessages.push_back(std::move(Fragment.Bytes));
+				OutMessages.emplace_back(Fragment.Data, Fragment.Data + Fragment.Size);
 			}
 			else
 			{
-				Assembling.insert(Assembling.end(), Fragment.Bytes.begin(), Fragment.Bytes.end());
+				Assembling.insert(Assembling.end(), Fragment.Data, Fragment.Data + Fragment.Size);
 				if (Fragment.bLast)
 				{
 					OutMessages.push_back(std::move(Assembling));
@@ -222,7 +323,8 @@ bool FNetReliableChannel::ReceivePayload(
 			++NextExpected;
 			continue;
 		}
-		Received.emplace(Fragment.Sequence, FFragment{std::move(Fragment.Bytes), Fragment.bLast, 0.0});
+		Received.emplace(Fragment.Sequence,
+			FFragment{std::vector<uint8>(Fragment.Data, Fragment.Data + Fragment.Size), Fragment.bLast, 0.0});
 	}
 	while (true)
 	{

@@ -147,13 +147,13 @@ FRemoteCallTarget RouteRemoteCall(AActor* Actor, const FRemoteFunction& Function
 	return Target;
 }
 
-void SendRemoteCall(const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function,
-	const std::vector<uint8>& Arguments)
+void SendRemoteCall(
+	const FRemoteCallTarget& Target, AActor* Actor, const FRemoteFunction& Function, std::vector<uint8>&& Message)
 {
 	if (!Target.Connection || !Target.Connection->GetDriver())
 	{
 		return;
 	}
-	Target.Connection->GetDriver()->SendRemoteCall(
-		Target.Connection, Actor, Function.Name, Arguments, Function.Kind == ERemoteFunctionKind::Server);
+	Target.Connection->GetDriver()->SendRemoteCall(Target.Connection, Actor, Function.Name, std::move(Message),
+		RemoteCallHeaderRoom(Function), Function.Kind == ERemoteFunctionKind::Server);
 }

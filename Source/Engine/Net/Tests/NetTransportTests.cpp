@@ -144,6 +144,31 @@ TEST(NetReliableChannel, DeliversInOrderOnceUnderLossAndReordering)
 	EXPECT_FALSE(Sender.HasUnacknowledged());
 }
 
+TEST(NetReliableChannel, PacksManySmallMessagesAndCutsLargeOnesAcrossPayloads)
+{
+	// Tiny messages put more than 127 fragments in one payload (a two-byte count); large ones are
+	// cut where a payload is full.
+	FNetReliableChannel Sender;
+	FNetReliableChannel Receiver;
+	std::vector<std::vector<uint8>> Sent;
+	for (uint32 Index = 0; Index < 400; ++Index)
+	{
+		Sent.push_back(std::vector<uint8>(Index % 200 == 199 ? 2500 : Index % 3, uint8(Index)));
+		ASSERT_TRUE(Sender.QueueMessage(Sent.back()));
+	}
+	std::vector<std::vector<uint8>> Payloads;
+	Sender.BuildPayloads(0.0, Payloads);
+	std::vector<std::vector<uint8>> Delivered;
+	for (const std::vector<uint8>& Payload : Payloads)
+	{
+		ASSERT_LE(Payload.size() + FNetCipher::Overhead, INetTransport::MaxDatagramBytes);
+		std::string Error;
+		ASSERT_TRUE(Receiver.ReceivePayload(Payload.data(), Payload.size(), Delivered, Error)) << Error;
+	}
+	EXPECT_NE(Payloads.front()[8] & 0x80, 0) << "the first payload holds more than 127 fragments";
+	EXPECT_EQ(Delivered, Sent);
+}
+
 TEST(NetReliableChannel, RefusesMalformedPayloads)
 {
 	auto Build = [](uint32 Expects, uint32 Count, uint32 Sequence, uint8 Flags, uint64 Length, size_t Actual)
@@ -224,6 +249,21 @@ TEST(NetCipher, SealsAndRefusesForgeries)
 	EXPECT_FALSE(Server.Open(Plain.data(), Plain.size(), Opened, true));
 	EXPECT_TRUE(Server.Open(Plain.data(), Plain.size(), Opened, false));
 	EXPECT_FALSE(FNetCipher().Open(Sealed.data(), Sealed.size(), Opened, false));
+
+	// Sealed in its own buffer, a full-sized payload opens to the same bytes, plain or sealed.
+	std::vector<uint8> Large(1331);
+	for (size_t Index = 0; Index < Large.size(); ++Index)
+	{
+		Large[Index] = uint8(Index * 7);
+	}
+	std::vector<uint8> InPlace = Large;
+	Client.SealInPlace(InPlace);
+	EXPECT_EQ(InPlace.size(), Large.size() + FNetCipher::Overhead);
+	ASSERT_TRUE(Server.Open(InPlace.data(), InPlace.size(), Opened, true));
+	EXPECT_EQ(Opened, Large);
+	std::vector<uint8> PlainInPlace = Large;
+	FNetCipher().SealInPlace(PlainInPlace);
+	EXPECT_EQ(PlainInPlace, FNetCipher().Seal(Large));
 }
 
 TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
