@@ -16,6 +16,10 @@
 #include <map>
 #include <mutex>
 
+#if defined(__GLIBCXX__)
+#include <ext/atomicity.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -35,7 +39,8 @@ public:
 	}
 
 	// SetFields for a new object, with a quicker test that the names are distinct: names that
-	// differ in length or in their first or last letter (ASCII case folded) cannot be the same.
+	// differ in length or in their first or last letter (ASCII case folded) cannot be the same, so
+	// only those alike in all three are compared, found through a small table.
 	static void SetFields(FJsonObject& Object, std::vector<FJsonObject::FMember> Members)
 	{
 		if (Members.size() <= FJsonObject::IndexedObjectSize && Object.Values.empty())
@@ -47,19 +52,27 @@ public:
 									: uint32(Name.size()) << 16 | uint32(uint8(Fold(Name.front()))) << 8 |
 						uint32(uint8(Fold(Name.back())));
 			};
+			constexpr size_t TableSize = 64;
+			static_assert(TableSize >= 2 * FJsonObject::IndexedObjectSize);
 			uint32 Signatures[FJsonObject::IndexedObjectSize];
+			// Member index + 1; 0 is a free place.
+			uint8 Table[TableSize] = {};
 			bool bDistinct = true;
 			for (size_t Index = 0; Index < Members.size() && bDistinct; ++Index)
 			{
-				Signatures[Index] = Signature(Members[Index].first);
-				for (size_t Before = 0; Before < Index; ++Before)
+				const uint32 Own = Signature(Members[Index].first);
+				Signatures[Index] = Own;
+				size_t Place = (Own * 2654435761u) >> 26;
+				for (; Table[Place] != 0; Place = (Place + 1) % TableSize)
 				{
-					if (Signatures[Before] == Signatures[Index] && Str::Equals(Members[Before].first, Members[Index].first))
+					const size_t Other = size_t(Table[Place] - 1);
+					if (Signatures[Other] == Own && Str::Equals(Members[Other].first, Members[Index].first))
 					{
 						bDistinct = false;
 						break;
 					}
 				}
+				Table[Place] = uint8(Index + 1);
 			}
 			if (bDistinct)
 			{
@@ -147,10 +160,23 @@ public:
 			FJsonBlockCache::Get().Give(FullBlocks);
 		}
 	}
-	void AddRef() { Refs.fetch_add(1, std::memory_order_relaxed); }
+	// Counted as the standard library counts shared owners: without locked instructions while the
+	// process has one thread (every node's control block takes and gives back a count).
+	void AddRef()
+	{
+#if defined(__GLIBCXX__)
+		__gnu_cxx::__atomic_add_dispatch(&Refs, 1);
+#else
+		Refs.fetch_add(1, std::memory_order_relaxed);
+#endif
+	}
 	void Release()
 	{
+#if defined(__GLIBCXX__)
+		if (__gnu_cxx::__exchange_and_add_dispatch(&Refs, -1) == 1)
+#else
 		if (Refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+#endif
 		{
 			delete this;
 		}
@@ -189,7 +215,11 @@ private:
 		return Current;
 	}
 
+#if defined(__GLIBCXX__)
+	_Atomic_word Refs = 0;
+#else
 	std::atomic<int64> Refs{0};
+#endif
 	std::vector<std::byte*> SmallBlocks;
 	std::vector<std::byte*> FullBlocks;
 	std::byte* Current = nullptr;
@@ -522,7 +552,7 @@ private:
 	}
 
 	// A number whose token (when kept) is copied into the arena, which outlives it.
-	std::shared_ptr<FJsonValue> MakeNumber(double Value, std::string_view Token)
+	[[gnu::always_inline]] std::shared_ptr<FJsonValue> MakeNumber(double Value, std::string_view Token)
 	{
 		if (!bKeepTokens)
 		{
@@ -538,10 +568,17 @@ private:
 		return std::shared_ptr<FJsonValue>(Leaves, FJsonReaderAccess::MakeNumber(Place, Value, Token));
 	}
 
-	void SkipBlanks()
+	[[gnu::always_inline]] void SkipBlanks()
 	{
 		// Condensed text has none: one test for the usual case.
-		while (Cur != End && uint8(*Cur) <= ' ' && (*Cur == ' ' || *Cur == '\n' || *Cur == '\r' || *Cur == '\t'))
+		if (Cur != End && uint8(*Cur) <= ' ')
+		{
+			SkipSomeBlanks();
+		}
+	}
+	[[gnu::noinline]] void SkipSomeBlanks()
+	{
+		while (Cur != End && (*Cur == ' ' || *Cur == '\n' || *Cur == '\r' || *Cur == '\t'))
 		{
 			++Cur;
 		}
