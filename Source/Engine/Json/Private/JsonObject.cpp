@@ -318,9 +318,7 @@ bool IsJsonNumberToken(std::string_view Token)
 }
 } // namespace
 
-FJsonValueNumber::FJsonValueNumber(double InValue, std::string_view InToken)
-	: FJsonValue(EJson::Number)
-	, Value(InValue)
+FJsonValueNumber::FJsonValueNumber(double InValue, std::string_view InToken) : FJsonValue(EJson::Number), Value(InValue)
 {
 	SetToken(InToken);
 }

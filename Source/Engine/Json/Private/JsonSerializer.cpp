@@ -45,7 +45,10 @@ public:
 	{
 		if (Members.size() <= FJsonObject::IndexedObjectSize && Object.Values.empty())
 		{
-			const auto Fold = [](char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; };
+			const auto Fold = [](char C)
+			{
+				return C >= 'A' && C <= 'Z' ? char(C + 32) : C;
+			};
 			const auto Signature = [&](const std::string& Name)
 			{
 				return Name.empty() ? uint32(0)
@@ -754,8 +757,9 @@ private:
 			++Cur;
 			break;
 		}
-		Out = Make<FJsonValueArrayValue>(FJsonValueArray(
-			std::make_move_iterator(Elements.begin() + std::ptrdiff_t(First)), std::make_move_iterator(Elements.end())));
+		Out = Make<FJsonValueArrayValue>(
+			FJsonValueArray(std::make_move_iterator(Elements.begin() + std::ptrdiff_t(First)),
+				std::make_move_iterator(Elements.end())));
 		Elements.resize(First);
 		return true;
 	}
@@ -764,8 +768,14 @@ private:
 	// nothing past U+10FFFF), or 0.
 	size_t Utf8Length() const
 	{
-		const auto Byte = [this](size_t Index) { return uint8(Cur[Index]); };
-		const auto Tail = [&](size_t Index) { return (Byte(Index) & 0xC0) == 0x80; };
+		const auto Byte = [this](size_t Index)
+		{
+			return uint8(Cur[Index]);
+		};
+		const auto Tail = [&](size_t Index)
+		{
+			return (Byte(Index) & 0xC0) == 0x80;
+		};
 		const size_t Left = size_t(End - Cur);
 		const uint8 Lead = Byte(0);
 		if (Lead >= 0xC2 && Lead <= 0xDF)
@@ -810,8 +820,9 @@ private:
 		{
 			const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cur));
 			// Signed: bytes from 0x80 up compare below 0x20 too.
-			const __m128i Stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, Quote), _mm_cmpeq_epi8(Block, Backslash)),
-				_mm_cmplt_epi8(Block, Space));
+			const __m128i Stop =
+				_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, Quote), _mm_cmpeq_epi8(Block, Backslash)),
+					_mm_cmplt_epi8(Block, Space));
 			const int Mask = _mm_movemask_epi8(Stop);
 			if (Mask != 0)
 			{
@@ -1129,8 +1140,8 @@ private:
 		return true;
 	}
 
-	static constexpr double PowersOfTen[23] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
-		1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+	static constexpr double PowersOfTen[23] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+		1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 	const char* Cur;
 	const char* End;
