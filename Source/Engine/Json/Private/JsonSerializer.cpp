@@ -601,8 +601,8 @@ private:
 				return ReadArray(Out, Depth);
 			case '"':
 			{
-				std::string_view Text;
-				if (!ReadString(Text))
+				const std::string_view Text = ReadString();
+				if (Text.data() == nullptr)
 				{
 					return false;
 				}
@@ -657,8 +657,12 @@ private:
 		}
 		for (;;)
 		{
-			std::string_view Name;
-			if (Cur == End || *Cur != '"' || !ReadString(Name))
+			if (Cur == End || *Cur != '"')
+			{
+				return false;
+			}
+			std::string_view Name = ReadString();
+			if (Name.data() == nullptr)
 			{
 				return false;
 			}
@@ -881,9 +885,10 @@ private:
 		return true;
 	}
 
-	// Reads the string at Cur (its opening quote); Out views the text itself when nothing was
-	// escaped, else the decoded copy in Scratch.
-	bool ReadString(std::string_view& Out)
+	// Reads the string at Cur (its opening quote): a view of the text itself when nothing was
+	// escaped, else of the decoded copy in Scratch; a view of nothing (no address) when it fails.
+	// Given back by value, in registers: a view written to memory and read back at once stalls.
+	std::string_view ReadString()
 	{
 		++Cur;
 		const char* Start = Cur;
@@ -898,21 +903,22 @@ private:
 			}
 			if (Cur == End)
 			{
-				return false;
+				return {};
 			}
 			const uint8 C = uint8(*Cur);
 			if (C == '"')
 			{
-				Out = bEscaped ? std::string_view(Scratch) : std::string_view(Start, size_t(Cur - Start));
+				const std::string_view Out =
+					bEscaped ? std::string_view(Scratch) : std::string_view(Start, size_t(Cur - Start));
 				++Cur;
-				return true;
+				return Out;
 			}
 			if (C >= 0x80)
 			{
 				const size_t Length = Utf8Length();
 				if (Length == 0)
 				{
-					return false;
+					return {};
 				}
 				if (bEscaped)
 				{
@@ -924,7 +930,7 @@ private:
 			if (C != '\\')
 			{
 				// A control byte.
-				return false;
+				return {};
 			}
 			if (!bEscaped)
 			{
@@ -933,7 +939,7 @@ private:
 			}
 			if (!ReadEscape())
 			{
-				return false;
+				return {};
 			}
 		}
 	}
