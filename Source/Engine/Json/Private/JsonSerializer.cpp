@@ -1225,6 +1225,15 @@ bool ReadValue(
 	std::string_view Text, std::shared_ptr<FJsonValue>& OutValue, EJsonReadFlags Flags, std::string* OutError)
 {
 	const bool bKeepTokens = Flags == EJsonReadFlags::StoreNumbersAsStrings;
+	{
+		// It takes no text with a NUL byte (no token holds one, and in a string it is a control
+		// byte), so that check can wait for the texts it gives up on.
+		FDirectReader Direct(Text, bKeepTokens);
+		if (Direct.Read(OutValue))
+		{
+			return true;
+		}
+	}
 	// The reader would take a NUL byte for the end of the text and ignore what follows it.
 	if (const size_t Nul = Text.find('\0'); Nul != std::string_view::npos)
 	{
@@ -1242,14 +1251,6 @@ bool ReadValue(
 		rapidjson::MemoryStream Stream(Input.data(), Input.size());
 		return Reader.Parse<ParseFlags>(Stream, Builder);
 	};
-
-	{
-		FDirectReader Direct(Text, bKeepTokens);
-		if (Direct.Read(OutValue))
-		{
-			return true;
-		}
-	}
 
 	auto Builder = std::make_unique<FModelBuilder>(bKeepTokens);
 	rapidjson::ParseResult Result = Parse(Text, *Builder);
