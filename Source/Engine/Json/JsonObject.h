@@ -3,6 +3,7 @@
 #include "Core/CoreTypes.h"
 #include "Core/Str.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,23 +84,26 @@ public:
 	const std::string& GetValue() const { return Value; }
 
 private:
+	friend class FJsonReaderAccess;
+	struct FInPlace
+	{
+	};
+	FJsonValueString(std::string_view InValue, FInPlace) : FJsonValue(EJson::String), Value(InValue) {}
 	std::string Value;
 };
 
 // A number. It may hold NaN or infinity (set in the model, or read from a token such as 1e999)
-// so that readers can refuse it. When it came from text (or was made from a token), Token holds
-// that text; integer reads then parse the token exactly, and the writer writes it back as is.
+// so that readers can refuse it. When it came from text (or was made from a token), the token
+// holds that text; integer reads then parse the token exactly, and the writer writes it back as is.
 class FJsonValueNumber : public FJsonValue
 {
 public:
 	explicit FJsonValueNumber(double InValue) : FJsonValue(EJson::Number), Value(InValue) {}
 	// A number with the JSON number token it was read from.
-	FJsonValueNumber(double InValue, std::string_view InToken)
-		: FJsonValue(EJson::Number)
-		, Value(InValue)
-		, Token(InToken)
-	{
-	}
+	FJsonValueNumber(double InValue, std::string_view InToken);
+	FJsonValueNumber(const FJsonValueNumber& Other);
+	FJsonValueNumber& operator=(const FJsonValueNumber& Other);
+	~FJsonValueNumber() override;
 	// From a JSON number token; the value is the token's nearest double. Text that is not a
 	// JSON number gives the number 0 without a token.
 	static std::shared_ptr<FJsonValueNumber> FromToken(std::string_view Token);
@@ -113,12 +117,52 @@ public:
 	bool TryGetBool(bool& Out) const override;
 
 	double GetValue() const { return Value; }
-	const std::string& GetToken() const { return Token; }
-	bool HasToken() const { return !Token.empty(); }
+	std::string_view GetToken() const
+	{
+		if (TokenSize <= sizeof(TokenBytes))
+		{
+			return {TokenBytes, TokenSize};
+		}
+		const char* Text = nullptr;
+		std::memcpy(&Text, TokenBytes, sizeof(Text));
+		return {Text, TokenSize};
+	}
+	bool HasToken() const { return TokenSize != 0; }
 
 private:
+	friend class FJsonReaderAccess;
+	// A token that lives as long as this number does (in its document's storage): not copied.
+	struct FBorrowedToken
+	{
+	};
+	FJsonValueNumber(double InValue, std::string_view InToken, FBorrowedToken)
+		: FJsonValue(EJson::Number)
+		, TokenSize(uint32(InToken.size()))
+		, Value(InValue)
+	{
+		const char* Text = InToken.data();
+		if (TokenSize <= sizeof(TokenBytes))
+		{
+			for (uint32 Index = 0; Index < TokenSize; ++Index)
+			{
+				TokenBytes[Index] = Text[Index];
+			}
+		}
+		else
+		{
+			std::memcpy(TokenBytes, &Text, sizeof(Text));
+		}
+	}
+	void SetToken(std::string_view InToken);
+	void FreeToken();
+
+	// Numbers are the most common value in a document, so they are kept small: a short token sits
+	// in place of the pointer to a long one.
+	bool bOwnsToken = false;
+	uint32 TokenSize = 0;
 	double Value = 0.0;
-	std::string Token;
+	// The token itself when it fits, else the address of its text.
+	alignas(const char*) char TokenBytes[sizeof(const char*)] = {};
 };
 
 class FJsonValueBoolean : public FJsonValue
@@ -207,6 +251,9 @@ public:
 	void SetObjectField(std::string_view Name, std::shared_ptr<FJsonObject> Value);
 
 private:
+	friend class FJsonReaderAccess;
+	// Objects up to this size find names by a scan and build no index.
+	static constexpr size_t IndexedObjectSize = 16;
 	int32 FindIndex(std::string_view Name) const;
 	// Builds the index over Values; false (and no index) when two names are the same.
 	bool BuildIndex() const;

@@ -312,7 +312,7 @@ bool ReadSnapshotInteger(const FJsonObject& Object, std::string_view Key, int64 
 	{
 		return false;
 	}
-	const std::string& Token = static_cast<const FJsonValueNumber&>(*Value).GetToken();
+	const std::string_view Token = static_cast<const FJsonValueNumber&>(*Value).GetToken();
 	if (Token.empty())
 	{
 		return false;

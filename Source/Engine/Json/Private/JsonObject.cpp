@@ -4,6 +4,7 @@
 #include "Core/Str.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 DEFINE_LOG_CATEGORY(LogJson, Log);
@@ -317,6 +318,62 @@ bool IsJsonNumberToken(std::string_view Token)
 }
 } // namespace
 
+FJsonValueNumber::FJsonValueNumber(double InValue, std::string_view InToken) : FJsonValue(EJson::Number), Value(InValue)
+{
+	SetToken(InToken);
+}
+
+FJsonValueNumber::FJsonValueNumber(const FJsonValueNumber& Other) : FJsonValue(Other), Value(Other.Value)
+{
+	SetToken(Other.GetToken());
+}
+
+FJsonValueNumber& FJsonValueNumber::operator=(const FJsonValueNumber& Other)
+{
+	if (this != &Other)
+	{
+		const std::string Copy(Other.GetToken());
+		FreeToken();
+		Type = Other.Type;
+		Value = Other.Value;
+		SetToken(Copy);
+	}
+	return *this;
+}
+
+FJsonValueNumber::~FJsonValueNumber()
+{
+	FreeToken();
+}
+
+void FJsonValueNumber::SetToken(std::string_view InToken)
+{
+	TokenSize = uint32(InToken.size());
+	if (TokenSize <= sizeof(TokenBytes))
+	{
+		std::memcpy(TokenBytes, InToken.data(), InToken.size());
+		return;
+	}
+	char* Copy = new char[InToken.size()];
+	std::memcpy(Copy, InToken.data(), InToken.size());
+	const char* Text = Copy;
+	std::memcpy(TokenBytes, &Text, sizeof(Text));
+	bOwnsToken = true;
+}
+
+void FJsonValueNumber::FreeToken()
+{
+	if (bOwnsToken)
+	{
+		const char* Text = nullptr;
+		std::memcpy(&Text, TokenBytes, sizeof(Text));
+		delete[] Text;
+		bOwnsToken = false;
+	}
+	TokenSize = 0;
+	std::memset(TokenBytes, 0, sizeof(TokenBytes));
+}
+
 std::shared_ptr<FJsonValueNumber> FJsonValueNumber::FromToken(std::string_view Token)
 {
 	if (!IsJsonNumberToken(Token))
@@ -325,14 +382,19 @@ std::shared_ptr<FJsonValueNumber> FJsonValueNumber::FromToken(std::string_view T
 	}
 	double Value = 0.0;
 	Str::TryParseDouble(Token, Value);
-	auto Result = std::make_shared<FJsonValueNumber>(Value);
-	Result->Token = std::string(Token);
-	return Result;
+	return std::make_shared<FJsonValueNumber>(Value, Token);
 }
 
 bool FJsonValueNumber::TryGetString(std::string& Out) const
 {
-	Out = HasToken() ? Token : Str::SanitizeFloat(Value, 0);
+	if (HasToken())
+	{
+		Out.assign(GetToken());
+	}
+	else
+	{
+		Out = Str::SanitizeFloat(Value, 0);
+	}
 	return true;
 }
 
@@ -344,22 +406,22 @@ bool FJsonValueNumber::TryGetNumber(double& Out) const
 
 bool FJsonValueNumber::TryGetNumber(int32& Out) const
 {
-	return HasToken() ? TextToInteger(Token, Out) : DoubleToInteger(Value, Out);
+	return HasToken() ? TextToInteger(GetToken(), Out) : DoubleToInteger(Value, Out);
 }
 
 bool FJsonValueNumber::TryGetNumber(int64& Out) const
 {
-	return HasToken() ? TextToInteger(Token, Out) : DoubleToInteger(Value, Out);
+	return HasToken() ? TextToInteger(GetToken(), Out) : DoubleToInteger(Value, Out);
 }
 
 bool FJsonValueNumber::TryGetNumber(uint32& Out) const
 {
-	return HasToken() ? TextToInteger(Token, Out) : DoubleToInteger(Value, Out);
+	return HasToken() ? TextToInteger(GetToken(), Out) : DoubleToInteger(Value, Out);
 }
 
 bool FJsonValueNumber::TryGetNumber(uint64& Out) const
 {
-	return HasToken() ? TextToInteger(Token, Out) : DoubleToInteger(Value, Out);
+	return HasToken() ? TextToInteger(GetToken(), Out) : DoubleToInteger(Value, Out);
 }
 
 bool FJsonValueNumber::TryGetBool(bool& Out) const
@@ -394,11 +456,6 @@ bool FJsonValueObject::TryGetObject(const std::shared_ptr<FJsonObject>*& Out) co
 	}
 	Out = &Value;
 	return true;
-}
-
-namespace
-{
-constexpr size_t IndexedObjectSize = 16;
 }
 
 int32 FJsonObject::FindIndex(std::string_view Name) const

@@ -117,6 +117,47 @@ TEST(Json, ReaderRefusals)
 	EXPECT_FALSE(FJsonSerializer::Deserialize(Deep + std::string(100000, ']'), Value));
 }
 
+// Parsed values stay whole after the document that held them is gone, and what the reader builds
+// for escapes, repeated names, long tokens and decimals is what the text says.
+TEST(Json, ReadValuesOutliveTheirDocument)
+{
+	std::shared_ptr<FJsonValue> Leaf;
+	std::shared_ptr<FJsonObject> Inner;
+	FJsonValueArray Elements;
+	std::string Name;
+	{
+		std::shared_ptr<FJsonObject> Object;
+		ASSERT_TRUE(FJsonSerializer::Deserialize(
+			R"({"n\u00e9me":"a text well past the inline size","k":{"v":[1,2]},"a":[12345678901234567890,0.1,-0,1.5e3],)"
+			R"("X":1,"x":2,"id":"i"})",
+			Object, EJsonReadFlags::StoreNumbersAsStrings));
+		Name = Object->GetValues()[0].first;
+		Leaf = Object->GetValues()[0].second;
+		Inner = Object->GetObjectField("k");
+		Elements = Object->GetArrayField("a");
+		ASSERT_EQ(Object->Num(), 5);
+		EXPECT_EQ(Object->GetValues()[3].first, "X");
+		EXPECT_EQ(Object->GetIntegerField("X"), 2);
+	}
+	EXPECT_EQ(Name, "n\xC3\xA9me");
+	EXPECT_EQ(Leaf->AsString(), "a text well past the inline size");
+	EXPECT_EQ(FJsonSerializer::Serialize(*Inner), R"({"v":[1,2]})");
+	ASSERT_EQ(Elements.size(), 4u);
+	uint64 Big = 0;
+	EXPECT_TRUE(Elements[0]->TryGetNumber(Big));
+	EXPECT_EQ(Big, 12345678901234567890ULL);
+	EXPECT_EQ(Elements[1]->AsNumber(), 0.1);
+	EXPECT_TRUE(std::signbit(Elements[2]->AsNumber()));
+	EXPECT_EQ(Elements[3]->AsNumber(), 1500.0);
+	EXPECT_EQ(FJsonSerializer::Serialize(Elements), "[12345678901234567890,0.1,-0,1.5e3]");
+	// A copy owns its token: the document's storage goes with its last value.
+	FJsonValueNumber Copy = static_cast<const FJsonValueNumber&>(*Elements[0]);
+	Elements.clear();
+	Leaf.reset();
+	Inner.reset();
+	EXPECT_EQ(Copy.GetToken(), "12345678901234567890");
+}
+
 TEST(Json, WriterForms)
 {
 	FJsonObject Object;
