@@ -48,6 +48,17 @@ public:
 		}
 		return FindFrom(Slot, Hint);
 	}
+	// For a walk over slots in increasing order: Cursor starts at 0 and only moves forward (every
+	// channel before it is of a lower slot than the one asked for). Adding or removing the channel
+	// of the slot just asked for keeps it right.
+	FNetActorChannel* FindForward(uint32 Slot, size_t& Cursor)
+	{
+		while (Cursor < Entries.size() && Entries[Cursor].Slot < Slot)
+		{
+			++Cursor;
+		}
+		return Cursor < Entries.size() && Entries[Cursor].Slot == Slot ? &Entries[Cursor].Channel : nullptr;
+	}
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
 	FNetActorChannel& Add(uint32 Slot);

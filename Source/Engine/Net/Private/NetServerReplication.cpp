@@ -466,7 +466,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		ReplicatePassActor(Connection, Pass, View, ChannelHint);
+		ReplicatePassActor(Connection, Pass, View, Connection->Channels.Find(Pass.Slot, ChannelHint));
 	}
 }
 
@@ -557,7 +557,8 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	{
 		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
 	}
-	size_t ChannelHint = 0;
+	// Slots come in increasing order: the channels are met by walking forward.
+	size_t Cursor = 0;
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		if (Index + Ahead < Count)
@@ -570,12 +571,14 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		{
 			Connection->FlushPendingBatch();
 		}
-		ReplicatePassActor(Connection, Pass, View, ChannelHint);
 		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		const size_t Word = Pass.Slot / 64;
-		if (Word < MaybeOpen.size() && !Connection->Channels.Find(Pass.Slot, ChannelHint))
+		if (!ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor)))
 		{
-			MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+			const size_t Word = Pass.Slot / 64;
+			if (Word < MaybeOpen.size())
+			{
+				MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+			}
 		}
 	}
 	// ... and once more after the last one, where the scan would still look.
@@ -587,11 +590,10 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	}
 }
 
-void UGameNetDriver::ReplicatePassActor(
-	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint)
+bool UGameNetDriver::ReplicatePassActor(
+	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, FNetActorChannel* Open)
 {
 	FNetWriter& Batch = Connection->PendingBatch;
-	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot, ChannelHint);
 	const bool bOwned = Pass.Owner == Connection;
 	const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 	const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
@@ -602,21 +604,27 @@ void UGameNetDriver::ReplicatePassActor(
 		{
 			OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
 			++Connection->PendingRecords;
+			return true;
 		}
-		return;
+		return false;
 	}
 	UGameNetConnection::FActorChannel& Channel = *Open;
 	if (bRelevant)
 	{
 		Channel.LastRelevantTime = Time;
 	}
-	if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
+	else if (Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
 	{
 		Batch.WriteUInt8(NetMessage::DestroyRecord);
 		Batch.WriteVarUInt(Pass.NetId);
 		++Connection->PendingRecords;
 		Connection->Channels.Remove(Pass.Slot);
-		return;
+		return false;
+	}
+	// Most visits: nothing new for a connection that has the actor as it is.
+	if (Mask == Channel.SentMask && (!Pass.bDue || Channel.SentVersion == Pass.Version))
+	{
+		return true;
 	}
 	if (Mask != Channel.SentMask)
 	{
@@ -640,33 +648,32 @@ void UGameNetDriver::ReplicatePassActor(
 		++Connection->PendingRecords;
 		Channel.SentMask = Mask;
 		Channel.SentVersion = Info.Version;
-		return;
+		return true;
 	}
-	if (Pass.bDue && Channel.SentVersion != Pass.Version)
+	// Due with a newer version: the same update as other connections that had the same one.
+	FServerActor& Info = Slots[Pass.Slot];
+	if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
+		Info.RecordSince != Channel.SentVersion)
 	{
-		FServerActor& Info = Slots[Pass.Slot];
-		if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
-			Info.RecordSince != Channel.SentVersion)
-		{
-			UpdateRecord.Reset();
-			Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
-			Info.RecordPass = PassCounter;
-			Info.RecordVersion = Info.Version;
-			Info.RecordMask = Mask;
-			Info.RecordSince = Channel.SentVersion;
-			Info.RecordOffset = uint32(PassRecords.Num());
-			Info.RecordSize = uint32(UpdateRecord.Num());
-			PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
-		}
-		if (Info.bRecordHasProperties)
-		{
-			Batch.WriteUInt8(NetMessage::UpdateRecord);
-			Batch.WriteVarUInt(Info.NetId);
-			Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
-			++Connection->PendingRecords;
-		}
-		Channel.SentVersion = Info.Version;
+		UpdateRecord.Reset();
+		Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
+		Info.RecordPass = PassCounter;
+		Info.RecordVersion = Info.Version;
+		Info.RecordMask = Mask;
+		Info.RecordSince = Channel.SentVersion;
+		Info.RecordOffset = uint32(PassRecords.Num());
+		Info.RecordSize = uint32(UpdateRecord.Num());
+		PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
 	}
+	if (Info.bRecordHasProperties)
+	{
+		Batch.WriteUInt8(NetMessage::UpdateRecord);
+		Batch.WriteVarUInt(Info.NetId);
+		Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
+		++Connection->PendingRecords;
+	}
+	Channel.SentVersion = Info.Version;
+	return true;
 }
 
 double UGameNetDriver::GetAverageOpenChannels() const
