@@ -321,6 +321,9 @@ private:
 		bool bHasValues = false;
 		bool bTookOverMovement = false;
 		bool bLastAutonomous = false;
+		// What the actor's class is never changes: asked once.
+		bool bIsCharacter = false;
+		bool bIsPlayerController = false;
 		uint64 ComparedInPass = 0;
 		double NextUpdateTime = 0.0;
 		double UpdateInterval = 0.0;

@@ -100,4 +100,22 @@ private:
 		FEntry Entry;
 	};
 	std::vector<FPending> Pending;
+
+	// Rebuilt every pass from actors that mostly stay in their cells: the cell of a slot's last
+	// place is kept, and the last order is where the sort starts from.
+	struct FSlotCell
+	{
+		double X = 0.0;
+		double Y = 0.0;
+		double CullDistanceSquared = 0.0;
+		double Reach = 0.0;
+		uint64 Key = 0;
+		uint32 Layer = 0;
+		bool bValid = false;
+	};
+	std::vector<FSlotCell> CellOfSlot;
+	std::vector<uint32> LastOrder;
+	std::vector<uint32> PendingOfSlot;
+	std::vector<uint8> Taken;
+	std::vector<FPending> Ordered;
 };

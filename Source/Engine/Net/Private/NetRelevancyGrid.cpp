@@ -20,6 +20,17 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	FEntry Entry{Location, CullDistanceSquared, Slot};
+	if (Slot < CellOfSlot.size())
+	{
+		const FSlotCell& Cell = CellOfSlot[Slot];
+		if (Cell.bValid && Cell.X == Location.X && Cell.Y == Location.Y &&
+			Cell.CullDistanceSquared == CullDistanceSquared)
+		{
+			LayerReach[Cell.Layer] = std::max(LayerReach[Cell.Layer], Cell.Reach);
+			Pending.push_back(FPending{Cell.Key, Entry});
+			return;
+		}
+	}
 	const double Reach = std::sqrt(CullDistanceSquared);
 	if (Location.ContainsNaN() || !std::isfinite(Reach))
 	{
@@ -45,20 +56,87 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	LayerReach[Layer] = std::max(LayerReach[Layer], Reach);
-	Pending.push_back(FPending{MakeKey(Layer, int64(CellX), int64(CellY)), Entry});
+	const uint64 Key = MakeKey(Layer, int64(CellX), int64(CellY));
+	Pending.push_back(FPending{Key, Entry});
+	if (CellOfSlot.size() <= Slot)
+	{
+		CellOfSlot.resize(size_t(Slot) + 1);
+	}
+	CellOfSlot[Slot] = FSlotCell{Location.X, Location.Y, CullDistanceSquared, Reach, Key, Layer, true};
 }
 
 void FNetRelevancyGrid::Build()
 {
-	std::sort(Pending.begin(), Pending.end(),
-		[](const FPending& A, const FPending& B)
-		{ return A.Key < B.Key || (A.Key == B.Key && A.Entry.Slot < B.Entry.Slot); });
-	Keys.resize(Pending.size());
-	Entries.resize(Pending.size());
+	const auto Less = [](const FPending& A, const FPending& B)
+	{
+		return A.Key < B.Key || (A.Key == B.Key && A.Entry.Slot < B.Entry.Slot);
+	};
+	// The last build's order first, then the newcomers: nearly sorted when few changed cells.
+	constexpr uint32 None = ~0u;
+	uint32 MaxSlot = 0;
+	for (const FPending& Item : Pending)
+	{
+		MaxSlot = std::max(MaxSlot, Item.Entry.Slot);
+	}
+	PendingOfSlot.assign(Pending.empty() ? 0 : size_t(MaxSlot) + 1, None);
 	for (size_t Index = 0; Index < Pending.size(); ++Index)
 	{
-		Keys[Index] = Pending[Index].Key;
-		Entries[Index] = Pending[Index].Entry;
+		PendingOfSlot[Pending[Index].Entry.Slot] = uint32(Index);
+	}
+	Taken.assign(Pending.size(), 0);
+	Ordered.clear();
+	for (const uint32 Slot : LastOrder)
+	{
+		const uint32 Index = Slot < PendingOfSlot.size() ? PendingOfSlot[Slot] : None;
+		if (Index != None && !Taken[Index])
+		{
+			Taken[Index] = 1;
+			Ordered.push_back(Pending[Index]);
+		}
+	}
+	for (size_t Index = 0; Index < Pending.size(); ++Index)
+	{
+		if (!Taken[Index])
+		{
+			Ordered.push_back(Pending[Index]);
+		}
+	}
+	// An insertion sort while it stays cheap; a full sort when too much moved.
+	const size_t Budget = 8 * Ordered.size() + 64;
+	size_t Moves = 0;
+	bool bSorted = true;
+	for (size_t Index = 1; Index < Ordered.size() && bSorted; ++Index)
+	{
+		if (!Less(Ordered[Index], Ordered[Index - 1]))
+		{
+			continue;
+		}
+		const FPending Item = Ordered[Index];
+		size_t Place = Index;
+		while (Place > 0 && Less(Item, Ordered[Place - 1]))
+		{
+			Ordered[Place] = Ordered[Place - 1];
+			--Place;
+			if (++Moves > Budget)
+			{
+				bSorted = false;
+				break;
+			}
+		}
+		Ordered[Place] = Item;
+	}
+	if (!bSorted)
+	{
+		std::sort(Ordered.begin(), Ordered.end(), Less);
+	}
+	Keys.resize(Ordered.size());
+	Entries.resize(Ordered.size());
+	LastOrder.resize(Ordered.size());
+	for (size_t Index = 0; Index < Ordered.size(); ++Index)
+	{
+		Keys[Index] = Ordered[Index].Key;
+		Entries[Index] = Ordered[Index].Entry;
+		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();
 }

@@ -60,6 +60,8 @@ uint32 UGameNetDriver::RegisterActor(AActor* Actor)
 	Info = FServerActor();
 	Info.Actor = Actor;
 	Info.ActorKey = Actor;
+	Info.bIsCharacter = Actor->IsA<ACharacter>();
+	Info.bIsPlayerController = Actor->IsA<APlayerController>();
 	Info.NetId = NextNetId++;
 	if (NextNetId == 0)
 	{
@@ -375,8 +377,13 @@ void UGameNetDriver::ServerReplicate()
 			UnregisterSlot(Slot, true);
 			continue;
 		}
-		UGameNetConnection* Owner = GetOwningConnection(Actor);
-		UpdateMovementOwnership(Info, Actor, Owner);
+		// Most actors are neither owned nor a player's: nothing to walk.
+		UGameNetConnection* Owner =
+			Info.bIsPlayerController || Actor->GetOwner() ? GetOwningConnection(Actor) : nullptr;
+		if (Info.bIsCharacter)
+		{
+			UpdateMovementOwnership(Info, Actor, Owner);
+		}
 		const bool bForced = Actor->ConsumeForceNetUpdate();
 		const bool bDue = bForced || Time >= Info.NextUpdateTime;
 		if (bDue)
