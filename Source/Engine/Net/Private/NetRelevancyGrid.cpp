@@ -10,6 +10,7 @@ void FNetRelevancyGrid::Reset()
 	Wide.clear();
 	Pending.clear();
 	std::fill(std::begin(LayerReach), std::end(LayerReach), 0.0);
+	std::fill(std::begin(LayerIndex), std::end(LayerIndex), FLayerIndex());
 }
 
 void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDistanceSquared)
@@ -38,7 +39,7 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	uint32 Layer = 0;
-	while (Layer < LayerCount && Reach > 4.0 * CellSize(Layer))
+	while (Layer < LayerCount && Reach > CellsPerReach * CellSize(Layer))
 	{
 		++Layer;
 	}
@@ -139,14 +140,75 @@ void FNetRelevancyGrid::Build()
 		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();
+	BuildIndex();
 }
 
-void FNetRelevancyGrid::CellRange(uint32 Layer, double Coordinate, int64& OutMin, int64& OutMax) const
+void FNetRelevancyGrid::BuildIndex()
+{
+	CellStart.clear();
+	const auto CellOf = [](uint64 Key, int64& OutX, int64& OutY)
+	{
+		OutX = int64((Key >> 29) & 0x1FFFFFFFull) - (int64(1) << 28);
+		OutY = int64(Key & 0x1FFFFFFFull) - (int64(1) << 28);
+	};
+	size_t Begin = 0;
+	while (Begin < Keys.size())
+	{
+		const uint32 Layer = uint32(Keys[Begin] >> 58);
+		size_t End = Begin;
+		int64 MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+		for (; End < Keys.size() && uint32(Keys[End] >> 58) == Layer; ++End)
+		{
+			int64 X, Y;
+			CellOf(Keys[End], X, Y);
+			MinX = End == Begin ? X : std::min(MinX, X);
+			MaxX = End == Begin ? X : std::max(MaxX, X);
+			MinY = End == Begin ? Y : std::min(MinY, Y);
+			MaxY = End == Begin ? Y : std::max(MaxY, Y);
+		}
+		FLayerIndex& Index = LayerIndex[Layer];
+		Index = FLayerIndex();
+		const uint64 Width = uint64(MaxX - MinX) + 1;
+		const uint64 Height = uint64(MaxY - MinY) + 1;
+		// A table only where it stays near the size of the layer's entries.
+		if (Width <= (uint64(1) << 20) && Height <= (uint64(1) << 20) && Width * Height <= 4 * (End - Begin) + 4096)
+		{
+			Index.bDense = true;
+			Index.MinX = MinX;
+			Index.MinY = MinY;
+			Index.Width = int64(Width);
+			Index.Height = int64(Height);
+			Index.Offset = CellStart.size();
+			const size_t Cells = size_t(Width * Height);
+			CellStart.resize(Index.Offset + Cells + 1, End);
+			// Entries come in key order, which is column by column and upwards in each.
+			size_t Entry = Begin;
+			for (size_t Cell = 0; Cell < Cells; ++Cell)
+			{
+				CellStart[Index.Offset + Cell] = Entry;
+				while (Entry < End)
+				{
+					int64 X, Y;
+					CellOf(Keys[Entry], X, Y);
+					if (size_t((X - MinX) * int64(Height) + (Y - MinY)) != Cell)
+					{
+						break;
+					}
+					++Entry;
+				}
+			}
+			CellStart[Index.Offset + Cells] = End;
+		}
+		Begin = End;
+	}
+}
+
+void FNetRelevancyGrid::CellRange(uint32 Layer, double Coordinate, double Reach, int64& OutMin, int64& OutMax) const
 {
 	// A little wider than the reach, so that rounding at a cell's edge loses no actor.
 	const double Size = CellSize(Layer);
-	const double Low = std::floor((Coordinate - LayerReach[Layer]) / Size - 1e-3);
-	const double High = std::floor((Coordinate + LayerReach[Layer]) / Size + 1e-3);
+	const double Low = std::floor((Coordinate - Reach) / Size - 1e-3);
+	const double High = std::floor((Coordinate + Reach) / Size + 1e-3);
 	OutMin = int64(std::clamp(Low, -CellLimit, CellLimit));
 	OutMax = int64(std::clamp(High, -CellLimit, CellLimit));
 }

@@ -578,8 +578,19 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		{
 			Connection->FlushPendingBatch();
 		}
+		FNetActorChannel* Open = Connection->Channels.FindForward(Pass.Slot, Cursor);
+		// Most visits: an actor that is someone else's, still relevant, that this connection has
+		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
+		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
+			(!Pass.bDue || Open->SentVersion == Pass.Version) &&
+			(Pass.bAlwaysRelevant ||
+				(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
+		{
+			Open->LastRelevantTime = Time;
+			continue;
+		}
 		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		if (!ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor)))
+		if (!ReplicatePassActor(Connection, Pass, View, Open))
 		{
 			const size_t Word = Pass.Slot / 64;
 			if (Word < MaybeOpen.size())
