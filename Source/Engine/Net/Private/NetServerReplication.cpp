@@ -483,7 +483,11 @@ void UGameNetDriver::BuildRelevancy()
 	DueSlots.assign((Slots.size() + 63) / 64, 0);
 	EverywhereSlots.clear();
 	OwnedSlots.clear();
-	RelevancyGrid.Reset();
+	for (FNetRelevancyGrid& Grid : SweepGrids)
+	{
+		Grid.Reset();
+	}
+	DueGrid.Reset();
 	for (uint32 Index = 0; Index < PassActors.size(); ++Index)
 	{
 		const FPassActor& Pass = PassActors[Index];
@@ -502,10 +506,18 @@ void UGameNetDriver::BuildRelevancy()
 		}
 		else if (!Pass.bOnlyRelevantToOwner)
 		{
-			RelevancyGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
+			SweepGrids[Pass.Slot & 3].Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
+			if (Pass.bDue || Pass.bOwnershipChanged)
+			{
+				DueGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
+			}
 		}
 	}
-	RelevancyGrid.Build();
+	for (FNetRelevancyGrid& Grid : SweepGrids)
+	{
+		Grid.Build();
+	}
+	DueGrid.Build();
 	std::sort(OwnedSlots.begin(), OwnedSlots.end());
 }
 
@@ -537,12 +549,13 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	{
 		Mark(It->second);
 	}
-	RelevancyGrid.ForEachRelevant(View, Mark);
-
 	// The actors this pass looks at, in the scan's order: the due ones, those whose owner changed,
 	// and this connection's quarter of the rest (slots that are (PassCounter - SweepOffset) mod 4).
+	// Only those need to be found near the view.
 	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
+	SweepGrids[SweepResidue].ForEachRelevant(View, Mark);
+	DueGrid.ForEachRelevant(View, Mark);
 	ConsideredPassActors.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
