@@ -460,15 +460,12 @@ private:
 	};
 	std::vector<FPassActor> PassActors;
 	// What the grid path of a pass needs: the pass entry of each slot, the actors every connection
-	// looks at, those that have an owner (by owner), and the distance-relevant ones in grids: one
-	// for each quarter of the slots that a connection's pass re-checks, and one of the due actors
-	// (a pass looks at no others).
+	// looks at, those that have an owner (by owner), and the distance-relevant ones in a grid.
 	static constexpr uint32 NoPassActor = ~0u;
 	std::vector<uint32> PassIndexOfSlot;
 	std::vector<uint32> EverywhereSlots;
 	std::vector<std::pair<const UGameNetConnection*, uint32>> OwnedSlots;
-	FNetRelevancyGrid SweepGrids[4];
-	FNetRelevancyGrid DueGrid;
+	FNetRelevancyGrid RelevancyGrid;
 	// Slots due this pass or whose owner changed.
 	std::vector<uint64> DueSlots;
 	std::vector<uint64> VisitSlots;

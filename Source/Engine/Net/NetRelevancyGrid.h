@@ -28,9 +28,16 @@ public:
 	template <typename FVisit>
 	void ForEachRelevant(const FVector& View, FVisit&& Visit) const
 	{
+		ForEachRelevant(
+			View, [](uint32) { return true; }, Visit);
+	}
+	// The same, only for the actors that Wanted(Slot) picks (asked before the distance test).
+	template <typename FWanted, typename FVisit>
+	void ForEachRelevant(const FVector& View, FWanted&& Wanted, FVisit&& Visit) const
+	{
 		for (const FEntry& Entry : Wide)
 		{
-			if (FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
+			if (Wanted(Entry.Slot) && FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
 			{
 				Visit(Entry.Slot);
 			}
@@ -69,7 +76,7 @@ public:
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
 					const FEntry& Item = Entries[Entry];
-					if (FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
+					if (Wanted(Item.Slot) && FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
 					{
 						Visit(Item.Slot);
 					}
@@ -113,7 +120,22 @@ private:
 		const uint64 BiasedY = uint64(CellY + (int64(1) << 28)) & 0x1FFFFFFFull;
 		return (uint64(Layer) << 58) | (BiasedX << 29) | BiasedY;
 	}
-	void CellRange(uint32 Layer, double Coordinate, double Reach, int64& OutMin, int64& OutMax) const;
+	// The cells of a layer along one axis within Reach of Coordinate, a little wider so that
+	// rounding at a cell's edge loses no actor.
+	static void CellRange(uint32 Layer, double Coordinate, double Reach, int64& OutMin, int64& OutMax)
+	{
+		// Cell sizes are powers of two: multiplying by the inverse is the exact division.
+		const double Inverse = 1.0 / CellSize(Layer);
+		OutMin = FloorWithin((Coordinate - Reach) * Inverse - 1e-3);
+		OutMax = FloorWithin((Coordinate + Reach) * Inverse + 1e-3);
+	}
+	// floor(Value) clamped to the cell limits.
+	static int64 FloorWithin(double Value)
+	{
+		const double Clamped = Value < -CellLimit ? -CellLimit : (Value > CellLimit ? CellLimit : Value);
+		const int64 Whole = int64(Clamped);
+		return double(Whole) > Clamped ? Whole - 1 : Whole;
+	}
 	size_t LowerBound(uint64 Key) const;
 	// The entries of cells MinY..MaxY of column CellX: [OutFirst, OutLast).
 	void ColumnRange(uint32 Layer, const FLayerIndex& Index, int64 CellX, int64 MinY, int64 MaxY, size_t& OutFirst,

@@ -203,16 +203,6 @@ void FNetRelevancyGrid::BuildIndex()
 	}
 }
 
-void FNetRelevancyGrid::CellRange(uint32 Layer, double Coordinate, double Reach, int64& OutMin, int64& OutMax) const
-{
-	// A little wider than the reach, so that rounding at a cell's edge loses no actor.
-	const double Size = CellSize(Layer);
-	const double Low = std::floor((Coordinate - Reach) / Size - 1e-3);
-	const double High = std::floor((Coordinate + Reach) / Size + 1e-3);
-	OutMin = int64(std::clamp(Low, -CellLimit, CellLimit));
-	OutMax = int64(std::clamp(High, -CellLimit, CellLimit));
-}
-
 size_t FNetRelevancyGrid::LowerBound(uint64 Key) const
 {
 	return size_t(std::lower_bound(Keys.begin(), Keys.end(), Key) - Keys.begin());

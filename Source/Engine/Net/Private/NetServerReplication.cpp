@@ -458,7 +458,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		ReplicateNearby(Connection, View);
 		return;
 	}
-	size_t ChannelHint = 0;
+	FNetChannelTable::FCursor Cursor;
 	for (const FPassActor& Pass : PassActors)
 	{
 		// A large world (a join) goes out in several messages rather than one huge one.
@@ -473,7 +473,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		ReplicatePassActor(Connection, Pass, View, Connection->Channels.Find(Pass.Slot, ChannelHint));
+		ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor));
 	}
 }
 
@@ -483,11 +483,7 @@ void UGameNetDriver::BuildRelevancy()
 	DueSlots.assign((Slots.size() + 63) / 64, 0);
 	EverywhereSlots.clear();
 	OwnedSlots.clear();
-	for (FNetRelevancyGrid& Grid : SweepGrids)
-	{
-		Grid.Reset();
-	}
-	DueGrid.Reset();
+	RelevancyGrid.Reset();
 	for (uint32 Index = 0; Index < PassActors.size(); ++Index)
 	{
 		const FPassActor& Pass = PassActors[Index];
@@ -506,18 +502,10 @@ void UGameNetDriver::BuildRelevancy()
 		}
 		else if (!Pass.bOnlyRelevantToOwner)
 		{
-			SweepGrids[Pass.Slot & 3].Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
-			if (Pass.bDue || Pass.bOwnershipChanged)
-			{
-				DueGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
-			}
+			RelevancyGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
 		}
 	}
-	for (FNetRelevancyGrid& Grid : SweepGrids)
-	{
-		Grid.Build();
-	}
-	DueGrid.Build();
+	RelevancyGrid.Build();
 	std::sort(OwnedSlots.begin(), OwnedSlots.end());
 }
 
@@ -551,11 +539,18 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	}
 	// The actors this pass looks at, in the scan's order: the due ones, those whose owner changed,
 	// and this connection's quarter of the rest (slots that are (PassCounter - SweepOffset) mod 4).
-	// Only those need to be found near the view.
+	// Only those that it would not visit anyway need to be found near the view.
 	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
-	SweepGrids[SweepResidue].ForEachRelevant(View, Mark);
-	DueGrid.ForEachRelevant(View, Mark);
+	RelevancyGrid.ForEachRelevant(
+		View,
+		[this, SweepPattern](uint32 Slot)
+		{
+			const size_t Word = Slot / 64;
+			const uint64 Bit = uint64(1) << (Slot % 64);
+			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
+		},
+		Mark);
 	ConsideredPassActors.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
@@ -578,7 +573,7 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
 	}
 	// Slots come in increasing order: the channels are met by walking forward.
-	size_t Cursor = 0;
+	FNetChannelTable::FCursor Cursor;
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		if (Index + Ahead < Count)

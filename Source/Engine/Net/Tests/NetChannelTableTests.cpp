@@ -29,7 +29,7 @@ TEST(NetChannelTable, HoldsExactlyTheOpenChannelsThroughAddsAndRemovals)
 		}
 		if (Step % 997 == 0)
 		{
-			size_t Cursor = 0;
+			FNetChannelTable::FCursor Cursor;
 			for (uint32 Probe = 0; Probe < 5000; Probe += 1 + Probe % 3)
 			{
 				ASSERT_EQ(Table.FindForward(Probe, Cursor) != nullptr, Open.count(Probe) == 1) << Probe;
