@@ -129,7 +129,12 @@ inline int64 ToWholeUnits(double Value)
 		return 0;
 	}
 	constexpr double Limit = 4.0e15;
-	return int64(std::llround(Value < -Limit ? -Limit : (Value > Limit ? Limit : Value)));
+	const double Clamped = Value < -Limit ? -Limit : (Value > Limit ? Limit : Value);
+	// Rounded half away from zero, as llround does, without the library call: below 2^52 the
+	// fraction left after truncation is exact.
+	const int64 Whole = int64(Clamped);
+	const double Fraction = Clamped - double(Whole);
+	return Fraction >= 0.5 ? Whole + 1 : (Fraction <= -0.5 ? Whole - 1 : Whole);
 }
 } // namespace NetArchivePrivate
 

@@ -14,39 +14,43 @@ struct FNetActorChannel
 };
 
 // A connection's channels by actor slot. Only open channels are held (a closed one is all
-// defaults), side by side in slot order: a connection has the few hundred actors near it, a
-// replication pass looks them up in slot order (so a walking hint finds each next to the last),
-// and a server's connections together would otherwise hold a channel for every (connection,
-// actor) pair. size() and resize() keep the number of slots the table covers, like the array it
-// stands for.
+// defaults), side by side in slot order: a connection has the few hundred actors near it, and a
+// server's connections together would otherwise hold a channel for every (connection, actor)
+// pair. They are kept in four lists by slot modulo 4, as a replication pass re-checks one such
+// quarter of the idle actors at a time: it walks that list and jumps through the others. size()
+// and resize() keep the number of slots the table covers, like the array it stands for.
 class FNetChannelTable
 {
 public:
+	// Where a walk over slots in increasing order is in each list.
+	struct FCursor
+	{
+		size_t Next[4] = {};
+	};
+
 	// The channel of Slot; a closed one when it is not open.
 	const FNetActorChannel& operator[](uint32 Slot) const
 	{
-		size_t Hint = 0;
-		const FNetActorChannel* Found = const_cast<FNetChannelTable*>(this)->Find(Slot, Hint);
+		const FNetActorChannel* Found = const_cast<FNetChannelTable*>(this)->Find(Slot);
 		return Found ? *Found : Closed();
 	}
-	FNetActorChannel* Find(uint32 Slot)
+	FNetActorChannel* Find(uint32 Slot);
+	// For a walk over slots in increasing order: the cursor starts empty and only moves forward.
+	// Adding or removing the channel of the slot just asked for keeps it right.
+	FNetActorChannel* FindForward(uint32 Slot, FCursor& Cursor)
 	{
-		size_t Hint = 0;
-		return Find(Slot, Hint);
-	}
-	// Hint: where the last look-up ended; quick when slots are looked up in increasing order.
-	FNetActorChannel* Find(uint32 Slot, size_t& Hint)
-	{
-		// A pass asks for the channel at the hint, or the one after it, most of the time.
-		if (Hint < Entries.size() && Entries[Hint].Slot == Slot)
+		std::vector<FEntry>& List = Lists[Slot & 3];
+		size_t& At = Cursor.Next[Slot & 3];
+		// Most of the time the one at the cursor or the next.
+		if (At < List.size() && List[At].Slot < Slot)
 		{
-			return &Entries[Hint].Channel;
+			++At;
+			if (At < List.size() && List[At].Slot < Slot)
+			{
+				At = SearchFrom(List, At, Slot);
+			}
 		}
-		if (Hint + 1 < Entries.size() && Entries[Hint + 1].Slot == Slot && Entries[Hint].Slot < Slot)
-		{
-			return &Entries[++Hint].Channel;
-		}
-		return FindFrom(Slot, Hint);
+		return At < List.size() && List[At].Slot == Slot ? &List[At].Channel : nullptr;
 	}
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
@@ -54,7 +58,7 @@ public:
 	// Closes the channel of Slot (it is forgotten).
 	void Remove(uint32 Slot);
 
-	size_t NumOpen() const { return Entries.size(); }
+	size_t NumOpen() const { return Open; }
 	size_t size() const { return Covered; }
 	void resize(size_t Slots);
 	void clear();
@@ -70,10 +74,11 @@ private:
 		static const FNetActorChannel Channel;
 		return Channel;
 	}
-	FNetActorChannel* FindFrom(uint32 Slot, size_t& Hint);
-	// The first entry whose slot is not below Slot.
-	size_t LowerBound(uint32 Slot) const;
+	// The first entry from At on (List[At] is below Slot) whose slot is not below Slot.
+	static size_t SearchFrom(const std::vector<FEntry>& List, size_t At, uint32 Slot);
+	static size_t LowerBound(const std::vector<FEntry>& List, uint32 Slot);
 
-	std::vector<FEntry> Entries;
+	std::vector<FEntry> Lists[4];
+	size_t Open = 0;
 	size_t Covered = 0;
 };

@@ -322,6 +322,9 @@ private:
 		bool bHasValues = false;
 		bool bTookOverMovement = false;
 		bool bLastAutonomous = false;
+		// What the actor's class is never changes: asked once.
+		bool bIsCharacter = false;
+		bool bIsPlayerController = false;
 		uint64 ComparedInPass = 0;
 		double NextUpdateTime = 0.0;
 		double UpdateInterval = 0.0;
@@ -469,9 +472,10 @@ private:
 	std::vector<uint64> VisitSlots;
 	// (slot, pass index) of the actors a connection's pass looks at.
 	std::vector<std::pair<uint32, uint32>> ConsideredPassActors;
-	// ChannelHint: where the connection's last channel look-up ended (actors go in slot order).
-	void ReplicatePassActor(
-		UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint);
+	// Open: the connection's channel of the actor, null when it has none. True when it has one
+	// afterwards.
+	bool ReplicatePassActor(
+		UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, FNetActorChannel* Open);
 	// Server: actors spawned since the last pass (possibly still deferred).
 	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
 	FNetWriter Scratch;

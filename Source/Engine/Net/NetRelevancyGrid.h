@@ -2,6 +2,8 @@
 
 #include "Core/CoreMinimal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 // Where a server's actors are, for relevancy by distance: so that a connection looks only at the
@@ -9,8 +11,8 @@
 // actors are then.
 //
 // Actors sit on a grid over the ground plane, in one of several layers by how far they are seen:
-// a layer's cells are at least a quarter of its actors' cull distance, so a view searches a few
-// cells of each layer. Actors seen from everywhere (or placed where no cell can hold them) are
+// a layer's cells are a small fraction of its actors' cull distance, and a view searches the cells
+// of each layer that the circle of that distance touches. Actors seen from everywhere (or placed where no cell can hold them) are
 // looked at for every view.
 class FNetRelevancyGrid
 {
@@ -26,9 +28,16 @@ public:
 	template <typename FVisit>
 	void ForEachRelevant(const FVector& View, FVisit&& Visit) const
 	{
+		ForEachRelevant(
+			View, [](uint32) { return true; }, Visit);
+	}
+	// The same, only for the actors that Wanted(Slot) picks (asked before the distance test).
+	template <typename FWanted, typename FVisit>
+	void ForEachRelevant(const FVector& View, FWanted&& Wanted, FVisit&& Visit) const
+	{
 		for (const FEntry& Entry : Wide)
 		{
-			if (FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
+			if (Wanted(Entry.Slot) && FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
 			{
 				Visit(Entry.Slot);
 			}
@@ -44,19 +53,32 @@ public:
 			{
 				continue;
 			}
-			int64 MinX, MaxX, MinY, MaxY;
-			CellRange(Layer, View.X, MinX, MaxX);
-			CellRange(Layer, View.Y, MinY, MaxY);
+			const double Size = CellSize(Layer);
+			const double Reach = LayerReach[Layer];
+			const FLayerIndex& Index = LayerIndex[Layer];
+			int64 MinX, MaxX;
+			CellRange(Layer, View.X, Reach, MinX, MaxX);
 			for (int64 CellX = MinX; CellX <= MaxX; ++CellX)
 			{
-				const uint64 First = MakeKey(Layer, CellX, MinY);
-				const uint64 Last = MakeKey(Layer, CellX, MaxY);
-				for (size_t Index = LowerBound(First); Index < Keys.size() && Keys[Index] <= Last; ++Index)
+				// Only the cells of this column that the circle of the reach touches, with a
+				// little to spare so that rounding at a cell's edge loses no actor.
+				const double Near =
+					std::max({0.0, double(CellX) * Size - View.X, View.X - double(CellX + 1) * Size}) - Size * 1e-3;
+				if (Near >= Reach)
 				{
-					const FEntry& Entry = Entries[Index];
-					if (FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
+					continue;
+				}
+				const double Half = Near > 0.0 ? std::sqrt(Reach * Reach - Near * Near) : Reach;
+				int64 MinY, MaxY;
+				CellRange(Layer, View.Y, Half, MinY, MaxY);
+				size_t First, Last;
+				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last);
+				for (size_t Entry = First; Entry < Last; ++Entry)
+				{
+					const FEntry& Item = Entries[Entry];
+					if (Wanted(Item.Slot) && FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
 					{
-						Visit(Entry.Slot);
+						Visit(Item.Slot);
 					}
 				}
 			}
@@ -74,18 +96,70 @@ private:
 	};
 	static constexpr uint32 LayerCount = 24;
 	static constexpr double SmallestCell = 256.0;
+	// A layer's cells are no smaller than its actors' reach over this: a view looks at the cells
+	// within about CellsPerReach of it, those that the circle of the reach touches.
+	static constexpr double CellsPerReach = 16.0;
 	// Cell coordinates are kept within +-2^27.
 	static constexpr double CellLimit = double(1 << 27);
 
 	static double CellSize(uint32 Layer) { return SmallestCell * double(uint64(1) << Layer); }
+	// Where a layer's cells start in Entries: a table over the box of its occupied cells when that
+	// is small enough, else a search of the keys.
+	struct FLayerIndex
+	{
+		bool bDense = false;
+		int64 MinX = 0;
+		int64 MinY = 0;
+		int64 Width = 0;
+		int64 Height = 0;
+		size_t Offset = 0;
+	};
 	static uint64 MakeKey(uint32 Layer, int64 CellX, int64 CellY)
 	{
 		const uint64 BiasedX = uint64(CellX + (int64(1) << 28)) & 0x1FFFFFFFull;
 		const uint64 BiasedY = uint64(CellY + (int64(1) << 28)) & 0x1FFFFFFFull;
 		return (uint64(Layer) << 58) | (BiasedX << 29) | BiasedY;
 	}
-	void CellRange(uint32 Layer, double Coordinate, int64& OutMin, int64& OutMax) const;
+	// The cells of a layer along one axis within Reach of Coordinate, a little wider so that
+	// rounding at a cell's edge loses no actor.
+	static void CellRange(uint32 Layer, double Coordinate, double Reach, int64& OutMin, int64& OutMax)
+	{
+		// Cell sizes are powers of two: multiplying by the inverse is the exact division.
+		const double Inverse = 1.0 / CellSize(Layer);
+		OutMin = FloorWithin((Coordinate - Reach) * Inverse - 1e-3);
+		OutMax = FloorWithin((Coordinate + Reach) * Inverse + 1e-3);
+	}
+	// floor(Value) clamped to the cell limits.
+	static int64 FloorWithin(double Value)
+	{
+		const double Clamped = Value < -CellLimit ? -CellLimit : (Value > CellLimit ? CellLimit : Value);
+		const int64 Whole = int64(Clamped);
+		return double(Whole) > Clamped ? Whole - 1 : Whole;
+	}
 	size_t LowerBound(uint64 Key) const;
+	// The entries of cells MinY..MaxY of column CellX: [OutFirst, OutLast).
+	void ColumnRange(uint32 Layer, const FLayerIndex& Index, int64 CellX, int64 MinY, int64 MaxY, size_t& OutFirst,
+		size_t& OutLast) const
+	{
+		if (Index.bDense)
+		{
+			const int64 Column = CellX - Index.MinX;
+			const int64 Low = std::max(MinY - Index.MinY, int64(0));
+			const int64 High = std::min(MaxY - Index.MinY, Index.Height - 1);
+			if (Column < 0 || Column >= Index.Width || Low > High)
+			{
+				OutFirst = OutLast = 0;
+				return;
+			}
+			const size_t Base = Index.Offset + size_t(Column * Index.Height);
+			OutFirst = CellStart[Base + size_t(Low)];
+			OutLast = CellStart[Base + size_t(High) + 1];
+			return;
+		}
+		OutFirst = LowerBound(MakeKey(Layer, CellX, MinY));
+		OutLast = LowerBound(MakeKey(Layer, CellX, MaxY) + 1);
+	}
+	void BuildIndex();
 
 	// Layer of each added actor's cell, sorted by key, with the entries in the same order.
 	std::vector<uint64> Keys;
@@ -93,6 +167,8 @@ private:
 	std::vector<FEntry> Wide;
 	// How far the farthest-seeing actor of each layer is seen (0 for an empty layer).
 	double LayerReach[LayerCount] = {};
+	FLayerIndex LayerIndex[LayerCount];
+	std::vector<size_t> CellStart;
 
 	struct FPending
 	{
@@ -100,4 +176,22 @@ private:
 		FEntry Entry;
 	};
 	std::vector<FPending> Pending;
+
+	// Rebuilt every pass from actors that mostly stay in their cells: the cell of a slot's last
+	// place is kept, and the last order is where the sort starts from.
+	struct FSlotCell
+	{
+		double X = 0.0;
+		double Y = 0.0;
+		double CullDistanceSquared = 0.0;
+		double Reach = 0.0;
+		uint64 Key = 0;
+		uint32 Layer = 0;
+		bool bValid = false;
+	};
+	std::vector<FSlotCell> CellOfSlot;
+	std::vector<uint32> LastOrder;
+	std::vector<uint32> PendingOfSlot;
+	std::vector<uint8> Taken;
+	std::vector<FPending> Ordered;
 };

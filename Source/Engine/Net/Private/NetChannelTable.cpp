@@ -2,54 +2,57 @@
 
 #include <algorithm>
 
-size_t FNetChannelTable::LowerBound(uint32 Slot) const
+size_t FNetChannelTable::LowerBound(const std::vector<FEntry>& List, uint32 Slot)
 {
-	return size_t(std::lower_bound(Entries.begin(), Entries.end(), Slot,
+	return size_t(std::lower_bound(List.begin(), List.end(), Slot,
 					  [](const FEntry& Entry, uint32 Value) { return Entry.Slot < Value; }) -
-		Entries.begin());
+		List.begin());
 }
 
-FNetActorChannel* FNetChannelTable::FindFrom(uint32 Slot, size_t& Hint)
+size_t FNetChannelTable::SearchFrom(const std::vector<FEntry>& List, size_t At, uint32 Slot)
 {
-	size_t Index = Hint;
-	if (Index > Entries.size() || (Index > 0 && Entries[Index - 1].Slot >= Slot))
+	// Steps that double until one goes past, then a search of the last step: a walk that skips
+	// few entries looks at few, one that skips many does not look at them all.
+	size_t Low = At;
+	size_t Step = 1;
+	while (Low + Step < List.size() && List[Low + Step].Slot < Slot)
 	{
-		Index = LowerBound(Slot);
+		Low += Step;
+		Step *= 2;
 	}
-	else
-	{
-		// A few steps forward, then a search of the rest.
-		size_t Steps = 0;
-		while (Index < Entries.size() && Entries[Index].Slot < Slot && Steps < 8)
-		{
-			++Index;
-			++Steps;
-		}
-		if (Index < Entries.size() && Entries[Index].Slot < Slot)
-		{
-			Index = LowerBound(Slot);
-		}
-	}
-	Hint = Index;
-	return Index < Entries.size() && Entries[Index].Slot == Slot ? &Entries[Index].Channel : nullptr;
+	const size_t High = std::min(Low + Step, List.size());
+	return size_t(std::lower_bound(List.begin() + std::ptrdiff_t(Low) + 1, List.begin() + std::ptrdiff_t(High), Slot,
+					  [](const FEntry& Entry, uint32 Value) { return Entry.Slot < Value; }) -
+		List.begin());
+}
+
+FNetActorChannel* FNetChannelTable::Find(uint32 Slot)
+{
+	std::vector<FEntry>& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List, Slot);
+	return Index < List.size() && List[Index].Slot == Slot ? &List[Index].Channel : nullptr;
 }
 
 FNetActorChannel& FNetChannelTable::Add(uint32 Slot)
 {
-	const size_t Index = LowerBound(Slot);
-	if (Index < Entries.size() && Entries[Index].Slot == Slot)
+	std::vector<FEntry>& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List, Slot);
+	if (Index < List.size() && List[Index].Slot == Slot)
 	{
-		return Entries[Index].Channel;
+		return List[Index].Channel;
 	}
-	return Entries.insert(Entries.begin() + std::ptrdiff_t(Index), FEntry{Slot, FNetActorChannel()})->Channel;
+	++Open;
+	return List.insert(List.begin() + std::ptrdiff_t(Index), FEntry{Slot, FNetActorChannel()})->Channel;
 }
 
 void FNetChannelTable::Remove(uint32 Slot)
 {
-	const size_t Index = LowerBound(Slot);
-	if (Index < Entries.size() && Entries[Index].Slot == Slot)
+	std::vector<FEntry>& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List, Slot);
+	if (Index < List.size() && List[Index].Slot == Slot)
 	{
-		Entries.erase(Entries.begin() + std::ptrdiff_t(Index));
+		List.erase(List.begin() + std::ptrdiff_t(Index));
+		--Open;
 	}
 }
 
@@ -57,14 +60,23 @@ void FNetChannelTable::resize(size_t Slots)
 {
 	if (Slots < Covered)
 	{
-		Entries.erase(
-			Entries.begin() + std::ptrdiff_t(LowerBound(uint32(std::min<size_t>(Slots, 0xFFFFFFFFu)))), Entries.end());
+		const uint32 Limit = uint32(std::min<size_t>(Slots, 0xFFFFFFFFu));
+		for (std::vector<FEntry>& List : Lists)
+		{
+			const size_t Keep = LowerBound(List, Limit);
+			Open -= List.size() - Keep;
+			List.erase(List.begin() + std::ptrdiff_t(Keep), List.end());
+		}
 	}
 	Covered = Slots;
 }
 
 void FNetChannelTable::clear()
 {
-	Entries.clear();
+	for (std::vector<FEntry>& List : Lists)
+	{
+		List.clear();
+	}
+	Open = 0;
 	Covered = 0;
 }

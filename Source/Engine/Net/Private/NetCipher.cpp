@@ -13,6 +13,23 @@ bool EnsureSodium()
 }
 
 constexpr char KeyLabel[] = "ulmarith-net-key-v1";
+
+// Fresh random nonces, drawn from the system's generator a few thousand bytes at a time: one
+// system call per datagram costs more than sealing it.
+void RandomNonce(uint8* Out)
+{
+	constexpr size_t NonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+	constexpr size_t PoolBytes = NonceBytes * 170;
+	thread_local std::array<uint8, PoolBytes> Pool;
+	thread_local size_t Used = PoolBytes;
+	if (Used == PoolBytes)
+	{
+		randombytes_buf(Pool.data(), Pool.size());
+		Used = 0;
+	}
+	std::memcpy(Out, Pool.data() + Used, NonceBytes);
+	Used += NonceBytes;
+}
 } // namespace
 
 bool FNetCipher::SetKey(const std::vector<uint8>& PreSharedKey, const std::string& Identifier)
@@ -61,7 +78,7 @@ std::vector<uint8> FNetCipher::Seal(const std::vector<uint8>& Payload) const
 	Datagram.resize(Overhead + Payload.size());
 	Datagram[0] = SealedMarker;
 	uint8* Nonce = Datagram.data() + 1;
-	randombytes_buf(Nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+	RandomNonce(Nonce);
 	unsigned long long CipherLength = 0;
 	crypto_aead_xchacha20poly1305_ietf_encrypt(Datagram.data() + 1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
 		&CipherLength, Payload.data(), Payload.size(), Datagram.data(), 1, nullptr, Nonce, Key.data());

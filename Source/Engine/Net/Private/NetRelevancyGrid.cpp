@@ -10,6 +10,7 @@ void FNetRelevancyGrid::Reset()
 	Wide.clear();
 	Pending.clear();
 	std::fill(std::begin(LayerReach), std::end(LayerReach), 0.0);
+	std::fill(std::begin(LayerIndex), std::end(LayerIndex), FLayerIndex());
 }
 
 void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDistanceSquared)
@@ -20,6 +21,17 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	FEntry Entry{Location, CullDistanceSquared, Slot};
+	if (Slot < CellOfSlot.size())
+	{
+		const FSlotCell& Cell = CellOfSlot[Slot];
+		if (Cell.bValid && Cell.X == Location.X && Cell.Y == Location.Y &&
+			Cell.CullDistanceSquared == CullDistanceSquared)
+		{
+			LayerReach[Cell.Layer] = std::max(LayerReach[Cell.Layer], Cell.Reach);
+			Pending.push_back(FPending{Cell.Key, Entry});
+			return;
+		}
+	}
 	const double Reach = std::sqrt(CullDistanceSquared);
 	if (Location.ContainsNaN() || !std::isfinite(Reach))
 	{
@@ -27,7 +39,7 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	uint32 Layer = 0;
-	while (Layer < LayerCount && Reach > 4.0 * CellSize(Layer))
+	while (Layer < LayerCount && Reach > CellsPerReach * CellSize(Layer))
 	{
 		++Layer;
 	}
@@ -45,32 +57,150 @@ void FNetRelevancyGrid::Add(uint32 Slot, const FVector& Location, double CullDis
 		return;
 	}
 	LayerReach[Layer] = std::max(LayerReach[Layer], Reach);
-	Pending.push_back(FPending{MakeKey(Layer, int64(CellX), int64(CellY)), Entry});
+	const uint64 Key = MakeKey(Layer, int64(CellX), int64(CellY));
+	Pending.push_back(FPending{Key, Entry});
+	if (CellOfSlot.size() <= Slot)
+	{
+		CellOfSlot.resize(size_t(Slot) + 1);
+	}
+	CellOfSlot[Slot] = FSlotCell{Location.X, Location.Y, CullDistanceSquared, Reach, Key, Layer, true};
 }
 
 void FNetRelevancyGrid::Build()
 {
-	std::sort(Pending.begin(), Pending.end(),
-		[](const FPending& A, const FPending& B)
-		{ return A.Key < B.Key || (A.Key == B.Key && A.Entry.Slot < B.Entry.Slot); });
-	Keys.resize(Pending.size());
-	Entries.resize(Pending.size());
+	const auto Less = [](const FPending& A, const FPending& B)
+	{
+		return A.Key < B.Key || (A.Key == B.Key && A.Entry.Slot < B.Entry.Slot);
+	};
+	// The last build's order first, then the newcomers: nearly sorted when few changed cells.
+	constexpr uint32 None = ~0u;
+	uint32 MaxSlot = 0;
+	for (const FPending& Item : Pending)
+	{
+		MaxSlot = std::max(MaxSlot, Item.Entry.Slot);
+	}
+	PendingOfSlot.assign(Pending.empty() ? 0 : size_t(MaxSlot) + 1, None);
 	for (size_t Index = 0; Index < Pending.size(); ++Index)
 	{
-		Keys[Index] = Pending[Index].Key;
-		Entries[Index] = Pending[Index].Entry;
+		PendingOfSlot[Pending[Index].Entry.Slot] = uint32(Index);
+	}
+	Taken.assign(Pending.size(), 0);
+	Ordered.clear();
+	for (const uint32 Slot : LastOrder)
+	{
+		const uint32 Index = Slot < PendingOfSlot.size() ? PendingOfSlot[Slot] : None;
+		if (Index != None && !Taken[Index])
+		{
+			Taken[Index] = 1;
+			Ordered.push_back(Pending[Index]);
+		}
+	}
+	for (size_t Index = 0; Index < Pending.size(); ++Index)
+	{
+		if (!Taken[Index])
+		{
+			Ordered.push_back(Pending[Index]);
+		}
+	}
+	// An insertion sort while it stays cheap; a full sort when too much moved.
+	const size_t Budget = 8 * Ordered.size() + 64;
+	size_t Moves = 0;
+	bool bSorted = true;
+	for (size_t Index = 1; Index < Ordered.size() && bSorted; ++Index)
+	{
+		if (!Less(Ordered[Index], Ordered[Index - 1]))
+		{
+			continue;
+		}
+		const FPending Item = Ordered[Index];
+		size_t Place = Index;
+		while (Place > 0 && Less(Item, Ordered[Place - 1]))
+		{
+			Ordered[Place] = Ordered[Place - 1];
+			--Place;
+			if (++Moves > Budget)
+			{
+				bSorted = false;
+				break;
+			}
+		}
+		Ordered[Place] = Item;
+	}
+	if (!bSorted)
+	{
+		std::sort(Ordered.begin(), Ordered.end(), Less);
+	}
+	Keys.resize(Ordered.size());
+	Entries.resize(Ordered.size());
+	LastOrder.resize(Ordered.size());
+	for (size_t Index = 0; Index < Ordered.size(); ++Index)
+	{
+		Keys[Index] = Ordered[Index].Key;
+		Entries[Index] = Ordered[Index].Entry;
+		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();
+	BuildIndex();
 }
 
-void FNetRelevancyGrid::CellRange(uint32 Layer, double Coordinate, int64& OutMin, int64& OutMax) const
+void FNetRelevancyGrid::BuildIndex()
 {
-	// A little wider than the reach, so that rounding at a cell's edge loses no actor.
-	const double Size = CellSize(Layer);
-	const double Low = std::floor((Coordinate - LayerReach[Layer]) / Size - 1e-3);
-	const double High = std::floor((Coordinate + LayerReach[Layer]) / Size + 1e-3);
-	OutMin = int64(std::clamp(Low, -CellLimit, CellLimit));
-	OutMax = int64(std::clamp(High, -CellLimit, CellLimit));
+	CellStart.clear();
+	const auto CellOf = [](uint64 Key, int64& OutX, int64& OutY)
+	{
+		OutX = int64((Key >> 29) & 0x1FFFFFFFull) - (int64(1) << 28);
+		OutY = int64(Key & 0x1FFFFFFFull) - (int64(1) << 28);
+	};
+	size_t Begin = 0;
+	while (Begin < Keys.size())
+	{
+		const uint32 Layer = uint32(Keys[Begin] >> 58);
+		size_t End = Begin;
+		int64 MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+		for (; End < Keys.size() && uint32(Keys[End] >> 58) == Layer; ++End)
+		{
+			int64 X, Y;
+			CellOf(Keys[End], X, Y);
+			MinX = End == Begin ? X : std::min(MinX, X);
+			MaxX = End == Begin ? X : std::max(MaxX, X);
+			MinY = End == Begin ? Y : std::min(MinY, Y);
+			MaxY = End == Begin ? Y : std::max(MaxY, Y);
+		}
+		FLayerIndex& Index = LayerIndex[Layer];
+		Index = FLayerIndex();
+		const uint64 Width = uint64(MaxX - MinX) + 1;
+		const uint64 Height = uint64(MaxY - MinY) + 1;
+		// A table only where it stays near the size of the layer's entries.
+		if (Width <= (uint64(1) << 20) && Height <= (uint64(1) << 20) && Width * Height <= 4 * (End - Begin) + 4096)
+		{
+			Index.bDense = true;
+			Index.MinX = MinX;
+			Index.MinY = MinY;
+			Index.Width = int64(Width);
+			Index.Height = int64(Height);
+			Index.Offset = CellStart.size();
+			const size_t Cells = size_t(Width * Height);
+			CellStart.resize(Index.Offset + Cells + 1, End);
+			// Entries come in key order, which is column by column and upwards in each.
+			size_t Entry = Begin;
+			for (size_t Cell = 0; Cell < Cells; ++Cell)
+			{
+				CellStart[Index.Offset + Cell] = Entry;
+				while (Entry < End)
+				{
+					int64 X, Y;
+					CellOf(Keys[Entry], X, Y);
+					if (size_t((X - MinX) * int64(Height) + (Y - MinY)) != Cell)
+					{
+						break;
+					}
+					++Entry;
+				}
+			}
+			CellStart[Index.Offset + Cells] = End;
+		}
+		Begin = End;
+	}
 }
 
 size_t FNetRelevancyGrid::LowerBound(uint64 Key) const

@@ -6,16 +6,53 @@
 #include "GameFramework/World.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
 namespace NetReplication
 {
+namespace
+{
+// The compact forms are put together in a small buffer and written at once: movement is
+// serialised for every actor that is due, in every pass.
+struct FCompactBuffer
+{
+	uint8 Bytes[80];
+	size_t Size = 0;
+
+	void PutVarUInt(uint64 Value)
+	{
+		// The same bytes as FNetWriter::WriteVarUInt.
+		while (Value >= 0x80)
+		{
+			Bytes[Size++] = uint8(Value & 0x7F) | 0x80;
+			Value >>= 7;
+		}
+		Bytes[Size++] = uint8(Value);
+	}
+	void PutUInt16(uint16 Value)
+	{
+		// As FNetWriter::WriteUInt16: the value's own bytes.
+		std::memcpy(Bytes + Size, &Value, sizeof(Value));
+		Size += sizeof(Value);
+	}
+	void PutLocation(const FVector& Location, double Scale)
+	{
+		PutVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.X * Scale)));
+		PutVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Y * Scale)));
+		PutVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Z * Scale)));
+	}
+	void PutRotation(const FRotator& Rotation);
+	void WriteTo(FNetWriter& Writer) const { Writer.WriteBytes(Bytes, Size); }
+};
+} // namespace
+
 void WriteLocation(FNetWriter& Writer, const FVector& Location, double Scale)
 {
-	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.X * Scale)));
-	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Y * Scale)));
-	Writer.WriteVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Z * Scale)));
+	FCompactBuffer Buffer;
+	Buffer.PutLocation(Location, Scale);
+	Buffer.WriteTo(Writer);
 }
 
 FVector ReadLocation(FNetReader& Reader, double Scale)
@@ -34,7 +71,10 @@ static uint16 CompressAngle(double Degrees)
 		return 0;
 	}
 	const double Turns = Degrees / 360.0 - std::floor(Degrees / 360.0);
-	return uint16(int64(std::llround(Turns * 65536.0)) & 0xFFFF);
+	// Rounded half up (Turns is not negative), as llround does.
+	const double Scaled = Turns * 65536.0;
+	const int64 Whole = int64(Scaled);
+	return uint16((Scaled - double(Whole) >= 0.5 ? Whole + 1 : Whole) & 0xFFFF);
 }
 
 static double DecompressAngle(uint16 Value)
@@ -43,11 +83,18 @@ static double DecompressAngle(uint16 Value)
 	return Degrees > 180.0 ? Degrees - 360.0 : Degrees;
 }
 
+void FCompactBuffer::PutRotation(const FRotator& Rotation)
+{
+	PutUInt16(CompressAngle(Rotation.Pitch));
+	PutUInt16(CompressAngle(Rotation.Yaw));
+	PutUInt16(CompressAngle(Rotation.Roll));
+}
+
 void WriteRotation(FNetWriter& Writer, const FRotator& Rotation)
 {
-	Writer.WriteUInt16(CompressAngle(Rotation.Pitch));
-	Writer.WriteUInt16(CompressAngle(Rotation.Yaw));
-	Writer.WriteUInt16(CompressAngle(Rotation.Roll));
+	FCompactBuffer Buffer;
+	Buffer.PutRotation(Rotation);
+	Buffer.WriteTo(Writer);
 }
 
 FRotator ReadRotation(FNetReader& Reader)
@@ -108,9 +155,9 @@ void SaveMovement(const UObject* Object, FNetArchive& Ar)
 	{
 		return;
 	}
-	FNetWriter& Writer = Ar.GetWriter();
-	WriteLocation(Writer, Actor->GetActorLocation(), 10.0);
-	WriteRotation(Writer, Actor->GetActorRotation());
+	FCompactBuffer Buffer;
+	Buffer.PutLocation(Actor->GetActorLocation(), 10.0);
+	Buffer.PutRotation(Actor->GetActorRotation());
 	FVector Velocity;
 	uint8 Mode = 0;
 	if (const ACharacter* Character = Cast<ACharacter>(Actor))
@@ -121,8 +168,9 @@ void SaveMovement(const UObject* Object, FNetArchive& Ar)
 			Mode = uint8(Movement->MovementMode);
 		}
 	}
-	WriteLocation(Writer, Velocity, 10.0);
-	Writer.WriteUInt8(Mode);
+	Buffer.PutLocation(Velocity, 10.0);
+	Buffer.Bytes[Buffer.Size++] = Mode;
+	Buffer.WriteTo(Ar.GetWriter());
 }
 bool ApplyMovement(UObject* Object, FMovement& Value)
 {

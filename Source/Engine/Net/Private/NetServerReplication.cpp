@@ -60,6 +60,8 @@ uint32 UGameNetDriver::RegisterActor(AActor* Actor)
 	Info = FServerActor();
 	Info.Actor = Actor;
 	Info.ActorKey = Actor;
+	Info.bIsCharacter = Actor->IsA<ACharacter>();
+	Info.bIsPlayerController = Actor->IsA<APlayerController>();
 	Info.NetId = NextNetId++;
 	if (NextNetId == 0)
 	{
@@ -375,8 +377,13 @@ void UGameNetDriver::ServerReplicate()
 			UnregisterSlot(Slot, true);
 			continue;
 		}
-		UGameNetConnection* Owner = GetOwningConnection(Actor);
-		UpdateMovementOwnership(Info, Actor, Owner);
+		// Most actors are neither owned nor a player's: nothing to walk.
+		UGameNetConnection* Owner =
+			Info.bIsPlayerController || Actor->GetOwner() ? GetOwningConnection(Actor) : nullptr;
+		if (Info.bIsCharacter)
+		{
+			UpdateMovementOwnership(Info, Actor, Owner);
+		}
 		const bool bForced = Actor->ConsumeForceNetUpdate();
 		const bool bDue = bForced || Time >= Info.NextUpdateTime;
 		if (bDue)
@@ -451,7 +458,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		ReplicateNearby(Connection, View);
 		return;
 	}
-	size_t ChannelHint = 0;
+	FNetChannelTable::FCursor Cursor;
 	for (const FPassActor& Pass : PassActors)
 	{
 		// A large world (a join) goes out in several messages rather than one huge one.
@@ -466,7 +473,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		ReplicatePassActor(Connection, Pass, View, ChannelHint);
+		ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor));
 	}
 }
 
@@ -530,12 +537,20 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	{
 		Mark(It->second);
 	}
-	RelevancyGrid.ForEachRelevant(View, Mark);
-
 	// The actors this pass looks at, in the scan's order: the due ones, those whose owner changed,
 	// and this connection's quarter of the rest (slots that are (PassCounter - SweepOffset) mod 4).
+	// Only those that it would not visit anyway need to be found near the view.
 	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
+	RelevancyGrid.ForEachRelevant(
+		View,
+		[this, SweepPattern](uint32 Slot)
+		{
+			const size_t Word = Slot / 64;
+			const uint64 Bit = uint64(1) << (Slot % 64);
+			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
+		},
+		Mark);
 	ConsideredPassActors.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
@@ -557,7 +572,8 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	{
 		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
 	}
-	size_t ChannelHint = 0;
+	// Slots come in increasing order: the channels are met by walking forward.
+	FNetChannelTable::FCursor Cursor;
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		if (Index + Ahead < Count)
@@ -570,12 +586,25 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		{
 			Connection->FlushPendingBatch();
 		}
-		ReplicatePassActor(Connection, Pass, View, ChannelHint);
-		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		const size_t Word = Pass.Slot / 64;
-		if (Word < MaybeOpen.size() && !Connection->Channels.Find(Pass.Slot, ChannelHint))
+		FNetActorChannel* Open = Connection->Channels.FindForward(Pass.Slot, Cursor);
+		// Most visits: an actor that is someone else's, still relevant, that this connection has
+		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
+		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
+			(!Pass.bDue || Open->SentVersion == Pass.Version) &&
+			(Pass.bAlwaysRelevant ||
+				(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
 		{
-			MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+			Open->LastRelevantTime = Time;
+			continue;
+		}
+		// Its channel was just looked at: forget a closed one here rather than touch the others.
+		if (!ReplicatePassActor(Connection, Pass, View, Open))
+		{
+			const size_t Word = Pass.Slot / 64;
+			if (Word < MaybeOpen.size())
+			{
+				MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+			}
 		}
 	}
 	// ... and once more after the last one, where the scan would still look.
@@ -587,11 +616,10 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	}
 }
 
-void UGameNetDriver::ReplicatePassActor(
-	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, size_t& ChannelHint)
+bool UGameNetDriver::ReplicatePassActor(
+	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, FNetActorChannel* Open)
 {
 	FNetWriter& Batch = Connection->PendingBatch;
-	UGameNetConnection::FActorChannel* Open = Connection->Channels.Find(Pass.Slot, ChannelHint);
 	const bool bOwned = Pass.Owner == Connection;
 	const uint8 Mask = bOwned ? uint8(OwnerBit | (Pass.bAutonomous ? AutonomousBit : 0)) : uint8(0);
 	const bool bRelevant = Pass.bAlwaysRelevant || bOwned ||
@@ -602,21 +630,27 @@ void UGameNetDriver::ReplicatePassActor(
 		{
 			OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
 			++Connection->PendingRecords;
+			return true;
 		}
-		return;
+		return false;
 	}
 	UGameNetConnection::FActorChannel& Channel = *Open;
 	if (bRelevant)
 	{
 		Channel.LastRelevantTime = Time;
 	}
-	if (!bRelevant && Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
+	else if (Time - Channel.LastRelevantTime > Settings.RelevantTimeoutSeconds)
 	{
 		Batch.WriteUInt8(NetMessage::DestroyRecord);
 		Batch.WriteVarUInt(Pass.NetId);
 		++Connection->PendingRecords;
 		Connection->Channels.Remove(Pass.Slot);
-		return;
+		return false;
+	}
+	// Most visits: nothing new for a connection that has the actor as it is.
+	if (Mask == Channel.SentMask && (!Pass.bDue || Channel.SentVersion == Pass.Version))
+	{
+		return true;
 	}
 	if (Mask != Channel.SentMask)
 	{
@@ -640,33 +674,32 @@ void UGameNetDriver::ReplicatePassActor(
 		++Connection->PendingRecords;
 		Channel.SentMask = Mask;
 		Channel.SentVersion = Info.Version;
-		return;
+		return true;
 	}
-	if (Pass.bDue && Channel.SentVersion != Pass.Version)
+	// Due with a newer version: the same update as other connections that had the same one.
+	FServerActor& Info = Slots[Pass.Slot];
+	if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
+		Info.RecordSince != Channel.SentVersion)
 	{
-		FServerActor& Info = Slots[Pass.Slot];
-		if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
-			Info.RecordSince != Channel.SentVersion)
-		{
-			UpdateRecord.Reset();
-			Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
-			Info.RecordPass = PassCounter;
-			Info.RecordVersion = Info.Version;
-			Info.RecordMask = Mask;
-			Info.RecordSince = Channel.SentVersion;
-			Info.RecordOffset = uint32(PassRecords.Num());
-			Info.RecordSize = uint32(UpdateRecord.Num());
-			PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
-		}
-		if (Info.bRecordHasProperties)
-		{
-			Batch.WriteUInt8(NetMessage::UpdateRecord);
-			Batch.WriteVarUInt(Info.NetId);
-			Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
-			++Connection->PendingRecords;
-		}
-		Channel.SentVersion = Info.Version;
+		UpdateRecord.Reset();
+		Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
+		Info.RecordPass = PassCounter;
+		Info.RecordVersion = Info.Version;
+		Info.RecordMask = Mask;
+		Info.RecordSince = Channel.SentVersion;
+		Info.RecordOffset = uint32(PassRecords.Num());
+		Info.RecordSize = uint32(UpdateRecord.Num());
+		PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
 	}
+	if (Info.bRecordHasProperties)
+	{
+		Batch.WriteUInt8(NetMessage::UpdateRecord);
+		Batch.WriteVarUInt(Info.NetId);
+		Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
+		++Connection->PendingRecords;
+	}
+	Channel.SentVersion = Info.Version;
+	return true;
 }
 
 double UGameNetDriver::GetAverageOpenChannels() const

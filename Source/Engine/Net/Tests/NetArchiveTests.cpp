@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 enum class ETestKind : uint8
@@ -122,4 +125,21 @@ TEST(NetArchive, NamesFromClientsAndObjectsDoNotGrowTheNameTable)
 	First->MarkAsGarbage();
 	Last->MarkAsGarbage();
 	CollectGarbage();
+}
+
+// Quantised values round half away from zero, as llround does, up to the clamp.
+TEST(NetArchive, WholeUnitsRoundLikeLlround)
+{
+	const double Cases[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+		1e-300, 10.6, -3.4, 123456.5, -123456.5, 4503599627370495.5 / 2.0, 3.9999999999999995e15,
+		-3.9999999999999995e15, std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0), std::nextafter(-2.5, 0.0),
+		std::nextafter(-2.5, -3.0)};
+	for (const double Value : Cases)
+	{
+		EXPECT_EQ(NetArchivePrivate::ToWholeUnits(Value), int64(std::llround(Value))) << Value;
+	}
+	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(1e300), int64(4.0e15));
+	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(-1e300), -int64(4.0e15));
+	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(std::numeric_limits<double>::quiet_NaN()), 0);
+	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(-std::numeric_limits<double>::infinity()), 0);
 }

@@ -29,6 +29,11 @@ TEST(NetChannelTable, HoldsExactlyTheOpenChannelsThroughAddsAndRemovals)
 		}
 		if (Step % 997 == 0)
 		{
+			FNetChannelTable::FCursor Cursor;
+			for (uint32 Probe = 0; Probe < 5000; Probe += 1 + Probe % 3)
+			{
+				ASSERT_EQ(Table.FindForward(Probe, Cursor) != nullptr, Open.count(Probe) == 1) << Probe;
+			}
 			for (uint32 Probe = 0; Probe < 5000; ++Probe)
 			{
 				const auto Found = Open.find(Probe);
