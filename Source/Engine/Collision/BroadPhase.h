@@ -48,6 +48,26 @@ private:
 	void QueryShortSegment(const FVector& Start, const FVector& End, double Inflate, int32 MinX, int32 MaxX, int32 MinY,
 		int32 MaxY, const FSegmentVisitor& Visit) const;
 	int32 CellOf(double Coordinate) const;
+	// Each proxy filed in the cells MinX..MaxX x MinY..MaxY, cell by cell (a proxy in several is
+	// given once per cell: callers stamp).
+	template <typename FEach>
+	void ForEachInCells(int32 MinX, int32 MaxX, int32 MinY, int32 MaxY, FEach&& Each) const
+	{
+		for (int32 X = MinX; X <= MaxX; ++X)
+		{
+			for (int32 Y = MinY; Y <= MaxY; ++Y)
+			{
+				const auto Cell = Cells.find(CellKey(X, Y));
+				if (Cell != Cells.end())
+				{
+					for (const FProxyId Id : Cell->second)
+					{
+						Each(Id);
+					}
+				}
+			}
+		}
+	}
 	uint32 NextStamp() const;
 	void Link(FProxyId Id);
 	void Unlink(FProxyId Id);

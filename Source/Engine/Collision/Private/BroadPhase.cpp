@@ -183,20 +183,7 @@ void FCollisionBroadPhase::QueryShortSegment(const FVector& Start, const FVector
 	{
 		Consider(Id);
 	}
-	for (int32 X = MinX; X <= MaxX; ++X)
-	{
-		for (int32 Y = MinY; Y <= MaxY; ++Y)
-		{
-			const auto Cell = Cells.find(CellKey(X, Y));
-			if (Cell != Cells.end())
-			{
-				for (const FProxyId Id : Cell->second)
-				{
-					Consider(Id);
-				}
-			}
-		}
-	}
+	ForEachInCells(MinX, MaxX, MinY, MaxY, Consider);
 }
 
 void FCollisionBroadPhase::QuerySegment(
@@ -243,20 +230,7 @@ void FCollisionBroadPhase::QuerySegment(
 	const int32 BoxMaxY = CellOf(FMath::Max(Start.Y, End.Y) + Inflate);
 	if (int64(BoxMaxX - BoxMinX + 1) * int64(BoxMaxY - BoxMinY + 1) <= 4)
 	{
-		for (int32 X = BoxMinX; X <= BoxMaxX; ++X)
-		{
-			for (int32 Y = BoxMinY; Y <= BoxMaxY; ++Y)
-			{
-				const auto Cell = Cells.find(CellKey(X, Y));
-				if (Cell != Cells.end())
-				{
-					for (const FProxyId Id : Cell->second)
-					{
-						Consider(Id);
-					}
-				}
-			}
-		}
+		ForEachInCells(BoxMinX, BoxMaxX, BoxMinY, BoxMaxY, Consider);
 		return;
 	}
 
