@@ -100,7 +100,7 @@ void FNetCipher::SealInPlace(std::vector<uint8>& Payload) const
 	std::memmove(Datagram + Front, Datagram, Length);
 	Datagram[0] = SealedMarker;
 	uint8* Nonce = Datagram + 1;
-	randombytes_buf(Nonce, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+	RandomNonce(Nonce);
 	// The cipher writes over the message it reads (the library allows the two to be one buffer).
 	unsigned long long CipherLength = 0;
 	crypto_aead_xchacha20poly1305_ietf_encrypt(
