@@ -52,7 +52,7 @@ private:
 	FLoopbackNetwork() = default;
 	// Connection control always arrives; datagrams may be lost.
 	void Route(FInFlight Message);
-	void Deliver(const FInFlight& Message);
+	void Deliver(FInFlight& Message);
 	void Unregister(FLoopbackTransport* Transport);
 
 	double Now = 0.0;
@@ -78,6 +78,7 @@ public:
 	uint16 GetListenPort() const override { return ListenPort; }
 	FNetConnectionId Connect(const std::string& Host, uint16 Port) override;
 	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override;
+	bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram) override;
 	void Disconnect(FNetConnectionId Connection) override;
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override;
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override;

@@ -31,7 +31,8 @@ public:
 	// has room for Overhead more bytes).
 	void SealInPlace(std::vector<uint8>& Payload) const;
 	// False for a damaged datagram, for a sealed one without a key, or (once a key is set and
-	// bRequireSealed) for a plain one.
+	// bRequireSealed) for a plain one; OutPayload is then left empty. The payload is written into
+	// OutPayload's own buffer, so a caller that keeps it opens datagrams without allocating.
 	bool Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const;
 	static bool IsSealed(const uint8* Datagram, size_t Size) { return Size > 0 && Datagram[0] == SealedMarker; }
 

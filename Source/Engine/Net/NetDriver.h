@@ -225,6 +225,9 @@ private:
 	std::vector<FPendingMove> PendingMoves;
 	FVector LastSentLocation;
 	FRotator LastSentRotation;
+	// Buffers kept for their capacity: the payloads of one send, one opened datagram.
+	std::vector<std::vector<uint8>> OutgoingPayloads;
+	std::vector<uint8> OpenedPayload;
 };
 
 // The network side of a world: a server that listens for clients and replicates its world to
@@ -431,6 +434,8 @@ private:
 	UGameNetConnection* ServerConnection = nullptr;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;
+	// Kept for its capacity from one poll to the next.
+	std::vector<FNetTransportEvent> PolledEvents;
 	// Server: connection attempts by source address in the current window, and the log limit of
 	// refused attempts.
 	std::unordered_map<std::string, FNetWindowCounter> AttemptsByAddress;

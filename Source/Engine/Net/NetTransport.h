@@ -42,6 +42,12 @@ public:
 	virtual FNetConnectionId Connect(const std::string& Host, uint16 Port) = 0;
 	// Datagrams above MaxDatagramBytes are refused.
 	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
+	// The same, handing over the datagram's buffer: a transport that keeps datagrams takes it
+	// as it is instead of copying it.
+	virtual bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
+	{
+		return Send(Connection, static_cast<const std::vector<uint8>&>(Datagram));
+	}
 	virtual void Disconnect(FNetConnectionId Connection) = 0;
 	// Ends a connection at once, without waiting for what is queued: a peer turned away.
 	virtual void Refuse(FNetConnectionId Connection) { Disconnect(Connection); }

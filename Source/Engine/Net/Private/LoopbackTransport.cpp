@@ -61,13 +61,13 @@ void FLoopbackNetwork::Advance(double Seconds)
 		{
 			return;
 		}
-		const FInFlight Message = std::move(*Next);
+		FInFlight Message = std::move(*Next);
 		InFlight.erase(Next);
 		Deliver(Message);
 	}
 }
 
-void FLoopbackNetwork::Deliver(const FInFlight& Message)
+void FLoopbackNetwork::Deliver(FInFlight& Message)
 {
 	FLoopbackTransport* To = Message.To;
 	if (Message.Kind == EKind::Connect)
@@ -108,7 +108,8 @@ void FLoopbackNetwork::Deliver(const FInFlight& Message)
 			break;
 		case EKind::Datagram:
 			++Delivered;
-			To->Pending.push_back(FNetTransportEvent{FNetTransportEvent::EType::Received, Message.ToId, Message.Data});
+			To->Pending.push_back(
+				FNetTransportEvent{FNetTransportEvent::EType::Received, Message.ToId, std::move(Message.Data)});
 			break;
 		case EKind::Connect:
 			break;
@@ -174,13 +175,18 @@ FNetConnectionId FLoopbackTransport::Connect(const std::string&, uint16 Port)
 
 bool FLoopbackTransport::Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram)
 {
+	return Send(Connection, std::vector<uint8>(Datagram));
+}
+
+bool FLoopbackTransport::Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
+{
 	const auto Peer = Peers.find(Connection);
 	if (Peer == Peers.end() || !Peer->second.Remote || Datagram.size() > MaxDatagramBytes)
 	{
 		return false;
 	}
 	Network->Route(FLoopbackNetwork::FInFlight{0.0, 0, FLoopbackNetwork::EKind::Datagram, Peer->second.Remote, this,
-		Connection, Peer->second.RemoteId, 0, Datagram});
+		Connection, Peer->second.RemoteId, 0, std::move(Datagram)});
 	return true;
 }
 

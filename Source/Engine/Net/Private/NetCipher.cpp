@@ -130,14 +130,15 @@ bool FNetCipher::Open(const uint8* Datagram, size_t Size, std::vector<uint8>& Ou
 	const uint8* Nonce = Datagram + 1;
 	const uint8* Cipher = Nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 	const size_t CipherLength = Size - 1 - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-	std::vector<uint8> Plain(CipherLength);
-	unsigned long long PlainLength = 0;
-	if (crypto_aead_xchacha20poly1305_ietf_decrypt(
-			Plain.data(), &PlainLength, nullptr, Cipher, CipherLength, Datagram, 1, Nonce, Key.data()) != 0)
+	const size_t PlainLength = CipherLength - crypto_aead_xchacha20poly1305_ietf_ABYTES;
+	// Opened into the caller's buffer, whose room a caller that keeps it reuses. The library
+	// checks the tag before it writes the message.
+	OutPayload.resize(PlainLength);
+	if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+			OutPayload.data(), nullptr, Cipher, PlainLength, Cipher + PlainLength, Datagram, 1, Nonce, Key.data()) != 0)
 	{
+		OutPayload.clear();
 		return false;
 	}
-	Plain.resize(size_t(PlainLength));
-	OutPayload = std::move(Plain);
 	return true;
 }

@@ -262,17 +262,23 @@ void UGameNetConnection::SendDatagrams()
 	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
 	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
 	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
+	// The list keeps its room from one send to the next; each datagram's buffer goes on to the
+	// transport, which keeps it or copies it.
 	std::vector<std::vector<uint8>> Payloads;
+	Payloads.swap(OutgoingPayloads);
 	Channel.BuildPayloads(Driver->Time, Payloads);
 	for (std::vector<uint8>& Datagram : Payloads)
 	{
 		(bSeal ? Cipher : PlainCipher()).SealInPlace(Datagram);
-		if (Driver->Transport->Send(TransportId, Datagram))
+		const size_t Size = Datagram.size();
+		if (Driver->Transport->Send(TransportId, std::move(Datagram)))
 		{
-			BytesSent += Datagram.size();
-			Driver->BytesSent += Datagram.size();
+			BytesSent += Size;
+			Driver->BytesSent += Size;
 		}
 	}
+	Payloads.clear();
+	OutgoingPayloads.swap(Payloads);
 }
 
 void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
@@ -289,7 +295,8 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
 		return;
 	}
-	std::vector<uint8> Opened;
+	// Opened payloads are read before any message is handled: one buffer serves every datagram.
+	std::vector<uint8>& Opened = OpenedPayload;
 	const uint8* Payload = nullptr;
 	size_t PayloadSize = 0;
 	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
@@ -813,7 +820,9 @@ void UGameNetDriver::PollTransport()
 	{
 		return;
 	}
+	// The event list keeps its room from one poll to the next.
 	std::vector<FNetTransportEvent> Events;
+	Events.swap(PolledEvents);
 	Transport->Poll(Events);
 	for (FNetTransportEvent& Event : Events)
 	{
@@ -875,6 +884,8 @@ void UGameNetDriver::PollTransport()
 				break;
 		}
 	}
+	Events.clear();
+	PolledEvents.swap(Events);
 }
 
 void UGameNetDriver::TickDispatch(float DeltaSeconds)
