@@ -160,8 +160,18 @@ void SaveMovement(const UObject* Object, FNetArchive& Ar)
 	Buffer.PutRotation(Actor->GetActorRotation());
 	FVector Velocity;
 	uint8 Mode = 0;
-	if (const ACharacter* Character = Cast<ACharacter>(Actor))
+	// Whether the class is a character, asked once per class in a row rather than per actor.
+	thread_local const UClass* LastClass = nullptr;
+	thread_local bool bLastIsCharacter = false;
+	const UClass* Class = Actor->GetClass();
+	if (Class != LastClass)
 	{
+		LastClass = Class;
+		bLastIsCharacter = Class->IsChildOf(ACharacter::StaticClass());
+	}
+	if (bLastIsCharacter)
+	{
+		const ACharacter* Character = static_cast<const ACharacter*>(Actor);
 		if (const UCharacterMovementComponent* Movement = Character->GetCharacterMovement())
 		{
 			Velocity = Movement->Velocity;

@@ -32,19 +32,13 @@ void FNetWriter::WriteDouble(double Value)
 
 void FNetWriter::WriteLongVarUInt(uint64 Value)
 {
-	uint8 Encoded[10];
-	size_t Size = 0;
-	do
+	// Byte by byte: cheaper than a copy for the two or three bytes most take.
+	while (Value >= 0x80)
 	{
-		uint8 Byte = uint8(Value & 0x7F);
+		Bytes.push_back(uint8(Value & 0x7F) | 0x80);
 		Value >>= 7;
-		if (Value)
-		{
-			Byte |= 0x80;
-		}
-		Encoded[Size++] = Byte;
-	} while (Value);
-	Bytes.insert(Bytes.end(), Encoded, Encoded + Size);
+	}
+	Bytes.push_back(uint8(Value));
 }
 
 void FNetWriter::WriteString(std::string_view Text)
@@ -59,6 +53,29 @@ void FNetWriter::WriteBytes(const uint8* Data, size_t Size)
 	{
 		Bytes.insert(Bytes.end(), Data, Data + Size);
 	}
+}
+
+void FNetWriter::WriteName(const FName& Value)
+{
+	if (Value.IsNone())
+	{
+		WriteString(std::string_view());
+		return;
+	}
+	// Names are serialised with every comparison of an actor: their spellings are looked up in the
+	// shared name table once per thread. A spelling never moves or changes once interned.
+	thread_local std::vector<const std::string*> Spellings;
+	const uint32 Index = Value.GetComparisonIndex();
+	if (Index >= Spellings.size())
+	{
+		Spellings.resize(size_t(Index) + 1, nullptr);
+	}
+	const std::string*& Spelling = Spellings[Index];
+	if (!Spelling)
+	{
+		Spelling = &Value.ToString();
+	}
+	WriteString(*Spelling);
 }
 
 void FNetWriter::WriteVector(const FVector& Value)
