@@ -43,6 +43,19 @@ struct FCompactBuffer
 		PutVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Y * Scale)));
 		PutVarUInt(NetArchivePrivate::ZigZag(NetArchivePrivate::ToWholeUnits(Location.Z * Scale)));
 	}
+	// A vector that is exactly zero (the velocity of most actors) is three zero bytes, as
+	// PutLocation writes it.
+	void PutLocationOrZero(const FVector& Location, double Scale)
+	{
+		if (Location.X == 0.0 && Location.Y == 0.0 && Location.Z == 0.0)
+		{
+			Bytes[Size++] = 0;
+			Bytes[Size++] = 0;
+			Bytes[Size++] = 0;
+			return;
+		}
+		PutLocation(Location, Scale);
+	}
 	void PutRotation(const FRotator& Rotation);
 	void WriteTo(FNetWriter& Writer) const { Writer.WriteBytes(Bytes, Size); }
 };
@@ -70,7 +83,20 @@ static uint16 CompressAngle(double Degrees)
 	{
 		return 0;
 	}
-	const double Turns = Degrees / 360.0 - std::floor(Degrees / 360.0);
+	// The floor without the library call where the whole part fits (it does for any angle a
+	// transform holds); the same value as std::floor.
+	const double Ratio = Degrees / 360.0;
+	double Floor = 0.0;
+	if (Ratio > -4.0e15 && Ratio < 4.0e15)
+	{
+		Floor = double(int64(Ratio));
+		Floor -= Floor > Ratio ? 1.0 : 0.0;
+	}
+	else
+	{
+		Floor = std::floor(Ratio);
+	}
+	const double Turns = Ratio - Floor;
 	// Rounded half up (Turns is not negative), as llround does.
 	const double Scaled = Turns * 65536.0;
 	const int64 Whole = int64(Scaled);
@@ -178,7 +204,7 @@ void SaveMovement(const UObject* Object, FNetArchive& Ar)
 			Mode = uint8(Movement->MovementMode);
 		}
 	}
-	Buffer.PutLocation(Velocity, 10.0);
+	Buffer.PutLocationOrZero(Velocity, 10.0);
 	Buffer.Bytes[Buffer.Size++] = Mode;
 	Buffer.WriteTo(Ar.GetWriter());
 }

@@ -1,4 +1,5 @@
 #include "Net/NetArchive.h"
+#include "Net/Private/NetReplicationLayout.h"
 
 #include "Core/Str.h"
 #include "CoreUObject/Object.h"
@@ -142,4 +143,36 @@ TEST(NetArchive, WholeUnitsRoundLikeLlround)
 	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(-1e300), -int64(4.0e15));
 	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(std::numeric_limits<double>::quiet_NaN()), 0);
 	EXPECT_EQ(NetArchivePrivate::ToWholeUnits(-std::numeric_limits<double>::infinity()), 0);
+}
+
+// Angles travel as 16 bits of a turn, rounded half up: the same bytes as the formula with the
+// library's floor, for angles of every size, signs, turn boundaries and non-finite values.
+TEST(NetArchive, AnglesCompressLikeTheFloorFormula)
+{
+	const auto Reference = [](double Degrees) -> uint16
+	{
+		if (!std::isfinite(Degrees))
+		{
+			return 0;
+		}
+		const double Turns = Degrees / 360.0 - std::floor(Degrees / 360.0);
+		const double Scaled = Turns * 65536.0;
+		const int64 Whole = int64(Scaled);
+		return uint16((Scaled - double(Whole) >= 0.5 ? Whole + 1 : Whole) & 0xFFFF);
+	};
+	const double Cases[] = {0.0, -0.0, 90.0, -90.0, 180.0, -180.0, 359.99, 360.0, -360.0, 720.5, -719.5, 1e-300,
+		-1e-300, 360.0 / 131072.0, -360.0 / 131072.0, std::nextafter(360.0, 0.0), std::nextafter(-360.0, 0.0),
+		std::nextafter(0.0, -1.0), 1e10 + 0.25, -1e10 - 0.25, 1.4e18, -1.4e18, 1e300, -1e300,
+		std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+		-std::numeric_limits<double>::infinity()};
+	for (const double Angle : Cases)
+	{
+		FNetWriter Writer;
+		NetReplication::WriteRotation(Writer, FRotator(Angle, -Angle, Angle / 7.0));
+		FNetWriter Expected;
+		Expected.WriteUInt16(Reference(Angle));
+		Expected.WriteUInt16(Reference(-Angle));
+		Expected.WriteUInt16(Reference(Angle / 7.0));
+		EXPECT_EQ(Writer.GetBytes(), Expected.GetBytes()) << Angle;
+	}
 }
