@@ -240,6 +240,12 @@ void FWorldCollisionScene::MarkDirty(const UPrimitiveComponent* Component, bool 
 		return;
 	}
 	FEntry& Entry = Found->second;
+	if (!bGeometry && Entry.Proxies.empty())
+	{
+		// Nothing of it stands in the scene (a character's mesh without collision): moving it
+		// changes no proxy, and a rebuild reads its transform afresh anyway.
+		return;
+	}
 	if (bGeometry)
 	{
 		Entry.bGeometryDirty = true;
