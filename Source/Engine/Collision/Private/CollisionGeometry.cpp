@@ -557,6 +557,13 @@ bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepR
 	{
 		return false;
 	}
+	// Straight up or down (a floor probe), the sphere keeps its place in the horizontal plane: a
+	// triangle whose shadow there lies beyond the radius (with room for rounding) is never met.
+	if (Start.X == End.X && Start.Y == End.Y &&
+		HorizontalDistanceToTriangle(Start.X, Start.Y, A, B, C) > SweepRadius * (1.0 + 1e-6) + 1e-6)
+	{
+		return false;
+	}
 	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
 	// Only a start within the radius of the plane can be inside.
 	FVector Closest;
@@ -827,12 +834,16 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	// Every point of the swept segment lies within the move's length of the start segment: a
 	// triangle farther than that from it (plus the radius) cannot be reached. An upright capsule
 	// (a character's) shows it for most triangles near it in the horizontal plane alone, with
-	// room for rounding, before any closest points are sought.
+	// room for rounding, before any closest points are sought; moving straight up or down, it
+	// never leaves its place in that plane, and only the radius counts.
 	const double Reach = Radius + (Last - Start).Size();
-	if (HalfAxis.X == 0.0 && HalfAxis.Y == 0.0 &&
-		HorizontalDistanceToTriangle(Start.X, Start.Y, A, B, C) > Reach * (1.0 + 1e-6) + 1e-6)
+	if (HalfAxis.X == 0.0 && HalfAxis.Y == 0.0)
 	{
-		return false;
+		const double Clear = Start.X == End.X && Start.Y == End.Y ? Radius : Reach;
+		if (HorizontalDistanceToTriangle(Start.X, Start.Y, A, B, C) > Clear * (1.0 + 1e-6) + 1e-6)
+		{
+			return false;
+		}
 	}
 	FVector OnSegment, OnTriangle;
 	// Only a segment that comes within the radius of the plane can start inside.
