@@ -130,29 +130,41 @@ FVector EndBefore(const FVector& Start, const FVector& End, double Before)
 	return Before < 1.0 ? Start + (End - Start) * FMath::Max(Before, 0.0) : End;
 }
 
-// The distance in the horizontal plane from point (X, Y) to the triangle's shadow there: no
-// point of the triangle is nearer than that to any point above or below (X, Y).
-double HorizontalDistanceToTriangle(double X, double Y, const FVector& A, const FVector& B, const FVector& C)
+// Whether the triangle's shadow in the horizontal plane lies farther than Clear from point (X, Y):
+// then no point of the triangle is that near to any point above or below (X, Y).
+bool ShadowLiesBeyond(double X, double Y, const FVector& A, const FVector& B, const FVector& C, double Clear)
 {
 	const FVector* Corners[3] = {&A, &B, &C};
 	bool bLeft = false, bRight = false;
-	double Nearest = std::numeric_limits<double>::infinity();
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		const FVector& From = *Corners[Edge];
+		const FVector& To = *Corners[(Edge + 1) % 3];
+		const double Side = (To.X - From.X) * (Y - From.Y) - (To.Y - From.Y) * (X - From.X);
+		bLeft = bLeft || Side > 0.0;
+		bRight = bRight || Side < 0.0;
+	}
+	// Inside the shadow (or on its edge, or a shadow with no area through the point): no gap.
+	if (!bLeft || !bRight)
+	{
+		return false;
+	}
+	const double ClearSquared = Clear * Clear;
 	for (int32 Edge = 0; Edge < 3; ++Edge)
 	{
 		const FVector& From = *Corners[Edge];
 		const FVector& To = *Corners[(Edge + 1) % 3];
 		const double EdgeX = To.X - From.X, EdgeY = To.Y - From.Y;
 		const double ToX = X - From.X, ToY = Y - From.Y;
-		const double Side = EdgeX * ToY - EdgeY * ToX;
-		bLeft = bLeft || Side > 0.0;
-		bRight = bRight || Side < 0.0;
 		const double Length = EdgeX * EdgeX + EdgeY * EdgeY;
 		const double T = Length > 0.0 ? FMath::Clamp((ToX * EdgeX + ToY * EdgeY) / Length, 0.0, 1.0) : 0.0;
 		const double AwayX = ToX - EdgeX * T, AwayY = ToY - EdgeY * T;
-		Nearest = FMath::Min(Nearest, AwayX * AwayX + AwayY * AwayY);
+		if (AwayX * AwayX + AwayY * AwayY <= ClearSquared)
+		{
+			return false;
+		}
 	}
-	// Inside the shadow (or on its edge, or a shadow with no area through the point): no gap.
-	return bLeft && bRight ? std::sqrt(Nearest) : 0.0;
+	return true;
 }
 
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
@@ -560,7 +572,7 @@ bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepR
 	// Straight up or down (a floor probe), the sphere keeps its place in the horizontal plane: a
 	// triangle whose shadow there lies beyond the radius (with room for rounding) is never met.
 	if (Start.X == End.X && Start.Y == End.Y &&
-		HorizontalDistanceToTriangle(Start.X, Start.Y, A, B, C) > SweepRadius * (1.0 + 1e-6) + 1e-6)
+		ShadowLiesBeyond(Start.X, Start.Y, A, B, C, SweepRadius * (1.0 + 1e-6) + 1e-6))
 	{
 		return false;
 	}
@@ -840,7 +852,7 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	if (HalfAxis.X == 0.0 && HalfAxis.Y == 0.0)
 	{
 		const double Clear = Start.X == End.X && Start.Y == End.Y ? Radius : Reach;
-		if (HorizontalDistanceToTriangle(Start.X, Start.Y, A, B, C) > Clear * (1.0 + 1e-6) + 1e-6)
+		if (ShadowLiesBeyond(Start.X, Start.Y, A, B, C, Clear * (1.0 + 1e-6) + 1e-6))
 		{
 			return false;
 		}
