@@ -78,4 +78,6 @@ private:
 	bool bNetAddressable = false;
 	bool bDefaultSubobject = false;
 	float TickAccumulator = 0.0f;
+	// Found once: a component keeps its outer, and so its actor, for life.
+	mutable AActor* CachedOwner = nullptr;
 };

@@ -95,6 +95,8 @@ private:
 		// copy in world space when a sweep or an overlap first needs it.
 		bool bUniformScale = true;
 		double Scale = 1.0;
+		// The mesh's frame is exactly the identity: queries skip the transforms where that keeps every bit.
+		bool bIdentity = false;
 		mutable std::shared_ptr<FTriangleMesh> WorldMesh;
 		FBox Bounds;
 		FCollisionBroadPhase::FProxyId BroadId = -1;

@@ -130,6 +130,43 @@ FVector EndBefore(const FVector& Start, const FVector& End, double Before)
 	return Before < 1.0 ? Start + (End - Start) * FMath::Max(Before, 0.0) : End;
 }
 
+// Whether the triangle's shadow in the horizontal plane lies farther than Clear from point (X, Y):
+// then no point of the triangle is that near to any point above or below (X, Y).
+bool ShadowLiesBeyond(double X, double Y, const FVector& A, const FVector& B, const FVector& C, double Clear)
+{
+	const FVector* Corners[3] = {&A, &B, &C};
+	bool bLeft = false, bRight = false;
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		const FVector& From = *Corners[Edge];
+		const FVector& To = *Corners[(Edge + 1) % 3];
+		const double Side = (To.X - From.X) * (Y - From.Y) - (To.Y - From.Y) * (X - From.X);
+		bLeft = bLeft || Side > 0.0;
+		bRight = bRight || Side < 0.0;
+	}
+	// Inside the shadow (or on its edge, or a shadow with no area through the point): no gap.
+	if (!bLeft || !bRight)
+	{
+		return false;
+	}
+	const double ClearSquared = Clear * Clear;
+	for (int32 Edge = 0; Edge < 3; ++Edge)
+	{
+		const FVector& From = *Corners[Edge];
+		const FVector& To = *Corners[(Edge + 1) % 3];
+		const double EdgeX = To.X - From.X, EdgeY = To.Y - From.Y;
+		const double ToX = X - From.X, ToY = Y - From.Y;
+		const double Length = EdgeX * EdgeX + EdgeY * EdgeY;
+		const double T = Length > 0.0 ? FMath::Clamp((ToX * EdgeX + ToY * EdgeY) / Length, 0.0, 1.0) : 0.0;
+		const double AwayX = ToX - EdgeX * T, AwayY = ToY - EdgeY * T;
+		if (AwayX * AwayX + AwayY * AwayY <= ClearSquared)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
 void KeepEarliest(bool bHit, double T, const FVector& Normal, double& BestT, FVector& BestNormal)
 {
 	if (bHit && T < BestT)
@@ -532,6 +569,13 @@ bool SweepSphereTriangle(const FVector& Start, const FVector& End, double SweepR
 	{
 		return false;
 	}
+	// Straight up or down (a floor probe), the sphere keeps its place in the horizontal plane: a
+	// triangle whose shadow there lies beyond the radius (with room for rounding) is never met.
+	if (Start.X == End.X && Start.Y == End.Y &&
+		ShadowLiesBeyond(Start.X, Start.Y, A, B, C, SweepRadius * (1.0 + 1e-6) + 1e-6))
+	{
+		return false;
+	}
 	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
 	// Only a start within the radius of the plane can be inside.
 	FVector Closest;
@@ -799,6 +843,20 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 	{
 		return false;
 	}
+	// Every point of the swept segment lies within the move's length of the start segment: a
+	// triangle farther than that from it (plus the radius) cannot be reached. An upright capsule
+	// (a character's) shows it for most triangles near it in the horizontal plane alone, with
+	// room for rounding, before any closest points are sought; moving straight up or down, it
+	// never leaves its place in that plane, and only the radius counts.
+	const double Reach = Radius + (Last - Start).Size();
+	if (HalfAxis.X == 0.0 && HalfAxis.Y == 0.0)
+	{
+		const double Clear = Start.X == End.X && Start.Y == End.Y ? Radius : Reach;
+		if (ShadowLiesBeyond(Start.X, Start.Y, A, B, C, Clear * (1.0 + 1e-6) + 1e-6))
+		{
+			return false;
+		}
+	}
 	FVector OnSegment, OnTriangle;
 	// Only a segment that comes within the radius of the plane can start inside.
 	const FVector Normal = ((B - A) ^ (C - A)).GetSafeNormal();
@@ -813,12 +871,10 @@ bool SweepCapsuleTriangle(const FVector& Start, const FVector& End, const FVecto
 		FillCapsuleHit(0.0, OnSegment, OnTriangle, TriangleNormalTowards(A, B, C, Start), Radius, true, OutHit);
 		return true;
 	}
-	// Every point of the swept segment lies within the move's length of the start segment: a
-	// triangle farther than that from it (plus the radius) cannot be reached; nor one that the
-	// move does not come near enough along the line between their closest points.
+	// Nor can one be reached that the move does not come near enough along the line between their
+	// closest points.
 	if (bNearPlane)
 	{
-		const double Reach = Radius + (Last - Start).Size();
 		if ((OnSegment - OnTriangle).SizeSquared() > Reach * Reach * (1.0 + 1e-6) + 1e-9 ||
 			(!Normal.IsZero() && ClosesNoNearerThan(OnSegment, OnTriangle, Last - Start, Radius)))
 		{

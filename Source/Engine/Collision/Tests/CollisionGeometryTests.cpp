@@ -237,6 +237,42 @@ TEST(CollisionGeometry, SweepsLimitedToBeforeATimeKeepEarlierContacts)
 	EXPECT_GT(Kept, 1000);
 }
 
+// Spheres and upright capsules that pass a triangle's edge at about their radius in the
+// horizontal plane: a graze just inside the radius is a contact, one just outside is not, whether
+// they move straight down or sideways towards it.
+TEST(CollisionGeometry, UprightSweepsGrazeAnEdgeAtTheirRadius)
+{
+	// Flat, on the side of X <= 0, its edge along X = 0.
+	const FVector A(0, -100, 0), B(0, 100, 0), C(-200, 0, 0);
+	const double Radius = 30.0;
+	const FVector Upright(0, 0, 50);
+	struct FCase
+	{
+		double Gap;
+		double Across;
+		bool bHit;
+	};
+	// Gap: how far beyond the radius the path stays from the edge, as a share of the radius (the
+	// sideways moves end there, Across farther out at their start).
+	const FCase Cases[] = {{-0.5, 0, true}, {-1e-7, 0, true}, {5e-7, 0, false}, {1e-4, 0, false}, {0.5, 0, false},
+		{-1e-7, 20, true}, {1e-4, 20, false}, {-0.5, 40, true}};
+	for (const FCase& Case : Cases)
+	{
+		const double X = Radius * (1.0 + Case.Gap);
+		// Straight down from above, or sideways at the height of the triangle's plane.
+		const FVector Start = Case.Across == 0.0 ? FVector(X, 0, 100) : FVector(X + Case.Across, 0, 0);
+		const FVector End = Case.Across == 0.0 ? FVector(X, 0, -100) : FVector(X, 0, 0);
+		FGeometryHit Hit;
+		EXPECT_EQ(SweepSphereTriangle(Start, End, Radius, A, B, C, Hit), Case.bHit) << Case.Gap << " " << Case.Across;
+		EXPECT_EQ(SweepCapsuleTriangle(Start, End, Upright, Radius, A, B, C, Hit), Case.bHit)
+			<< Case.Gap << " " << Case.Across;
+		if (Case.bHit)
+		{
+			EXPECT_NEAR(Hit.Point.X, 0.0, 1e-9);
+		}
+	}
+}
+
 TEST(CollisionGeometry, Overlaps)
 {
 	EXPECT_TRUE(SphereOverlapsBox(FVector(60, 0, 0), 10.5, BoxMin, BoxMax));

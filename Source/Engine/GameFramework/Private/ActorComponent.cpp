@@ -19,10 +19,15 @@ void UActorComponent::PostInitProperties()
 
 AActor* UActorComponent::GetOwner() const
 {
+	if (CachedOwner)
+	{
+		return CachedOwner;
+	}
 	for (UObject* Outer = GetOuter(); Outer; Outer = Outer->GetOuter())
 	{
 		if (AActor* Actor = Cast<AActor>(Outer))
 		{
+			CachedOwner = Actor;
 			return Actor;
 		}
 	}

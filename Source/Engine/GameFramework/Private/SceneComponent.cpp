@@ -4,6 +4,7 @@
 #include "GameFramework/World.h"
 
 #include <algorithm>
+#include <cstring>
 
 USceneComponent::USceneComponent() = default;
 
@@ -173,6 +174,25 @@ void USceneComponent::SetWorldTransform(const FTransform& Transform)
 
 void USceneComponent::SetWorldLocation(const FVector& Location)
 {
+	// A root whose rotator comes back unchanged from its quaternion keeps that quaternion through
+	// SetWorldTransform, so only the location changes: no need to rebuild the transform.
+	if (!AttachParent && bWorldTransformCached)
+	{
+		const FRotator Rotation = GetComponentRotation();
+		if (std::memcmp(&Rotation.Pitch, &RelativeRotation.Pitch, sizeof(double)) == 0 &&
+			std::memcmp(&Rotation.Yaw, &RelativeRotation.Yaw, sizeof(double)) == 0 &&
+			std::memcmp(&Rotation.Roll, &RelativeRotation.Roll, sizeof(double)) == 0)
+		{
+			RelativeLocation = Location;
+			for (USceneComponent* Child : AttachChildren)
+			{
+				Child->ForgetWorldTransform();
+			}
+			CachedWorldTransform.SetLocation(Location);
+			NotifyTransformTree();
+			return;
+		}
+	}
 	FTransform World = GetComponentTransform();
 	World.SetLocation(Location);
 	SetWorldTransform(World);

@@ -79,12 +79,46 @@ bool IsUniformScale(const FVector& Scale, double& OutScale)
 	return std::fabs(Abs.X - Abs.Y) <= Tolerance && std::fabs(Abs.X - Abs.Z) <= Tolerance;
 }
 
+// Whether a frame is exactly the identity: most terrain stands in the world as it was built.
+bool IsIdentity(const FTransform& Frame)
+{
+	const FQuat& Q = Frame.GetRotation();
+	const FVector& T = Frame.GetTranslation();
+	const FVector& S = Frame.GetScale3D();
+	return Q.X == 0.0 && Q.Y == 0.0 && Q.Z == 0.0 && Q.W == 1.0 && T.X == 0.0 && T.Y == 0.0 && T.Z == 0.0 &&
+		S.X == 1.0 && S.Y == 1.0 && S.Z == 1.0;
+}
+
+// Through the identity a vector comes back bit for bit as it went in, save for zeros (whose sign
+// the rotation's arithmetic may turn) and values that are not finite: those take the full way.
+bool PassesIdentityAsItIs(const FVector& V)
+{
+	return V.X != 0.0 && V.Y != 0.0 && V.Z != 0.0 && std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z);
+}
+
+FVector InverseTransformPosition(const FTransform& Frame, bool bIdentity, const FVector& V)
+{
+	return bIdentity && PassesIdentityAsItIs(V) ? V : Frame.InverseTransformPosition(V);
+}
+
+FVector InverseTransformVector(const FTransform& Frame, bool bIdentity, const FVector& V)
+{
+	return bIdentity && PassesIdentityAsItIs(V) ? V : Frame.InverseTransformVector(V);
+}
+
+FVector TransformPosition(const FTransform& Frame, bool bIdentity, const FVector& V)
+{
+	return bIdentity && PassesIdentityAsItIs(V) ? V : Frame.TransformPosition(V);
+}
+
 // A direction out of a frame's surface normal: normals go through the inverse transpose.
-FVector NormalToWorld(const FTransform& Frame, const FVector& LocalNormal)
+FVector NormalToWorld(const FTransform& Frame, const FVector& LocalNormal, bool bIdentity = false)
 {
 	const FVector Scaled =
 		LocalNormal * FVector(1.0 / Frame.GetScale3D().X, 1.0 / Frame.GetScale3D().Y, 1.0 / Frame.GetScale3D().Z);
-	const FVector Normal = Frame.GetRotation().RotateVector(Scaled).GetSafeNormal();
+	const FVector Rotated =
+		bIdentity && PassesIdentityAsItIs(Scaled) ? Scaled : Frame.GetRotation().RotateVector(Scaled);
+	const FVector Normal = Rotated.GetSafeNormal();
 	return Normal.IsZero() ? FVector::UpVector : Normal;
 }
 
@@ -206,6 +240,12 @@ void FWorldCollisionScene::MarkDirty(const UPrimitiveComponent* Component, bool 
 		return;
 	}
 	FEntry& Entry = Found->second;
+	if (!bGeometry && Entry.Proxies.empty())
+	{
+		// Nothing of it stands in the scene (a character's mesh without collision): moving it
+		// changes no proxy, and a rebuild reads its transform afresh anyway.
+		return;
+	}
 	if (bGeometry)
 	{
 		Entry.bGeometryDirty = true;
@@ -391,6 +431,7 @@ void FWorldCollisionScene::Place(FProxy& Proxy)
 		}
 		case EShape::Mesh:
 			Proxy.bUniformScale = IsUniformScale(Frame.GetScale3D(), Proxy.Scale);
+			Proxy.bIdentity = IsIdentity(Frame);
 			Proxy.Bounds = Proxy.Mesh->GetBounds().TransformBy(Frame);
 			break;
 	}
@@ -624,12 +665,12 @@ bool FWorldCollisionScene::RaycastProxy(
 		case EShape::Mesh:
 		{
 			// Affine maps keep a segment's times, so any scale traces in the mesh's own frame.
-			bHit = Proxy.Mesh->Raycast(
-				Proxy.World.InverseTransformPosition(Start), Proxy.World.InverseTransformPosition(End), true, OutHit);
+			bHit = Proxy.Mesh->Raycast(InverseTransformPosition(Proxy.World, Proxy.bIdentity, Start),
+				InverseTransformPosition(Proxy.World, Proxy.bIdentity, End), true, OutHit);
 			if (bHit)
 			{
 				OutHit.Point = Start + (End - Start) * OutHit.Time;
-				OutHit.Normal = NormalToWorld(Proxy.World, OutHit.Normal);
+				OutHit.Normal = NormalToWorld(Proxy.World, OutHit.Normal, Proxy.bIdentity);
 			}
 			break;
 		}
@@ -675,19 +716,21 @@ bool FWorldCollisionScene::SweepProxy(const FProxy& Proxy, const FVector& Start,
 			if (Proxy.bUniformScale)
 			{
 				// A similarity keeps spheres and capsules what they are: sweep in the mesh's frame.
-				const FVector LocalStart = Proxy.World.InverseTransformPosition(Start);
-				const FVector LocalEnd = Proxy.World.InverseTransformPosition(End);
+				const FVector LocalStart = InverseTransformPosition(Proxy.World, Proxy.bIdentity, Start);
+				const FVector LocalEnd = InverseTransformPosition(Proxy.World, Proxy.bIdentity, End);
 				const double LocalRadius = Radius / Proxy.Scale;
-				bHit = bCapsule ? Mesh->SweepCapsule(LocalStart, LocalEnd, Proxy.World.InverseTransformVector(HalfAxis),
-									  LocalRadius, OutHit, bSkipLeaving)
+				bHit = bCapsule ? Mesh->SweepCapsule(LocalStart, LocalEnd,
+									  InverseTransformVector(Proxy.World, Proxy.bIdentity, HalfAxis), LocalRadius,
+									  OutHit, bSkipLeaving)
 								: Mesh->SweepSphere(LocalStart, LocalEnd, LocalRadius, OutHit);
 				if (bHit)
 				{
 					OutImpactNormal = NormalToWorld(Proxy.World,
 						OpposingMeshFace(
-							*Mesh, OutHit, LocalEnd - LocalStart, LocalStart + (LocalEnd - LocalStart) * OutHit.Time));
-					OutHit.Point = Proxy.World.TransformPosition(OutHit.Point);
-					OutHit.Normal = NormalToWorld(Proxy.World, OutHit.Normal);
+							*Mesh, OutHit, LocalEnd - LocalStart, LocalStart + (LocalEnd - LocalStart) * OutHit.Time),
+						Proxy.bIdentity);
+					OutHit.Point = TransformPosition(Proxy.World, Proxy.bIdentity, OutHit.Point);
+					OutHit.Normal = NormalToWorld(Proxy.World, OutHit.Normal, Proxy.bIdentity);
 					OutHit.PenetrationDepth *= Proxy.Scale;
 				}
 			}

@@ -9,6 +9,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unordered_map>
 
@@ -393,6 +394,62 @@ TEST(GameFrameworkComponents, AttachmentAndSockets)
 	EXPECT_FALSE(Child->IsNameStableForNetworking());
 	Child->SetNetAddressable();
 	EXPECT_TRUE(Child->IsNameStableForNetworking());
+	World->DestroyWorld(false);
+}
+
+// Moving a root by its world location leaves it, and what hangs from it, exactly where setting
+// the whole world transform with that location does (rotators included, to the last bit), for
+// rotators that come back from their quaternion unchanged and for those that do not.
+TEST(GameFrameworkComponents, MovingARootMatchesSettingItsWholeTransform)
+{
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	auto Bits = [](const FTransform& T)
+	{
+		return std::vector<double>{T.Rotation.X, T.Rotation.Y, T.Rotation.Z, T.Rotation.W, T.Translation.X,
+			T.Translation.Y, T.Translation.Z, T.Scale3D.X, T.Scale3D.Y, T.Scale3D.Z};
+	};
+	auto Same = [](const std::vector<double>& A, const std::vector<double>& B)
+	{
+		return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(double)) == 0;
+	};
+	const FRotator Rotators[] = {FRotator::ZeroRotator, FRotator(0, 37.3, 0), FRotator(0, 370, 0), FRotator(-0.0, 0, 0),
+		FRotator(12.5, -170.25, 3), FRotator(0, 1e-300, 0)};
+	for (const FRotator& Rotation : Rotators)
+	{
+		ATestActor* Moved = World->SpawnActor<ATestActor>();
+		ATestActor* Reference = World->SpawnActor<ATestActor>();
+		USceneComponent* MovedChild = NewObject<USceneComponent>(Moved);
+		USceneComponent* ReferenceChild = NewObject<USceneComponent>(Reference);
+		MovedChild->SetupAttachment(Moved->Root);
+		ReferenceChild->SetupAttachment(Reference->Root);
+		for (USceneComponent* Child : {MovedChild, ReferenceChild})
+		{
+			Child->SetRelativeLocation(FVector(3, -4, 5));
+		}
+		for (ATestActor* Actor : {Moved, Reference})
+		{
+			Actor->Root->SetRelativeScale3D(FVector(1.5, 1.5, 2));
+			Actor->Root->SetRelativeRotation(Rotation);
+		}
+		// Twice, so that the second move starts from what the first left.
+		for (const FVector& Location : {FVector(100.25, -7, 3), FVector(-0.5, 1e6, 42)})
+		{
+			// Asked first, as a move does, so that the root holds its world transform.
+			Moved->Root->GetComponentRotation();
+			Moved->Root->SetWorldLocation(Location);
+			FTransform Whole = Reference->Root->GetComponentTransform();
+			Whole.SetLocation(Location);
+			Reference->Root->SetWorldTransform(Whole);
+			const FRotator A = Moved->Root->GetRelativeRotation(), B = Reference->Root->GetRelativeRotation();
+			EXPECT_TRUE(Same({A.Pitch, A.Yaw, A.Roll}, {B.Pitch, B.Yaw, B.Roll}))
+				<< Rotation.Pitch << " " << Rotation.Yaw << " " << Rotation.Roll;
+			EXPECT_TRUE(
+				Same(Bits(Moved->Root->GetComponentTransform()), Bits(Reference->Root->GetComponentTransform())))
+				<< Rotation.ToString();
+			EXPECT_TRUE(Same(Bits(MovedChild->GetComponentTransform()), Bits(ReferenceChild->GetComponentTransform())))
+				<< Rotation.ToString();
+		}
+	}
 	World->DestroyWorld(false);
 }
 
