@@ -544,7 +544,7 @@ void FJsonObject::InsertIntoIndex(int32 Index) const
 	NameIndex[Place] = Index + 1;
 }
 
-void FJsonObject::SetFields(std::vector<FMember> Members)
+void FJsonObject::SetFields(FMemberList Members)
 {
 	if (Values.empty())
 	{
@@ -612,6 +612,7 @@ void FJsonObject::SetField(std::string_view Name, std::shared_ptr<FJsonValue> Va
 	const int32 Index = FindIndex(Name);
 	if (Index == INDEX_NONE)
 	{
+		DetachJsonList(Values);
 		Values.emplace_back(std::string(Name), std::move(Value));
 		if (bIndexValid)
 		{

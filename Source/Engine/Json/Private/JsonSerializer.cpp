@@ -41,7 +41,7 @@ public:
 	// SetFields for a new object, with a quicker test that the names are distinct: names that
 	// differ in length or in their first or last letter (ASCII case folded) cannot be the same, so
 	// only those alike in all three are compared, found through a small table.
-	static void SetFields(FJsonObject& Object, std::vector<FJsonObject::FMember> Members)
+	static void SetFields(FJsonObject& Object, FJsonObject::FMemberList Members)
 	{
 		if (Members.size() <= FJsonObject::IndexedObjectSize && Object.Values.empty())
 		{
@@ -143,6 +143,8 @@ private:
 	std::vector<std::byte*> Blocks;
 };
 
+} // namespace
+
 // The nodes of one document come from blocks that are let go together, when the last node
 // still held (by anyone) goes: a parse makes thousands of small nodes, and allocating and freeing
 // each on its own was most of the cost of reading.
@@ -230,6 +232,19 @@ private:
 	size_t Used = 0;
 };
 
+void* JsonArenaAllocate(FJsonArena* Arena, size_t Size, size_t Align)
+{
+	Arena->AddRef();
+	return Arena->Allocate(Size, Align);
+}
+
+void JsonArenaRelease(FJsonArena* Arena)
+{
+	Arena->Release();
+}
+
+namespace
+{
 // Each node's control block keeps the arena alive: a count is taken when the block is allocated
 // and given back when it is released, so copying the allocator (which the standard library does
 // several times per node) costs nothing.
@@ -370,7 +385,7 @@ public:
 		else
 		{
 			Top.Object->SetFields(
-				std::vector<FJsonObject::FMember>(std::make_move_iterator(Members.begin() + std::ptrdiff_t(Top.First)),
+				FJsonObject::FMemberList(std::make_move_iterator(Members.begin() + std::ptrdiff_t(Top.First)),
 					std::make_move_iterator(Members.end())));
 			Members.resize(Top.First);
 		}
@@ -462,7 +477,7 @@ private:
 	size_t NumberOrdinal = 0;
 	std::string PendingKey;
 	std::vector<FFrame> Stack;
-	std::vector<FJsonObject::FMember> Members;
+	FJsonObject::FMemberList Members;
 	FJsonValueArray Elements;
 };
 
@@ -707,7 +722,7 @@ private:
 			break;
 		}
 		// Each name is made once, in its place.
-		std::vector<FJsonObject::FMember> Fields;
+		FJsonObject::FMemberList Fields{TJsonAllocator<FJsonObject::FMember>(Hold.Get())};
 		Fields.reserve(Members.size() - First);
 		for (size_t Index = First; Index < Members.size(); ++Index)
 		{
@@ -763,7 +778,7 @@ private:
 		}
 		Out = Make<FJsonValueArrayValue>(
 			FJsonValueArray(std::make_move_iterator(Elements.begin() + std::ptrdiff_t(First)),
-				std::make_move_iterator(Elements.end())));
+				std::make_move_iterator(Elements.end()), TJsonAllocator<std::shared_ptr<FJsonValue>>(Hold.Get())));
 		Elements.resize(First);
 		return true;
 	}

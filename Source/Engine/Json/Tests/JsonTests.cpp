@@ -158,6 +158,52 @@ TEST(Json, ReadValuesOutliveTheirDocument)
 	EXPECT_EQ(Copy.GetToken(), "12345678901234567890");
 }
 
+// Lists read from a document live in its storage; changing, moving or copying them must not tie
+// them to it.
+TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
+{
+	std::shared_ptr<FJsonObject> Inner;
+	std::shared_ptr<FJsonValue> List;
+	FJsonObject Moved;
+	FJsonValueArray Copied;
+	{
+		std::string Text = "{\"k\":{\"a\":1,\"b\":[2,3]},\"l\":[4,[5]],\"m\":{";
+		for (int32 Index = 0; Index < 20; ++Index)
+		{
+			Text += Printf("%s\"n%d\":%d", Index ? "," : "", Index, Index);
+		}
+		Text += "}}";
+		std::shared_ptr<FJsonObject> Object;
+		ASSERT_TRUE(FJsonSerializer::Deserialize(Text, Object));
+		Inner = Object->GetObjectField("k");
+		List = Object->TryGetField("l");
+		Moved = std::move(*Object->GetObjectField("m"));
+		Copied = List->AsArray();
+	}
+	for (int32 Index = 0; Index < 40; ++Index)
+	{
+		Inner->SetNumberField(Printf("x%d", Index), Index);
+		Moved.SetNumberField(Printf("N%d", Index), 100 + Index);
+		static_cast<FJsonValueArrayValue&>(*List).GetMutable().push_back(MakeJsonNumber(Index));
+	}
+	Inner->RemoveField("a");
+	EXPECT_EQ(Inner->Num(), 41);
+	EXPECT_EQ(FJsonSerializer::Serialize(*Inner->GetValues()[0].second), "[2,3]");
+	EXPECT_EQ(Inner->GetIntegerField("X39"), 39);
+	EXPECT_EQ(Moved.Num(), 40);
+	EXPECT_EQ(Moved.GetIntegerField("n5"), 105);
+	EXPECT_EQ(Moved.GetValues()[39].first, "N39");
+	EXPECT_EQ(List->AsArray().size(), 42u);
+	EXPECT_EQ(FJsonSerializer::Serialize(*List->AsArray()[1]), "[5]");
+	EXPECT_EQ(FJsonSerializer::Serialize(Copied), "[4,[5]]");
+	FJsonValueArray Swapped;
+	Swapped.swap(Copied);
+	Copied = Swapped;
+	Copied.push_back(MakeJsonNull());
+	EXPECT_EQ(FJsonSerializer::Serialize(Copied), "[4,[5],null]");
+	EXPECT_EQ(FJsonSerializer::Serialize(Swapped), "[4,[5]]");
+}
+
 TEST(Json, WriterForms)
 {
 	FJsonObject Object;
