@@ -186,38 +186,63 @@ public:
 			delete this;
 		}
 	}
+	// Containers (the nodes that hold others, and their lists) and scalars are kept apart: a tree
+	// is let go by visiting its containers only, so these are best packed together.
 	void* Allocate(size_t Size, size_t Align)
 	{
-		const size_t Offset = (Used + Align - 1) & ~(Align - 1);
-		if (Current != nullptr && Offset + Size <= BlockSize) [[likely]]
-		{
-			Used = Offset + Size;
-			return Current + Offset;
-		}
-		return AllocateInNewBlock(Size, Align);
+		return Containers.Allocate(*this, Size, Align);
+	}
+	void* AllocateScalar(size_t Size, size_t Align)
+	{
+		return Scalars.Allocate(*this, Size, Align);
 	}
 
 private:
-	[[gnu::noinline]] void* AllocateInNewBlock(size_t Size, size_t Align)
+	struct FRun
 	{
-		// Small documents start small; big ones soon take whole cached blocks.
-		BlockSize = std::min(BlockSize * 2, FJsonBlockCache::BlockSize);
-		if (Size + Align > FJsonBlockCache::BlockSize)
+		std::byte* Current = nullptr;
+		size_t BlockSize = 512;
+		size_t Used = 0;
+
+		[[gnu::always_inline]] void* Allocate(FJsonArena& Arena, size_t Size, size_t Align)
 		{
-			BlockSize = Size + Align;
-			SmallBlocks.push_back(Current = new std::byte[BlockSize]);
+			const size_t Offset = (Used + Align - 1) & ~(Align - 1);
+			if (Current != nullptr && Offset + Size <= BlockSize) [[likely]]
+			{
+				Used = Offset + Size;
+				return Current + Offset;
+			}
+			return Arena.AllocateInNewBlock(*this, Size, Align);
 		}
-		else if (BlockSize == FJsonBlockCache::BlockSize)
+	};
+
+	[[gnu::noinline]] void* AllocateInNewBlock(FRun& Run, size_t Size, size_t Align)
+	{
+		if (Size + Align > FJsonBlockCache::BlockSize / 4)
 		{
-			FullBlocks.push_back(Current = FJsonBlockCache::Get().Take());
+			// A long list has a block of its own; the run goes on in the block it has.
+			// new[] gives memory aligned for any fundamental type.
+			std::byte* Block = new std::byte[Size];
+			SmallBlocks.push_back(Block);
+			return Block;
+		}
+		// Small documents start small; big ones soon take whole cached blocks.
+		Run.BlockSize = std::min(Run.BlockSize * 2, FJsonBlockCache::BlockSize);
+		while (Run.BlockSize < Size + Align)
+		{
+			Run.BlockSize *= 2;
+		}
+		if (Run.BlockSize == FJsonBlockCache::BlockSize)
+		{
+			FullBlocks.push_back(Run.Current = FJsonBlockCache::Get().Take());
 		}
 		else
 		{
-			SmallBlocks.push_back(Current = new std::byte[BlockSize]);
+			SmallBlocks.push_back(Run.Current = new std::byte[Run.BlockSize]);
 		}
 		// new[] gives memory aligned for any fundamental type.
-		Used = Size;
-		return Current;
+		Run.Used = Size;
+		return Run.Current;
 	}
 
 #if defined(__GLIBCXX__)
@@ -227,9 +252,8 @@ private:
 #endif
 	std::vector<std::byte*> SmallBlocks;
 	std::vector<std::byte*> FullBlocks;
-	std::byte* Current = nullptr;
-	size_t BlockSize = 1024;
-	size_t Used = 0;
+	FRun Containers;
+	FRun Scalars;
 };
 
 void* JsonArenaAllocate(FJsonArena* Arena, size_t Size, size_t Align)
@@ -554,13 +578,13 @@ private:
 	template <typename T, typename... ArgTypes>
 	std::shared_ptr<FJsonValue> MakeLeaf(ArgTypes&&... Args)
 	{
-		T* Leaf = new (Hold.Get()->Allocate(sizeof(T), alignof(T))) T(std::forward<ArgTypes>(Args)...);
+		T* Leaf = new (Hold.Get()->AllocateScalar(sizeof(T), alignof(T))) T(std::forward<ArgTypes>(Args)...);
 		return std::shared_ptr<FJsonValue>(Leaves, Leaf);
 	}
 
 	std::shared_ptr<FJsonValue> MakeString(std::string_view Text)
 	{
-		void* Place = Hold.Get()->Allocate(sizeof(FJsonValueString), alignof(FJsonValueString));
+		void* Place = Hold.Get()->AllocateScalar(sizeof(FJsonValueString), alignof(FJsonValueString));
 		FJsonValueString* Leaf = FJsonReaderAccess::MakeString(Place, Text);
 		if (HeapText(Leaf->GetValue()))
 		{
@@ -578,11 +602,11 @@ private:
 		}
 		else if (Token.size() > sizeof(const char*))
 		{
-			char* Copy = static_cast<char*>(Hold.Get()->Allocate(Token.size(), 1));
+			char* Copy = static_cast<char*>(Hold.Get()->AllocateScalar(Token.size(), 1));
 			std::memcpy(Copy, Token.data(), Token.size());
 			Token = std::string_view(Copy, Token.size());
 		}
-		void* Place = Hold.Get()->Allocate(sizeof(FJsonValueNumber), alignof(FJsonValueNumber));
+		void* Place = Hold.Get()->AllocateScalar(sizeof(FJsonValueNumber), alignof(FJsonValueNumber));
 		return std::shared_ptr<FJsonValue>(Leaves, FJsonReaderAccess::MakeNumber(Place, Value, Token));
 	}
 
@@ -661,13 +685,12 @@ private:
 			return false;
 		}
 		++Cur;
-		auto Object = Make<FJsonObject>();
 		const size_t First = Members.size();
 		SkipBlanks();
 		if (Cur != End && *Cur == '}')
 		{
 			++Cur;
-			Out = Make<FJsonValueObject>(std::move(Object));
+			Out = Make<FJsonValueObject>(Make<FJsonObject>());
 			return true;
 		}
 		for (;;)
@@ -684,7 +707,7 @@ private:
 			if (Name.data() == Scratch.data())
 			{
 				// Decoded into the scratch text, which the value's strings reuse.
-				char* Copy = static_cast<char*>(Hold.Get()->Allocate(Name.size() + 1, 1));
+				char* Copy = static_cast<char*>(Hold.Get()->AllocateScalar(Name.size() + 1, 1));
 				std::memcpy(Copy, Name.data(), Name.size());
 				Name = std::string_view(Copy, Name.size());
 			}
@@ -730,6 +753,8 @@ private:
 				std::forward_as_tuple(std::move(Members[Index].second)));
 		}
 		Members.resize(First);
+		// Made last, beside its list: letting the tree go visits them together.
+		auto Object = Make<FJsonObject>();
 		FJsonReaderAccess::SetFields(*Object, std::move(Fields));
 		Out = Make<FJsonValueObject>(std::move(Object));
 		return true;

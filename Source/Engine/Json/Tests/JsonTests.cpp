@@ -172,13 +172,26 @@ TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
 		{
 			Text += Printf("%s\"n%d\":%d", Index ? "," : "", Index, Index);
 		}
-		Text += "}}";
+		// Lists of every length, up to many times the storage's block size.
+		Text += "},\"long\":[";
+		for (int32 Index = 0; Index < 5000; ++Index)
+		{
+			Text += Printf("%s[%d,{\"v%d\":[\"%d\"]}]", Index ? "," : "", Index, Index, Index);
+		}
+		Text += "]}";
 		std::shared_ptr<FJsonObject> Object;
 		ASSERT_TRUE(FJsonSerializer::Deserialize(Text, Object));
 		Inner = Object->GetObjectField("k");
 		List = Object->TryGetField("l");
 		Moved = std::move(*Object->GetObjectField("m"));
 		Copied = List->AsArray();
+		const FJsonValueArray& Long = Object->GetArrayField("long");
+		ASSERT_EQ(Long.size(), 5000u);
+		for (int32 Index = 0; Index < 5000; Index += 499)
+		{
+			EXPECT_EQ(FJsonSerializer::Serialize(*Long[size_t(Index)]),
+				Printf("[%d,{\"v%d\":[\"%d\"]}]", Index, Index, Index));
+		}
 	}
 	for (int32 Index = 0; Index < 40; ++Index)
 	{
