@@ -289,6 +289,13 @@ public:
 	using FMember = std::pair<std::string, std::shared_ptr<FJsonValue>>;
 	using FMemberList = std::vector<FMember, TJsonAllocator<FMember>>;
 
+	FJsonObject() = default;
+	FJsonObject(const FJsonObject&) = default;
+	FJsonObject(FJsonObject&&) = default;
+	FJsonObject& operator=(const FJsonObject&) = default;
+	FJsonObject& operator=(FJsonObject&&) = default;
+	~FJsonObject();
+
 	const FMemberList& GetValues() const { return Values; }
 	int32 Num() const { return int32(Values.size()); }
 

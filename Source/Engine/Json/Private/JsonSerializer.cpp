@@ -517,9 +517,15 @@ public:
 	~FJsonLeafStore()
 	{
 		// The others own nothing outside the arena; their destructors would do nothing.
-		for (FJsonValue* Leaf : WithHeapText)
+		// Asked for ahead: they lie far apart, among the other scalars.
+		constexpr size_t Ahead = 8;
+		for (size_t Index = 0; Index < WithHeapText.size(); ++Index)
 		{
-			Leaf->~FJsonValue();
+			if (Index + Ahead < WithHeapText.size())
+			{
+				__builtin_prefetch(WithHeapText[Index + Ahead]);
+			}
+			WithHeapText[Index]->~FJsonValue();
 		}
 	}
 	// Scalars whose text did not fit inside its string.
