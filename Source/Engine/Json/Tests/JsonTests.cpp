@@ -217,6 +217,31 @@ TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
 	EXPECT_EQ(FJsonSerializer::Serialize(Swapped), "[4,[5]]");
 }
 
+TEST(Json, ReadsListsOfEveryLength)
+{
+	for (const int32 Length : {0, 1, 17, 300, 1400, 5000})
+	{
+		std::string Elements;
+		std::string Members;
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			Elements += Printf("%s%d", Index ? "," : "", Index);
+			Members += Printf("%s\"k%d\":%s", Index ? "," : "", Index, Index % 2 ? "true" : "null");
+		}
+		FJsonValueArray Array;
+		ASSERT_TRUE(FJsonSerializer::Deserialize("[" + Elements + "]", Array)) << Length;
+		std::shared_ptr<FJsonObject> Object;
+		ASSERT_TRUE(FJsonSerializer::Deserialize("{" + Members + "}", Object)) << Length;
+		ASSERT_EQ(Array.size(), size_t(Length));
+		ASSERT_EQ(Object->Num(), Length);
+		if (Length > 0)
+		{
+			EXPECT_EQ(Array.back()->AsNumber(), Length - 1);
+			EXPECT_EQ(Object->HasTypedField(Printf("K%d", Length - 1), EJson::Boolean), Length % 2 == 0);
+		}
+	}
+}
+
 TEST(Json, WriterForms)
 {
 	FJsonObject Object;
