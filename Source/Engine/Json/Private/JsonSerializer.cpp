@@ -254,11 +254,23 @@ private:
 	std::vector<std::byte*> FullBlocks;
 	FRun Containers;
 	FRun Scalars;
+
+public:
+	// Set when its reader is done with it.
+	bool bRead = false;
 };
 
 void* JsonArenaAllocate(FJsonArena* Arena, size_t Size, size_t Align)
 {
 	Arena->AddRef();
+	if (!Arena->bRead) [[likely]]
+	{
+		return Arena->Allocate(Size, Align);
+	}
+	// Once read, the tree may be shared between threads; a list that still grows in its storage
+	// (one assigned into, say) takes the storage's space under a lock.
+	static std::mutex Mutex;
+	const std::lock_guard<std::mutex> Lock(Mutex);
 	return Arena->Allocate(Size, Align);
 }
 
@@ -307,7 +319,11 @@ public:
 	FJsonArenaHold() : Arena(new FJsonArena()) { Arena->AddRef(); }
 	FJsonArenaHold(const FJsonArenaHold&) = delete;
 	FJsonArenaHold& operator=(const FJsonArenaHold&) = delete;
-	~FJsonArenaHold() { Arena->Release(); }
+	~FJsonArenaHold()
+	{
+		Arena->bRead = true;
+		Arena->Release();
+	}
 	FJsonArena* Get() const { return Arena; }
 
 private:

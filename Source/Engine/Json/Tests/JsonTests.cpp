@@ -165,9 +165,10 @@ TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
 	std::shared_ptr<FJsonObject> Inner;
 	std::shared_ptr<FJsonValue> List;
 	FJsonObject Moved;
+	FJsonObject Assigned;
 	FJsonValueArray Copied;
 	{
-		std::string Text = "{\"k\":{\"a\":1,\"b\":[2,3]},\"l\":[4,[5]],\"m\":{";
+		std::string Text = "{\"p\":{\"a\":1},\"k\":{\"a\":1,\"b\":[2,3]},\"l\":[4,[5]],\"m\":{";
 		for (int32 Index = 0; Index < 20; ++Index)
 		{
 			Text += Printf("%s\"n%d\":%d", Index ? "," : "", Index, Index);
@@ -184,6 +185,7 @@ TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
 		Inner = Object->GetObjectField("k");
 		List = Object->TryGetField("l");
 		Moved = std::move(*Object->GetObjectField("m"));
+		Assigned = std::move(*Object->GetObjectField("p"));
 		Copied = List->AsArray();
 		const FJsonValueArray& Long = Object->GetArrayField("long");
 		ASSERT_EQ(Long.size(), 5000u);
@@ -209,6 +211,15 @@ TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
 	EXPECT_EQ(List->AsArray().size(), 42u);
 	EXPECT_EQ(FJsonSerializer::Serialize(*List->AsArray()[1]), "[5]");
 	EXPECT_EQ(FJsonSerializer::Serialize(Copied), "[4,[5]]");
+	// Assigned into: the list keeps its storage and grows there.
+	FJsonObject Large;
+	for (int32 Index = 0; Index < 30; ++Index)
+	{
+		Large.SetNumberField(Printf("z%d", Index), Index);
+	}
+	Assigned = Large;
+	EXPECT_EQ(Assigned.Num(), 30);
+	EXPECT_EQ(Assigned.GetIntegerField("Z29"), 29);
 	FJsonValueArray Swapped;
 	Swapped.swap(Copied);
 	Copied = Swapped;
