@@ -26,8 +26,82 @@ const char* ToString(EJson Type);
 
 class FJsonObject;
 class FJsonValue;
+class FJsonArena;
 
-using FJsonValueArray = std::vector<std::shared_ptr<FJsonValue>>;
+// The reader's node storage: a count is taken for each list placed in it, given back when the list
+// lets its storage go.
+void* JsonArenaAllocate(FJsonArena* Arena, size_t Size, size_t Align);
+void JsonArenaRelease(FJsonArena* Arena);
+
+// The allocator of the model's lists. Lists made in code use the heap. The reader places a
+// document's lists in that document's node storage; such a list moves to the heap before it is
+// first changed, so the storage is only ever filled by the reader. Copies always use the heap.
+template <typename T>
+class TJsonAllocator
+{
+public:
+	using value_type = T;
+	using propagate_on_container_move_assignment = std::true_type;
+	using propagate_on_container_swap = std::true_type;
+	using propagate_on_container_copy_assignment = std::false_type;
+	using is_always_equal = std::false_type;
+
+	TJsonAllocator() noexcept = default;
+	explicit TJsonAllocator(FJsonArena* InArena) noexcept : Arena(InArena) {}
+	template <typename U>
+	TJsonAllocator(const TJsonAllocator<U>& Other) noexcept : Arena(Other.GetArena())
+	{
+	}
+	TJsonAllocator select_on_container_copy_construction() const noexcept { return TJsonAllocator(); }
+
+	T* allocate(size_t Count)
+	{
+		if (Arena == nullptr)
+		{
+			return std::allocator<T>().allocate(Count);
+		}
+		return static_cast<T*>(JsonArenaAllocate(Arena, Count * sizeof(T), alignof(T)));
+	}
+	void deallocate(T* Pointer, size_t Count) noexcept
+	{
+		if (Arena == nullptr)
+		{
+			std::allocator<T>().deallocate(Pointer, Count);
+		}
+		else
+		{
+			JsonArenaRelease(Arena);
+		}
+	}
+
+	FJsonArena* GetArena() const noexcept { return Arena; }
+	template <typename U>
+	bool operator==(const TJsonAllocator<U>& Other) const noexcept
+	{
+		return Arena == Other.GetArena();
+	}
+
+private:
+	FJsonArena* Arena = nullptr;
+};
+
+using FJsonValueArray = std::vector<std::shared_ptr<FJsonValue>, TJsonAllocator<std::shared_ptr<FJsonValue>>>;
+
+// Moves a list the reader placed in node storage to the heap (before it is changed).
+template <typename T>
+void DetachJsonList(std::vector<T, TJsonAllocator<T>>& List)
+{
+	if (List.get_allocator().GetArena() != nullptr)
+	{
+		std::vector<T, TJsonAllocator<T>> Own;
+		Own.reserve(List.size());
+		for (T& Item : List)
+		{
+			Own.push_back(std::move(Item));
+		}
+		List = std::move(Own);
+	}
+}
 
 // One JSON value. The accessors follow the engine's conversions: a number or a boolean reads as
 // text, a text holding a decimal number reads as a number, a boolean never reads as a number.
@@ -182,7 +256,11 @@ class FJsonValueArrayValue : public FJsonValue
 public:
 	explicit FJsonValueArrayValue(FJsonValueArray InValue) : FJsonValue(EJson::Array), Value(std::move(InValue)) {}
 	bool TryGetArray(const FJsonValueArray*& Out) const override;
-	FJsonValueArray& GetMutable() { return Value; }
+	FJsonValueArray& GetMutable()
+	{
+		DetachJsonList(Value);
+		return Value;
+	}
 
 private:
 	FJsonValueArray Value;
@@ -209,8 +287,16 @@ class FJsonObject
 {
 public:
 	using FMember = std::pair<std::string, std::shared_ptr<FJsonValue>>;
+	using FMemberList = std::vector<FMember, TJsonAllocator<FMember>>;
 
-	const std::vector<FMember>& GetValues() const { return Values; }
+	FJsonObject() = default;
+	FJsonObject(const FJsonObject&) = default;
+	FJsonObject(FJsonObject&&) = default;
+	FJsonObject& operator=(const FJsonObject&) = default;
+	FJsonObject& operator=(FJsonObject&&) = default;
+	~FJsonObject();
+
+	const FMemberList& GetValues() const { return Values; }
 	int32 Num() const { return int32(Values.size()); }
 
 	std::shared_ptr<FJsonValue> TryGetField(std::string_view Name) const;
@@ -218,7 +304,7 @@ public:
 	bool HasTypedField(std::string_view Name, EJson Type) const;
 	void SetField(std::string_view Name, std::shared_ptr<FJsonValue> Value);
 	// SetField for each member in order (the reader hands over a whole object at once).
-	void SetFields(std::vector<FMember> Members);
+	void SetFields(FMemberList Members);
 	void RemoveField(std::string_view Name);
 
 	// Each TryGet returns false, leaving the output untouched, when the member is absent or does
@@ -258,7 +344,7 @@ private:
 	// Builds the index over Values; false (and no index) when two names are the same.
 	bool BuildIndex() const;
 	void InsertIntoIndex(int32 Index) const;
-	std::vector<FMember> Values;
+	FMemberList Values;
 	// Large objects (catalogs keyed by id) also index their names, so building and reading them
 	// stays linear; rebuilt on demand after a removal. Open addressing over a power-of-two table
 	// of member index + 1 (0 is a free place), at most half full.

@@ -68,7 +68,7 @@ void FVormekFxModel::SampleAnimation(int32 AnimationId, float Time, std::vector<
 	OutVertices = Animation.Frames[Key - 1];
 }
 
-bool VormekSkillFx::ParseFxVertexArray(const std::vector<std::shared_ptr<FJsonValue>>& Array, std::vector<FVector>& Out)
+bool VormekSkillFx::ParseFxVertexArray(const FJsonValueArray& Array, std::vector<FVector>& Out)
 {
 	if (Array.empty() || Array.size() % 3 != 0)
 	{

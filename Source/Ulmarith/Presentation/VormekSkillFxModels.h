@@ -7,6 +7,7 @@
 
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
+#include "Json/JsonObject.h"
 
 #include <map>
 #include <memory>
@@ -14,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-class FJsonValue;
 class UMaterialInterface;
 class UTexture2D;
 
@@ -72,7 +72,7 @@ const FVormekFxModel* GetFxModel(int32 ModelId);
 bool ParseFxModel(FVormekFxModel& Out, const std::string& Json);
 // Appends one vector per triple; false for an empty array, a length that is not a multiple of 3
 // or an entry that is not a finite number.
-bool ParseFxVertexArray(const std::vector<std::shared_ptr<FJsonValue>>& Array, std::vector<FVector>& Out);
+bool ParseFxVertexArray(const FJsonValueArray& Array, std::vector<FVector>& Out);
 
 // The process-wide catalog, read on first use; a missing or invalid file logs one warning.
 const FVormekSkillEffectModelCatalog& GetSkillEffectModelCatalog();

@@ -458,6 +458,39 @@ bool FJsonValueObject::TryGetObject(const std::shared_ptr<FJsonObject>*& Out) co
 	return true;
 }
 
+FJsonObject::~FJsonObject()
+{
+	// A read tree is let go one container after another, and each step waits on memory: the
+	// member list is asked for a window ahead, and what the members hold a few places ahead, so
+	// those waits overlap instead of coming one after another.
+	constexpr size_t Window = 16;
+	constexpr size_t ValueAhead = 3;
+	const size_t Count = Values.size();
+	const char* const ListBegin = reinterpret_cast<const char*>(Values.data());
+	const char* const ListEnd = ListBegin + Count * sizeof(FMember);
+	const char* Asked = ListBegin;
+	for (; Asked < ListEnd && Asked < ListBegin + Window * sizeof(FMember); Asked += 64)
+	{
+		__builtin_prefetch(Asked);
+	}
+	for (size_t Index = 0; Index < Count; ++Index)
+	{
+		if (Asked < ListEnd)
+		{
+			__builtin_prefetch(Asked);
+			Asked += sizeof(FMember);
+		}
+		if (Index + ValueAhead < Count)
+		{
+			if (const FJsonValue* Ahead = Values[Index + ValueAhead].second.get())
+			{
+				__builtin_prefetch(Ahead);
+			}
+		}
+		Values[Index].second.reset();
+	}
+}
+
 int32 FJsonObject::FindIndex(std::string_view Name) const
 {
 	if (Values.size() <= IndexedObjectSize)
@@ -544,7 +577,7 @@ void FJsonObject::InsertIntoIndex(int32 Index) const
 	NameIndex[Place] = Index + 1;
 }
 
-void FJsonObject::SetFields(std::vector<FMember> Members)
+void FJsonObject::SetFields(FMemberList Members)
 {
 	if (Values.empty())
 	{
@@ -612,6 +645,7 @@ void FJsonObject::SetField(std::string_view Name, std::shared_ptr<FJsonValue> Va
 	const int32 Index = FindIndex(Name);
 	if (Index == INDEX_NONE)
 	{
+		DetachJsonList(Values);
 		Values.emplace_back(std::string(Name), std::move(Value));
 		if (bIndexValid)
 		{

@@ -41,7 +41,7 @@ public:
 	// SetFields for a new object, with a quicker test that the names are distinct: names that
 	// differ in length or in their first or last letter (ASCII case folded) cannot be the same, so
 	// only those alike in all three are compared, found through a small table.
-	static void SetFields(FJsonObject& Object, std::vector<FJsonObject::FMember> Members)
+	static void SetFields(FJsonObject& Object, FJsonObject::FMemberList Members)
 	{
 		if (Members.size() <= FJsonObject::IndexedObjectSize && Object.Values.empty())
 		{
@@ -143,6 +143,8 @@ private:
 	std::vector<std::byte*> Blocks;
 };
 
+} // namespace
+
 // The nodes of one document come from blocks that are let go together, when the last node
 // still held (by anyone) goes: a parse makes thousands of small nodes, and allocating and freeing
 // each on its own was most of the cost of reading.
@@ -184,38 +186,63 @@ public:
 			delete this;
 		}
 	}
+	// Containers (the nodes that hold others, and their lists) and scalars are kept apart: a tree
+	// is let go by visiting its containers only, so these are best packed together.
 	void* Allocate(size_t Size, size_t Align)
 	{
-		const size_t Offset = (Used + Align - 1) & ~(Align - 1);
-		if (Current != nullptr && Offset + Size <= BlockSize) [[likely]]
-		{
-			Used = Offset + Size;
-			return Current + Offset;
-		}
-		return AllocateInNewBlock(Size, Align);
+		return Containers.Allocate(*this, Size, Align);
+	}
+	void* AllocateScalar(size_t Size, size_t Align)
+	{
+		return Scalars.Allocate(*this, Size, Align);
 	}
 
 private:
-	[[gnu::noinline]] void* AllocateInNewBlock(size_t Size, size_t Align)
+	struct FRun
 	{
-		// Small documents start small; big ones soon take whole cached blocks.
-		BlockSize = std::min(BlockSize * 2, FJsonBlockCache::BlockSize);
-		if (Size + Align > FJsonBlockCache::BlockSize)
+		std::byte* Current = nullptr;
+		size_t BlockSize = 512;
+		size_t Used = 0;
+
+		[[gnu::always_inline]] void* Allocate(FJsonArena& Arena, size_t Size, size_t Align)
 		{
-			BlockSize = Size + Align;
-			SmallBlocks.push_back(Current = new std::byte[BlockSize]);
+			const size_t Offset = (Used + Align - 1) & ~(Align - 1);
+			if (Current != nullptr && Offset + Size <= BlockSize) [[likely]]
+			{
+				Used = Offset + Size;
+				return Current + Offset;
+			}
+			return Arena.AllocateInNewBlock(*this, Size, Align);
 		}
-		else if (BlockSize == FJsonBlockCache::BlockSize)
+	};
+
+	[[gnu::noinline]] void* AllocateInNewBlock(FRun& Run, size_t Size, size_t Align)
+	{
+		if (Size + Align > FJsonBlockCache::BlockSize / 4)
 		{
-			FullBlocks.push_back(Current = FJsonBlockCache::Get().Take());
+			// A long list has a block of its own; the run goes on in the block it has.
+			// new[] gives memory aligned for any fundamental type.
+			std::byte* Block = new std::byte[Size];
+			SmallBlocks.push_back(Block);
+			return Block;
+		}
+		// Small documents start small; big ones soon take whole cached blocks.
+		Run.BlockSize = std::min(Run.BlockSize * 2, FJsonBlockCache::BlockSize);
+		while (Run.BlockSize < Size + Align)
+		{
+			Run.BlockSize *= 2;
+		}
+		if (Run.BlockSize == FJsonBlockCache::BlockSize)
+		{
+			FullBlocks.push_back(Run.Current = FJsonBlockCache::Get().Take());
 		}
 		else
 		{
-			SmallBlocks.push_back(Current = new std::byte[BlockSize]);
+			SmallBlocks.push_back(Run.Current = new std::byte[Run.BlockSize]);
 		}
 		// new[] gives memory aligned for any fundamental type.
-		Used = Size;
-		return Current;
+		Run.Used = Size;
+		return Run.Current;
 	}
 
 #if defined(__GLIBCXX__)
@@ -225,11 +252,35 @@ private:
 #endif
 	std::vector<std::byte*> SmallBlocks;
 	std::vector<std::byte*> FullBlocks;
-	std::byte* Current = nullptr;
-	size_t BlockSize = 1024;
-	size_t Used = 0;
+	FRun Containers;
+	FRun Scalars;
+
+public:
+	// Set when its reader is done with it.
+	bool bRead = false;
 };
 
+void* JsonArenaAllocate(FJsonArena* Arena, size_t Size, size_t Align)
+{
+	Arena->AddRef();
+	if (!Arena->bRead) [[likely]]
+	{
+		return Arena->Allocate(Size, Align);
+	}
+	// Once read, the tree may be shared between threads; a list that still grows in its storage
+	// (one assigned into, say) takes the storage's space under a lock.
+	static std::mutex Mutex;
+	const std::lock_guard<std::mutex> Lock(Mutex);
+	return Arena->Allocate(Size, Align);
+}
+
+void JsonArenaRelease(FJsonArena* Arena)
+{
+	Arena->Release();
+}
+
+namespace
+{
 // Each node's control block keeps the arena alive: a count is taken when the block is allocated
 // and given back when it is released, so copying the allocator (which the standard library does
 // several times per node) costs nothing.
@@ -268,7 +319,11 @@ public:
 	FJsonArenaHold() : Arena(new FJsonArena()) { Arena->AddRef(); }
 	FJsonArenaHold(const FJsonArenaHold&) = delete;
 	FJsonArenaHold& operator=(const FJsonArenaHold&) = delete;
-	~FJsonArenaHold() { Arena->Release(); }
+	~FJsonArenaHold()
+	{
+		Arena->bRead = true;
+		Arena->Release();
+	}
 	FJsonArena* Get() const { return Arena; }
 
 private:
@@ -370,7 +425,7 @@ public:
 		else
 		{
 			Top.Object->SetFields(
-				std::vector<FJsonObject::FMember>(std::make_move_iterator(Members.begin() + std::ptrdiff_t(Top.First)),
+				FJsonObject::FMemberList(std::make_move_iterator(Members.begin() + std::ptrdiff_t(Top.First)),
 					std::make_move_iterator(Members.end())));
 			Members.resize(Top.First);
 		}
@@ -462,7 +517,7 @@ private:
 	size_t NumberOrdinal = 0;
 	std::string PendingKey;
 	std::vector<FFrame> Stack;
-	std::vector<FJsonObject::FMember> Members;
+	FJsonObject::FMemberList Members;
 	FJsonValueArray Elements;
 };
 
@@ -478,9 +533,15 @@ public:
 	~FJsonLeafStore()
 	{
 		// The others own nothing outside the arena; their destructors would do nothing.
-		for (FJsonValue* Leaf : WithHeapText)
+		// Asked for ahead: they lie far apart, among the other scalars.
+		constexpr size_t Ahead = 8;
+		for (size_t Index = 0; Index < WithHeapText.size(); ++Index)
 		{
-			Leaf->~FJsonValue();
+			if (Index + Ahead < WithHeapText.size())
+			{
+				__builtin_prefetch(WithHeapText[Index + Ahead]);
+			}
+			WithHeapText[Index]->~FJsonValue();
 		}
 	}
 	// Scalars whose text did not fit inside its string.
@@ -539,13 +600,13 @@ private:
 	template <typename T, typename... ArgTypes>
 	std::shared_ptr<FJsonValue> MakeLeaf(ArgTypes&&... Args)
 	{
-		T* Leaf = new (Hold.Get()->Allocate(sizeof(T), alignof(T))) T(std::forward<ArgTypes>(Args)...);
+		T* Leaf = new (Hold.Get()->AllocateScalar(sizeof(T), alignof(T))) T(std::forward<ArgTypes>(Args)...);
 		return std::shared_ptr<FJsonValue>(Leaves, Leaf);
 	}
 
 	std::shared_ptr<FJsonValue> MakeString(std::string_view Text)
 	{
-		void* Place = Hold.Get()->Allocate(sizeof(FJsonValueString), alignof(FJsonValueString));
+		void* Place = Hold.Get()->AllocateScalar(sizeof(FJsonValueString), alignof(FJsonValueString));
 		FJsonValueString* Leaf = FJsonReaderAccess::MakeString(Place, Text);
 		if (HeapText(Leaf->GetValue()))
 		{
@@ -563,11 +624,11 @@ private:
 		}
 		else if (Token.size() > sizeof(const char*))
 		{
-			char* Copy = static_cast<char*>(Hold.Get()->Allocate(Token.size(), 1));
+			char* Copy = static_cast<char*>(Hold.Get()->AllocateScalar(Token.size(), 1));
 			std::memcpy(Copy, Token.data(), Token.size());
 			Token = std::string_view(Copy, Token.size());
 		}
-		void* Place = Hold.Get()->Allocate(sizeof(FJsonValueNumber), alignof(FJsonValueNumber));
+		void* Place = Hold.Get()->AllocateScalar(sizeof(FJsonValueNumber), alignof(FJsonValueNumber));
 		return std::shared_ptr<FJsonValue>(Leaves, FJsonReaderAccess::MakeNumber(Place, Value, Token));
 	}
 
@@ -646,13 +707,12 @@ private:
 			return false;
 		}
 		++Cur;
-		auto Object = Make<FJsonObject>();
 		const size_t First = Members.size();
 		SkipBlanks();
 		if (Cur != End && *Cur == '}')
 		{
 			++Cur;
-			Out = Make<FJsonValueObject>(std::move(Object));
+			Out = Make<FJsonValueObject>(Make<FJsonObject>());
 			return true;
 		}
 		for (;;)
@@ -669,7 +729,7 @@ private:
 			if (Name.data() == Scratch.data())
 			{
 				// Decoded into the scratch text, which the value's strings reuse.
-				char* Copy = static_cast<char*>(Hold.Get()->Allocate(Name.size() + 1, 1));
+				char* Copy = static_cast<char*>(Hold.Get()->AllocateScalar(Name.size() + 1, 1));
 				std::memcpy(Copy, Name.data(), Name.size());
 				Name = std::string_view(Copy, Name.size());
 			}
@@ -707,7 +767,7 @@ private:
 			break;
 		}
 		// Each name is made once, in its place.
-		std::vector<FJsonObject::FMember> Fields;
+		FJsonObject::FMemberList Fields{TJsonAllocator<FJsonObject::FMember>(Hold.Get())};
 		Fields.reserve(Members.size() - First);
 		for (size_t Index = First; Index < Members.size(); ++Index)
 		{
@@ -715,6 +775,8 @@ private:
 				std::forward_as_tuple(std::move(Members[Index].second)));
 		}
 		Members.resize(First);
+		// Made last, beside its list: letting the tree go visits them together.
+		auto Object = Make<FJsonObject>();
 		FJsonReaderAccess::SetFields(*Object, std::move(Fields));
 		Out = Make<FJsonValueObject>(std::move(Object));
 		return true;
@@ -763,7 +825,7 @@ private:
 		}
 		Out = Make<FJsonValueArrayValue>(
 			FJsonValueArray(std::make_move_iterator(Elements.begin() + std::ptrdiff_t(First)),
-				std::make_move_iterator(Elements.end())));
+				std::make_move_iterator(Elements.end()), TJsonAllocator<std::shared_ptr<FJsonValue>>(Hold.Get())));
 		Elements.resize(First);
 		return true;
 	}

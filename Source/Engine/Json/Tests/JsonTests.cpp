@@ -158,6 +158,101 @@ TEST(Json, ReadValuesOutliveTheirDocument)
 	EXPECT_EQ(Copy.GetToken(), "12345678901234567890");
 }
 
+// Lists read from a document live in its storage; changing, moving or copying them must not tie
+// them to it.
+TEST(Json, ReadListsChangeAndMoveApartFromTheirDocument)
+{
+	std::shared_ptr<FJsonObject> Inner;
+	std::shared_ptr<FJsonValue> List;
+	FJsonObject Moved;
+	FJsonObject Assigned;
+	FJsonValueArray Copied;
+	{
+		std::string Text = "{\"p\":{\"a\":1},\"k\":{\"a\":1,\"b\":[2,3]},\"l\":[4,[5]],\"m\":{";
+		for (int32 Index = 0; Index < 20; ++Index)
+		{
+			Text += Printf("%s\"n%d\":%d", Index ? "," : "", Index, Index);
+		}
+		// Lists of every length, up to many times the storage's block size.
+		Text += "},\"long\":[";
+		for (int32 Index = 0; Index < 5000; ++Index)
+		{
+			Text += Printf("%s[%d,{\"v%d\":[\"%d\"]}]", Index ? "," : "", Index, Index, Index);
+		}
+		Text += "]}";
+		std::shared_ptr<FJsonObject> Object;
+		ASSERT_TRUE(FJsonSerializer::Deserialize(Text, Object));
+		Inner = Object->GetObjectField("k");
+		List = Object->TryGetField("l");
+		Moved = std::move(*Object->GetObjectField("m"));
+		Assigned = std::move(*Object->GetObjectField("p"));
+		Copied = List->AsArray();
+		const FJsonValueArray& Long = Object->GetArrayField("long");
+		ASSERT_EQ(Long.size(), 5000u);
+		for (int32 Index = 0; Index < 5000; Index += 499)
+		{
+			EXPECT_EQ(FJsonSerializer::Serialize(*Long[size_t(Index)]),
+				Printf("[%d,{\"v%d\":[\"%d\"]}]", Index, Index, Index));
+		}
+	}
+	for (int32 Index = 0; Index < 40; ++Index)
+	{
+		Inner->SetNumberField(Printf("x%d", Index), Index);
+		Moved.SetNumberField(Printf("N%d", Index), 100 + Index);
+		static_cast<FJsonValueArrayValue&>(*List).GetMutable().push_back(MakeJsonNumber(Index));
+	}
+	Inner->RemoveField("a");
+	EXPECT_EQ(Inner->Num(), 41);
+	EXPECT_EQ(FJsonSerializer::Serialize(*Inner->GetValues()[0].second), "[2,3]");
+	EXPECT_EQ(Inner->GetIntegerField("X39"), 39);
+	EXPECT_EQ(Moved.Num(), 40);
+	EXPECT_EQ(Moved.GetIntegerField("n5"), 105);
+	EXPECT_EQ(Moved.GetValues()[39].first, "N39");
+	EXPECT_EQ(List->AsArray().size(), 42u);
+	EXPECT_EQ(FJsonSerializer::Serialize(*List->AsArray()[1]), "[5]");
+	EXPECT_EQ(FJsonSerializer::Serialize(Copied), "[4,[5]]");
+	// Assigned into: the list keeps its storage and grows there.
+	FJsonObject Large;
+	for (int32 Index = 0; Index < 30; ++Index)
+	{
+		Large.SetNumberField(Printf("z%d", Index), Index);
+	}
+	Assigned = Large;
+	EXPECT_EQ(Assigned.Num(), 30);
+	EXPECT_EQ(Assigned.GetIntegerField("Z29"), 29);
+	FJsonValueArray Swapped;
+	Swapped.swap(Copied);
+	Copied = Swapped;
+	Copied.push_back(MakeJsonNull());
+	EXPECT_EQ(FJsonSerializer::Serialize(Copied), "[4,[5],null]");
+	EXPECT_EQ(FJsonSerializer::Serialize(Swapped), "[4,[5]]");
+}
+
+TEST(Json, ReadsListsOfEveryLength)
+{
+	for (const int32 Length : {0, 1, 17, 300, 1400, 5000})
+	{
+		std::string Elements;
+		std::string Members;
+		for (int32 Index = 0; Index < Length; ++Index)
+		{
+			Elements += Printf("%s%d", Index ? "," : "", Index);
+			Members += Printf("%s\"k%d\":%s", Index ? "," : "", Index, Index % 2 ? "true" : "null");
+		}
+		FJsonValueArray Array;
+		ASSERT_TRUE(FJsonSerializer::Deserialize("[" + Elements + "]", Array)) << Length;
+		std::shared_ptr<FJsonObject> Object;
+		ASSERT_TRUE(FJsonSerializer::Deserialize("{" + Members + "}", Object)) << Length;
+		ASSERT_EQ(Array.size(), size_t(Length));
+		ASSERT_EQ(Object->Num(), Length);
+		if (Length > 0)
+		{
+			EXPECT_EQ(Array.back()->AsNumber(), Length - 1);
+			EXPECT_EQ(Object->HasTypedField(Printf("K%d", Length - 1), EJson::Boolean), Length % 2 == 0);
+		}
+	}
+}
+
 TEST(Json, WriterForms)
 {
 	FJsonObject Object;
