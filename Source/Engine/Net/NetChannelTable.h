@@ -39,18 +39,28 @@ public:
 	// Adding or removing the channel of the slot just asked for keeps it right.
 	FNetActorChannel* FindForward(uint32 Slot, FCursor& Cursor)
 	{
-		std::vector<FEntry>& List = Lists[Slot & 3];
+		FList& List = Lists[Slot & 3];
+		const std::vector<uint32>& Slots = List.Slots;
 		size_t& At = Cursor.Next[Slot & 3];
 		// Most of the time the one at the cursor or the next.
-		if (At < List.size() && List[At].Slot < Slot)
+		if (At < Slots.size() && Slots[At] < Slot)
 		{
 			++At;
-			if (At < List.size() && List[At].Slot < Slot)
+			if (At < Slots.size() && Slots[At] < Slot)
 			{
-				At = SearchFrom(List, At, Slot);
+				At = SearchFrom(Slots, At, Slot);
 			}
 		}
-		return At < List.size() && List[At].Slot == Slot ? &List[At].Channel : nullptr;
+		return At < Slots.size() && Slots[At] == Slot ? &List.Channels[At] : nullptr;
+	}
+	// Fetches the start of each list ahead of a walk.
+	void Prefetch() const
+	{
+		for (const FList& List : Lists)
+		{
+			__builtin_prefetch(List.Slots.data());
+			__builtin_prefetch(List.Channels.data());
+		}
 	}
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
@@ -64,10 +74,11 @@ public:
 	void clear();
 
 private:
-	struct FEntry
+	// The slots apart from their channels: a walk reads many slots and few channels.
+	struct FList
 	{
-		uint32 Slot = 0;
-		FNetActorChannel Channel;
+		std::vector<uint32> Slots;
+		std::vector<FNetActorChannel> Channels;
 	};
 	static const FNetActorChannel& Closed()
 	{
@@ -75,10 +86,10 @@ private:
 		return Channel;
 	}
 	// The first entry from At on (List[At] is below Slot) whose slot is not below Slot.
-	static size_t SearchFrom(const std::vector<FEntry>& List, size_t At, uint32 Slot);
-	static size_t LowerBound(const std::vector<FEntry>& List, uint32 Slot);
+	static size_t SearchFrom(const std::vector<uint32>& Slots, size_t At, uint32 Slot);
+	static size_t LowerBound(const std::vector<uint32>& Slots, uint32 Slot);
 
-	std::vector<FEntry> Lists[4];
+	FList Lists[4];
 	size_t Open = 0;
 	size_t Covered = 0;
 };

@@ -419,8 +419,16 @@ void UGameNetDriver::ServerReplicate()
 	}
 
 	// Per connection, over the actors in order: what to open, close and update.
-	for (UGameNetConnection* Connection : ClientConnections)
+	for (size_t Index = 0; Index < ClientConnections.size(); ++Index)
 	{
+		UGameNetConnection* Connection = ClientConnections[Index];
+		// Each connection's channels are cold: the next one's are fetched while this one goes.
+		if (Index + 1 < ClientConnections.size())
+		{
+			const UGameNetConnection* Next = ClientConnections[Index + 1];
+			Next->Channels.Prefetch();
+			__builtin_prefetch(Next->MaybeOpenSlots.data());
+		}
 		if (Connection->State != ENetConnectionState::Joined)
 		{
 			continue;
