@@ -470,8 +470,6 @@ private:
 	// Slots due this pass or whose owner changed.
 	std::vector<uint64> DueSlots;
 	std::vector<uint64> VisitSlots;
-	// (slot, pass index) of the actors a connection's pass looks at.
-	std::vector<std::pair<uint32, uint32>> ConsideredPassActors;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(

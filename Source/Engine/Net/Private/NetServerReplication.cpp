@@ -559,65 +559,51 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
 		},
 		Mark);
-	ConsideredPassActors.clear();
+	// The actors this pass looks at come in increasing slot order: the channels are met by walking
+	// forward.
+	FNetChannelTable::FCursor Cursor;
+	uint32 LastPassIndex = NoPassActor;
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
 		for (uint64 Bits = VisitSlots[Word] & (DueSlots[Word] | SweepPattern); Bits != 0; Bits &= Bits - 1)
 		{
 			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
 			const uint32 PassIndex = Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
-			if (PassIndex != NoPassActor)
+			if (PassIndex == NoPassActor)
 			{
-				ConsideredPassActors.emplace_back(Slot, PassIndex);
+				continue;
 			}
-		}
-	}
-	// The pass's actors are far apart in memory: fetch a few ahead. (The connection's channels
-	// come in order, side by side.)
-	constexpr size_t Ahead = 8;
-	const size_t Count = ConsideredPassActors.size();
-	for (size_t Index = 0; Index < std::min(Ahead, Count); ++Index)
-	{
-		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
-	}
-	// Slots come in increasing order: the channels are met by walking forward.
-	FNetChannelTable::FCursor Cursor;
-	for (size_t Index = 0; Index < Count; ++Index)
-	{
-		if (Index + Ahead < Count)
-		{
-			__builtin_prefetch(&PassActors[ConsideredPassActors[Index + Ahead].second], 0);
-		}
-		const FPassActor& Pass = PassActors[ConsideredPassActors[Index].second];
-		// The scan looks at the batch's size before each actor; one that it skips does not change it.
-		if (Connection->PendingBatch.Num() > MaxBatchBytes)
-		{
-			Connection->FlushPendingBatch();
-		}
-		FNetActorChannel* Open = Connection->Channels.FindForward(Pass.Slot, Cursor);
-		// Most visits: an actor that is someone else's, still relevant, that this connection has
-		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
-		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
-			(!Pass.bDue || Open->SentVersion == Pass.Version) &&
-			(Pass.bAlwaysRelevant ||
-				(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
-		{
-			Open->LastRelevantTime = Time;
-			continue;
-		}
-		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		if (!ReplicatePassActor(Connection, Pass, View, Open))
-		{
-			const size_t Word = Pass.Slot / 64;
-			if (Word < MaybeOpen.size())
+			LastPassIndex = PassIndex;
+			const FPassActor& Pass = PassActors[PassIndex];
+			// The scan looks at the batch's size before each actor; one that it skips does not change it.
+			if (Connection->PendingBatch.Num() > MaxBatchBytes)
 			{
-				MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+				Connection->FlushPendingBatch();
+			}
+			FNetActorChannel* Open = Connection->Channels.FindForward(Slot, Cursor);
+			// Most visits: an actor that is someone else's, still relevant, that this connection has
+			// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
+			if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
+				(!Pass.bDue || Open->SentVersion == Pass.Version) &&
+				(Pass.bAlwaysRelevant ||
+					(!Pass.bOnlyRelevantToOwner &&
+						FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
+			{
+				Open->LastRelevantTime = Time;
+				continue;
+			}
+			// Its channel was just looked at: forget a closed one here rather than touch the others.
+			if (!ReplicatePassActor(Connection, Pass, View, Open))
+			{
+				if (Word < MaybeOpen.size())
+				{
+					MaybeOpen[Word] &= ~(uint64(1) << (Slot % 64));
+				}
 			}
 		}
 	}
 	// ... and once more after the last one, where the scan would still look.
-	const bool bScanGoesOn =
-		Count == 0 ? !PassActors.empty() : ConsideredPassActors.back().second + 1 < PassActors.size();
+	const bool bScanGoesOn = LastPassIndex == NoPassActor ? !PassActors.empty() : LastPassIndex + 1 < PassActors.size();
 	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)
 	{
 		Connection->FlushPendingBatch();
