@@ -365,6 +365,7 @@ void UGameNetDriver::ServerReplicate()
 			__builtin_prefetch(&Later);
 			__builtin_prefetch(reinterpret_cast<const char*>(&Later) + 64);
 			__builtin_prefetch(Later.ActorKey);
+			__builtin_prefetch(Later.RootHint);
 		}
 		FServerActor& Info = Slots[Slot];
 		if (Info.NetId == 0)
@@ -396,6 +397,8 @@ void UGameNetDriver::ServerReplicate()
 				bChanged || bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
 			Info.NextUpdateTime = Time + Info.UpdateInterval;
 		}
+		// Only ever fetched ahead, never followed: a stale one costs nothing.
+		Info.RootHint = Actor->GetRootComponent();
 		FPassActor Pass;
 		Pass.Slot = Slot;
 		Pass.Owner = Owner;
