@@ -52,7 +52,7 @@ public:
 			}
 		}
 		// A walk over one list reads its channels in turn: fetch the ones a few steps on.
-		__builtin_prefetch(reinterpret_cast<const char*>(List.Channels.data()) + (At + 4) * sizeof(FNetActorChannel));
+		__builtin_prefetch(reinterpret_cast<const char*>(List.Channels.data()) + (At + 16) * sizeof(FNetActorChannel));
 		return At < Slots.size() && Slots[At] == Slot ? &List.Channels[At] : nullptr;
 	}
 	// Fetches the start of each list ahead of a walk.

@@ -430,7 +430,11 @@ void UGameNetDriver::ServerReplicate()
 		{
 			const UGameNetConnection* Next = ClientConnections[Index + 1];
 			Next->Channels.Prefetch();
-			__builtin_prefetch(Next->MaybeOpenSlots.data());
+			const char* Bits = reinterpret_cast<const char*>(Next->MaybeOpenSlots.data());
+			for (size_t Line = 0; Line < Next->MaybeOpenSlots.size() * sizeof(uint64); Line += 64)
+			{
+				__builtin_prefetch(Bits + Line);
+			}
 		}
 		if (Connection->State != ENetConnectionState::Joined)
 		{
@@ -578,6 +582,13 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			}
 			LastPassIndex = PassIndex;
 			const FPassActor& Pass = PassActors[PassIndex];
+			// The next one of this word, while this one is looked at.
+			if (const uint64 Rest = Bits & (Bits - 1))
+			{
+				const size_t NextSlot = Word * 64 + size_t(__builtin_ctzll(Rest));
+				const uint32 NextIndex = NextSlot < PassIndexOfSlot.size() ? PassIndexOfSlot[NextSlot] : NoPassActor;
+				__builtin_prefetch(PassActors.data() + (NextIndex == NoPassActor ? PassIndex : NextIndex));
+			}
 			// The scan looks at the batch's size before each actor; one that it skips does not change it.
 			if (Connection->PendingBatch.Num() > MaxBatchBytes)
 			{
