@@ -39,7 +39,16 @@ public:
 	// Adding or removing the channel of the slot just asked for keeps it right.
 	FNetActorChannel* FindForward(uint32 Slot, FCursor& Cursor)
 	{
-		FList& List = Lists[Slot & 3];
+		const size_t At = PlaceForward(Slot, Cursor);
+		return At != NoPlace ? &Lists[Slot & 3].Channels[At] : nullptr;
+	}
+	// The same walk, for a look later: where the channel of Slot is in its list (NoPlace when it is
+	// not open), with the channel fetched meanwhile. ChannelAt(Slot, Place) is the channel while
+	// nothing was added or removed since (NumChanges() tells).
+	static constexpr size_t NoPlace = ~size_t(0);
+	size_t PlaceForward(uint32 Slot, FCursor& Cursor)
+	{
+		const FList& List = Lists[Slot & 3];
 		const std::vector<uint32>& Slots = List.Slots;
 		size_t& At = Cursor.Next[Slot & 3];
 		// Most of the time the one at the cursor or the next.
@@ -51,10 +60,16 @@ public:
 				At = SearchFrom(Slots, At, Slot);
 			}
 		}
-		// A walk over one list reads its channels in turn: fetch the ones a few steps on.
-		__builtin_prefetch(reinterpret_cast<const char*>(List.Channels.data()) + (At + 16) * sizeof(FNetActorChannel));
-		return At < Slots.size() && Slots[At] == Slot ? &List.Channels[At] : nullptr;
+		if (At < Slots.size() && Slots[At] == Slot)
+		{
+			__builtin_prefetch(&List.Channels[At]);
+			return At;
+		}
+		return NoPlace;
 	}
+	FNetActorChannel& ChannelAt(uint32 Slot, size_t Place) { return Lists[Slot & 3].Channels[Place]; }
+	// Counts every channel added or removed.
+	uint64 NumChanges() const { return Changes; }
 	// Fetches the start of each list ahead of a walk.
 	void Prefetch() const
 	{
@@ -92,6 +107,7 @@ private:
 	static size_t LowerBound(const std::vector<uint32>& Slots, uint32 Slot);
 
 	FList Lists[4];
+	uint64 Changes = 0;
 	size_t Open = 0;
 	size_t Covered = 0;
 };

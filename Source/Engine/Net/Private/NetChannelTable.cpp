@@ -40,6 +40,7 @@ FNetActorChannel& FNetChannelTable::Add(uint32 Slot)
 		return List.Channels[Index];
 	}
 	++Open;
+	++Changes;
 	List.Slots.insert(List.Slots.begin() + std::ptrdiff_t(Index), Slot);
 	return *List.Channels.insert(List.Channels.begin() + std::ptrdiff_t(Index), FNetActorChannel());
 }
@@ -53,6 +54,7 @@ void FNetChannelTable::Remove(uint32 Slot)
 		List.Slots.erase(List.Slots.begin() + std::ptrdiff_t(Index));
 		List.Channels.erase(List.Channels.begin() + std::ptrdiff_t(Index));
 		--Open;
+		++Changes;
 	}
 }
 
@@ -65,6 +67,7 @@ void FNetChannelTable::resize(size_t Slots)
 		{
 			const size_t Keep = LowerBound(List.Slots, Limit);
 			Open -= List.Slots.size() - Keep;
+			Changes += List.Slots.size() - Keep;
 			List.Slots.resize(Keep);
 			List.Channels.resize(Keep);
 		}
@@ -79,6 +82,7 @@ void FNetChannelTable::clear()
 		List.Slots.clear();
 		List.Channels.clear();
 	}
+	Changes += Open;
 	Open = 0;
 	Covered = 0;
 }

@@ -567,55 +567,85 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		},
 		Mark);
 	// The actors this pass looks at come in increasing slot order: the channels are met by walking
-	// forward.
+	// forward. The walk goes first, fetching each actor and channel, so that the visits then find
+	// them at hand instead of waiting for one after the other.
+	FNetChannelTable& Channels = Connection->Channels;
 	FNetChannelTable::FCursor Cursor;
-	uint32 LastPassIndex = NoPassActor;
+	VisitPlan.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
 		for (uint64 Bits = VisitSlots[Word] & (DueSlots[Word] | SweepPattern); Bits != 0; Bits &= Bits - 1)
 		{
 			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
 			const uint32 PassIndex = Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
-			if (PassIndex == NoPassActor)
+			if (PassIndex != NoPassActor)
 			{
-				continue;
-			}
-			LastPassIndex = PassIndex;
-			const FPassActor& Pass = PassActors[PassIndex];
-			// The next one of this word, while this one is looked at.
-			if (const uint64 Rest = Bits & (Bits - 1))
-			{
-				const size_t NextSlot = Word * 64 + size_t(__builtin_ctzll(Rest));
-				const uint32 NextIndex = NextSlot < PassIndexOfSlot.size() ? PassIndexOfSlot[NextSlot] : NoPassActor;
-				__builtin_prefetch(PassActors.data() + (NextIndex == NoPassActor ? PassIndex : NextIndex));
-			}
-			// The scan looks at the batch's size before each actor; one that it skips does not change it.
-			if (Connection->PendingBatch.Num() > MaxBatchBytes)
-			{
-				Connection->FlushPendingBatch();
-			}
-			FNetActorChannel* Open = Connection->Channels.FindForward(Slot, Cursor);
-			// Most visits: an actor that is someone else's, still relevant, that this connection has
-			// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
-			if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
-				(!Pass.bDue || Open->SentVersion == Pass.Version) &&
-				(Pass.bAlwaysRelevant ||
-					(!Pass.bOnlyRelevantToOwner &&
-						FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
-			{
-				Open->LastRelevantTime = Time;
-				continue;
-			}
-			// Its channel was just looked at: forget a closed one here rather than touch the others.
-			if (!ReplicatePassActor(Connection, Pass, View, Open))
-			{
-				if (Word < MaybeOpen.size())
-				{
-					MaybeOpen[Word] &= ~(uint64(1) << (Slot % 64));
-				}
+				__builtin_prefetch(&PassActors[PassIndex]);
+				VisitPlan.push_back(FPlannedVisit{Slot, PassIndex, Channels.PlaceForward(Slot, Cursor)});
 			}
 		}
 	}
+	// A visit opens or closes at most its own channel, which moves the later places of its list by
+	// one; anything else (a closed connection) and the rest are looked up again.
+	ptrdiff_t Moved[4] = {};
+	bool bPlanHolds = true;
+	uint64 Changes = Channels.NumChanges();
+	FNetChannelTable::FCursor Again;
+	for (const FPlannedVisit& Visit : VisitPlan)
+	{
+		const uint32 Slot = Visit.Slot;
+		const FPassActor& Pass = PassActors[Visit.PassIndex];
+		// The scan looks at the batch's size before each actor; one that it skips does not change it.
+		if (Connection->PendingBatch.Num() > MaxBatchBytes)
+		{
+			Connection->FlushPendingBatch();
+			bPlanHolds = bPlanHolds && Channels.NumChanges() == Changes;
+		}
+		FNetActorChannel* Open = nullptr;
+		if (bPlanHolds)
+		{
+			Open = Visit.Place == FNetChannelTable::NoPlace
+				? nullptr
+				: &Channels.ChannelAt(Slot, size_t(ptrdiff_t(Visit.Place) + Moved[Slot & 3]));
+		}
+		else
+		{
+			Open = Channels.FindForward(Slot, Again);
+		}
+		// Most visits: an actor that is someone else's, still relevant, that this connection has
+		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
+		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
+			(!Pass.bDue || Open->SentVersion == Pass.Version) &&
+			(Pass.bAlwaysRelevant ||
+				(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
+		{
+			Open->LastRelevantTime = Time;
+			continue;
+		}
+		const bool bWasOpen = Open != nullptr;
+		// Its channel was just looked at: forget a closed one here rather than touch the others.
+		const bool bOpen = ReplicatePassActor(Connection, Pass, View, Open);
+		if (!bOpen)
+		{
+			const size_t Word = Slot / 64;
+			if (Word < MaybeOpen.size())
+			{
+				MaybeOpen[Word] &= ~(uint64(1) << (Slot % 64));
+			}
+		}
+		if (bPlanHolds && Channels.NumChanges() != Changes)
+		{
+			const bool bOwnChange =
+				Channels.NumChanges() == Changes + 1 && bOpen != bWasOpen && (Channels.Find(Slot) != nullptr) == bOpen;
+			if (bOwnChange)
+			{
+				Moved[Slot & 3] += bOpen ? 1 : -1;
+			}
+			bPlanHolds = bOwnChange;
+		}
+		Changes = Channels.NumChanges();
+	}
+	const uint32 LastPassIndex = VisitPlan.empty() ? NoPassActor : VisitPlan.back().PassIndex;
 	// ... and once more after the last one, where the scan would still look.
 	const bool bScanGoesOn = LastPassIndex == NoPassActor ? !PassActors.empty() : LastPassIndex + 1 < PassActors.size();
 	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)
