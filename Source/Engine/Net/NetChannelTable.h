@@ -70,12 +70,16 @@ public:
 	FNetActorChannel& ChannelAt(uint32 Slot, size_t Place) { return Lists[Slot & 3].Channels[Place]; }
 	// Counts every channel added or removed.
 	uint64 NumChanges() const { return Changes; }
-	// Fetches the start of each list ahead of a walk.
+	// Fetches the slots of each list (a walk reads them all) and where its channels start.
 	void Prefetch() const
 	{
 		for (const FList& List : Lists)
 		{
-			__builtin_prefetch(List.Slots.data());
+			const char* Slots = reinterpret_cast<const char*>(List.Slots.data());
+			for (size_t Line = 0; Line < List.Slots.size() * sizeof(uint32); Line += 64)
+			{
+				__builtin_prefetch(Slots + Line);
+			}
 			__builtin_prefetch(List.Channels.data());
 		}
 	}

@@ -317,6 +317,8 @@ private:
 		// What every pass reads comes first, together.
 		TWeakObjectPtr<AActor> Actor;
 		const AActor* ActorKey = nullptr;
+		// The actor's root component at the last pass, where its place is read.
+		const void* RootHint = nullptr;
 		uint32 NetId = 0;
 		uint32 Version = 1;
 		bool bHasValues = false;
@@ -330,8 +332,6 @@ private:
 		double UpdateInterval = 0.0;
 		// Who owned it at the last pass: a connection's view of the actor changes only with it.
 		const UGameNetConnection* LastOwner = nullptr;
-		// The actor's root component at the last pass, where its place is read.
-		const void* RootHint = nullptr;
 		// The update last written in this pass (in PassRecords), for the next connection that needs
 		// the same: most of them heard of the same version under the same conditions.
 		uint64 RecordPass = 0;

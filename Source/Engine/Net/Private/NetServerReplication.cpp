@@ -358,12 +358,17 @@ void UGameNetDriver::ServerReplicate()
 	PassActors.clear();
 	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
 	{
-		// The actors and their records are all over memory: fetch a few ahead.
+		// The actors and their records are all over memory: fetch the records eight ahead, and
+		// the actors of those fetched four passes of this loop ago.
+		if (Slot + 8 < Slots.size())
+		{
+			const FServerActor& Farther = Slots[Slot + 8];
+			__builtin_prefetch(&Farther);
+			__builtin_prefetch(reinterpret_cast<const char*>(&Farther) + 64);
+		}
 		if (Slot + 4 < Slots.size())
 		{
 			const FServerActor& Later = Slots[Slot + 4];
-			__builtin_prefetch(&Later);
-			__builtin_prefetch(reinterpret_cast<const char*>(&Later) + 64);
 			__builtin_prefetch(Later.ActorKey);
 			__builtin_prefetch(Later.RootHint);
 		}
@@ -425,7 +430,17 @@ void UGameNetDriver::ServerReplicate()
 	for (size_t Index = 0; Index < ClientConnections.size(); ++Index)
 	{
 		UGameNetConnection* Connection = ClientConnections[Index];
-		// Each connection's channels are cold: the next one's are fetched while this one goes.
+		// Each connection's channels are cold: the next one's are fetched while this one goes, and
+		// where they are kept the one after.
+		if (Index + 2 < ClientConnections.size())
+		{
+			const char* Table = reinterpret_cast<const char*>(&ClientConnections[Index + 2]->Channels);
+			for (size_t Line = 0; Line < sizeof(FNetChannelTable); Line += 64)
+			{
+				__builtin_prefetch(Table + Line);
+			}
+			__builtin_prefetch(&ClientConnections[Index + 2]->MaybeOpenSlots);
+		}
 		if (Index + 1 < ClientConnections.size())
 		{
 			const UGameNetConnection* Next = ClientConnections[Index + 1];
