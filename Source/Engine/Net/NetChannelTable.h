@@ -39,18 +39,49 @@ public:
 	// Adding or removing the channel of the slot just asked for keeps it right.
 	FNetActorChannel* FindForward(uint32 Slot, FCursor& Cursor)
 	{
-		std::vector<FEntry>& List = Lists[Slot & 3];
+		const size_t At = PlaceForward(Slot, Cursor);
+		return At != NoPlace ? &Lists[Slot & 3].Channels[At] : nullptr;
+	}
+	// The same walk, for a look later: where the channel of Slot is in its list (NoPlace when it is
+	// not open), with the channel fetched meanwhile. ChannelAt(Slot, Place) is the channel while
+	// nothing was added or removed since (NumChanges() tells).
+	static constexpr size_t NoPlace = ~size_t(0);
+	size_t PlaceForward(uint32 Slot, FCursor& Cursor)
+	{
+		const FList& List = Lists[Slot & 3];
+		const std::vector<uint32>& Slots = List.Slots;
 		size_t& At = Cursor.Next[Slot & 3];
 		// Most of the time the one at the cursor or the next.
-		if (At < List.size() && List[At].Slot < Slot)
+		if (At < Slots.size() && Slots[At] < Slot)
 		{
 			++At;
-			if (At < List.size() && List[At].Slot < Slot)
+			if (At < Slots.size() && Slots[At] < Slot)
 			{
-				At = SearchFrom(List, At, Slot);
+				At = SearchFrom(Slots, At, Slot);
 			}
 		}
-		return At < List.size() && List[At].Slot == Slot ? &List[At].Channel : nullptr;
+		if (At < Slots.size() && Slots[At] == Slot)
+		{
+			__builtin_prefetch(&List.Channels[At]);
+			return At;
+		}
+		return NoPlace;
+	}
+	FNetActorChannel& ChannelAt(uint32 Slot, size_t Place) { return Lists[Slot & 3].Channels[Place]; }
+	// Counts every channel added or removed.
+	uint64 NumChanges() const { return Changes; }
+	// Fetches the slots of each list (a walk reads them all) and where its channels start.
+	void Prefetch() const
+	{
+		for (const FList& List : Lists)
+		{
+			const char* Slots = reinterpret_cast<const char*>(List.Slots.data());
+			for (size_t Line = 0; Line < List.Slots.size() * sizeof(uint32); Line += 64)
+			{
+				__builtin_prefetch(Slots + Line);
+			}
+			__builtin_prefetch(List.Channels.data());
+		}
 	}
 	// The channel of Slot, added closed when absent (the caller opens it). Other channels'
 	// addresses may change.
@@ -64,10 +95,11 @@ public:
 	void clear();
 
 private:
-	struct FEntry
+	// The slots apart from their channels: a walk reads many slots and few channels.
+	struct FList
 	{
-		uint32 Slot = 0;
-		FNetActorChannel Channel;
+		std::vector<uint32> Slots;
+		std::vector<FNetActorChannel> Channels;
 	};
 	static const FNetActorChannel& Closed()
 	{
@@ -75,10 +107,11 @@ private:
 		return Channel;
 	}
 	// The first entry from At on (List[At] is below Slot) whose slot is not below Slot.
-	static size_t SearchFrom(const std::vector<FEntry>& List, size_t At, uint32 Slot);
-	static size_t LowerBound(const std::vector<FEntry>& List, uint32 Slot);
+	static size_t SearchFrom(const std::vector<uint32>& Slots, size_t At, uint32 Slot);
+	static size_t LowerBound(const std::vector<uint32>& Slots, uint32 Slot);
 
-	std::vector<FEntry> Lists[4];
+	FList Lists[4];
+	uint64 Changes = 0;
 	size_t Open = 0;
 	size_t Covered = 0;
 };

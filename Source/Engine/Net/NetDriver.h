@@ -320,6 +320,8 @@ private:
 		// What every pass reads comes first, together.
 		TWeakObjectPtr<AActor> Actor;
 		const AActor* ActorKey = nullptr;
+		// The actor's root component at the last pass, where its place is read.
+		const void* RootHint = nullptr;
 		uint32 NetId = 0;
 		uint32 Version = 1;
 		bool bHasValues = false;
@@ -475,8 +477,14 @@ private:
 	// Slots due this pass or whose owner changed.
 	std::vector<uint64> DueSlots;
 	std::vector<uint64> VisitSlots;
-	// (slot, pass index) of the actors a connection's pass looks at.
-	std::vector<std::pair<uint32, uint32>> ConsideredPassActors;
+	// The actors a connection's pass visits, in order, and where their channels were.
+	struct FPlannedVisit
+	{
+		uint32 Slot = 0;
+		uint32 PassIndex = 0;
+		size_t Place = 0;
+	};
+	std::vector<FPlannedVisit> VisitPlan;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(

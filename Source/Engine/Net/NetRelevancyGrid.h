@@ -75,10 +75,11 @@ public:
 				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last);
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
-					const FEntry& Item = Entries[Entry];
-					if (Wanted(Item.Slot) && FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
+					const uint32 Slot = EntrySlots[Entry];
+					if (Wanted(Slot) &&
+						FVector::DistSquared(Entries[Entry].Location, View) < Entries[Entry].CullDistanceSquared)
 					{
-						Visit(Item.Slot);
+						Visit(Slot);
 					}
 				}
 			}
@@ -164,6 +165,8 @@ private:
 	// Layer of each added actor's cell, sorted by key, with the entries in the same order.
 	std::vector<uint64> Keys;
 	std::vector<FEntry> Entries;
+	// The slots of Entries again, side by side: most entries that a search meets are not wanted.
+	std::vector<uint32> EntrySlots;
 	std::vector<FEntry> Wide;
 	// How far the farthest-seeing actor of each layer is seen (0 for an empty layer).
 	double LayerReach[LayerCount] = {};

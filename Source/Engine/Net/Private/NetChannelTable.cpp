@@ -2,57 +2,59 @@
 
 #include <algorithm>
 
-size_t FNetChannelTable::LowerBound(const std::vector<FEntry>& List, uint32 Slot)
+size_t FNetChannelTable::LowerBound(const std::vector<uint32>& Slots, uint32 Slot)
 {
-	return size_t(std::lower_bound(List.begin(), List.end(), Slot,
-					  [](const FEntry& Entry, uint32 Value) { return Entry.Slot < Value; }) -
-		List.begin());
+	return size_t(std::lower_bound(Slots.begin(), Slots.end(), Slot) - Slots.begin());
 }
 
-size_t FNetChannelTable::SearchFrom(const std::vector<FEntry>& List, size_t At, uint32 Slot)
+size_t FNetChannelTable::SearchFrom(const std::vector<uint32>& Slots, size_t At, uint32 Slot)
 {
 	// Steps that double until one goes past, then a search of the last step: a walk that skips
 	// few entries looks at few, one that skips many does not look at them all.
 	size_t Low = At;
 	size_t Step = 1;
-	while (Low + Step < List.size() && List[Low + Step].Slot < Slot)
+	while (Low + Step < Slots.size() && Slots[Low + Step] < Slot)
 	{
 		Low += Step;
 		Step *= 2;
 	}
-	const size_t High = std::min(Low + Step, List.size());
-	return size_t(std::lower_bound(List.begin() + std::ptrdiff_t(Low) + 1, List.begin() + std::ptrdiff_t(High), Slot,
-					  [](const FEntry& Entry, uint32 Value) { return Entry.Slot < Value; }) -
-		List.begin());
+	const size_t High = std::min(Low + Step, Slots.size());
+	return size_t(
+		std::lower_bound(Slots.begin() + std::ptrdiff_t(Low) + 1, Slots.begin() + std::ptrdiff_t(High), Slot) -
+		Slots.begin());
 }
 
 FNetActorChannel* FNetChannelTable::Find(uint32 Slot)
 {
-	std::vector<FEntry>& List = Lists[Slot & 3];
-	const size_t Index = LowerBound(List, Slot);
-	return Index < List.size() && List[Index].Slot == Slot ? &List[Index].Channel : nullptr;
+	FList& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List.Slots, Slot);
+	return Index < List.Slots.size() && List.Slots[Index] == Slot ? &List.Channels[Index] : nullptr;
 }
 
 FNetActorChannel& FNetChannelTable::Add(uint32 Slot)
 {
-	std::vector<FEntry>& List = Lists[Slot & 3];
-	const size_t Index = LowerBound(List, Slot);
-	if (Index < List.size() && List[Index].Slot == Slot)
+	FList& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List.Slots, Slot);
+	if (Index < List.Slots.size() && List.Slots[Index] == Slot)
 	{
-		return List[Index].Channel;
+		return List.Channels[Index];
 	}
 	++Open;
-	return List.insert(List.begin() + std::ptrdiff_t(Index), FEntry{Slot, FNetActorChannel()})->Channel;
+	++Changes;
+	List.Slots.insert(List.Slots.begin() + std::ptrdiff_t(Index), Slot);
+	return *List.Channels.insert(List.Channels.begin() + std::ptrdiff_t(Index), FNetActorChannel());
 }
 
 void FNetChannelTable::Remove(uint32 Slot)
 {
-	std::vector<FEntry>& List = Lists[Slot & 3];
-	const size_t Index = LowerBound(List, Slot);
-	if (Index < List.size() && List[Index].Slot == Slot)
+	FList& List = Lists[Slot & 3];
+	const size_t Index = LowerBound(List.Slots, Slot);
+	if (Index < List.Slots.size() && List.Slots[Index] == Slot)
 	{
-		List.erase(List.begin() + std::ptrdiff_t(Index));
+		List.Slots.erase(List.Slots.begin() + std::ptrdiff_t(Index));
+		List.Channels.erase(List.Channels.begin() + std::ptrdiff_t(Index));
 		--Open;
+		++Changes;
 	}
 }
 
@@ -61,11 +63,13 @@ void FNetChannelTable::resize(size_t Slots)
 	if (Slots < Covered)
 	{
 		const uint32 Limit = uint32(std::min<size_t>(Slots, 0xFFFFFFFFu));
-		for (std::vector<FEntry>& List : Lists)
+		for (FList& List : Lists)
 		{
-			const size_t Keep = LowerBound(List, Limit);
-			Open -= List.size() - Keep;
-			List.erase(List.begin() + std::ptrdiff_t(Keep), List.end());
+			const size_t Keep = LowerBound(List.Slots, Limit);
+			Open -= List.Slots.size() - Keep;
+			Changes += List.Slots.size() - Keep;
+			List.Slots.resize(Keep);
+			List.Channels.resize(Keep);
 		}
 	}
 	Covered = Slots;
@@ -73,10 +77,12 @@ void FNetChannelTable::resize(size_t Slots)
 
 void FNetChannelTable::clear()
 {
-	for (std::vector<FEntry>& List : Lists)
+	for (FList& List : Lists)
 	{
-		List.clear();
+		List.Slots.clear();
+		List.Channels.clear();
 	}
+	Changes += Open;
 	Open = 0;
 	Covered = 0;
 }

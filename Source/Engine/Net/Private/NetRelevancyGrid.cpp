@@ -7,6 +7,7 @@ void FNetRelevancyGrid::Reset()
 {
 	Keys.clear();
 	Entries.clear();
+	EntrySlots.clear();
 	Wide.clear();
 	Pending.clear();
 	std::fill(std::begin(LayerReach), std::end(LayerReach), 0.0);
@@ -132,11 +133,13 @@ void FNetRelevancyGrid::Build()
 	}
 	Keys.resize(Ordered.size());
 	Entries.resize(Ordered.size());
+	EntrySlots.resize(Ordered.size());
 	LastOrder.resize(Ordered.size());
 	for (size_t Index = 0; Index < Ordered.size(); ++Index)
 	{
 		Keys[Index] = Ordered[Index].Key;
 		Entries[Index] = Ordered[Index].Entry;
+		EntrySlots[Index] = Ordered[Index].Entry.Slot;
 		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();

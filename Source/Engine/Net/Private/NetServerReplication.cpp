@@ -358,13 +358,19 @@ void UGameNetDriver::ServerReplicate()
 	PassActors.clear();
 	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
 	{
-		// The actors and their records are all over memory: fetch a few ahead.
+		// The actors and their records are all over memory: fetch the records eight ahead, and
+		// the actors of those fetched four passes of this loop ago.
+		if (Slot + 8 < Slots.size())
+		{
+			const FServerActor& Farther = Slots[Slot + 8];
+			__builtin_prefetch(&Farther);
+			__builtin_prefetch(reinterpret_cast<const char*>(&Farther) + 64);
+		}
 		if (Slot + 4 < Slots.size())
 		{
 			const FServerActor& Later = Slots[Slot + 4];
-			__builtin_prefetch(&Later);
-			__builtin_prefetch(reinterpret_cast<const char*>(&Later) + 64);
 			__builtin_prefetch(Later.ActorKey);
+			__builtin_prefetch(Later.RootHint);
 		}
 		FServerActor& Info = Slots[Slot];
 		if (Info.NetId == 0)
@@ -396,6 +402,8 @@ void UGameNetDriver::ServerReplicate()
 				bChanged || bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
 			Info.NextUpdateTime = Time + Info.UpdateInterval;
 		}
+		// Only ever fetched ahead, never followed: a stale one costs nothing.
+		Info.RootHint = Actor->GetRootComponent();
 		FPassActor Pass;
 		Pass.Slot = Slot;
 		Pass.Owner = Owner;
@@ -419,8 +427,30 @@ void UGameNetDriver::ServerReplicate()
 	}
 
 	// Per connection, over the actors in order: what to open, close and update.
-	for (UGameNetConnection* Connection : ClientConnections)
+	for (size_t Index = 0; Index < ClientConnections.size(); ++Index)
 	{
+		UGameNetConnection* Connection = ClientConnections[Index];
+		// Each connection's channels are cold: the next one's are fetched while this one goes, and
+		// where they are kept the one after.
+		if (Index + 2 < ClientConnections.size())
+		{
+			const char* Table = reinterpret_cast<const char*>(&ClientConnections[Index + 2]->Channels);
+			for (size_t Line = 0; Line < sizeof(FNetChannelTable); Line += 64)
+			{
+				__builtin_prefetch(Table + Line);
+			}
+			__builtin_prefetch(&ClientConnections[Index + 2]->MaybeOpenSlots);
+		}
+		if (Index + 1 < ClientConnections.size())
+		{
+			const UGameNetConnection* Next = ClientConnections[Index + 1];
+			Next->Channels.Prefetch();
+			const char* Bits = reinterpret_cast<const char*>(Next->MaybeOpenSlots.data());
+			for (size_t Line = 0; Line < Next->MaybeOpenSlots.size() * sizeof(uint64); Line += 64)
+			{
+				__builtin_prefetch(Bits + Line);
+			}
+		}
 		if (Connection->State != ENetConnectionState::Joined)
 		{
 			continue;
@@ -551,7 +581,12 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
 		},
 		Mark);
-	ConsideredPassActors.clear();
+	// The actors this pass looks at come in increasing slot order: the channels are met by walking
+	// forward. The walk goes first, fetching each actor and channel, so that the visits then find
+	// them at hand instead of waiting for one after the other.
+	FNetChannelTable& Channels = Connection->Channels;
+	FNetChannelTable::FCursor Cursor;
+	VisitPlan.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
 		for (uint64 Bits = VisitSlots[Word] & (DueSlots[Word] | SweepPattern); Bits != 0; Bits &= Bits - 1)
@@ -560,33 +595,38 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			const uint32 PassIndex = Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
 			if (PassIndex != NoPassActor)
 			{
-				ConsideredPassActors.emplace_back(Slot, PassIndex);
+				__builtin_prefetch(&PassActors[PassIndex]);
+				VisitPlan.push_back(FPlannedVisit{Slot, PassIndex, Channels.PlaceForward(Slot, Cursor)});
 			}
 		}
 	}
-	// The pass's actors are far apart in memory: fetch a few ahead. (The connection's channels
-	// come in order, side by side.)
-	constexpr size_t Ahead = 8;
-	const size_t Count = ConsideredPassActors.size();
-	for (size_t Index = 0; Index < std::min(Ahead, Count); ++Index)
+	// A visit opens or closes at most its own channel, which moves the later places of its list by
+	// one; anything else (a closed connection) and the rest are looked up again.
+	ptrdiff_t Moved[4] = {};
+	bool bPlanHolds = true;
+	uint64 Changes = Channels.NumChanges();
+	FNetChannelTable::FCursor Again;
+	for (const FPlannedVisit& Visit : VisitPlan)
 	{
-		__builtin_prefetch(&PassActors[ConsideredPassActors[Index].second], 0);
-	}
-	// Slots come in increasing order: the channels are met by walking forward.
-	FNetChannelTable::FCursor Cursor;
-	for (size_t Index = 0; Index < Count; ++Index)
-	{
-		if (Index + Ahead < Count)
-		{
-			__builtin_prefetch(&PassActors[ConsideredPassActors[Index + Ahead].second], 0);
-		}
-		const FPassActor& Pass = PassActors[ConsideredPassActors[Index].second];
+		const uint32 Slot = Visit.Slot;
+		const FPassActor& Pass = PassActors[Visit.PassIndex];
 		// The scan looks at the batch's size before each actor; one that it skips does not change it.
 		if (Connection->PendingBatch.Num() > MaxBatchBytes)
 		{
 			Connection->FlushPendingBatch();
+			bPlanHolds = bPlanHolds && Channels.NumChanges() == Changes;
 		}
-		FNetActorChannel* Open = Connection->Channels.FindForward(Pass.Slot, Cursor);
+		FNetActorChannel* Open = nullptr;
+		if (bPlanHolds)
+		{
+			Open = Visit.Place == FNetChannelTable::NoPlace
+				? nullptr
+				: &Channels.ChannelAt(Slot, size_t(ptrdiff_t(Visit.Place) + Moved[Slot & 3]));
+		}
+		else
+		{
+			Open = Channels.FindForward(Slot, Again);
+		}
 		// Most visits: an actor that is someone else's, still relevant, that this connection has
 		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
 		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
@@ -597,19 +637,32 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			Open->LastRelevantTime = Time;
 			continue;
 		}
+		const bool bWasOpen = Open != nullptr;
 		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		if (!ReplicatePassActor(Connection, Pass, View, Open))
+		const bool bOpen = ReplicatePassActor(Connection, Pass, View, Open);
+		if (!bOpen)
 		{
-			const size_t Word = Pass.Slot / 64;
+			const size_t Word = Slot / 64;
 			if (Word < MaybeOpen.size())
 			{
-				MaybeOpen[Word] &= ~(uint64(1) << (Pass.Slot % 64));
+				MaybeOpen[Word] &= ~(uint64(1) << (Slot % 64));
 			}
 		}
+		if (bPlanHolds && Channels.NumChanges() != Changes)
+		{
+			const bool bOwnChange =
+				Channels.NumChanges() == Changes + 1 && bOpen != bWasOpen && (Channels.Find(Slot) != nullptr) == bOpen;
+			if (bOwnChange)
+			{
+				Moved[Slot & 3] += bOpen ? 1 : -1;
+			}
+			bPlanHolds = bOwnChange;
+		}
+		Changes = Channels.NumChanges();
 	}
+	const uint32 LastPassIndex = VisitPlan.empty() ? NoPassActor : VisitPlan.back().PassIndex;
 	// ... and once more after the last one, where the scan would still look.
-	const bool bScanGoesOn =
-		Count == 0 ? !PassActors.empty() : ConsideredPassActors.back().second + 1 < PassActors.size();
+	const bool bScanGoesOn = LastPassIndex == NoPassActor ? !PassActors.empty() : LastPassIndex + 1 < PassActors.size();
 	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)
 	{
 		Connection->FlushPendingBatch();
