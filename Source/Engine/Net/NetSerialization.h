@@ -40,8 +40,7 @@ public:
 	void WriteBytes(const uint8* Data, size_t Size);
 	void WriteVector(const FVector& Value);
 	void WriteRotator(const FRotator& Value);
-	// A name travels as its text (empty for none).
-	void WriteName(const FName& Value);
+	void WriteName(const FName& Value) { WriteString(Value.IsNone() ? std::string_view() : Value.ToString()); }
 
 	const std::vector<uint8>& GetBytes() const { return Bytes; }
 	std::vector<uint8>& GetMutableBytes() { return Bytes; }

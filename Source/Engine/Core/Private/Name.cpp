@@ -2,7 +2,9 @@
 
 #include "Core/Str.h"
 
-#include <deque>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -10,9 +12,49 @@ namespace
 {
 struct FNameTable
 {
+	// Spellings live in chunks that never move, each in place before any of its names is handed
+	// out: ToString reads them without the lock (a spelling never changes once interned).
+	static constexpr uint32 ChunkBits = 12;
+	static constexpr uint32 ChunkSize = 1u << ChunkBits;
+	static constexpr uint32 MaxChunks = 1u << 16;
+
+	FNameTable() { Chunks[0].store(new std::string[ChunkSize], std::memory_order_release); }
+	~FNameTable()
+	{
+		for (std::atomic<std::string*>& Chunk : Chunks)
+		{
+			delete[] Chunk.load(std::memory_order_relaxed);
+		}
+	}
+	const std::string& Spelling(uint32 Index) const
+	{
+		return Chunks[Index >> ChunkBits].load(std::memory_order_acquire)[Index & (ChunkSize - 1)];
+	}
+	// Under the lock.
+	uint32 Add(std::string_view Text)
+	{
+		const uint32 Index = Count;
+		const uint32 Chunk = Index >> ChunkBits;
+		if (Chunk >= MaxChunks)
+		{
+			std::fprintf(stderr, "Fatal: more than %u names interned\n", MaxChunks * ChunkSize);
+			std::abort();
+		}
+		std::string* Spellings = Chunks[Chunk].load(std::memory_order_relaxed);
+		if (!Spellings)
+		{
+			Spellings = new std::string[ChunkSize];
+			Chunks[Chunk].store(Spellings, std::memory_order_release);
+		}
+		Spellings[Index & (ChunkSize - 1)] = Text;
+		++Count;
+		return Index;
+	}
+
 	std::mutex Mutex;
+	std::atomic<std::string*> Chunks[MaxChunks] = {};
 	// Index 0 is the empty name.
-	std::deque<std::string> Spellings{std::string()};
+	uint32 Count = 1;
 	std::unordered_map<std::string, uint32, Str::FCaseInsensitiveHash, Str::FCaseInsensitiveEqual> Indices{{"", 0}};
 };
 
@@ -40,8 +82,7 @@ FName::FName(std::string_view Text)
 		Index = Found->second;
 		return;
 	}
-	Index = uint32(T.Spellings.size());
-	T.Spellings.emplace_back(Text);
+	Index = T.Add(Text);
 	T.Indices.emplace(std::string(Text), Index);
 }
 
@@ -67,7 +108,7 @@ size_t FName::NumNames()
 {
 	FNameTable& T = Table();
 	std::lock_guard Lock(T.Mutex);
-	return T.Spellings.size();
+	return T.Count;
 }
 
 const std::string& FName::ToString() const
@@ -77,8 +118,5 @@ const std::string& FName::ToString() const
 	{
 		return None;
 	}
-	FNameTable& T = Table();
-	std::lock_guard Lock(T.Mutex);
-	// A deque never moves its elements, so the reference stays valid after the lock.
-	return T.Spellings[Index];
+	return Table().Spelling(Index);
 }

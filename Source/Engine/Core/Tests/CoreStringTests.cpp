@@ -1,7 +1,11 @@
 #include "Core/Format.h"
+#include "Core/Name.h"
 #include "Core/Str.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 TEST(CoreString, CaseFoldingIsAsciiOnly)
 {
@@ -101,4 +105,37 @@ TEST(CoreString, CanonicalIds)
 		EXPECT_EQ(Str::TryParseCanonicalId(Text, Value), bAccepted) << Text;
 		EXPECT_EQ(Value == -1, !bAccepted) << Text;
 	}
+}
+
+// Spellings are read without the table's lock while other threads intern new names, across more
+// than one of the table's storage chunks.
+TEST(CoreName, SpellingsHoldWhileOtherThreadsIntern)
+{
+	const FName First("NameTableProbe");
+	EXPECT_EQ(FName("NAMETABLEPROBE"), First);
+	EXPECT_EQ(FName("nametableprobe").ToString(), "NameTableProbe");
+	EXPECT_TRUE(FName("None").IsNone());
+	std::vector<std::thread> Threads;
+	std::vector<int> Mismatches(4, 0);
+	for (int Thread = 0; Thread < 4; ++Thread)
+	{
+		Threads.emplace_back(
+			[Thread, &First, &Mismatches]
+			{
+				std::vector<FName> Mine;
+				for (int Index = 0; Index < 2500; ++Index)
+				{
+					Mine.emplace_back(Printf("NameTableProbe_%d_%d", Thread, Index));
+					const int Back = Index / 2;
+					Mismatches[Thread] += Mine[Back].ToString() != Printf("NameTableProbe_%d_%d", Thread, Back);
+					Mismatches[Thread] += First.ToString() != "NameTableProbe";
+				}
+			});
+	}
+	for (std::thread& Thread : Threads)
+	{
+		Thread.join();
+	}
+	EXPECT_EQ(Mismatches, std::vector<int>(4, 0));
+	EXPECT_EQ(FName("NameTableProbe_3_2499").ToString(), "NameTableProbe_3_2499");
 }

@@ -55,29 +55,6 @@ void FNetWriter::WriteBytes(const uint8* Data, size_t Size)
 	}
 }
 
-void FNetWriter::WriteName(const FName& Value)
-{
-	if (Value.IsNone())
-	{
-		WriteString(std::string_view());
-		return;
-	}
-	// Names are serialised with every comparison of an actor: their spellings are looked up in the
-	// shared name table once per thread. A spelling never moves or changes once interned.
-	thread_local std::vector<const std::string*> Spellings;
-	const uint32 Index = Value.GetComparisonIndex();
-	if (Index >= Spellings.size())
-	{
-		Spellings.resize(size_t(Index) + 1, nullptr);
-	}
-	const std::string*& Spelling = Spellings[Index];
-	if (!Spelling)
-	{
-		Spelling = &Value.ToString();
-	}
-	WriteString(*Spelling);
-}
-
 void FNetWriter::WriteVector(const FVector& Value)
 {
 	WriteDouble(Value.X);
