@@ -236,9 +236,11 @@ static void BM_CharacterWalkStep(benchmark::State& State)
 }
 BENCHMARK(BM_CharacterWalkStep)->Unit(benchmark::kMicrosecond);
 
-// What a zone server does with 200 walking players' moves in one 30 Hz tick: each player's
-// client runs at 60 Hz, so two 1/60 s moves per player, stepped one by one as they arrive.
-static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
+// What a zone server does with 200 walking players' moves in one 30 Hz tick. Each player's
+// client runs at 60 Hz. A client sends one move per 30 Hz interval while its input holds (it
+// merges its two frames into one move), so the server steps each player once by 1/30 s; moves
+// sent frame by frame (the input changes every frame) are two 1/60 s steps per player.
+static void ServerMovesOf200WalkingPlayers(benchmark::State& State, int32 MovesPerTick)
 {
 	FBenchZone& Bench = Zone();
 	// Every second of walking the players go back to where they started, so each iteration walks
@@ -248,6 +250,7 @@ static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
 	{
 		Starts.push_back(Bench.Characters[Index]->GetActorLocation());
 	}
+	const float Step = 1.0f / (30.0f * float(MovesPerTick));
 	int64 Iteration = 0;
 	for (auto _ : State)
 	{
@@ -266,12 +269,23 @@ static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
 		for (size_t Index = 0; Index < 200; ++Index)
 		{
 			ACharacter* Character = Bench.Characters[Index];
-			for (int32 Move = 0; Move < 2; ++Move)
+			for (int32 Move = 0; Move < MovesPerTick; ++Move)
 			{
 				Character->AddMovementInput(FVector(1, 0.3, 0), 1.0f, true);
-				Character->GetCharacterMovement()->PerformMovement(1.0f / 60.0f);
+				Character->GetCharacterMovement()->PerformMovement(Step);
 			}
 		}
 	}
 }
+
+static void BM_ServerMovesOf200WalkingPlayers(benchmark::State& State)
+{
+	ServerMovesOf200WalkingPlayers(State, 1);
+}
 BENCHMARK(BM_ServerMovesOf200WalkingPlayers)->Unit(benchmark::kMicrosecond);
+
+static void BM_ServerMovesOf200WalkingPlayersFrameByFrame(benchmark::State& State)
+{
+	ServerMovesOf200WalkingPlayers(State, 2);
+}
+BENCHMARK(BM_ServerMovesOf200WalkingPlayersFrameByFrame)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Log.h"
+#include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/World.h"
@@ -50,6 +51,10 @@ struct FNetDriverSettings
 	// client's before the client is corrected.
 	float MaxMoveDeltaSeconds = 0.125f;
 	double MoveErrorTolerance = 5.0;
+	// A client that runs faster than this sends one move per interval while its input holds: it
+	// merges each frame's step into the move not sent yet and steps the merged move again from its
+	// start, so the server steps once per interval what the client stepped once too.
+	float ClientMoveSendIntervalSeconds = 1.0f / 30.0f;
 	// The largest message a server accepts from a client, and a client from a server.
 	uint32 MaxClientMessageBytes = 64 * 1024;
 	uint32 MaxServerMessageBytes = 8 * 1024 * 1024;
@@ -72,6 +77,16 @@ struct FNetDriverSettings
 	int32 RefusedCallLogLimit = 10;
 	int32 MaxRefusedCalls = 200;
 	double RefusedCallWindowSeconds = 10.0;
+};
+
+// What a character was at the start or end of a move: enough to step the move again.
+struct FNetMoveState
+{
+	FVector Location;
+	FVector Velocity;
+	FRotator Rotation;
+	EMovementMode Mode = MOVE_None;
+	FFindFloorResult Floor;
 };
 
 // Counts events in fixed windows of time: the log limits and the connection attempt limits.
@@ -155,6 +170,18 @@ private:
 		FVector Location;
 	};
 
+	// The client's move not sent yet, which later frames with the same input merge into.
+	struct FHeldMove
+	{
+		bool bHeld = false;
+		uint32 PawnId = 0;
+		float DeltaSeconds = 0.0f;
+		FVector Input;
+		FRotator Rotation;
+		FNetMoveState Start;
+		FNetMoveState End;
+	};
+
 	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
 	void ProtocolError(const std::string& What);
 	// Closes at once without waiting for acknowledgements: a peer that is turned away.
@@ -223,7 +250,7 @@ private:
 	uint32 NextMoveSequence = 1;
 	uint32 AppliedCorrectionId = 0;
 	std::vector<FPendingMove> PendingMoves;
-	FVector LastSentLocation;
+	FHeldMove HeldMove;
 	FRotator LastSentRotation;
 	// Buffers kept for their capacity: the payloads of one send, one opened datagram.
 	std::vector<std::vector<uint8>> OutgoingPayloads;
@@ -282,9 +309,11 @@ public:
 	bool IsOwnedByLocalPlayer(const AActor* Actor) const;
 	// Server: the connection that owns Actor, null when none of ours does.
 	UGameNetConnection* GetOwningConnection(const AActor* Actor) const;
-	// Client: moves sent and not yet acknowledged by the server.
+	// Client: moves not yet acknowledged by the server (the one waiting to be sent included).
 	size_t GetPendingMoveCount() const;
 	uint32 GetCorrectionCount() const { return CorrectionsReceived; }
+	// Client: moves sent to the server so far.
+	uint32 GetMovesSent() const;
 
 	uint64 GetBytesSent() const { return BytesSent; }
 	uint64 GetBytesReceived() const { return BytesReceived; }

@@ -1193,7 +1193,12 @@ UObject* UGameNetDriver::GetObjectFromNetId(uint32 NetId)
 
 size_t UGameNetDriver::GetPendingMoveCount() const
 {
-	return ServerConnection ? ServerConnection->PendingMoves.size() : 0;
+	return ServerConnection ? ServerConnection->PendingMoves.size() + (ServerConnection->HeldMove.bHeld ? 1 : 0) : 0;
+}
+
+uint32 UGameNetDriver::GetMovesSent() const
+{
+	return ServerConnection ? ServerConnection->NextMoveSequence - 1 : 0;
 }
 
 void UGameNetDriver::SendRemoteCall(UGameNetConnection* Connection, AActor* Actor, const std::string& Name,

@@ -64,6 +64,27 @@ void StepMove(ACharacter* Character, UCharacterMovementComponent* Movement, cons
 	}
 }
 
+FNetMoveState CaptureMoveState(ACharacter* Character, UCharacterMovementComponent* Movement)
+{
+	return FNetMoveState{Character->GetActorLocation(), Movement->Velocity, Character->GetActorRotation(),
+		Movement->MovementMode, Movement->CurrentFloor};
+}
+
+void RestoreMoveState(const FNetMoveState& State, ACharacter* Character, UCharacterMovementComponent* Movement)
+{
+	Character->SetActorLocation(State.Location, false, nullptr, ETeleportType::TeleportPhysics);
+	Character->SetActorRotation(State.Rotation);
+	Movement->Velocity = State.Velocity;
+	Movement->MovementMode = State.Mode;
+	Movement->CurrentFloor = State.Floor;
+}
+
+bool IsUnchangedSince(const FNetMoveState& State, ACharacter* Character, UCharacterMovementComponent* Movement)
+{
+	return Character->GetActorLocation() == State.Location && Movement->Velocity == State.Velocity &&
+		Character->GetActorRotation() == State.Rotation && Movement->MovementMode == State.Mode;
+}
+
 bool IsFinite(const FVector& Value)
 {
 	return std::isfinite(Value.X) && std::isfinite(Value.Y) && std::isfinite(Value.Z);
@@ -90,36 +111,70 @@ void UGameNetDriver::ClientSendMove(float DeltaSeconds)
 	{
 		return;
 	}
+	UGameNetConnection::FHeldMove& Held = Connection->HeldMove;
+	// A move of a pawn the player no longer has goes nowhere.
+	if (Held.bHeld && Held.PawnId != PawnId)
+	{
+		Held.bHeld = false;
+	}
+	auto SendHeld = [&]
+	{
+		const uint32 Sequence = Connection->NextMoveSequence++;
+		FNetWriter Move;
+		Move.WriteUInt8(NetMessage::ServerMove);
+		Move.WriteVarUInt(Held.PawnId);
+		Move.WriteVarUInt(Sequence);
+		Move.WriteFloat(Held.DeltaSeconds);
+		NetReplication::WriteLocation(Move, Held.Input, InputScale);
+		Move.WriteFloat(float(Held.Rotation.Pitch));
+		Move.WriteFloat(float(Held.Rotation.Yaw));
+		Move.WriteFloat(float(Held.Rotation.Roll));
+		NetReplication::WriteLocation(Move, Held.End.Location, 100.0);
+		Move.WriteVarUInt(Connection->AppliedCorrectionId);
+		Connection->QueueMessage(Move.GetBytes());
+		Connection->LastSentRotation = Held.Rotation;
+		Connection->PendingMoves.push_back(UGameNetConnection::FPendingMove{
+			Sequence, Held.DeltaSeconds, Held.Input, Held.Rotation, Held.End.Location});
+		if (Connection->PendingMoves.size() > MaxPendingMoves)
+		{
+			Connection->PendingMoves.erase(Connection->PendingMoves.begin());
+		}
+		Held.bHeld = false;
+	};
 	const FVector Input = QuantizeInput(Character->GetPendingMovementInputVector());
 	const FRotator Rotation = QuantizeRotation(Player->GetControlRotation());
-	const FVector StartLocation = Character->GetActorLocation();
-	const FVector StartVelocity = Movement->Velocity;
-	StepMove(Character, Movement, Input, Rotation, Step);
-	const FVector EndLocation = Character->GetActorLocation();
-	// Standing still on the ground says nothing new.
-	if (Input.IsZero() && StartVelocity.IsZero() && Movement->Velocity.IsZero() && EndLocation == StartLocation &&
-		Rotation == Connection->LastSentRotation && Movement->IsMovingOnGround())
+	// Only walking with the same input merges, and only while nothing but the held move itself has
+	// moved the character since (a jump, a correction or a teleport ends the held move).
+	if (Held.bHeld && Held.Input == Input && Held.Rotation == Rotation &&
+		Held.DeltaSeconds + Step <= Settings.MaxMoveDeltaSeconds && Held.Start.Mode == MOVE_Walking &&
+		Held.End.Mode == MOVE_Walking && IsUnchangedSince(Held.End, Character, Movement))
 	{
-		return;
+		RestoreMoveState(Held.Start, Character, Movement);
+		Held.DeltaSeconds += Step;
+		StepMove(Character, Movement, Input, Rotation, Held.DeltaSeconds);
+		Held.End = CaptureMoveState(Character, Movement);
 	}
-	const uint32 Sequence = Connection->NextMoveSequence++;
-	FNetWriter Move;
-	Move.WriteUInt8(NetMessage::ServerMove);
-	Move.WriteVarUInt(PawnId);
-	Move.WriteVarUInt(Sequence);
-	Move.WriteFloat(Step);
-	NetReplication::WriteLocation(Move, Input, InputScale);
-	Move.WriteFloat(float(Rotation.Pitch));
-	Move.WriteFloat(float(Rotation.Yaw));
-	Move.WriteFloat(float(Rotation.Roll));
-	NetReplication::WriteLocation(Move, EndLocation, 100.0);
-	Move.WriteVarUInt(Connection->AppliedCorrectionId);
-	Connection->QueueMessage(Move.GetBytes());
-	Connection->LastSentRotation = Rotation;
-	Connection->PendingMoves.push_back(UGameNetConnection::FPendingMove{Sequence, Step, Input, Rotation, EndLocation});
-	if (Connection->PendingMoves.size() > MaxPendingMoves)
+	else
 	{
-		Connection->PendingMoves.erase(Connection->PendingMoves.begin());
+		if (Held.bHeld)
+		{
+			SendHeld();
+		}
+		const FNetMoveState Start = CaptureMoveState(Character, Movement);
+		StepMove(Character, Movement, Input, Rotation, Step);
+		const FNetMoveState End = CaptureMoveState(Character, Movement);
+		// Standing still on the ground says nothing new.
+		if (Input.IsZero() && Start.Velocity.IsZero() && End.Velocity.IsZero() && End.Location == Start.Location &&
+			Rotation == Connection->LastSentRotation && Movement->IsMovingOnGround())
+		{
+			return;
+		}
+		Held = UGameNetConnection::FHeldMove{true, PawnId, Step, Input, Rotation, Start, End};
+	}
+	// Float sums of frame times land a hair under the interval they add up to.
+	if (Held.DeltaSeconds >= Settings.ClientMoveSendIntervalSeconds - 1e-5f)
+	{
+		SendHeld();
 	}
 }
 
@@ -173,6 +228,14 @@ void UGameNetDriver::ClientReceiveCorrection(FNetReader& Reader, std::string& Ou
 	{
 		StepMove(Character, Movement, Move.Input, Move.Rotation, Move.DeltaSeconds);
 		Move.Location = Character->GetActorLocation();
+	}
+	// The move not sent yet starts where the replay ends.
+	UGameNetConnection::FHeldMove& Held = Connection->HeldMove;
+	if (Held.bHeld)
+	{
+		Held.Start = CaptureMoveState(Character, Movement);
+		StepMove(Character, Movement, Held.Input, Held.Rotation, Held.DeltaSeconds);
+		Held.End = CaptureMoveState(Character, Movement);
 	}
 	FaceRotation(Character, QuantizeRotation(Player->GetControlRotation()));
 	if (!Pending.IsZero())

@@ -61,3 +61,49 @@ TEST(NetMovement, OwnerPredictsServerCorrectsProxiesFollow)
 	EXPECT_NEAR(Own->GetActorLocation().X, -300.0, 0.01);
 	EXPECT_NEAR(FVector::Dist(Own->GetActorLocation(), ServerPawn->GetActorLocation()), 0.0, 0.01);
 }
+
+TEST(NetMovement, FastClientMergesMovesPerIntervalAndStaysInStep)
+{
+	FNetTestWorlds Worlds;
+	Worlds.Network->SetConditions(0.04, 0.0, 0.0f);
+	UGameInstance* A = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* ServerPawn = Worlds.ServerPawn(A);
+	ATestPawn* Own = Worlds.CopyOf<ATestPawn>(A, ServerPawn);
+	ASSERT_TRUE(ServerPawn && Own);
+	UGameNetDriver* Driver = FNetTestWorlds::ClientDriver(A);
+	auto InStep = [&]
+	{
+		EXPECT_TRUE(Worlds.StepUntil([&] { return Driver->GetPendingMoveCount() == 0; }, 120));
+		Worlds.Step(5);
+		EXPECT_NEAR(FVector::Dist(ServerPawn->GetActorLocation(), Own->GetActorLocation()), 0.0, 0.01);
+	};
+
+	// At 120 frames per second a steady walk goes out as one move per 30 Hz interval; a turn or a
+	// stop ends the merged move early, and the two ends still agree without a correction.
+	const float Frame = 1.0f / 120.0f;
+	const uint32 SentBefore = Driver->GetMovesSent();
+	for (int32 Index = 0; Index < 240; ++Index)
+	{
+		if (Index < 200)
+		{
+			Own->AddMovementInput(Index < 102 ? FVector(0.0, 1.0, 0.0) : FVector(1.0, 0.4, 0.0), 1.0f);
+		}
+		Worlds.Step(1, Frame);
+	}
+	const uint32 Sent = Driver->GetMovesSent() - SentBefore;
+	EXPECT_LE(Sent, 70u);
+	EXPECT_GE(Sent, 50u);
+	InStep();
+	EXPECT_EQ(Driver->GetCorrectionCount(), 0u);
+
+	// A correction that lands while a merged move waits replays that move too, so one is enough.
+	ServerPawn->SetActorLocation(ServerPawn->GetActorLocation() + FVector(-200.0, 0.0, 0.0));
+	for (int32 Index = 0; Index < 60; ++Index)
+	{
+		Own->AddMovementInput(FVector(0.0, -1.0, 0.0), 1.0f);
+		Worlds.Step(1, Frame);
+	}
+	InStep();
+	EXPECT_EQ(Driver->GetCorrectionCount(), 1u);
+}
