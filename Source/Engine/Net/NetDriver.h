@@ -476,6 +476,8 @@ private:
 	FNetRelevancyGrid RelevancyGrid;
 	// Slots due this pass or whose owner changed.
 	std::vector<uint64> DueSlots;
+	// The grid's group of those; the others are grouped by slot modulo 4.
+	static constexpr uint32 DueGroup = 4;
 	std::vector<uint64> VisitSlots;
 	// The actors a connection's pass visits, in order, and where their channels were.
 	struct FPlannedVisit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void FNetRelevancyGrid::Reset()
 {
@@ -9,6 +10,7 @@ void FNetRelevancyGrid::Reset()
 	Entries.clear();
 	EntrySlots.clear();
 	Wide.clear();
+	NumGroups = 0;
 	Pending.clear();
 	std::fill(std::begin(LayerReach), std::end(LayerReach), 0.0);
 	std::fill(std::begin(LayerIndex), std::end(LayerIndex), FLayerIndex());
@@ -143,7 +145,44 @@ void FNetRelevancyGrid::Build()
 		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();
+	NumGroups = 0;
 	BuildIndex();
+}
+
+void FNetRelevancyGrid::BuildGroups(uint32 Count)
+{
+	Count = std::min(Count, MaxGroups);
+	NumGroups = Count;
+	if (Count == 0)
+	{
+		return;
+	}
+	GroupStart.assign(Count, 0);
+	// Each place's counts are copied whole (MaxGroups of them, the rest overwritten next).
+	GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
+	uint32 Counts[MaxGroups] = {};
+	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+	{
+		std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
+		EntryGroup[Entry] = std::min(EntryGroup[Entry], Count - 1);
+		++Counts[EntryGroup[Entry]];
+	}
+	std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
+	size_t Start = 0;
+	for (uint32 Group = 0; Group < Count; ++Group)
+	{
+		GroupStart[Group] = Start;
+		Start += Counts[Group];
+	}
+	GroupSlots.resize(Entries.size());
+	GroupEntries.resize(Entries.size());
+	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+	{
+		const uint32 Group = EntryGroup[Entry];
+		const size_t At = GroupStart[Group] + GroupPrefix[Entry * Count + Group];
+		GroupSlots[At] = EntrySlots[Entry];
+		GroupEntries[At] = uint32(Entry);
+	}
 }
 
 void FNetRelevancyGrid::BuildIndex()

@@ -536,6 +536,10 @@ void UGameNetDriver::BuildRelevancy()
 		}
 	}
 	RelevancyGrid.Build();
+	// A pass looks at the due actors and at a quarter of the rest (by slot modulo 4): a group for
+	// each, so that a connection's search meets only the actors that its pass looks at.
+	RelevancyGrid.Group(
+		DueGroup + 1, [this](uint32 Slot) { return (DueSlots[Slot / 64] >> (Slot % 64)) & 1 ? DueGroup : Slot & 3; });
 	std::sort(OwnedSlots.begin(), OwnedSlots.end());
 }
 
@@ -572,15 +576,9 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	// Only those that it would not visit anyway need to be found near the view.
 	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
-	RelevancyGrid.ForEachRelevant(
-		View,
-		[this, SweepPattern](uint32 Slot)
-		{
-			const size_t Word = Slot / 64;
-			const uint64 Bit = uint64(1) << (Slot % 64);
-			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
-		},
-		Mark);
+	RelevancyGrid.ForEachRelevantIn(
+		DueGroup, SweepResidue, View,
+		[this](uint32 Slot) { return (VisitSlots[Slot / 64] & (uint64(1) << (Slot % 64))) == 0; }, Mark);
 	// The actors this pass looks at come in increasing slot order: the channels are met by walking
 	// forward. The walk goes first, fetching each actor and channel, so that the visits then find
 	// them at hand instead of waiting for one after the other.
