@@ -479,14 +479,6 @@ private:
 	// The grid's group of those; the others are grouped by slot modulo 4.
 	static constexpr uint32 DueGroup = 4;
 	std::vector<uint64> VisitSlots;
-	// The actors a connection's pass visits, in order, and where their channels were.
-	struct FPlannedVisit
-	{
-		uint32 Slot = 0;
-		uint32 PassIndex = 0;
-		size_t Place = 0;
-	};
-	std::vector<FPlannedVisit> VisitPlan;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(
