@@ -479,6 +479,13 @@ private:
 	// The grid's group of those; the others are grouped by slot modulo 4.
 	static constexpr uint32 DueGroup = 4;
 	std::vector<uint64> VisitSlots;
+	// A connection's channels met before any visit changes its table.
+	struct FQuickVisit
+	{
+		FNetActorChannel* Channel = nullptr;
+		uint32 PassIndex = 0;
+	};
+	std::vector<FQuickVisit> QuickPlan;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(

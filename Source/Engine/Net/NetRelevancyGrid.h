@@ -43,7 +43,7 @@ public:
 			}
 		}
 		ForEachColumn(View,
-			[&](size_t First, size_t Last)
+			[&](size_t First, size_t Last, size_t, size_t)
 			{
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
@@ -103,15 +103,22 @@ public:
 			return;
 		}
 		ForEachColumn(View,
-			[&](size_t ColumnFirst, size_t ColumnLast)
+			[&](size_t ColumnFirst, size_t ColumnLast, size_t FirstCell, size_t LastCell)
 			{
+				// How many of each group come before the range's ends: the group's part of it.
+				const uint32* Before = GroupPrefix.data() + ColumnFirst * NumGroups;
+				const uint32* Through = GroupPrefix.data() + ColumnLast * NumGroups;
+				if (FirstCell != NoCell)
+				{
+					Before = GroupCellPrefix.data() + FirstCell * NumGroups;
+					Through = GroupCellPrefix.data() + LastCell * NumGroups;
+				}
 				for (uint32 Set = 0; Set < NumSets; ++Set)
 				{
 					const uint32 Group = Sets[Set];
-					// The group's entries before a place of all are counted: its part of the range.
 					const size_t Base = GroupStart[Group];
-					const size_t Last = Base + GroupPrefix[ColumnLast * NumGroups + Group];
-					for (size_t At = Base + GroupPrefix[ColumnFirst * NumGroups + Group]; At < Last; ++At)
+					const size_t Last = Base + Through[Group];
+					for (size_t At = Base + Before[Group]; At < Last; ++At)
 					{
 						const uint32 Slot = GroupSlots[At];
 						if (Wanted(Slot))
@@ -213,20 +220,23 @@ private:
 				const double Half = Near > 0.0 ? std::sqrt(Reach * Reach - Near * Near) : Reach;
 				int64 MinY, MaxY;
 				CellRange(Layer, View.Y, Half, MinY, MaxY);
-				size_t First, Last;
-				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last);
+				size_t First, Last, FirstCell, LastCell;
+				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last, FirstCell, LastCell);
 				if (First < Last)
 				{
-					Column(First, Last);
+					Column(First, Last, FirstCell, LastCell);
 				}
 			}
 		}
 	}
 	size_t LowerBound(uint64 Key) const;
 	// The entries of cells MinY..MaxY of column CellX: [OutFirst, OutLast).
+	// Also where in CellStart they were read (NoCell without a table).
+	static constexpr size_t NoCell = ~size_t(0);
 	void ColumnRange(uint32 Layer, const FLayerIndex& Index, int64 CellX, int64 MinY, int64 MaxY, size_t& OutFirst,
-		size_t& OutLast) const
+		size_t& OutLast, size_t& OutFirstCell, size_t& OutLastCell) const
 	{
+		OutFirstCell = OutLastCell = NoCell;
 		if (Index.bDense)
 		{
 			const int64 Column = CellX - Index.MinX;
@@ -238,8 +248,10 @@ private:
 				return;
 			}
 			const size_t Base = Index.Offset + size_t(Column * Index.Height);
-			OutFirst = CellStart[Base + size_t(Low)];
-			OutLast = CellStart[Base + size_t(High) + 1];
+			OutFirstCell = Base + size_t(Low);
+			OutLastCell = Base + size_t(High) + 1;
+			OutFirst = CellStart[OutFirstCell];
+			OutLast = CellStart[OutLastCell];
 			return;
 		}
 		OutFirst = LowerBound(MakeKey(Layer, CellX, MinY));
@@ -254,13 +266,16 @@ private:
 	std::vector<uint32> EntrySlots;
 	std::vector<FEntry> Wide;
 	// Groups: the group of each entry and each wide one; the entries of each group side by side
-	// (in the order of all), from GroupStart; and for each place of all, how many of each group
-	// come before it (NumGroups counts a place).
+	// (in the order of all), from GroupStart; and how many of each group come before each place
+	// of all (NumGroups counts a place; only with a layer without a table) and before each cell
+	// start.
 	uint32 NumGroups = 0;
 	std::vector<uint32> EntryGroup;
 	std::vector<uint32> WideGroup;
 	std::vector<size_t> GroupStart;
 	std::vector<uint32> GroupPrefix;
+	std::vector<uint32> GroupCellPrefix;
+	std::vector<size_t> GroupNext;
 	std::vector<uint32> GroupSlots;
 	std::vector<uint32> GroupEntries;
 	void BuildGroups(uint32 Count);

@@ -158,16 +158,39 @@ void FNetRelevancyGrid::BuildGroups(uint32 Count)
 		return;
 	}
 	GroupStart.assign(Count, 0);
-	// Each place's counts are copied whole (MaxGroups of them, the rest overwritten next).
-	GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
-	uint32 Counts[MaxGroups] = {};
-	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+	bool bAnyWithoutTable = false;
+	for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
 	{
-		std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
-		EntryGroup[Entry] = std::min(EntryGroup[Entry], Count - 1);
-		++Counts[EntryGroup[Entry]];
+		bAnyWithoutTable = bAnyWithoutTable || (LayerReach[Layer] > 0.0 && !LayerIndex[Layer].bDense);
 	}
-	std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
+	// The counts before a place are copied whole (MaxGroups of them, the rest overwritten next).
+	uint32 Counts[MaxGroups] = {};
+	if (bAnyWithoutTable)
+	{
+		GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
+		for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+		{
+			std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
+			++Counts[std::min(EntryGroup[Entry], Count - 1)];
+		}
+		std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
+	}
+	// Cell starts never go down, from one layer's table to the next too.
+	std::fill(std::begin(Counts), std::end(Counts), 0u);
+	GroupCellPrefix.resize(CellStart.size() * Count + MaxGroups);
+	size_t Counted = 0;
+	for (size_t Cell = 0; Cell < CellStart.size(); ++Cell)
+	{
+		for (; Counted < CellStart[Cell]; ++Counted)
+		{
+			++Counts[std::min(EntryGroup[Counted], Count - 1)];
+		}
+		std::memcpy(GroupCellPrefix.data() + Cell * Count, Counts, sizeof(Counts));
+	}
+	for (; Counted < Entries.size(); ++Counted)
+	{
+		++Counts[std::min(EntryGroup[Counted], Count - 1)];
+	}
 	size_t Start = 0;
 	for (uint32 Group = 0; Group < Count; ++Group)
 	{
@@ -176,10 +199,11 @@ void FNetRelevancyGrid::BuildGroups(uint32 Count)
 	}
 	GroupSlots.resize(Entries.size());
 	GroupEntries.resize(Entries.size());
+	std::vector<size_t>& Next = GroupNext;
+	Next.assign(GroupStart.begin(), GroupStart.end());
 	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
 	{
-		const uint32 Group = EntryGroup[Entry];
-		const size_t At = GroupStart[Group] + GroupPrefix[Entry * Count + Group];
+		const size_t At = Next[std::min(EntryGroup[Entry], Count - 1)]++;
 		GroupSlots[At] = EntrySlots[Entry];
 		GroupEntries[At] = uint32(Entry);
 	}

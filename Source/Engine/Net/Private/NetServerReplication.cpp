@@ -631,8 +631,10 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			}
 		}
 	}
-	// The due ones of the other quarters.
+	// The due ones of the other quarters: found first, fetching each actor and channel, so that
+	// the visits then find them at hand instead of waiting for one after the other.
 	FNetChannelTable::FCursor Cursor;
+	QuickPlan.clear();
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
 		for (uint64 Bits = VisitSlots[Word] & ~SweepPattern; Bits != 0; Bits &= Bits - 1)
@@ -643,11 +645,19 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			{
 				continue;
 			}
-			FNetActorChannel* Open = Channels.FindForward(Slot, Cursor);
-			if (Open && QuickVisit(PassActors[PassIndex], *Open))
+			if (FNetActorChannel* Open = Channels.FindForward(Slot, Cursor))
 			{
-				VisitSlots[Word] &= ~(uint64(1) << (Slot % 64));
+				__builtin_prefetch(&PassActors[PassIndex]);
+				QuickPlan.push_back(FQuickVisit{Open, PassIndex});
 			}
+		}
+	}
+	for (const FQuickVisit& Visit : QuickPlan)
+	{
+		const FPassActor& Pass = PassActors[Visit.PassIndex];
+		if (QuickVisit(Pass, *Visit.Channel))
+		{
+			VisitSlots[Pass.Slot / 64] &= ~(uint64(1) << (Pass.Slot % 64));
 		}
 	}
 	// The rest in increasing slot order: each opens or closes at most its own channel, which
