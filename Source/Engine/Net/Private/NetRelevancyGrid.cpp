@@ -247,23 +247,22 @@ void FNetRelevancyGrid::BuildIndex()
 			Index.Offset = CellStart.size();
 			const size_t Cells = size_t(Width * Height);
 			CellStart.resize(Index.Offset + Cells + 1, End);
-			// Entries come in key order, which is column by column and upwards in each.
-			size_t Entry = Begin;
-			for (size_t Cell = 0; Cell < Cells; ++Cell)
+			// Entries come in key order, which is column by column and upwards in each: a cell
+			// starts at the first entry of a cell not below it.
+			size_t* Starts = CellStart.data() + Index.Offset;
+			size_t Cell = 0;
+			for (size_t Entry = Begin; Entry < End; ++Entry)
 			{
-				CellStart[Index.Offset + Cell] = Entry;
-				while (Entry < End)
+				int64 X, Y;
+				CellOf(Keys[Entry], X, Y);
+				const size_t Own = size_t((X - MinX) * int64(Height) + (Y - MinY));
+				if (Own >= Cell)
 				{
-					int64 X, Y;
-					CellOf(Keys[Entry], X, Y);
-					if (size_t((X - MinX) * int64(Height) + (Y - MinY)) != Cell)
-					{
-						break;
-					}
-					++Entry;
+					std::fill(Starts + Cell, Starts + Own + 1, Entry);
+					Cell = Own + 1;
 				}
 			}
-			CellStart[Index.Offset + Cells] = End;
+			std::fill(Starts + Cell, Starts + Cells + 1, End);
 		}
 		Begin = End;
 	}
