@@ -79,6 +79,10 @@ public:
 	template <typename FWanted, typename FVisit>
 	void ForEachRelevantIn(uint32 First, uint32 Second, const FVector& View, FWanted&& Wanted, FVisit&& Visit) const
 	{
+		if (NumGroups == 0)
+		{
+			return;
+		}
 		uint32 Sets[2];
 		uint32 NumSets = 0;
 		for (const uint32 Set : {First, Second})
@@ -92,7 +96,7 @@ public:
 		{
 			const uint32 Group = WideGroup[Entry];
 			const FEntry& Item = Wide[Entry];
-			if ((Group == First || Group == Second) && Group < NumGroups && Wanted(Item.Slot) &&
+			if ((Group == First || Group == Second) && Wanted(Item.Slot) &&
 				FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
 			{
 				Visit(Item.Slot);

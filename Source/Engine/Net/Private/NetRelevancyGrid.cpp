@@ -158,6 +158,10 @@ void FNetRelevancyGrid::BuildGroups(uint32 Count)
 		return;
 	}
 	GroupStart.assign(Count, 0);
+	for (uint32& Group : WideGroup)
+	{
+		Group = std::min(Group, Count - 1);
+	}
 	bool bAnyWithoutTable = false;
 	for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
 	{
