@@ -68,6 +68,9 @@ public:
 		return NoPlace;
 	}
 	FNetActorChannel& ChannelAt(uint32 Slot, size_t Place) { return Lists[Slot & 3].Channels[Place]; }
+	// The open channels of the slots that are List modulo 4, in slot order, and their slots.
+	const std::vector<uint32>& ListSlots(uint32 List) const { return Lists[List & 3].Slots; }
+	FNetActorChannel* ListChannels(uint32 List) { return Lists[List & 3].Channels.data(); }
 	// Counts every channel added or removed.
 	uint64 NumChanges() const { return Changes; }
 	// Fetches the slots of each list (a walk reads them all) and where its channels start.

@@ -505,15 +505,16 @@ private:
 	FNetRelevancyGrid RelevancyGrid;
 	// Slots due this pass or whose owner changed.
 	std::vector<uint64> DueSlots;
+	// The grid's group of those; the others are grouped by slot modulo 4.
+	static constexpr uint32 DueGroup = 4;
 	std::vector<uint64> VisitSlots;
-	// The actors a connection's pass visits, in order, and where their channels were.
-	struct FPlannedVisit
+	// A connection's channels met before any visit changes its table.
+	struct FQuickVisit
 	{
-		uint32 Slot = 0;
+		FNetActorChannel* Channel = nullptr;
 		uint32 PassIndex = 0;
-		size_t Place = 0;
 	};
-	std::vector<FPlannedVisit> VisitPlan;
+	std::vector<FQuickVisit> QuickPlan;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(

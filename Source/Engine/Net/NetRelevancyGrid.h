@@ -42,37 +42,9 @@ public:
 				Visit(Entry.Slot);
 			}
 		}
-		if (View.ContainsNaN())
-		{
-			// No finite place is within a finite distance of it; the wide ones were tested above.
-			return;
-		}
-		for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
-		{
-			if (LayerReach[Layer] <= 0.0)
+		ForEachColumn(View,
+			[&](size_t First, size_t Last, size_t, size_t)
 			{
-				continue;
-			}
-			const double Size = CellSize(Layer);
-			const double Reach = LayerReach[Layer];
-			const FLayerIndex& Index = LayerIndex[Layer];
-			int64 MinX, MaxX;
-			CellRange(Layer, View.X, Reach, MinX, MaxX);
-			for (int64 CellX = MinX; CellX <= MaxX; ++CellX)
-			{
-				// Only the cells of this column that the circle of the reach touches, with a
-				// little to spare so that rounding at a cell's edge loses no actor.
-				const double Near =
-					std::max({0.0, double(CellX) * Size - View.X, View.X - double(CellX + 1) * Size}) - Size * 1e-3;
-				if (Near >= Reach)
-				{
-					continue;
-				}
-				const double Half = Near > 0.0 ? std::sqrt(Reach * Reach - Near * Near) : Reach;
-				int64 MinY, MaxY;
-				CellRange(Layer, View.Y, Half, MinY, MaxY);
-				size_t First, Last;
-				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last);
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
 					const uint32 Slot = EntrySlots[Entry];
@@ -82,11 +54,92 @@ public:
 						Visit(Slot);
 					}
 				}
+			});
+	}
+
+	// Splits what was built into Count groups by GroupOf(Slot) (below Count), so that a query can
+	// look at a few groups only (at most MaxGroups). Call after Build, which forgets the groups.
+	template <typename FGroupOf>
+	void Group(uint32 Count, FGroupOf&& GroupOf)
+	{
+		EntryGroup.resize(Entries.size());
+		for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+		{
+			EntryGroup[Entry] = uint32(GroupOf(EntrySlots[Entry]));
+		}
+		WideGroup.resize(Wide.size());
+		for (size_t Entry = 0; Entry < Wide.size(); ++Entry)
+		{
+			WideGroup[Entry] = uint32(GroupOf(Wide[Entry].Slot));
+		}
+		BuildGroups(Count);
+	}
+	// ForEachRelevant over the actors of groups First and Second only (one group when they are
+	// the same).
+	template <typename FWanted, typename FVisit>
+	void ForEachRelevantIn(uint32 First, uint32 Second, const FVector& View, FWanted&& Wanted, FVisit&& Visit) const
+	{
+		if (NumGroups == 0)
+		{
+			return;
+		}
+		uint32 Sets[2];
+		uint32 NumSets = 0;
+		for (const uint32 Set : {First, Second})
+		{
+			if (Set < NumGroups && (NumSets == 0 || Sets[0] != Set))
+			{
+				Sets[NumSets++] = Set;
 			}
 		}
+		for (size_t Entry = 0; Entry < Wide.size(); ++Entry)
+		{
+			const uint32 Group = WideGroup[Entry];
+			const FEntry& Item = Wide[Entry];
+			if ((Group == First || Group == Second) && Wanted(Item.Slot) &&
+				FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
+			{
+				Visit(Item.Slot);
+			}
+		}
+		if (NumSets == 0)
+		{
+			return;
+		}
+		ForEachColumn(View,
+			[&](size_t ColumnFirst, size_t ColumnLast, size_t FirstCell, size_t LastCell)
+			{
+				// How many of each group come before the range's ends: the group's part of it.
+				const uint32* Before = GroupPrefix.data() + ColumnFirst * NumGroups;
+				const uint32* Through = GroupPrefix.data() + ColumnLast * NumGroups;
+				if (FirstCell != NoCell)
+				{
+					Before = GroupCellPrefix.data() + FirstCell * NumGroups;
+					Through = GroupCellPrefix.data() + LastCell * NumGroups;
+				}
+				for (uint32 Set = 0; Set < NumSets; ++Set)
+				{
+					const uint32 Group = Sets[Set];
+					const size_t Base = GroupStart[Group];
+					const size_t Last = Base + Through[Group];
+					for (size_t At = Base + Before[Group]; At < Last; ++At)
+					{
+						const uint32 Slot = GroupSlots[At];
+						if (Wanted(Slot))
+						{
+							const FEntry& Item = Entries[GroupEntries[At]];
+							if (FVector::DistSquared(Item.Location, View) < Item.CullDistanceSquared)
+							{
+								Visit(Slot);
+							}
+						}
+					}
+				}
+			});
 	}
 
 	size_t Num() const { return Entries.size() + Wide.size(); }
+	static constexpr uint32 MaxGroups = 8;
 
 private:
 	struct FEntry
@@ -137,11 +190,57 @@ private:
 		const int64 Whole = int64(Clamped);
 		return double(Whole) > Clamped ? Whole - 1 : Whole;
 	}
+	// Calls Column(First, Last) with the entries of each column's cells that the circles of the
+	// layers' reaches around View touch.
+	template <typename FColumn>
+	void ForEachColumn(const FVector& View, FColumn&& Column) const
+	{
+		if (View.ContainsNaN())
+		{
+			// No finite place is within a finite distance of it.
+			return;
+		}
+		for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
+		{
+			if (LayerReach[Layer] <= 0.0)
+			{
+				continue;
+			}
+			const double Size = CellSize(Layer);
+			const double Reach = LayerReach[Layer];
+			const FLayerIndex& Index = LayerIndex[Layer];
+			int64 MinX, MaxX;
+			CellRange(Layer, View.X, Reach, MinX, MaxX);
+			for (int64 CellX = MinX; CellX <= MaxX; ++CellX)
+			{
+				// Only the cells of this column that the circle of the reach touches, with a
+				// little to spare so that rounding at a cell's edge loses no actor.
+				const double Near =
+					std::max({0.0, double(CellX) * Size - View.X, View.X - double(CellX + 1) * Size}) - Size * 1e-3;
+				if (Near >= Reach)
+				{
+					continue;
+				}
+				const double Half = Near > 0.0 ? std::sqrt(Reach * Reach - Near * Near) : Reach;
+				int64 MinY, MaxY;
+				CellRange(Layer, View.Y, Half, MinY, MaxY);
+				size_t First, Last, FirstCell, LastCell;
+				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last, FirstCell, LastCell);
+				if (First < Last)
+				{
+					Column(First, Last, FirstCell, LastCell);
+				}
+			}
+		}
+	}
 	size_t LowerBound(uint64 Key) const;
 	// The entries of cells MinY..MaxY of column CellX: [OutFirst, OutLast).
+	// Also where in CellStart they were read (NoCell without a table).
+	static constexpr size_t NoCell = ~size_t(0);
 	void ColumnRange(uint32 Layer, const FLayerIndex& Index, int64 CellX, int64 MinY, int64 MaxY, size_t& OutFirst,
-		size_t& OutLast) const
+		size_t& OutLast, size_t& OutFirstCell, size_t& OutLastCell) const
 	{
+		OutFirstCell = OutLastCell = NoCell;
 		if (Index.bDense)
 		{
 			const int64 Column = CellX - Index.MinX;
@@ -153,8 +252,10 @@ private:
 				return;
 			}
 			const size_t Base = Index.Offset + size_t(Column * Index.Height);
-			OutFirst = CellStart[Base + size_t(Low)];
-			OutLast = CellStart[Base + size_t(High) + 1];
+			OutFirstCell = Base + size_t(Low);
+			OutLastCell = Base + size_t(High) + 1;
+			OutFirst = CellStart[OutFirstCell];
+			OutLast = CellStart[OutLastCell];
 			return;
 		}
 		OutFirst = LowerBound(MakeKey(Layer, CellX, MinY));
@@ -168,6 +269,20 @@ private:
 	// The slots of Entries again, side by side: most entries that a search meets are not wanted.
 	std::vector<uint32> EntrySlots;
 	std::vector<FEntry> Wide;
+	// Groups: the group of each entry and each wide one; the entries of each group side by side
+	// (in the order of all), from GroupStart; and how many of each group come before each place
+	// of all (NumGroups counts a place; only with a layer without a table) and before each cell
+	// start.
+	uint32 NumGroups = 0;
+	std::vector<uint32> EntryGroup;
+	std::vector<uint32> WideGroup;
+	std::vector<size_t> GroupStart;
+	std::vector<uint32> GroupPrefix;
+	std::vector<uint32> GroupCellPrefix;
+	std::vector<size_t> GroupNext;
+	std::vector<uint32> GroupSlots;
+	std::vector<uint32> GroupEntries;
+	void BuildGroups(uint32 Count);
 	// How far the farthest-seeing actor of each layer is seen (0 for an empty layer).
 	double LayerReach[LayerCount] = {};
 	FLayerIndex LayerIndex[LayerCount];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void FNetRelevancyGrid::Reset()
 {
@@ -9,6 +10,7 @@ void FNetRelevancyGrid::Reset()
 	Entries.clear();
 	EntrySlots.clear();
 	Wide.clear();
+	NumGroups = 0;
 	Pending.clear();
 	std::fill(std::begin(LayerReach), std::end(LayerReach), 0.0);
 	std::fill(std::begin(LayerIndex), std::end(LayerIndex), FLayerIndex());
@@ -143,7 +145,72 @@ void FNetRelevancyGrid::Build()
 		LastOrder[Index] = Ordered[Index].Entry.Slot;
 	}
 	Pending.clear();
+	NumGroups = 0;
 	BuildIndex();
+}
+
+void FNetRelevancyGrid::BuildGroups(uint32 Count)
+{
+	Count = std::min(Count, MaxGroups);
+	NumGroups = Count;
+	if (Count == 0)
+	{
+		return;
+	}
+	GroupStart.assign(Count, 0);
+	for (uint32& Group : WideGroup)
+	{
+		Group = std::min(Group, Count - 1);
+	}
+	bool bAnyWithoutTable = false;
+	for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
+	{
+		bAnyWithoutTable = bAnyWithoutTable || (LayerReach[Layer] > 0.0 && !LayerIndex[Layer].bDense);
+	}
+	// The counts before a place are copied whole (MaxGroups of them, the rest overwritten next).
+	uint32 Counts[MaxGroups] = {};
+	if (bAnyWithoutTable)
+	{
+		GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
+		for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+		{
+			std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
+			++Counts[std::min(EntryGroup[Entry], Count - 1)];
+		}
+		std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
+	}
+	// Cell starts never go down, from one layer's table to the next too.
+	std::fill(std::begin(Counts), std::end(Counts), 0u);
+	GroupCellPrefix.resize(CellStart.size() * Count + MaxGroups);
+	size_t Counted = 0;
+	for (size_t Cell = 0; Cell < CellStart.size(); ++Cell)
+	{
+		for (; Counted < CellStart[Cell]; ++Counted)
+		{
+			++Counts[std::min(EntryGroup[Counted], Count - 1)];
+		}
+		std::memcpy(GroupCellPrefix.data() + Cell * Count, Counts, sizeof(Counts));
+	}
+	for (; Counted < Entries.size(); ++Counted)
+	{
+		++Counts[std::min(EntryGroup[Counted], Count - 1)];
+	}
+	size_t Start = 0;
+	for (uint32 Group = 0; Group < Count; ++Group)
+	{
+		GroupStart[Group] = Start;
+		Start += Counts[Group];
+	}
+	GroupSlots.resize(Entries.size());
+	GroupEntries.resize(Entries.size());
+	std::vector<size_t>& Next = GroupNext;
+	Next.assign(GroupStart.begin(), GroupStart.end());
+	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
+	{
+		const size_t At = Next[std::min(EntryGroup[Entry], Count - 1)]++;
+		GroupSlots[At] = EntrySlots[Entry];
+		GroupEntries[At] = uint32(Entry);
+	}
 }
 
 void FNetRelevancyGrid::BuildIndex()
@@ -184,23 +251,22 @@ void FNetRelevancyGrid::BuildIndex()
 			Index.Offset = CellStart.size();
 			const size_t Cells = size_t(Width * Height);
 			CellStart.resize(Index.Offset + Cells + 1, End);
-			// Entries come in key order, which is column by column and upwards in each.
-			size_t Entry = Begin;
-			for (size_t Cell = 0; Cell < Cells; ++Cell)
+			// Entries come in key order, which is column by column and upwards in each: a cell
+			// starts at the first entry of a cell not below it.
+			size_t* Starts = CellStart.data() + Index.Offset;
+			size_t Cell = 0;
+			for (size_t Entry = Begin; Entry < End; ++Entry)
 			{
-				CellStart[Index.Offset + Cell] = Entry;
-				while (Entry < End)
+				int64 X, Y;
+				CellOf(Keys[Entry], X, Y);
+				const size_t Own = size_t((X - MinX) * int64(Height) + (Y - MinY));
+				if (Own >= Cell)
 				{
-					int64 X, Y;
-					CellOf(Keys[Entry], X, Y);
-					if (size_t((X - MinX) * int64(Height) + (Y - MinY)) != Cell)
-					{
-						break;
-					}
-					++Entry;
+					std::fill(Starts + Cell, Starts + Own + 1, Entry);
+					Cell = Own + 1;
 				}
 			}
-			CellStart[Index.Offset + Cells] = End;
+			std::fill(Starts + Cell, Starts + Cells + 1, End);
 		}
 		Begin = End;
 	}

@@ -536,6 +536,10 @@ void UGameNetDriver::BuildRelevancy()
 		}
 	}
 	RelevancyGrid.Build();
+	// A pass looks at the due actors and at a quarter of the rest (by slot modulo 4): a group for
+	// each, so that a connection's search meets only the actors that its pass looks at.
+	RelevancyGrid.Group(
+		DueGroup + 1, [this](uint32 Slot) { return (DueSlots[Slot / 64] >> (Slot % 64)) & 1 ? DueGroup : Slot & 3; });
 	std::sort(OwnedSlots.begin(), OwnedSlots.end());
 }
 
@@ -572,95 +576,123 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	// Only those that it would not visit anyway need to be found near the view.
 	const uint32 SweepResidue = uint32(PassCounter - Connection->SweepOffset) & 3;
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
-	RelevancyGrid.ForEachRelevant(
-		View,
-		[this, SweepPattern](uint32 Slot)
-		{
-			const size_t Word = Slot / 64;
-			const uint64 Bit = uint64(1) << (Slot % 64);
-			return (VisitSlots[Word] & Bit) == 0 && ((DueSlots[Word] | SweepPattern) & Bit) != 0;
-		},
-		Mark);
-	// The actors this pass looks at come in increasing slot order: the channels are met by walking
-	// forward. The walk goes first, fetching each actor and channel, so that the visits then find
-	// them at hand instead of waiting for one after the other.
-	FNetChannelTable& Channels = Connection->Channels;
-	FNetChannelTable::FCursor Cursor;
-	VisitPlan.clear();
+	RelevancyGrid.ForEachRelevantIn(
+		DueGroup, SweepResidue, View,
+		[this](uint32 Slot) { return (VisitSlots[Slot / 64] & (uint64(1) << (Slot % 64))) == 0; }, Mark);
+	// What this pass looks at: the due ones, those whose owner changed, and this connection's quarter.
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
-		for (uint64 Bits = VisitSlots[Word] & (DueSlots[Word] | SweepPattern); Bits != 0; Bits &= Bits - 1)
-		{
-			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
-			const uint32 PassIndex = Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
-			if (PassIndex != NoPassActor)
-			{
-				__builtin_prefetch(&PassActors[PassIndex]);
-				VisitPlan.push_back(FPlannedVisit{Slot, PassIndex, Channels.PlaceForward(Slot, Cursor)});
-			}
-		}
+		VisitSlots[Word] &= DueSlots[Word] | SweepPattern;
 	}
-	// A visit opens or closes at most its own channel, which moves the later places of its list by
-	// one; anything else (a closed connection) and the rest are looked up again.
-	ptrdiff_t Moved[4] = {};
-	bool bPlanHolds = true;
-	uint64 Changes = Channels.NumChanges();
-	FNetChannelTable::FCursor Again;
-	for (const FPlannedVisit& Visit : VisitPlan)
+	// Most visits: an actor that is someone else's, still relevant, that this connection has as it
+	// is. Only the time it was last relevant moves (ReplicatePassActor's first steps), which no
+	// other visit looks at: those are made first, in any order, and the rest in the scan's order.
+	const auto QuickVisit = [this, Connection, &View](const FPassActor& Pass, FNetActorChannel& Open)
 	{
-		const uint32 Slot = Visit.Slot;
-		const FPassActor& Pass = PassActors[Visit.PassIndex];
-		// The scan looks at the batch's size before each actor; one that it skips does not change it.
-		if (Connection->PendingBatch.Num() > MaxBatchBytes)
-		{
-			Connection->FlushPendingBatch();
-			bPlanHolds = bPlanHolds && Channels.NumChanges() == Changes;
-		}
-		FNetActorChannel* Open = nullptr;
-		if (bPlanHolds)
-		{
-			Open = Visit.Place == FNetChannelTable::NoPlace
-				? nullptr
-				: &Channels.ChannelAt(Slot, size_t(ptrdiff_t(Visit.Place) + Moved[Slot & 3]));
-		}
-		else
-		{
-			Open = Channels.FindForward(Slot, Again);
-		}
-		// Most visits: an actor that is someone else's, still relevant, that this connection has
-		// as it is. Only the time it was last relevant moves (ReplicatePassActor's first steps).
-		if (Open && Pass.Owner != Connection && Open->SentMask == 0 &&
-			(!Pass.bDue || Open->SentVersion == Pass.Version) &&
+		if (Pass.Owner != Connection && Open.SentMask == 0 && (!Pass.bDue || Open.SentVersion == Pass.Version) &&
 			(Pass.bAlwaysRelevant ||
 				(!Pass.bOnlyRelevantToOwner && FVector::DistSquared(Pass.Location, View) < Pass.CullDistanceSquared)))
 		{
-			Open->LastRelevantTime = Time;
-			continue;
+			Open.LastRelevantTime = Time;
+			return true;
 		}
-		const bool bWasOpen = Open != nullptr;
-		// Its channel was just looked at: forget a closed one here rather than touch the others.
-		const bool bOpen = ReplicatePassActor(Connection, Pass, View, Open);
-		if (!bOpen)
+		return false;
+	};
+	FNetChannelTable& Channels = Connection->Channels;
+	const auto PassIndexOf = [this](uint32 Slot)
+	{
+		return Slot < PassIndexOfSlot.size() ? PassIndexOfSlot[Slot] : NoPassActor;
+	};
+	// The quarter's channels, one after the other (every open channel of a slot in the pass has
+	// its bit set).
+	{
+		const std::vector<uint32>& ListSlots = Channels.ListSlots(SweepResidue);
+		FNetActorChannel* ListChannels = Channels.ListChannels(SweepResidue);
+		for (size_t At = 0; At < ListSlots.size(); ++At)
 		{
-			const size_t Word = Slot / 64;
-			if (Word < MaybeOpen.size())
+			if (At + 8 < ListSlots.size())
 			{
-				MaybeOpen[Word] &= ~(uint64(1) << (Slot % 64));
+				const uint32 Ahead = PassIndexOf(ListSlots[At + 8]);
+				if (Ahead != NoPassActor)
+				{
+					__builtin_prefetch(&PassActors[Ahead]);
+				}
+			}
+			const uint32 Slot = ListSlots[At];
+			const uint32 PassIndex = PassIndexOf(Slot);
+			if (PassIndex == NoPassActor)
+			{
+				continue;
+			}
+			const uint64 Bit = uint64(1) << (Slot % 64);
+			if ((VisitSlots[Slot / 64] & Bit) != 0 && QuickVisit(PassActors[PassIndex], ListChannels[At]))
+			{
+				VisitSlots[Slot / 64] &= ~Bit;
 			}
 		}
-		if (bPlanHolds && Channels.NumChanges() != Changes)
-		{
-			const bool bOwnChange =
-				Channels.NumChanges() == Changes + 1 && bOpen != bWasOpen && (Channels.Find(Slot) != nullptr) == bOpen;
-			if (bOwnChange)
-			{
-				Moved[Slot & 3] += bOpen ? 1 : -1;
-			}
-			bPlanHolds = bOwnChange;
-		}
-		Changes = Channels.NumChanges();
 	}
-	const uint32 LastPassIndex = VisitPlan.empty() ? NoPassActor : VisitPlan.back().PassIndex;
+	// The due ones of the other quarters: found first, fetching each actor and channel, so that
+	// the visits then find them at hand instead of waiting for one after the other.
+	FNetChannelTable::FCursor Cursor;
+	QuickPlan.clear();
+	for (size_t Word = 0; Word < Words; ++Word)
+	{
+		for (uint64 Bits = VisitSlots[Word] & ~SweepPattern; Bits != 0; Bits &= Bits - 1)
+		{
+			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
+			const uint32 PassIndex = PassIndexOf(Slot);
+			if (PassIndex == NoPassActor)
+			{
+				continue;
+			}
+			if (FNetActorChannel* Open = Channels.FindForward(Slot, Cursor))
+			{
+				__builtin_prefetch(&PassActors[PassIndex]);
+				QuickPlan.push_back(FQuickVisit{Open, PassIndex});
+			}
+		}
+	}
+	for (const FQuickVisit& Visit : QuickPlan)
+	{
+		const FPassActor& Pass = PassActors[Visit.PassIndex];
+		if (QuickVisit(Pass, *Visit.Channel))
+		{
+			VisitSlots[Pass.Slot / 64] &= ~(uint64(1) << (Pass.Slot % 64));
+		}
+	}
+	// The rest in increasing slot order: each opens or closes at most its own channel, which
+	// keeps the walk's place right.
+	FNetChannelTable::FCursor Again;
+	uint32 LastPassIndex = NoPassActor;
+	for (size_t Word = 0; Word < Words; ++Word)
+	{
+		for (uint64 Bits = VisitSlots[Word]; Bits != 0; Bits &= Bits - 1)
+		{
+			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
+			const uint32 PassIndex = PassIndexOf(Slot);
+			if (PassIndex == NoPassActor)
+			{
+				continue;
+			}
+			// The scan looks at the batch's size before each actor; only these change it.
+			if (Connection->PendingBatch.Num() > MaxBatchBytes)
+			{
+				Connection->FlushPendingBatch();
+			}
+			const bool bOpen =
+				ReplicatePassActor(Connection, PassActors[PassIndex], View, Channels.FindForward(Slot, Again));
+			if (!bOpen)
+			{
+				// Its channel was just looked at: forget a closed one here rather than touch the others.
+				const size_t MaybeWord = Slot / 64;
+				if (MaybeWord < MaybeOpen.size())
+				{
+					MaybeOpen[MaybeWord] &= ~(uint64(1) << (Slot % 64));
+				}
+			}
+			LastPassIndex = PassIndex;
+		}
+	}
 	// ... and once more after the last one, where the scan would still look.
 	const bool bScanGoesOn = LastPassIndex == NoPassActor ? !PassActors.empty() : LastPassIndex + 1 < PassActors.size();
 	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)

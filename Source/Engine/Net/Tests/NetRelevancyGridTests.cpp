@@ -67,6 +67,12 @@ TEST(NetRelevancyGrid, FindsWhatTheDistanceTestFinds)
 			}
 		}
 		Grid.Build();
+		// Groups that change from pass to pass, as the due actors do.
+		const auto GroupOf = [Pass](uint32 Slot)
+		{
+			return (Slot * 7 + uint32(Pass)) % 5;
+		};
+		Grid.Group(5, GroupOf);
 		for (int32 View = 0; View < 40; ++View)
 		{
 			FVector Where = View == 0 ? FVector(512.0 * Pass + 5000.0, -1024.0 * Pass, 0.0) : Place();
@@ -87,6 +93,25 @@ TEST(NetRelevancyGrid, FindsWhatTheDistanceTestFinds)
 			Grid.ForEachRelevant(Where, [&Found](uint32 Slot) { Found.insert(Slot); });
 			ASSERT_EQ(std::set<uint32>(Found.begin(), Found.end()), Expected) << "pass " << Pass << " view " << View;
 			ASSERT_EQ(Found.size(), Expected.size()) << "each once";
+			const uint32 Pairs[][2] = {{4, uint32(Pass) % 4}, {uint32(View) % 5, uint32(View) % 5}, {1, 5}};
+			for (const auto& Pair : Pairs)
+			{
+				std::set<uint32> InGroups;
+				for (const uint32 Slot : Expected)
+				{
+					if (GroupOf(Slot) == Pair[0] || GroupOf(Slot) == Pair[1])
+					{
+						InGroups.insert(Slot);
+					}
+				}
+				std::multiset<uint32> FoundIn;
+				Grid.ForEachRelevantIn(
+					Pair[0], Pair[1], Where, [](uint32) { return true; },
+					[&FoundIn](uint32 Slot) { FoundIn.insert(Slot); });
+				ASSERT_EQ(std::set<uint32>(FoundIn.begin(), FoundIn.end()), InGroups)
+					<< "pass " << Pass << " view " << View << " groups " << Pair[0] << "," << Pair[1];
+				ASSERT_EQ(FoundIn.size(), InGroups.size()) << "each once";
+			}
 		}
 	}
 }
