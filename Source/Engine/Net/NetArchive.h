@@ -113,6 +113,14 @@ struct TIsWeakPtr<TWeakObjectPtr<T>> : std::true_type
 template <typename>
 inline constexpr bool TAlwaysFalse = false;
 
+// Types whose bytes on the wire follow from their memory alone (NetSerializeValue writes each of
+// them from its own fields, none of which refers to anything).
+template <typename T>
+inline constexpr bool TIsPlainValue = std::is_same_v<T, bool> || std::is_enum_v<T> || std::is_integral_v<T> ||
+	std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, FName> ||
+	std::is_same_v<T, FVector_NetQuantize> || std::is_same_v<T, FVector> || std::is_same_v<T, FRotator> ||
+	std::is_same_v<T, FVector2D> || std::is_same_v<T, FIntVector>;
+
 inline uint64 ZigZag(int64 Value)
 {
 	return (uint64(Value) << 1) ^ uint64(Value >> 63);
@@ -137,6 +145,31 @@ inline int64 ToWholeUnits(double Value)
 	return Fraction >= 0.5 ? Whole + 1 : (Fraction <= -0.5 ? Whole - 1 : Whole);
 }
 } // namespace NetArchivePrivate
+
+// How the server tells whether a replicated value changed since it last serialised it: values of
+// the same memory (Plain) or the same characters (Text) serialise alike, so only a value that
+// differs is serialised again; Movement is the engine's own; the rest are serialised every time.
+enum class ENetValueKind : uint8
+{
+	Serialised,
+	Plain,
+	Text,
+	Movement
+};
+
+template <typename T>
+constexpr ENetValueKind NetValueKind()
+{
+	if constexpr (NetArchivePrivate::TIsPlainValue<T>)
+	{
+		return ENetValueKind::Plain;
+	}
+	else if constexpr (std::is_same_v<T, std::string>)
+	{
+		return ENetValueKind::Text;
+	}
+	return ENetValueKind::Serialised;
+}
 
 // Serialises one value in the archive's direction. Integers wider than a byte travel as
 // variable-length (zig-zag for signed) numbers; floats and doubles as their bits; texts and names

@@ -313,6 +313,21 @@ private:
 	{
 		const FLifetimeProperty* Property = nullptr;
 		uint16 Target = 0;
+		// Server: where the copy of the value that its last bytes were written from is in the
+		// actor's Shadow (change detection, NetServerChanges.cpp).
+		uint32 ShadowOffset = 0;
+	};
+	// Server: plain values next to each other in one object, compared at once with their copies.
+	struct FShadowBlock
+	{
+		uint32 SourceOffset = 0;
+		uint32 ShadowOffset = 0;
+		uint32 Size = 0;
+		uint16 Target = 0;
+		bool bValid = false;
+		// The block's properties: PlainOrder[First, First + Count).
+		uint32 First = 0;
+		uint32 Count = 0;
 	};
 	// Server side: a replicated actor and the last serialised value of each property.
 	struct FServerActor
@@ -350,6 +365,11 @@ private:
 		std::vector<uint8> Values;
 		std::vector<uint32> Offsets;
 		std::vector<uint32> ChangedAt;
+		std::vector<uint8> Shadow;
+		std::vector<FShadowBlock> ShadowBlocks;
+		// Indices of the plain properties in block order, and of the others in order.
+		std::vector<uint32> PlainOrder;
+		std::vector<uint32> OtherOrder;
 	};
 	// Client side: an actor that the server sent.
 	struct FClientActor
@@ -383,8 +403,10 @@ private:
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
-	// Serialises the actor's properties; true when any changed since the last comparison.
+	// Serialises the actor's properties that may have changed (NetServerChanges.cpp); true when any
+	// changed since the last comparison.
 	bool CompareActor(FServerActor& Info);
+	bool CaptureActor(FServerActor& Info);
 	uint32 WriteProperties(
 		FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion);
 	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer);
@@ -496,6 +518,18 @@ private:
 	FNetWriter PassRecords;
 	std::vector<uint32> NewOffsets;
 	std::vector<UObject*> ResolvedTargets;
+	// Change detection: the properties that changed and where their new bytes are in Scratch.
+	struct FChangedProperty
+	{
+		uint32 Index = 0;
+		uint32 Start = 0;
+		uint32 Size = 0;
+		bool operator<(const FChangedProperty& Other) const { return Index < Other.Index; }
+	};
+	std::vector<FChangedProperty> ChangedProperties;
+	// Serialises one property into Scratch and notes it when its bytes differ from the last.
+	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar);
+	std::vector<uint8> MergedValues;
 	std::vector<uint32> Selected;
 
 	// Client: actors from the server by id.

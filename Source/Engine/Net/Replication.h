@@ -55,6 +55,12 @@ struct FLifetimeProperty
 	// Reads a value into a copy of the object's current one; nothing changes until Apply.
 	std::unique_ptr<FRepStagedValue> (*Stage)(const UObject* Object, FNetArchive& Ar) = nullptr;
 	void (*Notify)(UObject* Object) = nullptr;
+	// How the server tells that the value changed, the member's size and its place in the object
+	// (the class's property list fills that in).
+	ENetValueKind ValueKind = ENetValueKind::Serialised;
+	uint16 ValueSize = 0;
+	uint32 ValueOffset = 0;
+	const void* (*Value)(const UObject* Object) = nullptr;
 
 	template <auto Member>
 	static FLifetimeProperty Make(const char* InName, ELifetimeCondition InCondition, void (*InNotify)(UObject*));
@@ -105,6 +111,12 @@ void SaveMember(const UObject* Object, FNetArchive& Ar)
 }
 
 template <auto Member>
+const void* MemberValue(const UObject* Object)
+{
+	return &(static_cast<const typename TMemberTraits<decltype(Member)>::Class*>(Object)->*Member);
+}
+
+template <auto Member>
 std::unique_ptr<FRepStagedValue> StageMember(const UObject* Object, FNetArchive& Ar)
 {
 	using Traits = TMemberTraits<decltype(Member)>;
@@ -127,6 +139,9 @@ FLifetimeProperty FLifetimeProperty::Make(
 	Property.Save = &ReplicationPrivate::SaveMember<Member>;
 	Property.Stage = &ReplicationPrivate::StageMember<Member>;
 	Property.Notify = InNotify;
+	Property.ValueKind = NetValueKind<Type>();
+	Property.ValueSize = uint16(sizeof(Type) <= 0xFFFF ? sizeof(Type) : 0);
+	Property.Value = &ReplicationPrivate::MemberValue<Member>;
 	return Property;
 }
 

@@ -1,0 +1,303 @@
+// The server's change detection: which replicated properties of an actor changed since the last
+// comparison, and their bytes. A property's bytes are what its Save writes; a value whose memory
+// (or text) equals the copy its last bytes were written from is not serialised again, and a value
+// that differs is serialised and counts as changed only when its bytes differ.
+#include "Net/NetDriver.h"
+
+#include "NetReplicationLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+size_t VarUIntSize(uint64 Value)
+{
+	size_t Size = 1;
+	while (Value >= 0x80)
+	{
+		Value >>= 7;
+		++Size;
+	}
+	return Size;
+}
+
+// Small values compared without the library call.
+bool SameMemory(const uint8* A, const uint8* B, size_t Size)
+{
+	switch (Size)
+	{
+		case 1:
+			return *A == *B;
+		case 4:
+		{
+			uint32 X;
+			uint32 Y;
+			std::memcpy(&X, A, 4);
+			std::memcpy(&Y, B, 4);
+			return X == Y;
+		}
+		case 8:
+		{
+			uint64 X;
+			uint64 Y;
+			std::memcpy(&X, A, 8);
+			std::memcpy(&Y, B, 8);
+			return X == Y;
+		}
+		default:
+			return std::memcmp(A, B, Size) == 0;
+	}
+}
+} // namespace
+
+bool UGameNetDriver::CaptureActor(FServerActor& Info)
+{
+	// The plain values in blocks: those of one object whose members follow one another without a
+	// gap are compared with their copies in one go.
+	Info.PlainOrder.clear();
+	Info.OtherOrder.clear();
+	Info.ShadowBlocks.clear();
+	for (uint32 Index = 0; Index < Info.Properties.size(); ++Index)
+	{
+		(Info.Properties[Index].Property->ValueKind == ENetValueKind::Plain ? Info.PlainOrder : Info.OtherOrder)
+			.push_back(Index);
+	}
+	const auto Place = [&Info](uint32 Index)
+	{
+		const FRepProperty& Property = Info.Properties[Index];
+		return std::pair<uint32, uint32>(Property.Target, Property.Property->ValueOffset);
+	};
+	std::stable_sort(
+		Info.PlainOrder.begin(), Info.PlainOrder.end(), [&Place](uint32 A, uint32 B) { return Place(A) < Place(B); });
+	uint32 ShadowBytes = 0;
+	for (uint32 Order = 0; Order < Info.PlainOrder.size(); ++Order)
+	{
+		FRepProperty& Property = Info.Properties[Info.PlainOrder[Order]];
+		const uint32 Offset = Property.Property->ValueOffset;
+		const uint32 Size = Property.Property->ValueSize;
+		FShadowBlock* Block = Info.ShadowBlocks.empty() ? nullptr : &Info.ShadowBlocks.back();
+		if (!Block || Block->Target != Property.Target || Block->SourceOffset + Block->Size != Offset)
+		{
+			ShadowBytes = (ShadowBytes + 7u) & ~7u;
+			Block = &Info.ShadowBlocks.emplace_back();
+			Block->SourceOffset = Offset;
+			Block->ShadowOffset = ShadowBytes;
+			Block->Target = Property.Target;
+			Block->First = Order;
+		}
+		Property.ShadowOffset = Block->ShadowOffset + Block->Size;
+		Block->Size += Size;
+		++Block->Count;
+		ShadowBytes += Size;
+	}
+	for (const uint32 Index : Info.OtherOrder)
+	{
+		FRepProperty& Property = Info.Properties[Index];
+		if (Property.Property->ValueKind == ENetValueKind::Movement)
+		{
+			ShadowBytes = (ShadowBytes + 7u) & ~7u;
+			Property.ShadowOffset = ShadowBytes;
+			ShadowBytes += uint32(sizeof(NetReplication::FMovementState));
+		}
+	}
+	Info.Shadow.assign(ShadowBytes, 0);
+	for (FShadowBlock& Block : Info.ShadowBlocks)
+	{
+		if (const UObject* Target = ResolvedTargets[Block.Target])
+		{
+			std::memcpy(Info.Shadow.data() + Block.ShadowOffset,
+				reinterpret_cast<const uint8*>(Target) + Block.SourceOffset, Block.Size);
+			Block.bValid = true;
+		}
+	}
+	// The bytes of every property, in order.
+	Info.Offsets.resize(Info.Properties.size() + 1);
+	FNetWriter& Writer = Scratch;
+	Writer.Reset();
+	FNetArchive Ar(Writer, this);
+	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
+	{
+		Info.Offsets[Index] = uint32(Writer.Num());
+		const FRepProperty& Property = Info.Properties[Index];
+		UObject* Target = ResolvedTargets[Property.Target];
+		if (!Target)
+		{
+			continue;
+		}
+		if (Property.Property->ValueKind == ENetValueKind::Movement)
+		{
+			NetReplication::FMovementState State;
+			NetReplication::ReadMovementState(static_cast<const AActor*>(Target), State);
+			std::memcpy(Info.Shadow.data() + Property.ShadowOffset, &State, sizeof(State));
+			NetReplication::WriteMovementState(Writer, State);
+			continue;
+		}
+		Property.Property->Save(Target, Ar);
+	}
+	Info.Offsets.back() = uint32(Writer.Num());
+	Info.Values = Writer.GetBytes();
+	Info.bHasValues = true;
+	return true;
+}
+
+void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar)
+{
+	const uint32 OldStart = Info.Offsets[Index];
+	const uint32 OldSize = Info.Offsets[Index + 1] - OldStart;
+	const uint32 Start = uint32(Scratch.Num());
+	const FRepProperty& Property = Info.Properties[Index];
+	if (Target)
+	{
+		if (Property.Property->ValueKind == ENetValueKind::Movement)
+		{
+			NetReplication::WriteMovementState(Scratch,
+				*reinterpret_cast<const NetReplication::FMovementState*>(Info.Shadow.data() + Property.ShadowOffset));
+		}
+		else
+		{
+			Property.Property->Save(Target, Ar);
+		}
+	}
+	// A target that is gone writes nothing.
+	const uint32 NewSize = uint32(Scratch.Num()) - Start;
+	if (NewSize == OldSize &&
+		(NewSize == 0 || SameMemory(Scratch.GetBytes().data() + Start, Info.Values.data() + OldStart, NewSize)))
+	{
+		// Serialised again to the same bytes.
+		Scratch.GetMutableBytes().resize(Start);
+		return;
+	}
+	ChangedProperties.push_back(FChangedProperty{Index, Start, NewSize});
+}
+
+bool UGameNetDriver::CompareActor(FServerActor& Info)
+{
+	Info.ComparedInPass = PassCounter;
+	// Each target once, not once per property.
+	ResolvedTargets.resize(Info.Targets.size());
+	for (size_t Index = 0; Index < Info.Targets.size(); ++Index)
+	{
+		ResolvedTargets[Index] = Info.Targets[Index].Get();
+	}
+	if (!Info.bHasValues)
+	{
+		return CaptureActor(Info);
+	}
+	Scratch.Reset();
+	ChangedProperties.clear();
+	FNetArchive Ar(Scratch, this);
+	uint8* Shadow = Info.Shadow.data();
+	for (FShadowBlock& Block : Info.ShadowBlocks)
+	{
+		UObject* Target = ResolvedTargets[Block.Target];
+		const uint8* Source = reinterpret_cast<const uint8*>(Target);
+		if (Source && Block.bValid && SameMemory(Source + Block.SourceOffset, Shadow + Block.ShadowOffset, Block.Size))
+		{
+			continue;
+		}
+		// Which of the block's values changed.
+		for (uint32 Order = Block.First; Order < Block.First + Block.Count; ++Order)
+		{
+			const uint32 Index = Info.PlainOrder[Order];
+			const FRepProperty& Property = Info.Properties[Index];
+			const uint32 Size = Property.Property->ValueSize;
+			if (Source)
+			{
+				const uint8* Value = Source + Property.Property->ValueOffset;
+				if (Block.bValid && SameMemory(Value, Shadow + Property.ShadowOffset, Size))
+				{
+					continue;
+				}
+				std::memcpy(Shadow + Property.ShadowOffset, Value, Size);
+			}
+			CompareSerialised(Info, Index, Target, Ar);
+		}
+		Block.bValid = Source != nullptr;
+	}
+	const bool bSortChanges = !ChangedProperties.empty();
+	const uint8* Old = Info.Values.data();
+	for (const uint32 Index : Info.OtherOrder)
+	{
+		const FRepProperty& Property = Info.Properties[Index];
+		const FLifetimeProperty& Lifetime = *Property.Property;
+		UObject* Target = ResolvedTargets[Property.Target];
+		if (Target && Lifetime.ValueKind == ENetValueKind::Text)
+		{
+			// The bytes are the length and the characters: the same length and characters, the
+			// same bytes.
+			const std::string& Text =
+				*reinterpret_cast<const std::string*>(reinterpret_cast<const uint8*>(Target) + Lifetime.ValueOffset);
+			const uint32 OldStart = Info.Offsets[Index];
+			const uint32 OldSize = Info.Offsets[Index + 1] - OldStart;
+			if (VarUIntSize(Text.size()) + Text.size() == OldSize &&
+				(Text.empty() || std::memcmp(Old + OldStart + OldSize - Text.size(), Text.data(), Text.size()) == 0))
+			{
+				continue;
+			}
+		}
+		else if (Target && Lifetime.ValueKind == ENetValueKind::Movement)
+		{
+			NetReplication::FMovementState State;
+			NetReplication::ReadMovementState(static_cast<const AActor*>(Target), State);
+			uint8* Copy = Shadow + Property.ShadowOffset;
+			if (std::memcmp(Copy, &State, sizeof(State)) == 0)
+			{
+				continue;
+			}
+			std::memcpy(Copy, &State, sizeof(State));
+		}
+		CompareSerialised(Info, Index, Target, Ar);
+	}
+	if (ChangedProperties.empty())
+	{
+		return false;
+	}
+	if (bSortChanges)
+	{
+		std::sort(ChangedProperties.begin(), ChangedProperties.end());
+	}
+	++Info.Version;
+	const std::vector<uint8>& New = Scratch.GetBytes();
+	bool bSameSizes = true;
+	for (const FChangedProperty& Change : ChangedProperties)
+	{
+		bSameSizes = bSameSizes && Change.Size == Info.Offsets[Change.Index + 1] - Info.Offsets[Change.Index];
+		Info.ChangedAt[Change.Index] = Info.Version;
+	}
+	if (bSameSizes)
+	{
+		// Every changed value kept its size: written over its old bytes.
+		for (const FChangedProperty& Change : ChangedProperties)
+		{
+			std::memcpy(Info.Values.data() + Info.Offsets[Change.Index], New.data() + Change.Start, Change.Size);
+		}
+		return true;
+	}
+	// Else the values again: the unchanged runs copied from the old bytes, the changed ones new.
+	MergedValues.clear();
+	NewOffsets.resize(Info.Properties.size() + 1);
+	uint32 Next = 0;
+	const auto CopyUnchanged = [&](uint32 Until)
+	{
+		const int64 Shift = int64(MergedValues.size()) - int64(Info.Offsets[Next]);
+		for (uint32 Same = Next; Same < Until; ++Same)
+		{
+			NewOffsets[Same] = uint32(int64(Info.Offsets[Same]) + Shift);
+		}
+		MergedValues.insert(MergedValues.end(), Old + Info.Offsets[Next], Old + Info.Offsets[Until]);
+	};
+	for (const FChangedProperty& Change : ChangedProperties)
+	{
+		CopyUnchanged(Change.Index);
+		NewOffsets[Change.Index] = uint32(MergedValues.size());
+		MergedValues.insert(MergedValues.end(), New.data() + Change.Start, New.data() + Change.Start + Change.Size);
+		Next = Change.Index + 1;
+	}
+	const uint32 Count = uint32(Info.Properties.size());
+	CopyUnchanged(Count);
+	NewOffsets[Count] = uint32(MergedValues.size());
+	Info.Values.assign(MergedValues.begin(), MergedValues.end());
+	Info.Offsets.swap(NewOffsets);
+	return true;
+}
