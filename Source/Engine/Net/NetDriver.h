@@ -313,21 +313,30 @@ private:
 	{
 		const FLifetimeProperty* Property = nullptr;
 		uint16 Target = 0;
-		// Server: where the copy of the value that its last bytes were written from is in the
-		// actor's Shadow (change detection, NetServerChanges.cpp).
-		uint32 ShadowOffset = 0;
 	};
-	// Server: plain values next to each other in one object, compared at once with their copies.
+	// Server: how change detection goes through an actor's properties, the same for every actor
+	// with the same properties (NetServerChanges.cpp). Each property's copy of the value its last
+	// bytes were written from has a place in the actor's Shadow; plain values next to each other
+	// in one object make a block, compared with their copies at once.
 	struct FShadowBlock
 	{
 		uint32 SourceOffset = 0;
 		uint32 ShadowOffset = 0;
 		uint32 Size = 0;
 		uint16 Target = 0;
-		bool bValid = false;
 		// The block's properties: PlainOrder[First, First + Count).
 		uint32 First = 0;
 		uint32 Count = 0;
+	};
+	struct FComparePlan
+	{
+		std::vector<FShadowBlock> Blocks;
+		// Indices of the plain properties in block order, and of the others in order.
+		std::vector<uint32> PlainOrder;
+		std::vector<uint32> OtherOrder;
+		std::vector<uint32> ShadowOffsets;
+		// The Shadow starts with a byte per block: whether its copies hold.
+		uint32 ShadowBytes = 0;
 	};
 	// Server side: a replicated actor and the last serialised value of each property.
 	struct FServerActor
@@ -365,11 +374,8 @@ private:
 		std::vector<uint8> Values;
 		std::vector<uint32> Offsets;
 		std::vector<uint32> ChangedAt;
+		const FComparePlan* Plan = nullptr;
 		std::vector<uint8> Shadow;
-		std::vector<FShadowBlock> ShadowBlocks;
-		// Indices of the plain properties in block order, and of the others in order.
-		std::vector<uint32> PlainOrder;
-		std::vector<uint32> OtherOrder;
 	};
 	// Client side: an actor that the server sent.
 	struct FClientActor
@@ -529,6 +535,8 @@ private:
 	std::vector<FChangedProperty> ChangedProperties;
 	// Serialises one property into Scratch and notes it when its bytes differ from the last.
 	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar);
+	const FComparePlan* FindComparePlan(const FServerActor& Info);
+	std::map<std::vector<uintptr_t>, std::unique_ptr<FComparePlan>> ComparePlans;
 	std::vector<uint8> MergedValues;
 	std::vector<uint32> Selected;
 

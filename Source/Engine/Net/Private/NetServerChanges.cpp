@@ -51,64 +51,94 @@ bool SameMemory(const uint8* A, const uint8* B, size_t Size)
 }
 } // namespace
 
-bool UGameNetDriver::CaptureActor(FServerActor& Info)
+const UGameNetDriver::FComparePlan* UGameNetDriver::FindComparePlan(const FServerActor& Info)
 {
-	// The plain values in blocks: those of one object whose members follow one another without a
-	// gap are compared with their copies in one go.
-	Info.PlainOrder.clear();
-	Info.OtherOrder.clear();
-	Info.ShadowBlocks.clear();
+	std::vector<uintptr_t> Key;
+	Key.reserve(Info.Properties.size() * 2);
+	for (const FRepProperty& Property : Info.Properties)
+	{
+		Key.push_back(reinterpret_cast<uintptr_t>(Property.Property));
+		Key.push_back(Property.Target);
+	}
+	std::unique_ptr<FComparePlan>& Found = ComparePlans[Key];
+	if (Found)
+	{
+		return Found.get();
+	}
+	Found = std::make_unique<FComparePlan>();
+	FComparePlan& Plan = *Found;
 	for (uint32 Index = 0; Index < Info.Properties.size(); ++Index)
 	{
-		(Info.Properties[Index].Property->ValueKind == ENetValueKind::Plain ? Info.PlainOrder : Info.OtherOrder)
+		(Info.Properties[Index].Property->ValueKind == ENetValueKind::Plain ? Plan.PlainOrder : Plan.OtherOrder)
 			.push_back(Index);
 	}
+	// Plain values of one object whose members follow one another without a gap share a block.
 	const auto Place = [&Info](uint32 Index)
 	{
 		const FRepProperty& Property = Info.Properties[Index];
 		return std::pair<uint32, uint32>(Property.Target, Property.Property->ValueOffset);
 	};
 	std::stable_sort(
-		Info.PlainOrder.begin(), Info.PlainOrder.end(), [&Place](uint32 A, uint32 B) { return Place(A) < Place(B); });
-	uint32 ShadowBytes = 0;
-	for (uint32 Order = 0; Order < Info.PlainOrder.size(); ++Order)
+		Plan.PlainOrder.begin(), Plan.PlainOrder.end(), [&Place](uint32 A, uint32 B) { return Place(A) < Place(B); });
+	Plan.ShadowOffsets.assign(Info.Properties.size(), 0);
+	uint32 Bytes = 0;
+	for (uint32 Order = 0; Order < Plan.PlainOrder.size(); ++Order)
 	{
-		FRepProperty& Property = Info.Properties[Info.PlainOrder[Order]];
+		const uint32 Index = Plan.PlainOrder[Order];
+		const FRepProperty& Property = Info.Properties[Index];
 		const uint32 Offset = Property.Property->ValueOffset;
 		const uint32 Size = Property.Property->ValueSize;
-		FShadowBlock* Block = Info.ShadowBlocks.empty() ? nullptr : &Info.ShadowBlocks.back();
+		FShadowBlock* Block = Plan.Blocks.empty() ? nullptr : &Plan.Blocks.back();
 		if (!Block || Block->Target != Property.Target || Block->SourceOffset + Block->Size != Offset)
 		{
-			ShadowBytes = (ShadowBytes + 7u) & ~7u;
-			Block = &Info.ShadowBlocks.emplace_back();
+			Bytes = (Bytes + 7u) & ~7u;
+			Block = &Plan.Blocks.emplace_back();
 			Block->SourceOffset = Offset;
-			Block->ShadowOffset = ShadowBytes;
+			Block->ShadowOffset = Bytes;
 			Block->Target = Property.Target;
 			Block->First = Order;
 		}
-		Property.ShadowOffset = Block->ShadowOffset + Block->Size;
+		Plan.ShadowOffsets[Index] = Block->ShadowOffset + Block->Size;
 		Block->Size += Size;
 		++Block->Count;
-		ShadowBytes += Size;
+		Bytes += Size;
 	}
-	for (const uint32 Index : Info.OtherOrder)
+	for (const uint32 Index : Plan.OtherOrder)
 	{
-		FRepProperty& Property = Info.Properties[Index];
-		if (Property.Property->ValueKind == ENetValueKind::Movement)
+		if (Info.Properties[Index].Property->ValueKind == ENetValueKind::Movement)
 		{
-			ShadowBytes = (ShadowBytes + 7u) & ~7u;
-			Property.ShadowOffset = ShadowBytes;
-			ShadowBytes += uint32(sizeof(NetReplication::FMovementState));
+			Bytes = (Bytes + 7u) & ~7u;
+			Plan.ShadowOffsets[Index] = Bytes;
+			Bytes += uint32(sizeof(NetReplication::FMovementState));
 		}
 	}
-	Info.Shadow.assign(ShadowBytes, 0);
-	for (FShadowBlock& Block : Info.ShadowBlocks)
+	// Room for the validity bytes in front, keeping the copies 8-byte aligned.
+	const uint32 Front = (uint32(Plan.Blocks.size()) + 7u) & ~7u;
+	for (FShadowBlock& Block : Plan.Blocks)
 	{
-		if (const UObject* Target = ResolvedTargets[Block.Target])
+		Block.ShadowOffset += Front;
+	}
+	for (uint32& Offset : Plan.ShadowOffsets)
+	{
+		Offset += Front;
+	}
+	Plan.ShadowBytes = Front + Bytes;
+	return &Plan;
+}
+
+bool UGameNetDriver::CaptureActor(FServerActor& Info)
+{
+	Info.Plan = FindComparePlan(Info);
+	const FComparePlan& Plan = *Info.Plan;
+	Info.Shadow.assign(Plan.ShadowBytes, 0);
+	for (size_t Block = 0; Block < Plan.Blocks.size(); ++Block)
+	{
+		const FShadowBlock& Place = Plan.Blocks[Block];
+		if (const UObject* Target = ResolvedTargets[Place.Target])
 		{
-			std::memcpy(Info.Shadow.data() + Block.ShadowOffset,
-				reinterpret_cast<const uint8*>(Target) + Block.SourceOffset, Block.Size);
-			Block.bValid = true;
+			std::memcpy(Info.Shadow.data() + Place.ShadowOffset,
+				reinterpret_cast<const uint8*>(Target) + Place.SourceOffset, Place.Size);
+			Info.Shadow[Block] = 1;
 		}
 	}
 	// The bytes of every property, in order.
@@ -129,7 +159,7 @@ bool UGameNetDriver::CaptureActor(FServerActor& Info)
 		{
 			NetReplication::FMovementState State;
 			NetReplication::ReadMovementState(static_cast<const AActor*>(Target), State);
-			std::memcpy(Info.Shadow.data() + Property.ShadowOffset, &State, sizeof(State));
+			std::memcpy(Info.Shadow.data() + Plan.ShadowOffsets[Index], &State, sizeof(State));
 			NetReplication::WriteMovementState(Writer, State);
 			continue;
 		}
@@ -152,7 +182,8 @@ void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject
 		if (Property.Property->ValueKind == ENetValueKind::Movement)
 		{
 			NetReplication::WriteMovementState(Scratch,
-				*reinterpret_cast<const NetReplication::FMovementState*>(Info.Shadow.data() + Property.ShadowOffset));
+				*reinterpret_cast<const NetReplication::FMovementState*>(
+					Info.Shadow.data() + Info.Plan->ShadowOffsets[Index]));
 		}
 		else
 		{
@@ -184,40 +215,43 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 	{
 		return CaptureActor(Info);
 	}
+	const FComparePlan& Plan = *Info.Plan;
 	Scratch.Reset();
 	ChangedProperties.clear();
 	FNetArchive Ar(Scratch, this);
 	uint8* Shadow = Info.Shadow.data();
-	for (FShadowBlock& Block : Info.ShadowBlocks)
+	for (size_t BlockIndex = 0; BlockIndex < Plan.Blocks.size(); ++BlockIndex)
 	{
+		const FShadowBlock& Block = Plan.Blocks[BlockIndex];
 		UObject* Target = ResolvedTargets[Block.Target];
 		const uint8* Source = reinterpret_cast<const uint8*>(Target);
-		if (Source && Block.bValid && SameMemory(Source + Block.SourceOffset, Shadow + Block.ShadowOffset, Block.Size))
+		const bool bValid = Shadow[BlockIndex] != 0;
+		if (Source && bValid && SameMemory(Source + Block.SourceOffset, Shadow + Block.ShadowOffset, Block.Size))
 		{
 			continue;
 		}
 		// Which of the block's values changed.
 		for (uint32 Order = Block.First; Order < Block.First + Block.Count; ++Order)
 		{
-			const uint32 Index = Info.PlainOrder[Order];
-			const FRepProperty& Property = Info.Properties[Index];
-			const uint32 Size = Property.Property->ValueSize;
+			const uint32 Index = Plan.PlainOrder[Order];
+			const uint32 Size = Info.Properties[Index].Property->ValueSize;
 			if (Source)
 			{
-				const uint8* Value = Source + Property.Property->ValueOffset;
-				if (Block.bValid && SameMemory(Value, Shadow + Property.ShadowOffset, Size))
+				const uint8* Value = Source + Info.Properties[Index].Property->ValueOffset;
+				uint8* Copy = Shadow + Plan.ShadowOffsets[Index];
+				if (bValid && SameMemory(Value, Copy, Size))
 				{
 					continue;
 				}
-				std::memcpy(Shadow + Property.ShadowOffset, Value, Size);
+				std::memcpy(Copy, Value, Size);
 			}
 			CompareSerialised(Info, Index, Target, Ar);
 		}
-		Block.bValid = Source != nullptr;
+		Shadow[BlockIndex] = Source ? 1 : 0;
 	}
 	const bool bSortChanges = !ChangedProperties.empty();
 	const uint8* Old = Info.Values.data();
-	for (const uint32 Index : Info.OtherOrder)
+	for (const uint32 Index : Plan.OtherOrder)
 	{
 		const FRepProperty& Property = Info.Properties[Index];
 		const FLifetimeProperty& Lifetime = *Property.Property;
@@ -240,7 +274,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 		{
 			NetReplication::FMovementState State;
 			NetReplication::ReadMovementState(static_cast<const AActor*>(Target), State);
-			uint8* Copy = Shadow + Property.ShadowOffset;
+			uint8* Copy = Shadow + Plan.ShadowOffsets[Index];
 			if (std::memcmp(Copy, &State, sizeof(State)) == 0)
 			{
 				continue;
