@@ -61,6 +61,9 @@ struct FLifetimeProperty
 	uint16 ValueSize = 0;
 	uint32 ValueOffset = 0;
 	const void* (*Value)(const UObject* Object) = nullptr;
+	// True only when saving the value would write exactly these bytes; null when that takes
+	// serialising.
+	bool (*WritesBytes)(const UObject* Object, const uint8* Bytes, size_t Size) = nullptr;
 
 	template <auto Member>
 	static FLifetimeProperty Make(const char* InName, ELifetimeCondition InCondition, void (*InNotify)(UObject*));
@@ -117,6 +120,13 @@ const void* MemberValue(const UObject* Object)
 }
 
 template <auto Member>
+bool MemberWritesBytes(const UObject* Object, const uint8* Bytes, size_t Size)
+{
+	return NetWritesBytes(
+		static_cast<const typename TMemberTraits<decltype(Member)>::Class*>(Object)->*Member, Bytes, Size);
+}
+
+template <auto Member>
 std::unique_ptr<FRepStagedValue> StageMember(const UObject* Object, FNetArchive& Ar)
 {
 	using Traits = TMemberTraits<decltype(Member)>;
@@ -142,6 +152,10 @@ FLifetimeProperty FLifetimeProperty::Make(
 	Property.ValueKind = NetValueKind<Type>();
 	Property.ValueSize = uint16(sizeof(Type) <= 0xFFFF ? sizeof(Type) : 0);
 	Property.Value = &ReplicationPrivate::MemberValue<Member>;
+	if constexpr (TCanTellNetBytes<Type>)
+	{
+		Property.WritesBytes = &ReplicationPrivate::MemberWritesBytes<Member>;
+	}
 	return Property;
 }
 

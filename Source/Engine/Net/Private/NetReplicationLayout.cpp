@@ -203,6 +203,11 @@ bool ApplyOwner(UObject* Object, AActor*& Value)
 	Actor->SetOwner(Value);
 	return bChanged;
 }
+// No owner writes the null id.
+bool OwnerWritesBytes(const UObject* Object, const uint8* Bytes, size_t Size)
+{
+	return Size == 1 && Bytes[0] == 0 && !static_cast<const AActor*>(Object)->GetOwner();
+}
 std::unique_ptr<FRepStagedValue> StageOwner(const UObject* Object, FNetArchive& Ar)
 {
 	auto Staged = std::make_unique<TStagedCall<AActor*, &ApplyOwner>>();
@@ -367,6 +372,7 @@ const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance)
 	{
 		Actor->GetLifetimeReplicatedProps(Properties);
 		Properties.push_back(MakeSystemProperty("Owner", COND_None, &SaveOwner, &StageOwner, nullptr));
+		Properties.back().WritesBytes = &OwnerWritesBytes;
 		Properties.push_back(
 			MakeSystemProperty("ReplicatedMovement", COND_SimulatedOnly, &SaveMovement, &StageMovement, nullptr));
 		if (Actor->IsA(APawn::StaticClass()))
@@ -391,7 +397,7 @@ const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance)
 			Property.ValueKind = ENetValueKind::Movement;
 			Property.ValueSize = uint16(sizeof(FMovementState));
 		}
-		else if (Property.ValueKind != ENetValueKind::Serialised && Property.Value)
+		else if (Property.ValueKind == ENetValueKind::Plain && Property.Value)
 		{
 			// Every instance of the class has its members at the same places.
 			Property.ValueOffset = uint32(

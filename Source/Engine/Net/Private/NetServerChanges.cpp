@@ -11,17 +11,6 @@
 
 namespace
 {
-size_t VarUIntSize(uint64 Value)
-{
-	size_t Size = 1;
-	while (Value >= 0x80)
-	{
-		Value >>= 7;
-		++Size;
-	}
-	return Size;
-}
-
 // Small values compared without the library call.
 bool SameMemory(const uint8* A, const uint8* B, size_t Size)
 {
@@ -256,16 +245,10 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 		const FRepProperty& Property = Info.Properties[Index];
 		const FLifetimeProperty& Lifetime = *Property.Property;
 		UObject* Target = ResolvedTargets[Property.Target];
-		if (Target && Lifetime.ValueKind == ENetValueKind::Text)
+		if (Target && Lifetime.WritesBytes)
 		{
-			// The bytes are the length and the characters: the same length and characters, the
-			// same bytes.
-			const std::string& Text =
-				*reinterpret_cast<const std::string*>(reinterpret_cast<const uint8*>(Target) + Lifetime.ValueOffset);
 			const uint32 OldStart = Info.Offsets[Index];
-			const uint32 OldSize = Info.Offsets[Index + 1] - OldStart;
-			if (VarUIntSize(Text.size()) + Text.size() == OldSize &&
-				(Text.empty() || std::memcmp(Old + OldStart + OldSize - Text.size(), Text.data(), Text.size()) == 0))
+			if (Lifetime.WritesBytes(Target, Old + OldStart, Info.Offsets[Index + 1] - OldStart))
 			{
 				continue;
 			}
