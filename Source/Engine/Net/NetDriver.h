@@ -330,6 +330,8 @@ private:
 	};
 	struct FComparePlan
 	{
+		// The actor's properties, here so that a comparison need not fetch the actor's own list.
+		std::vector<FRepProperty> Properties;
 		std::vector<FShadowBlock> Blocks;
 		// Indices of the plain properties in block order, and of the others in order.
 		std::vector<uint32> PlainOrder;

@@ -56,6 +56,7 @@ const UGameNetDriver::FComparePlan* UGameNetDriver::FindComparePlan(const FServe
 	}
 	Found = std::make_unique<FComparePlan>();
 	FComparePlan& Plan = *Found;
+	Plan.Properties = Info.Properties;
 	for (uint32 Index = 0; Index < Info.Properties.size(); ++Index)
 	{
 		(Info.Properties[Index].Property->ValueKind == ENetValueKind::Plain ? Plan.PlainOrder : Plan.OtherOrder)
@@ -165,7 +166,7 @@ void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject
 	const uint32 OldStart = Info.Offsets[Index];
 	const uint32 OldSize = Info.Offsets[Index + 1] - OldStart;
 	const uint32 Start = uint32(Scratch.Num());
-	const FRepProperty& Property = Info.Properties[Index];
+	const FRepProperty& Property = Info.Plan->Properties[Index];
 	if (Target)
 	{
 		if (Property.Property->ValueKind == ENetValueKind::Movement)
@@ -194,9 +195,10 @@ void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject
 bool UGameNetDriver::CompareActor(FServerActor& Info)
 {
 	Info.ComparedInPass = PassCounter;
-	// Each target once, not once per property.
+	// Each target once, not once per property. The first is the actor, whose handle is at hand.
 	ResolvedTargets.resize(Info.Targets.size());
-	for (size_t Index = 0; Index < Info.Targets.size(); ++Index)
+	ResolvedTargets[0] = Info.Actor.Get();
+	for (size_t Index = 1; Index < Info.Targets.size(); ++Index)
 	{
 		ResolvedTargets[Index] = Info.Targets[Index].Get();
 	}
@@ -223,10 +225,11 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 		for (uint32 Order = Block.First; Order < Block.First + Block.Count; ++Order)
 		{
 			const uint32 Index = Plan.PlainOrder[Order];
-			const uint32 Size = Info.Properties[Index].Property->ValueSize;
+			const FLifetimeProperty& Lifetime = *Plan.Properties[Index].Property;
+			const uint32 Size = Lifetime.ValueSize;
 			if (Source)
 			{
-				const uint8* Value = Source + Info.Properties[Index].Property->ValueOffset;
+				const uint8* Value = Source + Lifetime.ValueOffset;
 				uint8* Copy = Shadow + Plan.ShadowOffsets[Index];
 				if (bValid && SameMemory(Value, Copy, Size))
 				{
@@ -242,7 +245,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 	const uint8* Old = Info.Values.data();
 	for (const uint32 Index : Plan.OtherOrder)
 	{
-		const FRepProperty& Property = Info.Properties[Index];
+		const FRepProperty& Property = Plan.Properties[Index];
 		const FLifetimeProperty& Lifetime = *Property.Property;
 		UObject* Target = ResolvedTargets[Property.Target];
 		if (Target && Lifetime.WritesBytes)
@@ -293,7 +296,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 	}
 	// Else the values again: the unchanged runs copied from the old bytes, the changed ones new.
 	MergedValues.clear();
-	NewOffsets.resize(Info.Properties.size() + 1);
+	NewOffsets.resize(Plan.Properties.size() + 1);
 	uint32 Next = 0;
 	const auto CopyUnchanged = [&](uint32 Until)
 	{
@@ -311,7 +314,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 		MergedValues.insert(MergedValues.end(), New.data() + Change.Start, New.data() + Change.Start + Change.Size);
 		Next = Change.Index + 1;
 	}
-	const uint32 Count = uint32(Info.Properties.size());
+	const uint32 Count = uint32(Plan.Properties.size());
 	CopyUnchanged(Count);
 	NewOffsets[Count] = uint32(MergedValues.size());
 	Info.Values.assign(MergedValues.begin(), MergedValues.end());
