@@ -170,7 +170,7 @@ inline bool VarUIntIs(uint64 Value, const uint8*& Bytes, const uint8* End)
 {
 	for (;;)
 	{
-		const uint8 Byte = Value >= 0x80 ? uint8(Value & 0x7F) | 0x80 : uint8(Value);
+		const uint8 Byte = Value >= 0x80 ? uint8((Value & 0x7F) | 0x80) : uint8(Value);
 		if (Bytes == End || *Bytes != Byte)
 		{
 			return false;

@@ -36,7 +36,7 @@ public:
 		}
 		if (Value < 0x4000)
 		{
-			const uint8 Pair[2] = {uint8(Value & 0x7F) | 0x80, uint8(Value >> 7)};
+			const uint8 Pair[2] = {uint8((Value & 0x7F) | 0x80), uint8(Value >> 7)};
 			Bytes.insert(Bytes.end(), Pair, Pair + 2);
 			return;
 		}
