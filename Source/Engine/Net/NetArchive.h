@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -113,6 +114,14 @@ struct TIsWeakPtr<TWeakObjectPtr<T>> : std::true_type
 template <typename>
 inline constexpr bool TAlwaysFalse = false;
 
+// Types whose bytes on the wire follow from their memory alone (NetSerializeValue writes each of
+// them from its own fields, none of which refers to anything).
+template <typename T>
+inline constexpr bool TIsPlainValue = std::is_same_v<T, bool> || std::is_enum_v<T> || std::is_integral_v<T> ||
+	std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, FName> ||
+	std::is_same_v<T, FVector_NetQuantize> || std::is_same_v<T, FVector> || std::is_same_v<T, FRotator> ||
+	std::is_same_v<T, FVector2D> || std::is_same_v<T, FIntVector>;
+
 inline uint64 ZigZag(int64 Value)
 {
 	return (uint64(Value) << 1) ^ uint64(Value >> 63);
@@ -137,6 +146,111 @@ inline int64 ToWholeUnits(double Value)
 	return Fraction >= 0.5 ? Whole + 1 : (Fraction <= -0.5 ? Whole - 1 : Whole);
 }
 } // namespace NetArchivePrivate
+
+// How the server tells whether a replicated value changed since it last serialised it: values of
+// the same memory serialise alike (Plain), so only a value that differs is serialised again;
+// Movement is the engine's own; the rest are serialised, unless NetWritesBytes can tell first.
+enum class ENetValueKind : uint8
+{
+	Serialised,
+	Plain,
+	Movement
+};
+
+template <typename T>
+constexpr ENetValueKind NetValueKind()
+{
+	return NetArchivePrivate::TIsPlainValue<T> ? ENetValueKind::Plain : ENetValueKind::Serialised;
+}
+
+namespace NetArchivePrivate
+{
+// Whether Value writes exactly the Size bytes at Bytes; at Bytes + Size is the end, never read.
+inline bool VarUIntIs(uint64 Value, const uint8*& Bytes, const uint8* End)
+{
+	for (;;)
+	{
+		const uint8 Byte = Value >= 0x80 ? uint8((Value & 0x7F) | 0x80) : uint8(Value);
+		if (Bytes == End || *Bytes != Byte)
+		{
+			return false;
+		}
+		++Bytes;
+		if (Value < 0x80)
+		{
+			return true;
+		}
+		Value >>= 7;
+	}
+}
+template <typename T>
+inline constexpr bool TIsObjectPointer =
+	std::is_pointer_v<T>&& std::is_base_of_v<UObject, std::remove_cv_t<std::remove_pointer_t<T>>> &&
+	!std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, UClass>;
+} // namespace NetArchivePrivate
+
+// The types whose bytes NetWritesBytes can tell without serialising: texts, arrays (of numbers, or
+// empty), and references that are null.
+template <typename T>
+inline constexpr bool TCanTellNetBytes = std::is_same_v<T, std::string> || NetArchivePrivate::TIsVector<T>::value ||
+	NetArchivePrivate::TIsObjectPointer<T> || NetArchivePrivate::TIsWeakPtr<T>::value;
+
+// True only when saving Value writes exactly the Size bytes at Bytes (false may also mean "cannot
+// tell cheaply").
+template <typename T>
+bool NetWritesBytes(const T& Value, const uint8* Bytes, size_t Size)
+{
+	using namespace NetArchivePrivate;
+	const uint8* End = Bytes + Size;
+	if constexpr (std::is_same_v<T, std::string>)
+	{
+		return VarUIntIs(Value.size(), Bytes, End) && size_t(End - Bytes) == Value.size() &&
+			(Value.empty() || std::memcmp(Bytes, Value.data(), Value.size()) == 0);
+	}
+	else if constexpr (TIsVector<T>::value)
+	{
+		using Element = typename TIsVector<T>::Element;
+		if (!VarUIntIs(Value.size(), Bytes, End))
+		{
+			return false;
+		}
+		if constexpr (std::is_integral_v<Element> && !std::is_same_v<Element, bool>)
+		{
+			for (const Element Item : Value)
+			{
+				if constexpr (sizeof(Element) == 1)
+				{
+					if (Bytes == End || *Bytes++ != uint8(Item))
+					{
+						return false;
+					}
+				}
+				else if (!VarUIntIs(std::is_signed_v<Element> ? ZigZag(int64(Item)) : uint64(Item), Bytes, End))
+				{
+					return false;
+				}
+			}
+			return Bytes == End;
+		}
+		else
+		{
+			return Value.empty() && Bytes == End;
+		}
+	}
+	else if constexpr (TIsObjectPointer<T>)
+	{
+		return !Value && Size == 1 && Bytes[0] == 0;
+	}
+	else if constexpr (TIsWeakPtr<T>::value)
+	{
+		return Size == 1 && Bytes[0] == 0 && !Value.Get();
+	}
+	else
+	{
+		static_assert(TAlwaysFalse<T>, "NetWritesBytes cannot tell this type");
+		return false;
+	}
+}
 
 // Serialises one value in the archive's direction. Integers wider than a byte travel as
 // variable-length (zig-zag for signed) numbers; floats and doubles as their bits; texts and names

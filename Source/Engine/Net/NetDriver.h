@@ -343,6 +343,32 @@ private:
 		const FLifetimeProperty* Property = nullptr;
 		uint16 Target = 0;
 	};
+	// Server: how change detection goes through an actor's properties, the same for every actor
+	// with the same properties (NetServerChanges.cpp). Each property's copy of the value its last
+	// bytes were written from has a place in the actor's Shadow; plain values next to each other
+	// in one object make a block, compared with their copies at once.
+	struct FShadowBlock
+	{
+		uint32 SourceOffset = 0;
+		uint32 ShadowOffset = 0;
+		uint32 Size = 0;
+		uint16 Target = 0;
+		// The block's properties: PlainOrder[First, First + Count).
+		uint32 First = 0;
+		uint32 Count = 0;
+	};
+	struct FComparePlan
+	{
+		// The actor's properties, here so that a comparison need not fetch the actor's own list.
+		std::vector<FRepProperty> Properties;
+		std::vector<FShadowBlock> Blocks;
+		// Indices of the plain properties in block order, and of the others in order.
+		std::vector<uint32> PlainOrder;
+		std::vector<uint32> OtherOrder;
+		std::vector<uint32> ShadowOffsets;
+		// The Shadow starts with a byte per block: whether its copies hold.
+		uint32 ShadowBytes = 0;
+	};
 	// Server side: a replicated actor and the last serialised value of each property.
 	struct FServerActor
 	{
@@ -379,6 +405,8 @@ private:
 		std::vector<uint8> Values;
 		std::vector<uint32> Offsets;
 		std::vector<uint32> ChangedAt;
+		const FComparePlan* Plan = nullptr;
+		std::vector<uint8> Shadow;
 	};
 	// Client side: an actor that the server sent.
 	struct FClientActor
@@ -412,8 +440,10 @@ private:
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
-	// Serialises the actor's properties; true when any changed since the last comparison.
+	// Serialises the actor's properties that may have changed (NetServerChanges.cpp); true when any
+	// changed since the last comparison.
 	bool CompareActor(FServerActor& Info);
+	bool CaptureActor(FServerActor& Info);
 	uint32 WriteProperties(
 		FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion);
 	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer);
@@ -526,6 +556,20 @@ private:
 	FNetWriter PassRecords;
 	std::vector<uint32> NewOffsets;
 	std::vector<UObject*> ResolvedTargets;
+	// Change detection: the properties that changed and where their new bytes are in Scratch.
+	struct FChangedProperty
+	{
+		uint32 Index = 0;
+		uint32 Start = 0;
+		uint32 Size = 0;
+		bool operator<(const FChangedProperty& Other) const { return Index < Other.Index; }
+	};
+	std::vector<FChangedProperty> ChangedProperties;
+	// Serialises one property into Scratch and notes it when its bytes differ from the last.
+	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar);
+	const FComparePlan* FindComparePlan(const FServerActor& Info);
+	std::map<std::vector<uintptr_t>, std::unique_ptr<FComparePlan>> ComparePlans;
+	std::vector<uint8> MergedValues;
 	std::vector<uint32> Selected;
 
 	// Client: actors from the server by id.

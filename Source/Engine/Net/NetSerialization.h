@@ -28,16 +28,28 @@ public:
 	// 7 bits per byte, low groups first.
 	void WriteVarUInt(uint64 Value)
 	{
-		// Most are ids, counts and sizes below 128: one byte.
+		// Most are ids, counts and sizes below 128: one byte; most of the rest two.
 		if (Value < 0x80)
 		{
 			Bytes.push_back(uint8(Value));
 			return;
 		}
+		if (Value < 0x4000)
+		{
+			const uint8 Pair[2] = {uint8((Value & 0x7F) | 0x80), uint8(Value >> 7)};
+			Bytes.insert(Bytes.end(), Pair, Pair + 2);
+			return;
+		}
 		WriteLongVarUInt(Value);
 	}
 	void WriteString(std::string_view Text);
-	void WriteBytes(const uint8* Data, size_t Size);
+	void WriteBytes(const uint8* Data, size_t Size)
+	{
+		if (Size && Data)
+		{
+			Bytes.insert(Bytes.end(), Data, Data + Size);
+		}
+	}
 	void WriteVector(const FVector& Value);
 	void WriteRotator(const FRotator& Value);
 	void WriteName(const FName& Value) { WriteString(Value.IsNone() ? std::string_view() : Value.ToString()); }

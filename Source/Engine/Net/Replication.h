@@ -55,6 +55,15 @@ struct FLifetimeProperty
 	// Reads a value into a copy of the object's current one; nothing changes until Apply.
 	std::unique_ptr<FRepStagedValue> (*Stage)(const UObject* Object, FNetArchive& Ar) = nullptr;
 	void (*Notify)(UObject* Object) = nullptr;
+	// How the server tells that the value changed, the member's size and its place in the object
+	// (the class's property list fills that in).
+	ENetValueKind ValueKind = ENetValueKind::Serialised;
+	uint16 ValueSize = 0;
+	uint32 ValueOffset = 0;
+	const void* (*Value)(const UObject* Object) = nullptr;
+	// True only when saving the value would write exactly these bytes; null when that takes
+	// serialising.
+	bool (*WritesBytes)(const UObject* Object, const uint8* Bytes, size_t Size) = nullptr;
 
 	template <auto Member>
 	static FLifetimeProperty Make(const char* InName, ELifetimeCondition InCondition, void (*InNotify)(UObject*));
@@ -105,6 +114,19 @@ void SaveMember(const UObject* Object, FNetArchive& Ar)
 }
 
 template <auto Member>
+const void* MemberValue(const UObject* Object)
+{
+	return &(static_cast<const typename TMemberTraits<decltype(Member)>::Class*>(Object)->*Member);
+}
+
+template <auto Member>
+bool MemberWritesBytes(const UObject* Object, const uint8* Bytes, size_t Size)
+{
+	return NetWritesBytes(
+		static_cast<const typename TMemberTraits<decltype(Member)>::Class*>(Object)->*Member, Bytes, Size);
+}
+
+template <auto Member>
 std::unique_ptr<FRepStagedValue> StageMember(const UObject* Object, FNetArchive& Ar)
 {
 	using Traits = TMemberTraits<decltype(Member)>;
@@ -127,6 +149,13 @@ FLifetimeProperty FLifetimeProperty::Make(
 	Property.Save = &ReplicationPrivate::SaveMember<Member>;
 	Property.Stage = &ReplicationPrivate::StageMember<Member>;
 	Property.Notify = InNotify;
+	Property.ValueKind = NetValueKind<Type>();
+	Property.ValueSize = uint16(sizeof(Type) <= 0xFFFF ? sizeof(Type) : 0);
+	Property.Value = &ReplicationPrivate::MemberValue<Member>;
+	if constexpr (TCanTellNetBytes<Type>)
+	{
+		Property.WritesBytes = &ReplicationPrivate::MemberWritesBytes<Member>;
+	}
 	return Property;
 }
 

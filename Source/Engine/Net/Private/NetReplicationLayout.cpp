@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 namespace NetReplication
@@ -132,6 +133,52 @@ FRotator ReadRotation(FNetReader& Reader)
 	return Rotation;
 }
 
+void ReadMovementState(const AActor* Actor, FMovementState& Out)
+{
+	static_assert(std::is_trivially_copyable_v<FMovementState>);
+	std::memset(static_cast<void*>(&Out), 0, sizeof(Out));
+	if (!Actor->IsReplicatingMovement())
+	{
+		return;
+	}
+	Out.bPresent = true;
+	Out.Location = Actor->GetActorLocation();
+	Out.Rotation = Actor->GetActorRotation();
+	// Whether the class is a character, asked once per class in a row rather than per actor.
+	thread_local const UClass* LastClass = nullptr;
+	thread_local bool bLastIsCharacter = false;
+	const UClass* Class = Actor->GetClass();
+	if (Class != LastClass)
+	{
+		LastClass = Class;
+		bLastIsCharacter = Class->IsChildOf(ACharacter::StaticClass());
+	}
+	if (bLastIsCharacter)
+	{
+		const ACharacter* Character = static_cast<const ACharacter*>(Actor);
+		if (const UCharacterMovementComponent* Movement = Character->GetCharacterMovement())
+		{
+			Out.Velocity = Movement->Velocity;
+			Out.Mode = uint8(Movement->MovementMode);
+		}
+	}
+}
+
+void WriteMovementState(FNetWriter& Writer, const FMovementState& State)
+{
+	// Actors that do not replicate movement write nothing, which never changes.
+	if (!State.bPresent)
+	{
+		return;
+	}
+	FCompactBuffer Buffer;
+	Buffer.PutLocation(State.Location, 10.0);
+	Buffer.PutRotation(State.Rotation);
+	Buffer.PutLocationOrZero(State.Velocity, 10.0);
+	Buffer.Bytes[Buffer.Size++] = State.Mode;
+	Buffer.WriteTo(Writer);
+}
+
 namespace
 {
 // A staged value applied through a function instead of a member.
@@ -156,6 +203,11 @@ bool ApplyOwner(UObject* Object, AActor*& Value)
 	Actor->SetOwner(Value);
 	return bChanged;
 }
+// No owner writes the null id.
+bool OwnerWritesBytes(const UObject* Object, const uint8* Bytes, size_t Size)
+{
+	return Size == 1 && Bytes[0] == 0 && !static_cast<const AActor*>(Object)->GetOwner();
+}
 std::unique_ptr<FRepStagedValue> StageOwner(const UObject* Object, FNetArchive& Ar)
 {
 	auto Staged = std::make_unique<TStagedCall<AActor*, &ApplyOwner>>();
@@ -165,7 +217,6 @@ std::unique_ptr<FRepStagedValue> StageOwner(const UObject* Object, FNetArchive& 
 }
 
 // Movement of actors that replicate it: location, rotation, velocity and a character's mode.
-// Actors that do not replicate movement write nothing, which never changes.
 struct FMovement
 {
 	bool bPresent = false;
@@ -176,37 +227,9 @@ struct FMovement
 };
 void SaveMovement(const UObject* Object, FNetArchive& Ar)
 {
-	const AActor* Actor = static_cast<const AActor*>(Object);
-	if (!Actor->IsReplicatingMovement())
-	{
-		return;
-	}
-	FCompactBuffer Buffer;
-	Buffer.PutLocation(Actor->GetActorLocation(), 10.0);
-	Buffer.PutRotation(Actor->GetActorRotation());
-	FVector Velocity;
-	uint8 Mode = 0;
-	// Whether the class is a character, asked once per class in a row rather than per actor.
-	thread_local const UClass* LastClass = nullptr;
-	thread_local bool bLastIsCharacter = false;
-	const UClass* Class = Actor->GetClass();
-	if (Class != LastClass)
-	{
-		LastClass = Class;
-		bLastIsCharacter = Class->IsChildOf(ACharacter::StaticClass());
-	}
-	if (bLastIsCharacter)
-	{
-		const ACharacter* Character = static_cast<const ACharacter*>(Actor);
-		if (const UCharacterMovementComponent* Movement = Character->GetCharacterMovement())
-		{
-			Velocity = Movement->Velocity;
-			Mode = uint8(Movement->MovementMode);
-		}
-	}
-	Buffer.PutLocationOrZero(Velocity, 10.0);
-	Buffer.Bytes[Buffer.Size++] = Mode;
-	Buffer.WriteTo(Ar.GetWriter());
+	FMovementState State;
+	ReadMovementState(static_cast<const AActor*>(Object), State);
+	WriteMovementState(Ar.GetWriter(), State);
 }
 bool ApplyMovement(UObject* Object, FMovement& Value)
 {
@@ -349,6 +372,7 @@ const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance)
 	{
 		Actor->GetLifetimeReplicatedProps(Properties);
 		Properties.push_back(MakeSystemProperty("Owner", COND_None, &SaveOwner, &StageOwner, nullptr));
+		Properties.back().WritesBytes = &OwnerWritesBytes;
 		Properties.push_back(
 			MakeSystemProperty("ReplicatedMovement", COND_SimulatedOnly, &SaveMovement, &StageMovement, nullptr));
 		if (Actor->IsA(APawn::StaticClass()))
@@ -365,6 +389,24 @@ const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance)
 	else if (const UActorComponent* Component = Cast<UActorComponent>(Instance))
 	{
 		Component->GetLifetimeReplicatedProps(Properties);
+	}
+	for (FLifetimeProperty& Property : Properties)
+	{
+		if (Property.Stage == &StageMovement)
+		{
+			Property.ValueKind = ENetValueKind::Movement;
+			Property.ValueSize = uint16(sizeof(FMovementState));
+		}
+		else if (Property.ValueKind == ENetValueKind::Plain && Property.Value)
+		{
+			// Every instance of the class has its members at the same places.
+			Property.ValueOffset = uint32(
+				reinterpret_cast<const uint8*>(Property.Value(Instance)) - reinterpret_cast<const uint8*>(Instance));
+		}
+		else
+		{
+			Property.ValueKind = ENetValueKind::Serialised;
+		}
 	}
 	return Cache.emplace(Class, std::move(Properties)).first->second;
 }

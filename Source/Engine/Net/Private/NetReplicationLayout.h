@@ -15,6 +15,19 @@ namespace NetReplication
 const std::vector<FLifetimeProperty>& GetProperties(const UObject* Instance);
 bool IsMovementProperty(const FLifetimeProperty& Property);
 
+// What an actor's replicated movement is written from. Filled field by field over zeroed memory, so
+// that two equal states have equal memory and write equal bytes.
+struct FMovementState
+{
+	FVector Location;
+	FRotator Rotation;
+	FVector Velocity;
+	uint8 Mode = 0;
+	bool bPresent = false;
+};
+void ReadMovementState(const AActor* Actor, FMovementState& Out);
+void WriteMovementState(FNetWriter& Writer, const FMovementState& State);
+
 // Compact forms: a location to a hundredth, an angle as 16 bits.
 void WriteLocation(FNetWriter& Writer, const FVector& Location, double Scale);
 FVector ReadLocation(FNetReader& Reader, double Scale);

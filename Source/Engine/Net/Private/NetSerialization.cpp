@@ -32,27 +32,21 @@ void FNetWriter::WriteDouble(double Value)
 
 void FNetWriter::WriteLongVarUInt(uint64 Value)
 {
-	// Byte by byte: cheaper than a copy for the two or three bytes most take.
+	uint8 Encoded[10];
+	size_t Size = 0;
 	while (Value >= 0x80)
 	{
-		Bytes.push_back(uint8(Value & 0x7F) | 0x80);
+		Encoded[Size++] = uint8(Value & 0x7F) | 0x80;
 		Value >>= 7;
 	}
-	Bytes.push_back(uint8(Value));
+	Encoded[Size++] = uint8(Value);
+	Bytes.insert(Bytes.end(), Encoded, Encoded + Size);
 }
 
 void FNetWriter::WriteString(std::string_view Text)
 {
 	WriteVarUInt(Text.size());
 	WriteBytes(reinterpret_cast<const uint8*>(Text.data()), Text.size());
-}
-
-void FNetWriter::WriteBytes(const uint8* Data, size_t Size)
-{
-	if (Size && Data)
-	{
-		Bytes.insert(Bytes.end(), Data, Data + Size);
-	}
 }
 
 void FNetWriter::WriteVector(const FVector& Value)

@@ -187,58 +187,6 @@ void UGameNetDriver::RegisterNewActors()
 	SpawnedActors.resize(Kept);
 }
 
-bool UGameNetDriver::CompareActor(FServerActor& Info)
-{
-	Info.ComparedInPass = PassCounter;
-	Scratch.Reset();
-	NewOffsets.resize(Info.Properties.size() + 1);
-	FNetArchive Ar(Scratch, this);
-	// Each target once, not once per property.
-	ResolvedTargets.resize(Info.Targets.size());
-	for (size_t Index = 0; Index < Info.Targets.size(); ++Index)
-	{
-		ResolvedTargets[Index] = Info.Targets[Index].Get();
-	}
-	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
-	{
-		NewOffsets[Index] = uint32(Scratch.Num());
-		const FRepProperty& Property = Info.Properties[Index];
-		if (UObject* Target = ResolvedTargets[Property.Target])
-		{
-			Property.Property->Save(Target, Ar);
-		}
-	}
-	NewOffsets.back() = uint32(Scratch.Num());
-	const std::vector<uint8>& Bytes = Scratch.GetBytes();
-	if (!Info.bHasValues)
-	{
-		Info.Values = Bytes;
-		Info.Offsets = NewOffsets;
-		Info.bHasValues = true;
-		return true;
-	}
-	if (Bytes.size() == Info.Values.size() && NewOffsets == Info.Offsets &&
-		(Bytes.empty() || std::memcmp(Bytes.data(), Info.Values.data(), Bytes.size()) == 0))
-	{
-		return false;
-	}
-	++Info.Version;
-	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
-	{
-		const uint32 OldSize = Info.Offsets[Index + 1] - Info.Offsets[Index];
-		const uint32 NewSize = NewOffsets[Index + 1] - NewOffsets[Index];
-		if (OldSize != NewSize ||
-			(NewSize > 0 &&
-				std::memcmp(Info.Values.data() + Info.Offsets[Index], Bytes.data() + NewOffsets[Index], NewSize) != 0))
-		{
-			Info.ChangedAt[Index] = Info.Version;
-		}
-	}
-	Info.Values = Bytes;
-	Info.Offsets.swap(NewOffsets);
-	return true;
-}
-
 uint32 UGameNetDriver::WriteProperties(
 	FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion)
 {

@@ -176,3 +176,64 @@ TEST(NetArchive, AnglesCompressLikeTheFloorFormula)
 		EXPECT_EQ(Writer.GetBytes(), Expected.GetBytes()) << Angle;
 	}
 }
+
+namespace
+{
+template <typename T>
+std::vector<uint8> BytesOf(T Value)
+{
+	FNetWriter Writer;
+	FNetArchive Ar(Writer);
+	NetSerializeValue(Ar, Value);
+	return Writer.GetBytes();
+}
+
+// NetWritesBytes must never say yes to bytes the value does not write, and must say yes to the
+// value's own bytes for the types it can tell.
+template <typename T>
+void ExpectTellsBytes(const std::vector<T>& Values, bool bTellsNonEmpty)
+{
+	for (const T& Value : Values)
+	{
+		for (const T& Other : Values)
+		{
+			const std::vector<uint8> Bytes = BytesOf(Other);
+			const bool bSame = BytesOf(Value) == Bytes;
+			const bool bTold = NetWritesBytes(Value, Bytes.data(), Bytes.size());
+			EXPECT_TRUE(!bTold || bSame);
+			if (bSame && (bTellsNonEmpty || Bytes.size() == 1))
+			{
+				EXPECT_TRUE(bTold);
+			}
+		}
+		// Cut short or with a byte more: never the same.
+		std::vector<uint8> Bytes = BytesOf(Value);
+		EXPECT_FALSE(NetWritesBytes(Value, Bytes.data(), Bytes.size() - 1));
+		Bytes.push_back(0);
+		EXPECT_FALSE(NetWritesBytes(Value, Bytes.data(), Bytes.size()));
+	}
+}
+} // namespace
+
+TEST(NetArchive, TellsTheBytesOfTextsArraysAndNullReferences)
+{
+	ExpectTellsBytes<std::string>(
+		{"", "a", "b", "ab", std::string(127, 'x'), std::string(128, 'x'), std::string(300, 'y')}, true);
+	ExpectTellsBytes<std::vector<int32>>(
+		{{}, {0}, {3, 7}, {7, 3}, {-1}, {1}, {64}, {-65}, {300, -300}, {std::numeric_limits<int32>::min()}}, true);
+	ExpectTellsBytes<std::vector<uint64>>({{}, {127}, {128}, {std::numeric_limits<uint64>::max()}}, true);
+	ExpectTellsBytes<std::vector<uint8>>({{}, {0}, {255}, {1, 2}}, true);
+	ExpectTellsBytes<std::vector<int8>>({{}, {-1}, {1}}, true);
+	ExpectTellsBytes<std::vector<bool>>({{}, {true}, {false, true}}, false);
+	ExpectTellsBytes<std::vector<FVector>>({{}, {FVector(1.0, 2.0, 3.0)}}, false);
+	ExpectTellsBytes<std::vector<std::string>>({{}, {""}, {"a"}}, false);
+	ExpectTellsBytes<UObject*>({nullptr}, true);
+	ExpectTellsBytes<TWeakObjectPtr<UObject>>({TWeakObjectPtr<UObject>()}, true);
+	// A live object travels as its id, which takes the archive's map: never told.
+	UObject* Object = NewObject<UObject>();
+	const std::vector<uint8> Null = {0};
+	EXPECT_FALSE(NetWritesBytes(Object, Null.data(), Null.size()));
+	EXPECT_FALSE(NetWritesBytes(TWeakObjectPtr<UObject>(Object), Null.data(), Null.size()));
+	Object->MarkAsGarbage();
+	CollectGarbage();
+}

@@ -84,6 +84,59 @@ TEST(NetReplication, ConditionsComponentsAndNotifies)
 	EXPECT_EQ(PawnA->StunNotifies, 0);
 }
 
+// The server serialises again only values whose memory or text differs from what it last sent,
+// and sends only those whose bytes differ: each step changes some values (texts of the same
+// length, longer and shorter ones, values beside unchanged ones) and the others must stay.
+TEST(NetReplication, OnlyChangedValuesTravelWhateverTheirSize)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* A = Worlds.AddClient();
+	UGameInstance* B = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* Pawn = Worlds.ServerPawn(A);
+	ASSERT_TRUE(Pawn);
+	Pawn->SimulatedOnlyValue = 3;
+	Pawn->ForceNetUpdate();
+	Worlds.Step(3);
+	ATestPawn* Copy = Worlds.CopyOf<ATestPawn>(B, Pawn);
+	ASSERT_TRUE(Copy);
+	struct FStep
+	{
+		std::string Title;
+		int32 Health;
+		int32 StunCode;
+	};
+	const FStep Steps[] = {
+		{"abc", 100, 0},
+		{"abd", 100, 0},
+		{"abd", 100, 5},
+		{std::string(300, 'x'), 90, 5},
+		{"", 90, 6},
+		{"", 90, 6},
+		{"abd", 7, 6},
+	};
+	for (const FStep& Step : Steps)
+	{
+		const int32 HealthNotifies = Copy->HealthNotifies;
+		const int32 StunNotifies = Copy->StunNotifies;
+		const bool bHealthChanges = Pawn->Health != Step.Health;
+		const bool bStunChanges = Pawn->StunCode != Step.StunCode;
+		Pawn->Title = Step.Title;
+		Pawn->Health = Step.Health;
+		Pawn->StunCode = Step.StunCode;
+		Pawn->ForceNetUpdate();
+		Worlds.Step(3);
+		SCOPED_TRACE(Step.Title.substr(0, 8) + " " + std::to_string(Step.Health) + " " + std::to_string(Step.StunCode));
+		EXPECT_EQ(Copy->Title, Step.Title);
+		EXPECT_EQ(Copy->Health, Step.Health);
+		EXPECT_EQ(Copy->StunCode, Step.StunCode);
+		EXPECT_EQ(Copy->HealthNotifies, HealthNotifies + (bHealthChanges ? 1 : 0));
+		EXPECT_EQ(Copy->StunNotifies, StunNotifies + (bStunChanges ? 1 : 0));
+		EXPECT_EQ(Copy->SimulatedOnlyValue, 3);
+		EXPECT_EQ(Copy->StunEndsAt, 0.0);
+	}
+}
+
 TEST(NetReplication, ReferencesResolveAsActorsComeAndGo)
 {
 	FNetTestWorlds Worlds;
