@@ -36,8 +36,8 @@ public:
 		}
 		if (Value < 0x4000)
 		{
-			const uint8 Pair[2] = {uint8((Value & 0x7F) | 0x80), uint8(Value >> 7)};
-			Bytes.insert(Bytes.end(), Pair, Pair + 2);
+			Bytes.push_back(uint8((Value & 0x7F) | 0x80));
+			Bytes.push_back(uint8(Value >> 7));
 			return;
 		}
 		WriteLongVarUInt(Value);
