@@ -28,16 +28,9 @@ public:
 	template <typename FVisit>
 	void ForEachRelevant(const FVector& View, FVisit&& Visit) const
 	{
-		ForEachRelevant(
-			View, [](uint32) { return true; }, Visit);
-	}
-	// The same, only for the actors that Wanted(Slot) picks (asked before the distance test).
-	template <typename FWanted, typename FVisit>
-	void ForEachRelevant(const FVector& View, FWanted&& Wanted, FVisit&& Visit) const
-	{
 		for (const FEntry& Entry : Wide)
 		{
-			if (Wanted(Entry.Slot) && FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
+			if (FVector::DistSquared(Entry.Location, View) < Entry.CullDistanceSquared)
 			{
 				Visit(Entry.Slot);
 			}
@@ -47,11 +40,9 @@ public:
 			{
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
-					const uint32 Slot = EntrySlots[Entry];
-					if (Wanted(Slot) &&
-						FVector::DistSquared(Entries[Entry].Location, View) < Entries[Entry].CullDistanceSquared)
+					if (FVector::DistSquared(Entries[Entry].Location, View) < Entries[Entry].CullDistanceSquared)
 					{
-						Visit(Slot);
+						Visit(EntrySlots[Entry]);
 					}
 				}
 			});

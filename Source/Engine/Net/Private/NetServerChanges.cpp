@@ -11,6 +11,16 @@
 
 namespace
 {
+template <typename TWord>
+bool SameWord(const uint8* A, const uint8* B)
+{
+	TWord X;
+	TWord Y;
+	std::memcpy(&X, A, sizeof(TWord));
+	std::memcpy(&Y, B, sizeof(TWord));
+	return X == Y;
+}
+
 // Small values compared without the library call.
 bool SameMemory(const uint8* A, const uint8* B, size_t Size)
 {
@@ -19,21 +29,9 @@ bool SameMemory(const uint8* A, const uint8* B, size_t Size)
 		case 1:
 			return *A == *B;
 		case 4:
-		{
-			uint32 X;
-			uint32 Y;
-			std::memcpy(&X, A, 4);
-			std::memcpy(&Y, B, 4);
-			return X == Y;
-		}
+			return SameWord<uint32>(A, B);
 		case 8:
-		{
-			uint64 X;
-			uint64 Y;
-			std::memcpy(&X, A, 8);
-			std::memcpy(&Y, B, 8);
-			return X == Y;
-		}
+			return SameWord<uint64>(A, B);
 		default:
 			return std::memcmp(A, B, Size) == 0;
 	}
