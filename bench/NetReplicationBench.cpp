@@ -3,8 +3,9 @@
 // property and move every tick; the zone grows with the population so that the density stays
 // that of 100 connections and 1,000 monsters on 20,000 x 20,000. Measured: one 30 Hz server tick
 // (receiving, the actors' own ticks, replication and sending), with the relevancy grid and, as the
-// baseline, with the scan over every actor; reported beside it: bytes sent per connection per
-// second and how many actors each connection has. The clients only acknowledge; their work is
+// baseline, with the scan over every actor, on one thread and on the server's default of up to
+// four; reported beside it: bytes sent per connection per second, how many actors each connection
+// has, and the CPU time of all threads. The clients only acknowledge; their work is
 // outside the measurement.
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
@@ -198,13 +199,14 @@ struct FBenchZone
 	int32 ConnectionCount = 0;
 	int32 ActorCount = 0;
 
-	FBenchZone(int32 InConnections, bool bEncrypted, bool bGrid)
+	FBenchZone(int32 InConnections, bool bEncrypted, bool bGrid, int32 Threads)
 		: ConnectionCount(InConnections)
 		, ActorCount(InConnections * MonstersPerConnection)
 	{
 		const double ZoneSize = ZoneSizeFor100 * std::sqrt(double(ConnectionCount) / 100.0);
 		FNetDriverSettings Settings;
 		Settings.bUseRelevancyGrid = bGrid;
+		Settings.MaxReplicationThreads = Threads;
 		// Every bench client comes from the one loopback address, all at once.
 		Settings.MaxPendingConnections = std::numeric_limits<int32>::max();
 		Settings.MaxPendingConnectionsPerAddress = std::numeric_limits<int32>::max();
@@ -296,9 +298,9 @@ struct FBenchZone
 	}
 };
 
-void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool bGrid)
+void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool bGrid, int32 Threads)
 {
-	FBenchZone Zone(Connections, bEncrypted, bGrid);
+	FBenchZone Zone(Connections, bEncrypted, bGrid, Threads);
 	const uint64 BytesBefore = Zone.Server->GetBytesSent();
 	int64 Ticks = 0;
 	for (auto _ : State)
@@ -323,10 +325,13 @@ void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool b
 
 static void BM_NetZoneServerTick(benchmark::State& State)
 {
-	RunZone(State, int32(State.range(0)), State.range(1) != 0, State.range(2) != 0);
+	RunZone(State, int32(State.range(0)), State.range(1) != 0, State.range(2) != 0, int32(State.range(3)));
 }
 BENCHMARK(BM_NetZoneServerTick)
-	->ArgNames({"connections", "sealed", "grid"})
-	->ArgsProduct({{100, 200, 400}, {0, 1}, {0, 1}})
+	->ArgNames({"connections", "sealed", "grid", "threads"})
+	->ArgsProduct({{100, 200, 400}, {0, 1}, {0, 1}, {1}})
+	->ArgsProduct({{100, 200, 400}, {1}, {1}, {FNetDriverSettings().MaxReplicationThreads}})
+	->MeasureProcessCPUTime()
+	->UseRealTime()
 	->Unit(benchmark::kMicrosecond)
 	->Iterations(300);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -45,6 +46,11 @@ struct FNetDriverSettings
 	// Each connection looks for its actors in a grid around its view rather than at every actor:
 	// the same records, at a cost that follows the actors near it. Off only to measure against.
 	bool bUseRelevancyGrid = true;
+	// Server: replication and sealing are shared among up to this many threads (this one among
+	// them), with at least ConnectionsPerReplicationThread connections for each; every connection
+	// gets the same records and bytes as on one thread. 1 keeps it all on this thread.
+	int32 MaxReplicationThreads = 4;
+	int32 ConnectionsPerReplicationThread = 16;
 	// A closing connection waits this long for its last messages to be acknowledged.
 	double CloseLingerSeconds = 1.0;
 	// Moves: the longest step one move may take, and how far the server's result may be from the
@@ -191,7 +197,14 @@ private:
 	bool NoteRefusedCall(const std::string& Line);
 	void BeginClose(ENetworkFailure::Type Failure, const std::string& Reason, bool bTellPeer);
 	void FlushPendingBatch();
+	// In a replication pass: a message over the limit marks the connection, which is closed once
+	// the pass is over (nothing of it is sent), so that no pass meets a connection going away.
+	void FlushPassBatch();
+	std::vector<uint8> TakePendingBatch();
+	// Builds and seals what is due to go out, then hands it to the transport.
 	void SendDatagrams();
+	void PrepareDatagrams();
+	void DeliverDatagrams();
 	void HandleServerMessage(uint8 Type, FNetReader& Reader);
 	void HandleClientMessage(uint8 Type, FNetReader& Reader);
 	void OnEncryptionKey(const FEncryptionKeyResponse& Response);
@@ -235,6 +248,11 @@ private:
 	FNetWriter PendingBatch;
 	uint32 PendingRecords = 0;
 	FVector ViewLocation;
+	// This pass: whether the connection replicates (its link keeps up), looks at every actor, and
+	// outgrew the message limit.
+	bool bReplicateInPass = false;
+	bool bFullPassInPass = false;
+	bool bOutgrewLimit = false;
 	// A bit per actor slot whose channel may be open (every open one is set; a closed one is
 	// cleared when the pass next meets it).
 	std::vector<uint64> MaybeOpenSlots;
@@ -252,7 +270,8 @@ private:
 	std::vector<FPendingMove> PendingMoves;
 	FHeldMove HeldMove;
 	FRotator LastSentRotation;
-	// Buffers kept for their capacity: the payloads of one send, one opened datagram.
+	// The datagrams of one send, sealed and not yet sent, kept for their capacity; one opened
+	// datagram.
 	std::vector<std::vector<uint8>> OutgoingPayloads;
 	std::vector<uint8> OpenedPayload;
 };
@@ -390,15 +409,6 @@ private:
 		double UpdateInterval = 0.0;
 		// Who owned it at the last pass: a connection's view of the actor changes only with it.
 		const UGameNetConnection* LastOwner = nullptr;
-		// The update last written in this pass (in PassRecords), for the next connection that needs
-		// the same: most of them heard of the same version under the same conditions.
-		uint64 RecordPass = 0;
-		uint32 RecordVersion = 0;
-		uint32 RecordSince = 0;
-		uint32 RecordOffset = 0;
-		uint32 RecordSize = 0;
-		uint8 RecordMask = 0;
-		bool bRecordHasProperties = false;
 		std::vector<TWeakObjectPtr<UObject>> Targets;
 		std::vector<std::string> ComponentNames;
 		std::vector<FRepProperty> Properties;
@@ -431,11 +441,25 @@ private:
 	void LogRefusal(const std::string& Line);
 	void OnConnectionClosed(UGameNetConnection* Connection);
 	void CleanupServerConnection(UGameNetConnection* Connection);
+	// Server: what a connection needs before it sends, other than its datagrams.
+	enum class EConnectionCheck : uint8
+	{
+		Fine,
+		NoHello,
+		TimedOut,
+		NotConnected,
+		Backlogged
+	};
+	EConnectionCheck CheckConnection(const UGameNetConnection* Connection) const;
 
 	// Server replication (NetServerReplication.cpp).
+	struct FPassWorker;
 	void ServerReplicate();
-	void ReplicateTo(UGameNetConnection* Connection);
-	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View);
+	// How many threads a pass or a send over this many connections uses.
+	int32 ReplicationThreads(size_t Connections) const;
+	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
+	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
+	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);
 	void BuildRelevancy();
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
@@ -444,9 +468,10 @@ private:
 	// changed since the last comparison.
 	bool CompareActor(FServerActor& Info);
 	bool CaptureActor(FServerActor& Info);
-	uint32 WriteProperties(
-		FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion);
-	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer);
+	uint32 WriteProperties(FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion,
+		std::vector<uint32>& Selected);
+	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer,
+		FPassWorker& Worker);
 	void OpenChannelNow(UGameNetConnection* Connection, AActor* Actor);
 	void OnWorldActorDestroyed(AActor* Actor);
 
@@ -513,6 +538,8 @@ private:
 	// What one replication pass knows of each actor.
 	struct FPassActor
 	{
+		// The slot's record: in a deque, it stays where it is while the pass registers others.
+		FServerActor* Info = nullptr;
 		uint32 Slot = 0;
 		uint32 NetId = 0;
 		uint32 Version = 0;
@@ -537,23 +564,48 @@ private:
 	std::vector<uint64> DueSlots;
 	// The grid's group of those; the others are grouped by slot modulo 4.
 	static constexpr uint32 DueGroup = 4;
-	std::vector<uint64> VisitSlots;
 	// A connection's channels met before any visit changes its table.
 	struct FQuickVisit
 	{
 		FNetActorChannel* Channel = nullptr;
 		uint32 PassIndex = 0;
 	};
-	std::vector<FQuickVisit> QuickPlan;
+	// An update written in this pass, for the next connection that needs the same: most of them
+	// heard of the same version under the same conditions.
+	struct FPassRecord
+	{
+		uint64 Pass = 0;
+		uint32 Version = 0;
+		uint32 Since = 0;
+		uint32 Offset = 0;
+		uint32 Size = 0;
+		uint8 Mask = 0;
+		bool bHasProperties = false;
+	};
+	// What one thread of a pass writes on its own: its scratch, and its updates of the pass (in
+	// Records, by slot). Apart from the next thread's, so that the two never share a cache line.
+	struct alignas(128) FPassWorker
+	{
+		std::vector<uint64> VisitSlots;
+		std::vector<FQuickVisit> QuickPlan;
+		std::vector<uint32> Selected;
+		FNetWriter UpdateRecord;
+		FNetWriter Records;
+		std::vector<FPassRecord> RecordOfSlot;
+	};
+	std::vector<FPassWorker> PassWorkers;
+	std::vector<UGameNetConnection*> PassConnections;
+	// While a pass runs on several threads, what they share of an actor not compared in the pass
+	// (its values, its actor) is read and compared under ActorMutex.
+	bool bParallelPass = false;
+	std::mutex ActorMutex;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
-	bool ReplicatePassActor(
-		UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, FNetActorChannel* Open);
+	bool ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View,
+		FNetActorChannel* Open, FPassWorker& Worker);
 	// Server: actors spawned since the last pass (possibly still deferred).
 	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
 	FNetWriter Scratch;
-	FNetWriter UpdateRecord;
-	FNetWriter PassRecords;
 	std::vector<uint32> NewOffsets;
 	std::vector<UObject*> ResolvedTargets;
 	// Change detection: the properties that changed and where their new bytes are in Scratch.
@@ -570,7 +622,6 @@ private:
 	const FComparePlan* FindComparePlan(const FServerActor& Info);
 	std::map<std::vector<uintptr_t>, std::unique_ptr<FComparePlan>> ComparePlans;
 	std::vector<uint8> MergedValues;
-	std::vector<uint32> Selected;
 
 	// Client: actors from the server by id.
 	std::unordered_map<uint32, FClientActor> ClientActors;

@@ -2,6 +2,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/Log.h"
+#include "Core/ParallelFor.h"
 #include "GameFramework/Character.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
@@ -236,12 +237,8 @@ bool UGameNetConnection::NoteRefusedCall(const std::string& Line)
 	return true;
 }
 
-void UGameNetConnection::FlushPendingBatch()
+std::vector<uint8> UGameNetConnection::TakePendingBatch()
 {
-	if (PendingRecords == 0)
-	{
-		return;
-	}
 	// Sized once, and handed to the channel as it is.
 	FNetWriter Message;
 	Message.GetMutableBytes().reserve(1 + 10 + PendingBatch.Num());
@@ -250,10 +247,38 @@ void UGameNetConnection::FlushPendingBatch()
 	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
 	PendingBatch.Reset();
 	PendingRecords = 0;
-	QueueMessage(std::move(Message.GetMutableBytes()));
+	return std::move(Message.GetMutableBytes());
+}
+
+void UGameNetConnection::FlushPendingBatch()
+{
+	if (PendingRecords == 0)
+	{
+		return;
+	}
+	QueueMessage(TakePendingBatch());
+}
+
+void UGameNetConnection::FlushPassBatch()
+{
+	if (PendingRecords == 0 || bOutgrewLimit)
+	{
+		return;
+	}
+	std::vector<uint8> Message = TakePendingBatch();
+	if (State < ENetConnectionState::Closing && !Channel.QueueMessage(std::move(Message)))
+	{
+		bOutgrewLimit = true;
+	}
 }
 
 void UGameNetConnection::SendDatagrams()
+{
+	PrepareDatagrams();
+	DeliverDatagrams();
+}
+
+void UGameNetConnection::PrepareDatagrams()
 {
 	if (State == ENetConnectionState::Closed || !Driver || TransportId == InvalidNetConnection)
 	{
@@ -262,14 +287,20 @@ void UGameNetConnection::SendDatagrams()
 	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
 	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
 	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
-	// The list keeps its room from one send to the next; each datagram's buffer goes on to the
-	// transport, which keeps it or copies it.
-	std::vector<std::vector<uint8>> Payloads;
-	Payloads.swap(OutgoingPayloads);
-	Channel.BuildPayloads(Driver->Time, Payloads);
-	for (std::vector<uint8>& Datagram : Payloads)
+	const size_t First = OutgoingPayloads.size();
+	Channel.BuildPayloads(Driver->Time, OutgoingPayloads);
+	for (size_t Index = First; Index < OutgoingPayloads.size(); ++Index)
 	{
-		(bSeal ? Cipher : PlainCipher()).SealInPlace(Datagram);
+		(bSeal ? Cipher : PlainCipher()).SealInPlace(OutgoingPayloads[Index]);
+	}
+}
+
+void UGameNetConnection::DeliverDatagrams()
+{
+	// Each datagram's buffer goes on to the transport, which keeps it or copies it; the list
+	// keeps its room for the next send.
+	for (std::vector<uint8>& Datagram : OutgoingPayloads)
+	{
 		const size_t Size = Datagram.size();
 		if (Driver->Transport->Send(TransportId, std::move(Datagram)))
 		{
@@ -277,8 +308,7 @@ void UGameNetConnection::SendDatagrams()
 			Driver->BytesSent += Size;
 		}
 	}
-	Payloads.clear();
-	OutgoingPayloads.swap(Payloads);
+	OutgoingPayloads.clear();
 }
 
 void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
@@ -904,6 +934,12 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (World && !bShutDown)
 		{
+			// The threads wake while the pass looks at each actor.
+			const int32 Threads = ReplicationThreads(ClientConnections.size());
+			if (Threads > 1)
+			{
+				ParallelForWake(Threads);
+			}
 			ServerCheckTeleports();
 			ServerReplicate();
 		}
@@ -932,34 +968,47 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		Connections.push_back(ServerConnection);
 	}
+	// Sealing is most of what sending costs. When no connection is to be closed (which can run
+	// game code that queues messages to others), every connection's datagrams are built and sealed
+	// on several threads first, and sent in the same order as one by one.
+	const int32 Threads = bServer ? ReplicationThreads(Connections.size()) : 1;
+	const bool bPrepared = Threads > 1 &&
+		std::all_of(Connections.begin(), Connections.end(),
+			[this](const UGameNetConnection* Connection)
+			{ return CheckConnection(Connection) == EConnectionCheck::Fine; });
+	if (bPrepared)
+	{
+		ParallelFor(int32(Connections.size()), Threads,
+			[&Connections](int32 Index, int32) { Connections[size_t(Index)]->PrepareDatagrams(); });
+	}
 	for (UGameNetConnection* Connection : Connections)
 	{
-		if (Connection->State < ENetConnectionState::Closing)
+		switch (bPrepared ? EConnectionCheck::Fine : CheckConnection(Connection))
 		{
-			if (bServer && Connection->State == ENetConnectionState::Connecting &&
-				Time - Connection->CreatedTime > Settings.HelloTimeoutSeconds)
-			{
+			case EConnectionCheck::Fine:
+				break;
+			case EConnectionCheck::NoHello:
 				LogRefusal(Printf("Net: dropping %s: no hello in time", Connection->RemoteAddress));
 				Connection->Drop(ENetworkFailure::ConnectionTimeout, "The connection timed out.");
-			}
-			else if (Time - Connection->LastReceiveTime > Settings.ConnectionTimeoutSeconds)
-			{
+				break;
+			case EConnectionCheck::TimedOut:
 				UE_LOG(LogNet, Warning, "Net: connection %s timed out", Connection->RemoteAddress);
 				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The connection timed out.", true);
-			}
-			else if (Connection->State < ENetConnectionState::Welcomed &&
-				Time - Connection->CreatedTime > Settings.InitialConnectTimeoutSeconds)
-			{
+				break;
+			case EConnectionCheck::NotConnected:
 				UE_LOG(LogNet, Warning, "Net: connection %s did not finish connecting", Connection->RemoteAddress);
 				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The server did not answer in time.", true);
-			}
-			else if (bServer && Connection->Channel.NumUnacknowledgedFragments() * 1024ull > Settings.HardBacklogBytes)
-			{
+				break;
+			case EConnectionCheck::Backlogged:
 				UE_LOG(LogNet, Warning, "Net: connection %s cannot keep up", Connection->RemoteAddress);
 				Connection->BeginClose(ENetworkFailure::ConnectionLost, "The connection cannot keep up.", true);
-			}
+				break;
 		}
-		Connection->SendDatagrams();
+		if (!bPrepared)
+		{
+			Connection->PrepareDatagrams();
+		}
+		Connection->DeliverDatagrams();
 		if (Connection->State == ENetConnectionState::Closing &&
 			(!Connection->Channel.HasUnacknowledged() ||
 				Time - Connection->CloseStartedTime > Settings.CloseLingerSeconds))
@@ -976,6 +1025,33 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 		Transport->Flush();
 	}
 	RemoveClosedConnections();
+}
+
+UGameNetDriver::EConnectionCheck UGameNetDriver::CheckConnection(const UGameNetConnection* Connection) const
+{
+	if (Connection->State >= ENetConnectionState::Closing)
+	{
+		return EConnectionCheck::Fine;
+	}
+	if (bServer && Connection->State == ENetConnectionState::Connecting &&
+		Time - Connection->CreatedTime > Settings.HelloTimeoutSeconds)
+	{
+		return EConnectionCheck::NoHello;
+	}
+	if (Time - Connection->LastReceiveTime > Settings.ConnectionTimeoutSeconds)
+	{
+		return EConnectionCheck::TimedOut;
+	}
+	if (Connection->State < ENetConnectionState::Welcomed &&
+		Time - Connection->CreatedTime > Settings.InitialConnectTimeoutSeconds)
+	{
+		return EConnectionCheck::NotConnected;
+	}
+	if (bServer && Connection->Channel.NumUnacknowledgedFragments() * 1024ull > Settings.HardBacklogBytes)
+	{
+		return EConnectionCheck::Backlogged;
+	}
+	return EConnectionCheck::Fine;
 }
 
 void UGameNetDriver::LogRefusal(const std::string& Line)

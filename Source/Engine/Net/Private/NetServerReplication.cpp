@@ -7,6 +7,8 @@
 #include "GameFramework/PlayerController.h"
 #include "NetReplicationLayout.h"
 
+#include "Core/ParallelFor.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -187,8 +189,8 @@ void UGameNetDriver::RegisterNewActors()
 	SpawnedActors.resize(Kept);
 }
 
-uint32 UGameNetDriver::WriteProperties(
-	FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion)
+uint32 UGameNetDriver::WriteProperties(FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial,
+	uint32 SinceVersion, std::vector<uint32>& Selected)
 {
 	Selected.clear();
 	for (uint32 Index = 0; Index < Info.Properties.size(); ++Index)
@@ -220,9 +222,15 @@ uint32 UGameNetDriver::WriteProperties(
 	return uint32(Selected.size());
 }
 
-void UGameNetDriver::OpenChannel(
-	UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer)
+void UGameNetDriver::OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask,
+	FNetWriter& Writer, FPassWorker& Worker)
 {
+	// Opens are few after a join: the actor and its values are read by one thread at a time.
+	std::unique_lock<std::mutex> Lock(ActorMutex, std::defer_lock);
+	if (bParallelPass)
+	{
+		Lock.lock();
+	}
 	AActor* Actor = Info.Actor.Get();
 	if (Info.ComparedInPass != PassCounter || !Info.bHasValues)
 	{
@@ -239,7 +247,7 @@ void UGameNetDriver::OpenChannel(
 	{
 		Writer.WriteString(Name);
 	}
-	WriteProperties(Writer, Info, Mask, true, 0);
+	WriteProperties(Writer, Info, Mask, true, 0, Worker.Selected);
 	UGameNetConnection::FActorChannel& Channel = Connection->Channels.Add(Slot);
 	Channel.bOpen = true;
 	std::vector<uint64>& MaybeOpen = Connection->MaybeOpenSlots;
@@ -270,7 +278,11 @@ void UGameNetDriver::OpenChannelNow(UGameNetConnection* Connection, AActor* Acto
 	{
 		Mask |= AutonomousBit;
 	}
-	OpenChannel(Connection, Slots[Found->second], Found->second, Mask, Connection->PendingBatch);
+	if (PassWorkers.empty())
+	{
+		PassWorkers.resize(1);
+	}
+	OpenChannel(Connection, Slots[Found->second], Found->second, Mask, Connection->PendingBatch, PassWorkers[0]);
 	++Connection->PendingRecords;
 }
 
@@ -299,7 +311,6 @@ void UGameNetDriver::UpdateMovementOwnership(FServerActor& Info, AActor* Actor, 
 void UGameNetDriver::ServerReplicate()
 {
 	++PassCounter;
-	PassRecords.Reset();
 	RegisterNewActors();
 
 	// Per actor, once: is it still replicated, who owns it, is it due, where is it.
@@ -353,6 +364,7 @@ void UGameNetDriver::ServerReplicate()
 		// Only ever fetched ahead, never followed: a stale one costs nothing.
 		Info.RootHint = Actor->GetRootComponent();
 		FPassActor Pass;
+		Pass.Info = &Info;
 		Pass.Slot = Slot;
 		Pass.Owner = Owner;
 		// The world transform is computed on every call; once per actor per pass is enough.
@@ -374,66 +386,121 @@ void UGameNetDriver::ServerReplicate()
 		BuildRelevancy();
 	}
 
-	// Per connection, over the actors in order: what to open, close and update.
-	for (size_t Index = 0; Index < ClientConnections.size(); ++Index)
+	// Which connections replicate, and from where they look: read here, before the threads start.
+	PassConnections.clear();
+	for (UGameNetConnection* Connection : ClientConnections)
 	{
-		UGameNetConnection* Connection = ClientConnections[Index];
-		// Each connection's channels are cold: the next one's are fetched while this one goes, and
-		// where they are kept the one after.
-		if (Index + 2 < ClientConnections.size())
-		{
-			const char* Table = reinterpret_cast<const char*>(&ClientConnections[Index + 2]->Channels);
-			for (size_t Line = 0; Line < sizeof(FNetChannelTable); Line += 64)
-			{
-				__builtin_prefetch(Table + Line);
-			}
-			__builtin_prefetch(&ClientConnections[Index + 2]->MaybeOpenSlots);
-		}
-		if (Index + 1 < ClientConnections.size())
-		{
-			const UGameNetConnection* Next = ClientConnections[Index + 1];
-			Next->Channels.Prefetch();
-			const char* Bits = reinterpret_cast<const char*>(Next->MaybeOpenSlots.data());
-			for (size_t Line = 0; Line < Next->MaybeOpenSlots.size() * sizeof(uint64); Line += 64)
-			{
-				__builtin_prefetch(Bits + Line);
-			}
-		}
 		if (Connection->State != ENetConnectionState::Joined)
 		{
 			continue;
 		}
-		if (Connection->Channel.NumUnacknowledgedFragments() * 1024ull <= Settings.SoftBacklogBytes)
+		// Held back when the link is behind; what changed meanwhile goes out once it has caught up.
+		Connection->bReplicateInPass =
+			Connection->Channel.NumUnacknowledgedFragments() * 1024ull <= Settings.SoftBacklogBytes;
+		if (Connection->bReplicateInPass)
 		{
-			ReplicateTo(Connection);
+			APlayerController* PlayerController = Connection->Controller.Get();
+			AActor* Viewer = PlayerController ? PlayerController->GetViewTarget() : nullptr;
+			Connection->ViewLocation = Viewer ? Viewer->GetActorLocation() : FVector::ZeroVector;
+			if (Connection->Channels.size() < Slots.size())
+			{
+				Connection->Channels.resize(Slots.size());
+			}
+			Connection->bFullPassInPass = Connection->bNeedsFullPass;
+			Connection->bNeedsFullPass = false;
 		}
-		// Held back otherwise; what changed meanwhile goes out once the link has caught up.
-		if (Connection->bMoveAckOwed)
+		PassConnections.push_back(Connection);
+	}
+	const int32 Threads = ReplicationThreads(PassConnections.size());
+	if (PassWorkers.size() < size_t(Threads))
+	{
+		PassWorkers.resize(size_t(Threads));
+	}
+	for (int32 Index = 0; Index < Threads; ++Index)
+	{
+		FPassWorker& Worker = PassWorkers[size_t(Index)];
+		Worker.Records.Reset();
+		if (Worker.RecordOfSlot.size() < Slots.size())
 		{
-			Connection->PendingBatch.WriteUInt8(NetMessage::MoveAckRecord);
-			Connection->PendingBatch.WriteVarUInt(Connection->AckMoveSequence);
-			++Connection->PendingRecords;
-			Connection->bMoveAckOwed = false;
+			Worker.RecordOfSlot.resize(Slots.size());
 		}
-		Connection->FlushPendingBatch();
+	}
+	bParallelPass = Threads > 1;
+	ParallelFor(int32(PassConnections.size()), Threads,
+		[this](int32 Index, int32 Worker)
+		{
+			// Each connection's channels are cold: the next one's are fetched while this one goes,
+			// and where they are kept the one after.
+			if (size_t(Index) + 2 < PassConnections.size())
+			{
+				const char* Table = reinterpret_cast<const char*>(&PassConnections[size_t(Index) + 2]->Channels);
+				for (size_t Line = 0; Line < sizeof(FNetChannelTable); Line += 64)
+				{
+					__builtin_prefetch(Table + Line);
+				}
+				__builtin_prefetch(&PassConnections[size_t(Index) + 2]->MaybeOpenSlots);
+			}
+			// (Only on one thread: on several, another may be changing the next one's.)
+			if (!bParallelPass && size_t(Index) + 1 < PassConnections.size())
+			{
+				const UGameNetConnection* Next = PassConnections[size_t(Index) + 1];
+				Next->Channels.Prefetch();
+				const char* Bits = reinterpret_cast<const char*>(Next->MaybeOpenSlots.data());
+				for (size_t Line = 0; Line < Next->MaybeOpenSlots.size() * sizeof(uint64); Line += 64)
+				{
+					__builtin_prefetch(Bits + Line);
+				}
+			}
+			ReplicateConnection(PassConnections[size_t(Index)], PassWorkers[size_t(Worker)]);
+		});
+	bParallelPass = false;
+	// Closed only now, so that the pass never lost a connection, or its player's actors, halfway.
+	for (UGameNetConnection* Connection : PassConnections)
+	{
+		if (Connection->bOutgrewLimit)
+		{
+			Connection->bOutgrewLimit = false;
+			Connection->ProtocolError("a message is larger than the limit");
+		}
 	}
 }
 
-void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
+int32 UGameNetDriver::ReplicationThreads(size_t Connections) const
 {
-	APlayerController* PlayerController = Connection->Controller.Get();
-	AActor* Viewer = PlayerController ? PlayerController->GetViewTarget() : nullptr;
-	const FVector View = Viewer ? Viewer->GetActorLocation() : FVector::ZeroVector;
-	Connection->ViewLocation = View;
-	if (Connection->Channels.size() < Slots.size())
+	const size_t PerThread = size_t(std::max(Settings.ConnectionsPerReplicationThread, 1));
+	const size_t Wanted = std::min(size_t(std::max(Settings.MaxReplicationThreads, 1)), Connections / PerThread);
+	return int32(std::clamp<size_t>(Wanted, 1, size_t(ParallelForMaxWorkers())));
+}
+
+// What the connection hears this pass; it touches nothing of another connection, so connections
+// can go on several threads at once.
+void UGameNetDriver::ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker)
+{
+	if (Connection->bReplicateInPass)
 	{
-		Connection->Channels.resize(Slots.size());
+		ReplicateTo(Connection, Worker);
+		if (Connection->bOutgrewLimit)
+		{
+			return;
+		}
 	}
-	const bool bFullPass = Connection->bNeedsFullPass;
-	Connection->bNeedsFullPass = false;
+	if (Connection->bMoveAckOwed)
+	{
+		Connection->PendingBatch.WriteUInt8(NetMessage::MoveAckRecord);
+		Connection->PendingBatch.WriteVarUInt(Connection->AckMoveSequence);
+		++Connection->PendingRecords;
+		Connection->bMoveAckOwed = false;
+	}
+	Connection->FlushPassBatch();
+}
+
+void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker)
+{
+	const FVector View = Connection->ViewLocation;
+	const bool bFullPass = Connection->bFullPassInPass;
 	if (!bFullPass && Settings.bUseRelevancyGrid)
 	{
-		ReplicateNearby(Connection, View);
+		ReplicateNearby(Connection, View, Worker);
 		return;
 	}
 	FNetChannelTable::FCursor Cursor;
@@ -442,7 +509,11 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		// A large world (a join) goes out in several messages rather than one huge one.
 		if (Connection->PendingBatch.Num() > MaxBatchBytes)
 		{
-			Connection->FlushPendingBatch();
+			Connection->FlushPassBatch();
+			if (Connection->bOutgrewLimit)
+			{
+				return;
+			}
 		}
 		// An actor that is not due and whose owner stayed has nothing to send; whether it came into
 		// or went out of range is looked at in every fourth pass (a quarter of the actors each pass).
@@ -451,7 +522,7 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection)
 		{
 			continue;
 		}
-		ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor));
+		ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor), Worker);
 	}
 }
 
@@ -494,12 +565,14 @@ void UGameNetDriver::BuildRelevancy()
 // The same records as the scan over every actor: the actors it would act on are those with an
 // open channel and those that are relevant (always, owned or near), so only they are visited, in
 // the scan's order.
-void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVector& View)
+void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker)
 {
 	// Slots registered since the pass began are not in it.
 	const size_t Words = (PassIndexOfSlot.size() + 63) / 64;
+	std::vector<uint64>& VisitSlots = Worker.VisitSlots;
+	std::vector<FQuickVisit>& QuickPlan = Worker.QuickPlan;
 	VisitSlots.assign(Words, 0);
-	const auto Mark = [this](uint32 Slot)
+	const auto Mark = [&VisitSlots](uint32 Slot)
 	{
 		VisitSlots[Slot / 64] |= uint64(1) << (Slot % 64);
 	};
@@ -526,7 +599,7 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	const uint64 SweepPattern = 0x1111111111111111ull << SweepResidue;
 	RelevancyGrid.ForEachRelevantIn(
 		DueGroup, SweepResidue, View,
-		[this](uint32 Slot) { return (VisitSlots[Slot / 64] & (uint64(1) << (Slot % 64))) == 0; }, Mark);
+		[&VisitSlots](uint32 Slot) { return (VisitSlots[Slot / 64] & (uint64(1) << (Slot % 64))) == 0; }, Mark);
 	// What this pass looks at: the due ones, those whose owner changed, and this connection's quarter.
 	for (size_t Word = 0; Word < Words; ++Word)
 	{
@@ -625,10 +698,14 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 			// The scan looks at the batch's size before each actor; only these change it.
 			if (Connection->PendingBatch.Num() > MaxBatchBytes)
 			{
-				Connection->FlushPendingBatch();
+				Connection->FlushPassBatch();
+				if (Connection->bOutgrewLimit)
+				{
+					return;
+				}
 			}
 			const bool bOpen =
-				ReplicatePassActor(Connection, PassActors[PassIndex], View, Channels.FindForward(Slot, Again));
+				ReplicatePassActor(Connection, PassActors[PassIndex], View, Channels.FindForward(Slot, Again), Worker);
 			if (!bOpen)
 			{
 				// Its channel was just looked at: forget a closed one here rather than touch the others.
@@ -645,12 +722,12 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	const bool bScanGoesOn = LastPassIndex == NoPassActor ? !PassActors.empty() : LastPassIndex + 1 < PassActors.size();
 	if (bScanGoesOn && Connection->PendingBatch.Num() > MaxBatchBytes)
 	{
-		Connection->FlushPendingBatch();
+		Connection->FlushPassBatch();
 	}
 }
 
-bool UGameNetDriver::ReplicatePassActor(
-	UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View, FNetActorChannel* Open)
+bool UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View,
+	FNetActorChannel* Open, FPassWorker& Worker)
 {
 	FNetWriter& Batch = Connection->PendingBatch;
 	const bool bOwned = Pass.Owner == Connection;
@@ -661,7 +738,7 @@ bool UGameNetDriver::ReplicatePassActor(
 	{
 		if (bRelevant)
 		{
-			OpenChannel(Connection, Slots[Pass.Slot], Pass.Slot, Mask, Batch);
+			OpenChannel(Connection, *Pass.Info, Pass.Slot, Mask, Batch, Worker);
 			++Connection->PendingRecords;
 			return true;
 		}
@@ -687,7 +764,13 @@ bool UGameNetDriver::ReplicatePassActor(
 	}
 	if (Mask != Channel.SentMask)
 	{
-		FServerActor& Info = Slots[Pass.Slot];
+		// The actor may not have been compared in this pass: one thread at a time.
+		std::unique_lock<std::mutex> Lock(ActorMutex, std::defer_lock);
+		if (bParallelPass)
+		{
+			Lock.lock();
+		}
+		FServerActor& Info = *Pass.Info;
 		// The connection's view of the actor changed (ownership, possession): the role and
 		// everything its new conditions allow.
 		if ((Mask & AutonomousBit) != (Channel.SentMask & AutonomousBit))
@@ -703,32 +786,35 @@ bool UGameNetDriver::ReplicatePassActor(
 		}
 		Batch.WriteUInt8(NetMessage::UpdateRecord);
 		Batch.WriteVarUInt(Info.NetId);
-		WriteProperties(Batch, Info, Mask, false, 0);
+		WriteProperties(Batch, Info, Mask, false, 0, Worker.Selected);
 		++Connection->PendingRecords;
 		Channel.SentMask = Mask;
 		Channel.SentVersion = Info.Version;
 		return true;
 	}
-	// Due with a newer version: the same update as other connections that had the same one.
-	FServerActor& Info = Slots[Pass.Slot];
-	if (Info.RecordPass != PassCounter || Info.RecordVersion != Info.Version || Info.RecordMask != Mask ||
-		Info.RecordSince != Channel.SentVersion)
+	// Due with a newer version: the same update as other connections that had the same one. A due
+	// actor was compared before the pass: its values stay as they are until the pass is over.
+	const FServerActor& Info = *Pass.Info;
+	FPassRecord& Record = Worker.RecordOfSlot[Pass.Slot];
+	if (Record.Pass != PassCounter || Record.Version != Info.Version || Record.Mask != Mask ||
+		Record.Since != Channel.SentVersion)
 	{
-		UpdateRecord.Reset();
-		Info.bRecordHasProperties = WriteProperties(UpdateRecord, Info, Mask, false, Channel.SentVersion) > 0;
-		Info.RecordPass = PassCounter;
-		Info.RecordVersion = Info.Version;
-		Info.RecordMask = Mask;
-		Info.RecordSince = Channel.SentVersion;
-		Info.RecordOffset = uint32(PassRecords.Num());
-		Info.RecordSize = uint32(UpdateRecord.Num());
-		PassRecords.WriteBytes(UpdateRecord.GetBytes().data(), UpdateRecord.Num());
+		Worker.UpdateRecord.Reset();
+		Record.bHasProperties =
+			WriteProperties(Worker.UpdateRecord, Info, Mask, false, Channel.SentVersion, Worker.Selected) > 0;
+		Record.Pass = PassCounter;
+		Record.Version = Info.Version;
+		Record.Mask = Mask;
+		Record.Since = Channel.SentVersion;
+		Record.Offset = uint32(Worker.Records.Num());
+		Record.Size = uint32(Worker.UpdateRecord.Num());
+		Worker.Records.WriteBytes(Worker.UpdateRecord.GetBytes().data(), Worker.UpdateRecord.Num());
 	}
-	if (Info.bRecordHasProperties)
+	if (Record.bHasProperties)
 	{
 		Batch.WriteUInt8(NetMessage::UpdateRecord);
 		Batch.WriteVarUInt(Info.NetId);
-		Batch.WriteBytes(PassRecords.GetBytes().data() + Info.RecordOffset, Info.RecordSize);
+		Batch.WriteBytes(Worker.Records.GetBytes().data() + Record.Offset, Record.Size);
 		++Connection->PendingRecords;
 	}
 	Channel.SentVersion = Info.Version;

@@ -238,11 +238,13 @@ namespace
 // A busy zone run once: three players far apart, things of every kind of relevancy coming, going,
 // moving and changing. Returns, step by step, what the server sent each connection and what each
 // client then has.
-std::vector<std::string> RunBusyZone(bool bGrid)
+std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 {
 	FNetDriverSettings Settings;
 	Settings.RelevantTimeoutSeconds = 0.3;
 	Settings.bUseRelevancyGrid = bGrid;
+	Settings.MaxReplicationThreads = Threads;
+	Settings.ConnectionsPerReplicationThread = 1;
 	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
 	for (int32 Index = 0; Index < 3; ++Index)
 	{
@@ -326,16 +328,56 @@ std::vector<std::string> RunBusyZone(bool bGrid)
 }
 } // namespace
 
-// The grid only saves the server work: the same bytes reach every connection, step by step.
+// The grid and the threads only save the server time: the same bytes reach every connection, step
+// by step.
 TEST(NetReplication, TheRelevancyGridSendsWhatTheFullScanSends)
 {
 	const std::vector<std::string> Scan = RunBusyZone(false);
 	const std::vector<std::string> Grid = RunBusyZone(true);
+	const std::vector<std::string> GridOnThreads = RunBusyZone(true, 3);
+	const std::vector<std::string> ScanOnThreads = RunBusyZone(false, 3);
 	ASSERT_EQ(Scan.size(), Grid.size());
+	ASSERT_EQ(Scan.size(), GridOnThreads.size());
+	ASSERT_EQ(Scan.size(), ScanOnThreads.size());
 	for (size_t Frame = 0; Frame < Scan.size(); ++Frame)
 	{
 		ASSERT_EQ(Scan[Frame], Grid[Frame]) << "frame " << Frame;
+		ASSERT_EQ(Scan[Frame], GridOnThreads[Frame]) << "frame " << Frame;
+		ASSERT_EQ(Scan[Frame], ScanOnThreads[Frame]) << "frame " << Frame;
 	}
 	// The run covers arrivals and departures alike.
 	EXPECT_NE(Scan.front().substr(Scan.front().find('|')), Scan.back().substr(Scan.back().find('|')));
+}
+
+// A connection whose replication outgrows the message limit is closed once the pass is over (on one
+// thread or several); the others' pass goes on as if it were still there, and they see its player
+// leave next.
+TEST(NetReplication, AConnectionThatOutgrowsTheLimitClosesAfterThePass)
+{
+	for (const int32 Threads : {1, 2})
+	{
+		FNetDriverSettings Settings;
+		Settings.MaxServerMessageBytes = 16 * 1024;
+		Settings.MaxReplicationThreads = Threads;
+		Settings.ConnectionsPerReplicationThread = 1;
+		FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+		UGameInstance* A = Worlds.AddClient();
+		UGameInstance* B = Worlds.AddClient();
+		ASSERT_TRUE(Worlds.JoinAll());
+		ATestPawn* PawnA = Worlds.ServerPawn(A);
+		ATestPawn* PawnB = Worlds.ServerPawn(B);
+		ASSERT_TRUE(Worlds.CopyOf<ATestPawn>(B, PawnA));
+		const uint32 IdOfA = Worlds.Server->GetNetIdForObject(PawnA);
+		// Only A hears of its own inventory.
+		PawnA->Inventory->Slots.assign(20000, 7);
+		PawnA->Health = 55;
+		PawnB->Health = 66;
+		Worlds.Step(5);
+		ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 1u) << Threads;
+		EXPECT_FALSE(IsValid(PawnA)) << Threads;
+		ATestPawn* OwnB = Worlds.CopyOf<ATestPawn>(B, PawnB);
+		ASSERT_TRUE(OwnB) << Threads;
+		EXPECT_EQ(OwnB->Health, 66) << Threads;
+		EXPECT_EQ(FNetTestWorlds::ClientDriver(B)->GetObjectFromNetId(IdOfA), nullptr) << Threads;
+	}
 }
