@@ -466,8 +466,9 @@ private:
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
 	// Serialises the actor's properties that may have changed (NetServerChanges.cpp); true when any
 	// changed since the last comparison.
-	bool CompareActor(FServerActor& Info);
-	bool CaptureActor(FServerActor& Info);
+	struct FCompareScratch;
+	bool CompareActor(FServerActor& Info, FCompareScratch& C);
+	bool CaptureActor(FServerActor& Info, FCompareScratch& C);
 	uint32 WriteProperties(FNetWriter& Writer, const FServerActor& Info, uint8 Mask, bool bInitial, uint32 SinceVersion,
 		std::vector<uint32>& Selected);
 	void OpenChannel(UGameNetConnection* Connection, FServerActor& Info, uint32 Slot, uint8 Mask, FNetWriter& Writer,
@@ -582,10 +583,28 @@ private:
 		uint8 Mask = 0;
 		bool bHasProperties = false;
 	};
+	// Change detection's scratch: the properties that changed and where their new bytes are in
+	// Writer, and the buffers of an actor's new values.
+	struct FChangedProperty
+	{
+		uint32 Index = 0;
+		uint32 Start = 0;
+		uint32 Size = 0;
+		bool operator<(const FChangedProperty& Other) const { return Index < Other.Index; }
+	};
+	struct FCompareScratch
+	{
+		FNetWriter Writer;
+		std::vector<FChangedProperty> ChangedProperties;
+		std::vector<UObject*> ResolvedTargets;
+		std::vector<uint8> MergedValues;
+		std::vector<uint32> NewOffsets;
+	};
 	// What one thread of a pass writes on its own: its scratch, and its updates of the pass (in
 	// Records, by slot). Apart from the next thread's, so that the two never share a cache line.
 	struct alignas(128) FPassWorker
 	{
+		FCompareScratch Compare;
 		std::vector<uint64> VisitSlots;
 		std::vector<FQuickVisit> QuickPlan;
 		std::vector<uint32> Selected;
@@ -595,33 +614,32 @@ private:
 	};
 	std::vector<FPassWorker> PassWorkers;
 	std::vector<UGameNetConnection*> PassConnections;
-	// While a pass runs on several threads, what they share of an actor not compared in the pass
-	// (its values, its actor) is read and compared under ActorMutex.
+	// While a pass runs on several threads: what they share of an actor not compared in the pass
+	// (its values, its actor) is read and compared under ActorMutex, the actors' ids are looked up
+	// and given under NetIdMutex, and comparison plans made under PlanMutex.
 	bool bParallelPass = false;
 	std::mutex ActorMutex;
+	std::mutex NetIdMutex;
+	std::mutex PlanMutex;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.
 	bool ReplicatePassActor(UGameNetConnection* Connection, const FPassActor& Pass, const FVector& View,
 		FNetActorChannel* Open, FPassWorker& Worker);
 	// Server: actors spawned since the last pass (possibly still deferred).
 	std::vector<TWeakObjectPtr<AActor>> SpawnedActors;
-	FNetWriter Scratch;
-	std::vector<uint32> NewOffsets;
-	std::vector<UObject*> ResolvedTargets;
-	// Change detection: the properties that changed and where their new bytes are in Scratch.
-	struct FChangedProperty
-	{
-		uint32 Index = 0;
-		uint32 Start = 0;
-		uint32 Size = 0;
-		bool operator<(const FChangedProperty& Other) const { return Index < Other.Index; }
-	};
-	std::vector<FChangedProperty> ChangedProperties;
-	// Serialises one property into Scratch and notes it when its bytes differ from the last.
-	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar);
+	// Serialises one property into the scratch's writer and notes it when its bytes differ from
+	// the last.
+	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar, FCompareScratch& C);
 	const FComparePlan* FindComparePlan(const FServerActor& Info);
 	std::map<std::vector<uintptr_t>, std::unique_ptr<FComparePlan>> ComparePlans;
-	std::vector<uint8> MergedValues;
+	// The comparisons of the pass's due actors, and whether each changed.
+	struct FDueActor
+	{
+		uint32 PassIndex = 0;
+		bool bForced = false;
+		bool bChanged = false;
+	};
+	std::vector<FDueActor> DueActors;
 
 	// Client: actors from the server by id.
 	std::unordered_map<uint32, FClientActor> ClientActors;

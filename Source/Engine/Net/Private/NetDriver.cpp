@@ -1244,6 +1244,12 @@ uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
 		const auto Found = ClientNetIdOf.find(Actor);
 		return Found != ClientNetIdOf.end() ? Found->second : 0;
 	}
+	// Comparisons on several threads look references up, and may register, one at a time.
+	std::unique_lock<std::mutex> Lock(NetIdMutex, std::defer_lock);
+	if (bParallelPass)
+	{
+		Lock.lock();
+	}
 	const auto Found = SlotOfActor.find(Actor);
 	if (Found != SlotOfActor.end())
 	{

@@ -47,6 +47,11 @@ const UGameNetDriver::FComparePlan* UGameNetDriver::FindComparePlan(const FServe
 		Key.push_back(reinterpret_cast<uintptr_t>(Property.Property));
 		Key.push_back(Property.Target);
 	}
+	std::unique_lock<std::mutex> Lock(PlanMutex, std::defer_lock);
+	if (bParallelPass)
+	{
+		Lock.lock();
+	}
 	std::unique_ptr<FComparePlan>& Found = ComparePlans[Key];
 	if (Found)
 	{
@@ -114,8 +119,9 @@ const UGameNetDriver::FComparePlan* UGameNetDriver::FindComparePlan(const FServe
 	return &Plan;
 }
 
-bool UGameNetDriver::CaptureActor(FServerActor& Info)
+bool UGameNetDriver::CaptureActor(FServerActor& Info, FCompareScratch& C)
 {
+	const std::vector<UObject*>& ResolvedTargets = C.ResolvedTargets;
 	Info.Plan = FindComparePlan(Info);
 	const FComparePlan& Plan = *Info.Plan;
 	Info.Shadow.assign(Plan.ShadowBytes, 0);
@@ -131,7 +137,7 @@ bool UGameNetDriver::CaptureActor(FServerActor& Info)
 	}
 	// The bytes of every property, in order.
 	Info.Offsets.resize(Info.Properties.size() + 1);
-	FNetWriter& Writer = Scratch;
+	FNetWriter& Writer = C.Writer;
 	Writer.Reset();
 	FNetArchive Ar(Writer, this);
 	for (size_t Index = 0; Index < Info.Properties.size(); ++Index)
@@ -159,8 +165,10 @@ bool UGameNetDriver::CaptureActor(FServerActor& Info)
 	return true;
 }
 
-void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar)
+void UGameNetDriver::CompareSerialised(
+	FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar, FCompareScratch& C)
 {
+	FNetWriter& Scratch = C.Writer;
 	const uint32 OldStart = Info.Offsets[Index];
 	const uint32 OldSize = Info.Offsets[Index + 1] - OldStart;
 	const uint32 Start = uint32(Scratch.Num());
@@ -187,12 +195,17 @@ void UGameNetDriver::CompareSerialised(FServerActor& Info, uint32 Index, UObject
 		Scratch.GetMutableBytes().resize(Start);
 		return;
 	}
-	ChangedProperties.push_back(FChangedProperty{Index, Start, NewSize});
+	C.ChangedProperties.push_back(FChangedProperty{Index, Start, NewSize});
 }
 
-bool UGameNetDriver::CompareActor(FServerActor& Info)
+bool UGameNetDriver::CompareActor(FServerActor& Info, FCompareScratch& C)
 {
 	Info.ComparedInPass = PassCounter;
+	FNetWriter& Scratch = C.Writer;
+	std::vector<FChangedProperty>& ChangedProperties = C.ChangedProperties;
+	std::vector<UObject*>& ResolvedTargets = C.ResolvedTargets;
+	std::vector<uint8>& MergedValues = C.MergedValues;
+	std::vector<uint32>& NewOffsets = C.NewOffsets;
 	// Each target once, not once per property. The first is the actor, whose handle is at hand.
 	ResolvedTargets.resize(Info.Targets.size());
 	ResolvedTargets[0] = Info.Actor.Get();
@@ -202,7 +215,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 	}
 	if (!Info.bHasValues)
 	{
-		return CaptureActor(Info);
+		return CaptureActor(Info, C);
 	}
 	const FComparePlan& Plan = *Info.Plan;
 	Scratch.Reset();
@@ -235,7 +248,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 				}
 				std::memcpy(Copy, Value, Size);
 			}
-			CompareSerialised(Info, Index, Target, Ar);
+			CompareSerialised(Info, Index, Target, Ar, C);
 		}
 		Shadow[BlockIndex] = Source ? 1 : 0;
 	}
@@ -265,7 +278,7 @@ bool UGameNetDriver::CompareActor(FServerActor& Info)
 			}
 			std::memcpy(Copy, &State, sizeof(State));
 		}
-		CompareSerialised(Info, Index, Target, Ar);
+		CompareSerialised(Info, Index, Target, Ar, C);
 	}
 	if (ChangedProperties.empty())
 	{

@@ -234,7 +234,7 @@ void UGameNetDriver::OpenChannel(UGameNetConnection* Connection, FServerActor& I
 	AActor* Actor = Info.Actor.Get();
 	if (Info.ComparedInPass != PassCounter || !Info.bHasValues)
 	{
-		CompareActor(Info);
+		CompareActor(Info, Worker.Compare);
 	}
 	Writer.WriteUInt8(NetMessage::SpawnRecord);
 	Writer.WriteVarUInt(Info.NetId);
@@ -315,6 +315,7 @@ void UGameNetDriver::ServerReplicate()
 
 	// Per actor, once: is it still replicated, who owns it, is it due, where is it.
 	PassActors.clear();
+	DueActors.clear();
 	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
 	{
 		// The actors and their records are all over memory: fetch the records eight ahead, and
@@ -353,13 +354,7 @@ void UGameNetDriver::ServerReplicate()
 		const bool bDue = bForced || Time >= Info.NextUpdateTime;
 		if (bDue)
 		{
-			const bool bChanged = CompareActor(Info);
-			const double Fastest = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
-			const double Slowest = std::max(Fastest, 1.0 / std::max(double(Actor->MinNetUpdateFrequency), 0.01));
-			// Quiet actors are looked at less and less often, down to their minimum rate.
-			Info.UpdateInterval =
-				bChanged || bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
-			Info.NextUpdateTime = Time + Info.UpdateInterval;
+			DueActors.push_back(FDueActor{uint32(PassActors.size()), bForced, false});
 		}
 		// Only ever fetched ahead, never followed: a stale one costs nothing.
 		Info.RootHint = Actor->GetRootComponent();
@@ -380,6 +375,35 @@ void UGameNetDriver::ServerReplicate()
 		Info.LastOwner = Owner;
 		Info.bLastAutonomous = Pass.bAutonomous;
 		PassActors.push_back(Pass);
+	}
+	// The due ones compared, on several threads when there are many connections: each actor's
+	// own values, with scratch of each thread's own. Every place was read above, which keeps the
+	// transforms the comparisons read as they are.
+	const int32 Threads = ReplicationThreads(ClientConnections.size());
+	if (PassWorkers.size() < size_t(Threads))
+	{
+		PassWorkers.resize(size_t(Threads));
+	}
+	bParallelPass = Threads > 1;
+	ParallelFor(int32(DueActors.size()), Threads,
+		[this](int32 Index, int32 Worker)
+		{
+			FDueActor& Due = DueActors[size_t(Index)];
+			Due.bChanged = CompareActor(*PassActors[Due.PassIndex].Info, PassWorkers[size_t(Worker)].Compare);
+		});
+	bParallelPass = false;
+	for (const FDueActor& Due : DueActors)
+	{
+		FPassActor& Pass = PassActors[Due.PassIndex];
+		FServerActor& Info = *Pass.Info;
+		const AActor* Actor = Info.Actor.Get();
+		const double Fastest = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
+		const double Slowest = std::max(Fastest, 1.0 / std::max(double(Actor->MinNetUpdateFrequency), 0.01));
+		// Quiet actors are looked at less and less often, down to their minimum rate.
+		Info.UpdateInterval =
+			Due.bChanged || Due.bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
+		Info.NextUpdateTime = Time + Info.UpdateInterval;
+		Pass.Version = Info.Version;
 	}
 	if (Settings.bUseRelevancyGrid)
 	{
@@ -411,12 +435,12 @@ void UGameNetDriver::ServerReplicate()
 		}
 		PassConnections.push_back(Connection);
 	}
-	const int32 Threads = ReplicationThreads(PassConnections.size());
-	if (PassWorkers.size() < size_t(Threads))
+	const int32 PassThreads = ReplicationThreads(PassConnections.size());
+	if (PassWorkers.size() < size_t(PassThreads))
 	{
-		PassWorkers.resize(size_t(Threads));
+		PassWorkers.resize(size_t(PassThreads));
 	}
-	for (int32 Index = 0; Index < Threads; ++Index)
+	for (int32 Index = 0; Index < PassThreads; ++Index)
 	{
 		FPassWorker& Worker = PassWorkers[size_t(Index)];
 		Worker.Records.Reset();
@@ -425,8 +449,8 @@ void UGameNetDriver::ServerReplicate()
 			Worker.RecordOfSlot.resize(Slots.size());
 		}
 	}
-	bParallelPass = Threads > 1;
-	ParallelFor(int32(PassConnections.size()), Threads,
+	bParallelPass = PassThreads > 1;
+	ParallelFor(int32(PassConnections.size()), PassThreads,
 		[this](int32 Index, int32 Worker)
 		{
 			// Each connection's channels are cold: the next one's are fetched while this one goes,
@@ -782,7 +806,7 @@ bool UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FP
 		}
 		if (Info.ComparedInPass != PassCounter)
 		{
-			CompareActor(Info);
+			CompareActor(Info, Worker.Compare);
 		}
 		Batch.WriteUInt8(NetMessage::UpdateRecord);
 		Batch.WriteVarUInt(Info.NetId);
