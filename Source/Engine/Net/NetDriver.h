@@ -460,7 +460,8 @@ private:
 	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);
-	void BuildRelevancy();
+	// The grid of the pass's actors, in slots below PassSlots.
+	void BuildRelevancy(size_t PassSlots);
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);

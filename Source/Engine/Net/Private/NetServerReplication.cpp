@@ -378,17 +378,25 @@ void UGameNetDriver::ServerReplicate()
 	}
 	// The due ones compared, on several threads when there are many connections: each actor's
 	// own values, with scratch of each thread's own. Every place was read above, which keeps the
-	// transforms the comparisons read as they are.
+	// transforms the comparisons read as they are. The grid needs nothing that they change (the
+	// slots that they may register are not in the pass): it is built meanwhile, as the first item.
 	const int32 Threads = ReplicationThreads(ClientConnections.size());
 	if (PassWorkers.size() < size_t(Threads))
 	{
 		PassWorkers.resize(size_t(Threads));
 	}
+	const int32 GridItems = Settings.bUseRelevancyGrid ? 1 : 0;
+	const size_t PassSlots = Slots.size();
 	bParallelPass = Threads > 1;
-	ParallelFor(int32(DueActors.size()), Threads,
-		[this](int32 Index, int32 Worker)
+	ParallelFor(int32(DueActors.size()) + GridItems, Threads,
+		[this, GridItems, PassSlots](int32 Index, int32 Worker)
 		{
-			FDueActor& Due = DueActors[size_t(Index)];
+			if (Index < GridItems)
+			{
+				BuildRelevancy(PassSlots);
+				return;
+			}
+			FDueActor& Due = DueActors[size_t(Index - GridItems)];
 			Due.bChanged = CompareActor(*PassActors[Due.PassIndex].Info, PassWorkers[size_t(Worker)].Compare);
 		});
 	bParallelPass = false;
@@ -404,10 +412,6 @@ void UGameNetDriver::ServerReplicate()
 			Due.bChanged || Due.bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
 		Info.NextUpdateTime = Time + Info.UpdateInterval;
 		Pass.Version = Info.Version;
-	}
-	if (Settings.bUseRelevancyGrid)
-	{
-		BuildRelevancy();
 	}
 
 	// Which connections replicate, and from where they look: read here, before the threads start.
@@ -550,10 +554,10 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection, FPassWorker& Wo
 	}
 }
 
-void UGameNetDriver::BuildRelevancy()
+void UGameNetDriver::BuildRelevancy(size_t PassSlots)
 {
-	PassIndexOfSlot.assign(Slots.size(), NoPassActor);
-	DueSlots.assign((Slots.size() + 63) / 64, 0);
+	PassIndexOfSlot.assign(PassSlots, NoPassActor);
+	DueSlots.assign((PassSlots + 63) / 64, 0);
 	EverywhereSlots.clear();
 	OwnedSlots.clear();
 	RelevancyGrid.Reset();
