@@ -2,7 +2,8 @@
 // own connections, each auto-attacking a monster beside it, a quarter of the monsters aggroed and
 // swinging at the players with damage over time and a slow ticking on them, the rest idle with
 // their wander timers. Measured: one 30 Hz server tick (receiving, the actors' ticks and timers,
-// the combat rules, replication and sending). The clients only acknowledge, outside the timing.
+// the combat rules, replication and sending) with the server's default threads, and the CPU time
+// of all threads. The clients only acknowledge, outside the timing.
 // Monsters never search for targets: they take the player that hits them, so the tick does not
 // grow with players times monsters.
 #include "Character/VormekCharacter.h"
@@ -328,6 +329,8 @@ BENCHMARK(BM_CombatZoneServerTick)
 	->Args({200, 1000})
 	->Args({200, 500})
 	->ArgNames({"players", "monsters"})
+	->MeasureProcessCPUTime()
+	->UseRealTime()
 	->Unit(benchmark::kMillisecond)
 	->Iterations(150);
 

@@ -46,9 +46,10 @@ struct FNetDriverSettings
 	// Each connection looks for its actors in a grid around its view rather than at every actor:
 	// the same records, at a cost that follows the actors near it. Off only to measure against.
 	bool bUseRelevancyGrid = true;
-	// Server: replication and sealing are shared among up to this many threads (this one among
-	// them), with at least ConnectionsPerReplicationThread connections for each; every connection
-	// gets the same records and bytes as on one thread. 1 keeps it all on this thread.
+	// Server: comparing the due actors, replicating to each connection and sealing its datagrams
+	// are shared among up to this many threads (this one among them), with at least
+	// ConnectionsPerReplicationThread connections for each; every connection gets the same records
+	// and bytes as on one thread. 1 keeps it all on this thread.
 	int32 MaxReplicationThreads = 4;
 	int32 ConnectionsPerReplicationThread = 16;
 	// A closing connection waits this long for its last messages to be acknowledged.
@@ -200,6 +201,7 @@ private:
 	// In a replication pass: a message over the limit marks the connection, which is closed once
 	// the pass is over (nothing of it is sent), so that no pass meets a connection going away.
 	void FlushPassBatch();
+	// The pending records as one message; the batch is empty afterwards.
 	std::vector<uint8> TakePendingBatch();
 	// Builds and seals what is due to go out, then hands it to the transport.
 	void SendDatagrams();
