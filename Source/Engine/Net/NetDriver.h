@@ -557,6 +557,16 @@ private:
 		bool bOwnershipChanged = true;
 	};
 	std::vector<FPassActor> PassActors;
+	// A slot's pass entry as a run of slots gathered it, with what is left to do on this thread.
+	struct FGatheredActor
+	{
+		FPassActor Pass;
+		bool bGone = false;
+		bool bForced = false;
+		bool bHangs = false;
+	};
+	std::vector<std::vector<FGatheredActor>> PassRuns;
+	void GatherPassActors(std::vector<FGatheredActor>& Out, uint32 First, uint32 Last);
 	// What the grid path of a pass needs: the pass entry of each slot, the actors every connection
 	// looks at, those that have an owner (by owner), and the distance-relevant ones in a grid.
 	static constexpr uint32 NoPassActor = ~0u;

@@ -920,6 +920,15 @@ void UGameNetDriver::PollTransport()
 
 void UGameNetDriver::TickDispatch(float DeltaSeconds)
 {
+	// The threads of the pass wake while the tick receives and the actors tick.
+	if (bServer)
+	{
+		const int32 Threads = ReplicationThreads(ClientConnections.size());
+		if (Threads > 1)
+		{
+			ParallelForWake(Threads);
+		}
+	}
 	Time += double(std::max(DeltaSeconds, 0.0f));
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
@@ -934,12 +943,6 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (World && !bShutDown)
 		{
-			// The threads wake while the pass looks at each actor.
-			const int32 Threads = ReplicationThreads(ClientConnections.size());
-			if (Threads > 1)
-			{
-				ParallelForWake(Threads);
-			}
 			ServerCheckTeleports();
 			ServerReplicate();
 		}

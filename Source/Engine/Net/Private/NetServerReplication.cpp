@@ -313,74 +313,55 @@ void UGameNetDriver::ServerReplicate()
 	++PassCounter;
 	RegisterNewActors();
 
-	// Per actor, once: is it still replicated, who owns it, is it due, where is it.
+	// Per actor, once: is it still replicated, who owns it, is it due, where is it. In runs of
+	// slots on the threads when there are many connections, each into a list of its own; what
+	// reaches beyond the actor is left for this thread, in slot order (see GatherPassActors).
+	const int32 Threads = ReplicationThreads(ClientConnections.size());
+	const uint32 SlotCount = uint32(Slots.size());
+	const uint32 Runs = Threads > 1 ? uint32(Threads) * 4 : 1;
+	if (PassRuns.size() < Runs)
+	{
+		PassRuns.resize(Runs);
+	}
+	ParallelFor(int32(Runs), Threads,
+		[this, Runs, SlotCount](int32 Run, int32)
+		{
+			GatherPassActors(PassRuns[size_t(Run)], uint32(uint64(SlotCount) * uint32(Run) / Runs),
+				uint32(uint64(SlotCount) * uint32(Run + 1) / Runs));
+		});
 	PassActors.clear();
 	DueActors.clear();
-	for (uint32 Slot = 0; Slot < Slots.size(); ++Slot)
+	for (uint32 Run = 0; Run < Runs; ++Run)
 	{
-		// The actors and their records are all over memory: fetch the records eight ahead, and
-		// the actors of those fetched four passes of this loop ago.
-		if (Slot + 8 < Slots.size())
+		for (FGatheredActor& Gathered : PassRuns[Run])
 		{
-			const FServerActor& Farther = Slots[Slot + 8];
-			__builtin_prefetch(&Farther);
-			__builtin_prefetch(reinterpret_cast<const char*>(&Farther) + 64);
+			FPassActor& Pass = Gathered.Pass;
+			if (Gathered.bGone)
+			{
+				UnregisterSlot(Pass.Slot, true);
+				continue;
+			}
+			FServerActor& Info = *Pass.Info;
+			AActor* Actor = Info.Actor.Get();
+			if (Info.bIsCharacter)
+			{
+				UpdateMovementOwnership(Info, Actor, Pass.Owner);
+			}
+			if (Gathered.bHangs)
+			{
+				Pass.Location = Actor->GetActorLocation();
+			}
+			if (Pass.bDue)
+			{
+				DueActors.push_back(FDueActor{uint32(PassActors.size()), Gathered.bForced, false});
+			}
+			PassActors.push_back(Pass);
 		}
-		if (Slot + 4 < Slots.size())
-		{
-			const FServerActor& Later = Slots[Slot + 4];
-			__builtin_prefetch(Later.ActorKey);
-			__builtin_prefetch(Later.RootHint);
-		}
-		FServerActor& Info = Slots[Slot];
-		if (Info.NetId == 0)
-		{
-			continue;
-		}
-		AActor* Actor = Info.Actor.Get();
-		if (!IsEligible(Actor))
-		{
-			UnregisterSlot(Slot, true);
-			continue;
-		}
-		// Most actors are neither owned nor a player's: nothing to walk.
-		UGameNetConnection* Owner =
-			Info.bIsPlayerController || Actor->GetOwner() ? GetOwningConnection(Actor) : nullptr;
-		if (Info.bIsCharacter)
-		{
-			UpdateMovementOwnership(Info, Actor, Owner);
-		}
-		const bool bForced = Actor->ConsumeForceNetUpdate();
-		const bool bDue = bForced || Time >= Info.NextUpdateTime;
-		if (bDue)
-		{
-			DueActors.push_back(FDueActor{uint32(PassActors.size()), bForced, false});
-		}
-		// Only ever fetched ahead, never followed: a stale one costs nothing.
-		Info.RootHint = Actor->GetRootComponent();
-		FPassActor Pass;
-		Pass.Info = &Info;
-		Pass.Slot = Slot;
-		Pass.Owner = Owner;
-		// The world transform is computed on every call; once per actor per pass is enough.
-		Pass.Location = Actor->GetActorLocation();
-		Pass.CullDistanceSquared = double(Actor->NetCullDistanceSquared);
-		Pass.bAlwaysRelevant = Actor->bAlwaysRelevant;
-		Pass.bOnlyRelevantToOwner = Actor->bOnlyRelevantToOwner;
-		Pass.bAutonomous = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
-		Pass.bDue = bDue;
-		Pass.Version = Info.Version;
-		Pass.NetId = Info.NetId;
-		Pass.bOwnershipChanged = Info.LastOwner != Owner || Info.bLastAutonomous != Pass.bAutonomous;
-		Info.LastOwner = Owner;
-		Info.bLastAutonomous = Pass.bAutonomous;
-		PassActors.push_back(Pass);
 	}
 	// The due ones compared, on several threads when there are many connections: each actor's
 	// own values, with scratch of each thread's own. Every place was read above, which keeps the
 	// transforms the comparisons read as they are. The grid needs nothing that they change (the
 	// slots that they may register are not in the pass): it is built meanwhile, as the first item.
-	const int32 Threads = ReplicationThreads(ClientConnections.size());
 	if (PassWorkers.size() < size_t(Threads))
 	{
 		PassWorkers.resize(size_t(Threads));
@@ -551,6 +532,71 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection, FPassWorker& Wo
 			continue;
 		}
 		ReplicatePassActor(Connection, Pass, View, Connection->Channels.FindForward(Pass.Slot, Cursor), Worker);
+	}
+}
+
+// The actors of slots [First, Last), into Out. It changes only each actor and its own record, so
+// that runs can go on several threads. Left to the caller: an actor that is gone, the movement
+// component of a character, and the place of an actor that hangs from another (whose parent's
+// transform another thread could be caching meanwhile).
+void UGameNetDriver::GatherPassActors(std::vector<FGatheredActor>& Out, uint32 First, uint32 Last)
+{
+	Out.clear();
+	for (uint32 Slot = First; Slot < Last; ++Slot)
+	{
+		// The actors and their records are all over memory: fetch the records eight ahead, and
+		// the actors of those fetched four passes of this loop ago.
+		if (Slot + 8 < Last)
+		{
+			const FServerActor& Farther = Slots[Slot + 8];
+			__builtin_prefetch(&Farther);
+			__builtin_prefetch(reinterpret_cast<const char*>(&Farther) + 64);
+		}
+		if (Slot + 4 < Last)
+		{
+			const FServerActor& Later = Slots[Slot + 4];
+			__builtin_prefetch(Later.ActorKey);
+			__builtin_prefetch(Later.RootHint);
+		}
+		FServerActor& Info = Slots[Slot];
+		if (Info.NetId == 0)
+		{
+			continue;
+		}
+		FGatheredActor& Gathered = Out.emplace_back();
+		FPassActor& Pass = Gathered.Pass;
+		Pass.Info = &Info;
+		Pass.Slot = Slot;
+		AActor* Actor = Info.Actor.Get();
+		if (!IsEligible(Actor))
+		{
+			Gathered.bGone = true;
+			continue;
+		}
+		// Most actors are neither owned nor a player's: nothing to walk.
+		UGameNetConnection* Owner =
+			Info.bIsPlayerController || Actor->GetOwner() ? GetOwningConnection(Actor) : nullptr;
+		Gathered.bForced = Actor->ConsumeForceNetUpdate();
+		// Only ever fetched ahead, never followed: a stale one costs nothing.
+		const USceneComponent* Root = Actor->GetRootComponent();
+		Info.RootHint = Root;
+		Pass.Owner = Owner;
+		// The world transform is computed on every call; once per actor per pass is enough.
+		Gathered.bHangs = Root && Root->GetAttachParent();
+		if (!Gathered.bHangs)
+		{
+			Pass.Location = Actor->GetActorLocation();
+		}
+		Pass.CullDistanceSquared = double(Actor->NetCullDistanceSquared);
+		Pass.bAlwaysRelevant = Actor->bAlwaysRelevant;
+		Pass.bOnlyRelevantToOwner = Actor->bOnlyRelevantToOwner;
+		Pass.bAutonomous = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
+		Pass.bDue = Gathered.bForced || Time >= Info.NextUpdateTime;
+		Pass.Version = Info.Version;
+		Pass.NetId = Info.NetId;
+		Pass.bOwnershipChanged = Info.LastOwner != Owner || Info.bLastAutonomous != Pass.bAutonomous;
+		Info.LastOwner = Owner;
+		Info.bLastAutonomous = Pass.bAutonomous;
 	}
 }
 
