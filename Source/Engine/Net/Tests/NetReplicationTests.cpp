@@ -187,7 +187,11 @@ TEST(NetReplication, RelevancyByDistanceDestroysAndRecreates)
 	ASSERT_TRUE(Worlds.JoinAll());
 	AThing* Thing = SpawnThing(Worlds.ServerWorld, FVector(500.0, 0.0, 0.0), "First");
 	Thing->Value = 1;
+	// One that hangs from it is where it is.
+	AThing* Carried = SpawnThing(Worlds.ServerWorld, FVector::ZeroVector, "Carried");
+	Carried->GetRootComponent()->AttachToComponent(Thing->GetRootComponent());
 	Worlds.Step(3);
+	EXPECT_TRUE(Worlds.CopyOf<AThing>(A, Carried));
 	AThing* Copy = Worlds.CopyOf<AThing>(A, Thing);
 	ASSERT_TRUE(Copy);
 	EXPECT_EQ(Copy->Asset, FName("First"));
@@ -200,6 +204,7 @@ TEST(NetReplication, RelevancyByDistanceDestroysAndRecreates)
 	Worlds.Step(30);
 	EXPECT_FALSE(WeakCopy.IsValid());
 	EXPECT_EQ(Worlds.CopyOf<AThing>(A, Thing), nullptr);
+	EXPECT_EQ(Worlds.CopyOf<AThing>(A, Carried), nullptr);
 
 	// Changed while away, then back: spawned again with its whole state, initial-only included.
 	Thing->Asset = FName("Second");
@@ -212,6 +217,7 @@ TEST(NetReplication, RelevancyByDistanceDestroysAndRecreates)
 	EXPECT_EQ(Again->Asset, FName("Second"));
 	EXPECT_EQ(Again->Value, 2);
 	EXPECT_NEAR(Again->GetActorLocation().X, 600.0, 0.01);
+	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.CopyOf<AThing>(A, Carried) != nullptr; }, 10));
 
 	// Destroyed on the server: gone on the client at once.
 	Thing->Destroy();
@@ -282,6 +288,15 @@ std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 	for (int32 Index = 0; Index < 80; ++Index)
 	{
 		Spawn();
+	}
+	// Two that hang from players, seen from 2,000 units: where they are follows the players.
+	for (size_t Index = 0; Index < 2; ++Index)
+	{
+		AThing* Carried = SpawnThing(Worlds.ServerWorld, FVector::ZeroVector, "Carried");
+		Carried->NetCullDistanceSquared = 4.0e6f;
+		Carried->GetRootComponent()->AttachToComponent(Pawns[Index]->GetRootComponent());
+		Carried->GetRootComponent()->SetRelativeLocation(FVector(1500.0, 0.0, 0.0));
+		Things.push_back(Carried);
 	}
 	std::vector<std::string> Trace;
 	for (int32 Frame = 0; Frame < 60; ++Frame)
