@@ -46,10 +46,10 @@ struct FNetDriverSettings
 	// Each connection looks for its actors in a grid around its view rather than at every actor:
 	// the same records, at a cost that follows the actors near it. Off only to measure against.
 	bool bUseRelevancyGrid = true;
-	// Server: comparing the due actors, replicating to each connection and sealing its datagrams
-	// are shared among up to this many threads (this one among them), with at least
-	// ConnectionsPerReplicationThread connections for each; every connection gets the same records
-	// and bytes as on one thread. 1 keeps it all on this thread.
+	// Server: looking at the actors, comparing the due ones, replicating to each connection and
+	// sealing its datagrams are shared among up to this many threads (this one among them), with
+	// at least ConnectionsPerReplicationThread connections for each; every connection gets the
+	// same records and bytes as on one thread. 1 keeps it all on this thread.
 	int32 MaxReplicationThreads = 4;
 	int32 ConnectionsPerReplicationThread = 16;
 	// A closing connection waits this long for its last messages to be acknowledged.
