@@ -943,6 +943,12 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (World && !bShutDown)
 		{
+			// Again, for threads that went back to sleep while long actor ticks ran.
+			const int32 Threads = ReplicationThreads(ClientConnections.size());
+			if (Threads > 1)
+			{
+				ParallelForWake(Threads);
+			}
 			ServerCheckTeleports();
 			ServerReplicate();
 		}
