@@ -923,11 +923,7 @@ void UGameNetDriver::TickDispatch(float DeltaSeconds)
 	// The threads of the pass wake while the tick receives and the actors tick.
 	if (bServer)
 	{
-		const int32 Threads = ReplicationThreads(ClientConnections.size());
-		if (Threads > 1)
-		{
-			ParallelForWake(Threads);
-		}
+		WakeReplicationThreads();
 	}
 	Time += double(std::max(DeltaSeconds, 0.0f));
 	for (UGameNetConnection* Connection : ClientConnections)
@@ -944,11 +940,7 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 		if (World && !bShutDown)
 		{
 			// Again, for threads that went back to sleep while long actor ticks ran.
-			const int32 Threads = ReplicationThreads(ClientConnections.size());
-			if (Threads > 1)
-			{
-				ParallelForWake(Threads);
-			}
+			WakeReplicationThreads();
 			ServerCheckTeleports();
 			ServerReplicate();
 		}

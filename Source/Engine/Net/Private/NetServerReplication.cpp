@@ -420,11 +420,8 @@ void UGameNetDriver::ServerReplicate()
 		}
 		PassConnections.push_back(Connection);
 	}
+	// No more than the comparisons had: the joined connections are some of them.
 	const int32 PassThreads = ReplicationThreads(PassConnections.size());
-	if (PassWorkers.size() < size_t(PassThreads))
-	{
-		PassWorkers.resize(size_t(PassThreads));
-	}
 	for (int32 Index = 0; Index < PassThreads; ++Index)
 	{
 		FPassWorker& Worker = PassWorkers[size_t(Index)];
@@ -471,6 +468,15 @@ void UGameNetDriver::ServerReplicate()
 			Connection->bOutgrewLimit = false;
 			Connection->ProtocolError("a message is larger than the limit");
 		}
+	}
+}
+
+void UGameNetDriver::WakeReplicationThreads()
+{
+	const int32 Threads = ReplicationThreads(ClientConnections.size());
+	if (Threads > 1)
+	{
+		ParallelForWake(Threads);
 	}
 }
 
