@@ -559,16 +559,34 @@ private:
 		bool bOwnershipChanged = true;
 	};
 	std::vector<FPassActor> PassActors;
-	// A slot's pass entry as a run of slots gathered it, with what is left to do on this thread.
-	struct FGatheredActor
+	// The due ones among them, with the rates that their next time comes from.
+	struct FDueActor
 	{
-		FPassActor Pass;
-		bool bGone = false;
+		uint32 PassIndex = 0;
 		bool bForced = false;
-		bool bHangs = false;
+		double Fastest = 0.0;
+		double Slowest = 0.0;
 	};
-	std::vector<std::vector<FGatheredActor>> PassRuns;
-	void GatherPassActors(std::vector<FGatheredActor>& Out, uint32 First, uint32 Last);
+	std::vector<FDueActor> DueActors;
+	// A run of slots as it was gathered: its pass entries and due ones (indices within the run),
+	// and, in slot order, what is left to do on this thread.
+	struct FGatheredRun
+	{
+		struct FLeft
+		{
+			uint32 Slot = 0;
+			// The entry in Kept; NoPassActor for an actor that is gone.
+			uint32 Kept = 0;
+			bool bHangs = false;
+		};
+		std::vector<FPassActor> Kept;
+		std::vector<FDueActor> Due;
+		std::vector<FLeft> Left;
+		size_t PassOffset = 0;
+		size_t DueOffset = 0;
+	};
+	std::vector<FGatheredRun> PassRuns;
+	void GatherPassActors(FGatheredRun& Out, uint32 First, uint32 Last);
 	// What the grid path of a pass needs: the pass entry of each slot, the actors every connection
 	// looks at, those that have an owner (by owner), and the distance-relevant ones in a grid.
 	static constexpr uint32 NoPassActor = ~0u;
@@ -647,14 +665,6 @@ private:
 	void CompareSerialised(FServerActor& Info, uint32 Index, UObject* Target, FNetArchive& Ar, FCompareScratch& C);
 	const FComparePlan* FindComparePlan(const FServerActor& Info);
 	std::map<std::vector<uintptr_t>, std::unique_ptr<FComparePlan>> ComparePlans;
-	// The comparisons of the pass's due actors, and whether each changed.
-	struct FDueActor
-	{
-		uint32 PassIndex = 0;
-		bool bForced = false;
-		bool bChanged = false;
-	};
-	std::vector<FDueActor> DueActors;
 
 	// Client: actors from the server by id.
 	std::unordered_map<uint32, FClientActor> ClientActors;

@@ -329,34 +329,59 @@ void UGameNetDriver::ServerReplicate()
 			GatherPassActors(PassRuns[size_t(Run)], uint32(uint64(SlotCount) * uint32(Run) / Runs),
 				uint32(uint64(SlotCount) * uint32(Run + 1) / Runs));
 		});
-	PassActors.clear();
-	DueActors.clear();
+	// What reaches beyond an actor, in slot order; then the runs' lists joined, on the threads.
+	size_t PassCount = 0;
+	size_t DueCount = 0;
 	for (uint32 Run = 0; Run < Runs; ++Run)
 	{
-		for (FGatheredActor& Gathered : PassRuns[Run])
+		FGatheredRun& Gathered = PassRuns[Run];
+		for (const FGatheredRun::FLeft& Left : Gathered.Left)
 		{
-			FPassActor& Pass = Gathered.Pass;
-			if (Gathered.bGone)
+			if (Left.Kept == NoPassActor)
 			{
-				UnregisterSlot(Pass.Slot, true);
+				UnregisterSlot(Left.Slot, true);
 				continue;
 			}
+			FPassActor& Pass = Gathered.Kept[Left.Kept];
 			FServerActor& Info = *Pass.Info;
 			AActor* Actor = Info.Actor.Get();
 			if (Info.bIsCharacter)
 			{
 				UpdateMovementOwnership(Info, Actor, Pass.Owner);
 			}
-			if (Gathered.bHangs)
+			if (Left.bHangs)
 			{
 				Pass.Location = Actor->GetActorLocation();
 			}
-			if (Pass.bDue)
-			{
-				DueActors.push_back(FDueActor{uint32(PassActors.size()), Gathered.bForced, false});
-			}
-			PassActors.push_back(Pass);
 		}
+		Gathered.PassOffset = PassCount;
+		Gathered.DueOffset = DueCount;
+		PassCount += Gathered.Kept.size();
+		DueCount += Gathered.Due.size();
+	}
+	if (Runs == 1)
+	{
+		PassActors.swap(PassRuns[0].Kept);
+		DueActors.swap(PassRuns[0].Due);
+	}
+	else
+	{
+		PassActors.resize(PassCount);
+		DueActors.resize(DueCount);
+		ParallelFor(int32(Runs), Threads,
+			[this](int32 Run, int32)
+			{
+				const FGatheredRun& Gathered = PassRuns[size_t(Run)];
+				std::copy(
+					Gathered.Kept.begin(), Gathered.Kept.end(), PassActors.begin() + ptrdiff_t(Gathered.PassOffset));
+				FDueActor* Due = DueActors.data() + Gathered.DueOffset;
+				for (const FDueActor& Item : Gathered.Due)
+				{
+					*Due = Item;
+					Due->PassIndex += uint32(Gathered.PassOffset);
+					++Due;
+				}
+			});
 	}
 	// The due ones compared, on several threads when there are many connections: each actor's
 	// own values, with scratch of each thread's own. Every place was read above, which keeps the
@@ -377,23 +402,18 @@ void UGameNetDriver::ServerReplicate()
 				BuildRelevancy(PassSlots);
 				return;
 			}
-			FDueActor& Due = DueActors[size_t(Index - GridItems)];
-			Due.bChanged = CompareActor(*PassActors[Due.PassIndex].Info, PassWorkers[size_t(Worker)].Compare);
+			const FDueActor& Due = DueActors[size_t(Index - GridItems)];
+			FPassActor& Pass = PassActors[Due.PassIndex];
+			FServerActor& Info = *Pass.Info;
+			const bool bChanged = CompareActor(Info, PassWorkers[size_t(Worker)].Compare);
+			// Quiet actors are looked at less and less often, down to their minimum rate.
+			Info.UpdateInterval = bChanged || Due.bForced
+				? Due.Fastest
+				: std::min(std::max(Info.UpdateInterval, Due.Fastest) * 1.5, Due.Slowest);
+			Info.NextUpdateTime = Time + Info.UpdateInterval;
+			Pass.Version = Info.Version;
 		});
 	bParallelPass = false;
-	for (const FDueActor& Due : DueActors)
-	{
-		FPassActor& Pass = PassActors[Due.PassIndex];
-		FServerActor& Info = *Pass.Info;
-		const AActor* Actor = Info.Actor.Get();
-		const double Fastest = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
-		const double Slowest = std::max(Fastest, 1.0 / std::max(double(Actor->MinNetUpdateFrequency), 0.01));
-		// Quiet actors are looked at less and less often, down to their minimum rate.
-		Info.UpdateInterval =
-			Due.bChanged || Due.bForced ? Fastest : std::min(std::max(Info.UpdateInterval, Fastest) * 1.5, Slowest);
-		Info.NextUpdateTime = Time + Info.UpdateInterval;
-		Pass.Version = Info.Version;
-	}
 
 	// Which connections replicate, and from where they look: read here, before the threads start.
 	PassConnections.clear();
@@ -545,9 +565,11 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection, FPassWorker& Wo
 // that runs can go on several threads. Left to the caller: an actor that is gone, the movement
 // component of a character, and the place of an actor that hangs from another (whose parent's
 // transform another thread could be caching meanwhile).
-void UGameNetDriver::GatherPassActors(std::vector<FGatheredActor>& Out, uint32 First, uint32 Last)
+void UGameNetDriver::GatherPassActors(FGatheredRun& Out, uint32 First, uint32 Last)
 {
-	Out.clear();
+	Out.Kept.clear();
+	Out.Due.clear();
+	Out.Left.clear();
 	for (uint32 Slot = First; Slot < Last; ++Slot)
 	{
 		// The actors and their records are all over memory: fetch the records eight ahead, and
@@ -569,40 +591,50 @@ void UGameNetDriver::GatherPassActors(std::vector<FGatheredActor>& Out, uint32 F
 		{
 			continue;
 		}
-		FGatheredActor& Gathered = Out.emplace_back();
-		FPassActor& Pass = Gathered.Pass;
-		Pass.Info = &Info;
-		Pass.Slot = Slot;
 		AActor* Actor = Info.Actor.Get();
 		if (!IsEligible(Actor))
 		{
-			Gathered.bGone = true;
+			Out.Left.push_back(FGatheredRun::FLeft{Slot, NoPassActor, false});
 			continue;
 		}
+		const uint32 Kept = uint32(Out.Kept.size());
+		FPassActor& Pass = Out.Kept.emplace_back();
+		Pass.Info = &Info;
+		Pass.Slot = Slot;
 		// Most actors are neither owned nor a player's: nothing to walk.
 		UGameNetConnection* Owner =
 			Info.bIsPlayerController || Actor->GetOwner() ? GetOwningConnection(Actor) : nullptr;
-		Gathered.bForced = Actor->ConsumeForceNetUpdate();
+		const bool bForced = Actor->ConsumeForceNetUpdate();
 		// Only ever fetched ahead, never followed: a stale one costs nothing.
 		const USceneComponent* Root = Actor->GetRootComponent();
 		Info.RootHint = Root;
 		Pass.Owner = Owner;
 		// The world transform is computed on every call; once per actor per pass is enough.
-		Gathered.bHangs = Root && Root->GetAttachParent();
-		if (!Gathered.bHangs)
+		const bool bHangs = Root && Root->GetAttachParent();
+		if (!bHangs)
 		{
 			Pass.Location = Actor->GetActorLocation();
+		}
+		if (bHangs || Info.bIsCharacter)
+		{
+			Out.Left.push_back(FGatheredRun::FLeft{Slot, Kept, bHangs});
 		}
 		Pass.CullDistanceSquared = double(Actor->NetCullDistanceSquared);
 		Pass.bAlwaysRelevant = Actor->bAlwaysRelevant;
 		Pass.bOnlyRelevantToOwner = Actor->bOnlyRelevantToOwner;
 		Pass.bAutonomous = Actor->GetRemoteRole() == ROLE_AutonomousProxy;
-		Pass.bDue = Gathered.bForced || Time >= Info.NextUpdateTime;
+		Pass.bDue = bForced || Time >= Info.NextUpdateTime;
 		Pass.Version = Info.Version;
 		Pass.NetId = Info.NetId;
 		Pass.bOwnershipChanged = Info.LastOwner != Owner || Info.bLastAutonomous != Pass.bAutonomous;
 		Info.LastOwner = Owner;
 		Info.bLastAutonomous = Pass.bAutonomous;
+		if (Pass.bDue)
+		{
+			const double Fastest = 1.0 / std::max(double(Actor->NetUpdateFrequency), 0.01);
+			const double Slowest = std::max(Fastest, 1.0 / std::max(double(Actor->MinNetUpdateFrequency), 0.01));
+			Out.Due.push_back(FDueActor{Kept, bForced, Fastest, Slowest});
+		}
 	}
 }
 
