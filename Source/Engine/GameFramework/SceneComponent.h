@@ -75,6 +75,15 @@ public:
 	// Called when the world transform of this component or a parent changed.
 	virtual void OnTransformChanged() {}
 
+	// Where the fields that its place is read from lie (its parent, its relative and cached world
+	// transforms), for a caller that fetches them ahead of reading them: OutBytes from the address.
+	const void* GetPlaceFields(size_t& OutBytes) const
+	{
+		const char* Begin = reinterpret_cast<const char*>(&AttachParent);
+		OutBytes = size_t(reinterpret_cast<const char*>(&bWorldRotatorCached + 1) - Begin);
+		return Begin;
+	}
+
 protected:
 	void BeginDestroy() override;
 	void PropagateTransformChange();

@@ -396,7 +396,7 @@ private:
 		// What every pass reads comes first, together.
 		TWeakObjectPtr<AActor> Actor;
 		const AActor* ActorKey = nullptr;
-		// The actor's root component at the last pass, where its place is read.
+		// Where the place of the actor's root component was read at the last pass, and how far.
 		const void* RootHint = nullptr;
 		uint32 NetId = 0;
 		uint32 Version = 1;
@@ -406,6 +406,7 @@ private:
 		// What the actor's class is never changes: asked once.
 		bool bIsCharacter = false;
 		bool bIsPlayerController = false;
+		uint16 RootHintBytes = 0;
 		uint64 ComparedInPass = 0;
 		double NextUpdateTime = 0.0;
 		double UpdateInterval = 0.0;

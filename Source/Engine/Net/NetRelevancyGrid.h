@@ -36,7 +36,7 @@ public:
 			}
 		}
 		ForEachColumn(View,
-			[&](size_t First, size_t Last, size_t, size_t)
+			[&](size_t First, size_t Last)
 			{
 				for (size_t Entry = First; Entry < Last; ++Entry)
 				{
@@ -98,16 +98,11 @@ public:
 			return;
 		}
 		ForEachColumn(View,
-			[&](size_t ColumnFirst, size_t ColumnLast, size_t FirstCell, size_t LastCell)
+			[&](size_t ColumnFirst, size_t ColumnLast)
 			{
 				// How many of each group come before the range's ends: the group's part of it.
 				const uint32* Before = GroupPrefix.data() + ColumnFirst * NumGroups;
 				const uint32* Through = GroupPrefix.data() + ColumnLast * NumGroups;
-				if (FirstCell != NoCell)
-				{
-					Before = GroupCellPrefix.data() + FirstCell * NumGroups;
-					Through = GroupCellPrefix.data() + LastCell * NumGroups;
-				}
 				for (uint32 Set = 0; Set < NumSets; ++Set)
 				{
 					const uint32 Group = Sets[Set];
@@ -215,23 +210,20 @@ private:
 				const double Half = Near > 0.0 ? std::sqrt(Reach * Reach - Near * Near) : Reach;
 				int64 MinY, MaxY;
 				CellRange(Layer, View.Y, Half, MinY, MaxY);
-				size_t First, Last, FirstCell, LastCell;
-				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last, FirstCell, LastCell);
+				size_t First, Last;
+				ColumnRange(Layer, Index, CellX, MinY, MaxY, First, Last);
 				if (First < Last)
 				{
-					Column(First, Last, FirstCell, LastCell);
+					Column(First, Last);
 				}
 			}
 		}
 	}
 	size_t LowerBound(uint64 Key) const;
 	// The entries of cells MinY..MaxY of column CellX: [OutFirst, OutLast).
-	// Also where in CellStart they were read (NoCell without a table).
-	static constexpr size_t NoCell = ~size_t(0);
 	void ColumnRange(uint32 Layer, const FLayerIndex& Index, int64 CellX, int64 MinY, int64 MaxY, size_t& OutFirst,
-		size_t& OutLast, size_t& OutFirstCell, size_t& OutLastCell) const
+		size_t& OutLast) const
 	{
-		OutFirstCell = OutLastCell = NoCell;
 		if (Index.bDense)
 		{
 			const int64 Column = CellX - Index.MinX;
@@ -243,10 +235,8 @@ private:
 				return;
 			}
 			const size_t Base = Index.Offset + size_t(Column * Index.Height);
-			OutFirstCell = Base + size_t(Low);
-			OutLastCell = Base + size_t(High) + 1;
-			OutFirst = CellStart[OutFirstCell];
-			OutLast = CellStart[OutLastCell];
+			OutFirst = CellStart[Base + size_t(Low)];
+			OutLast = CellStart[Base + size_t(High) + 1];
 			return;
 		}
 		OutFirst = LowerBound(MakeKey(Layer, CellX, MinY));
@@ -262,14 +252,12 @@ private:
 	std::vector<FEntry> Wide;
 	// Groups: the group of each entry and each wide one; the entries of each group side by side
 	// (in the order of all), from GroupStart; and how many of each group come before each place
-	// of all (NumGroups counts a place; only with a layer without a table) and before each cell
-	// start.
+	// of all (NumGroups counts a place).
 	uint32 NumGroups = 0;
 	std::vector<uint32> EntryGroup;
 	std::vector<uint32> WideGroup;
 	std::vector<size_t> GroupStart;
 	std::vector<uint32> GroupPrefix;
-	std::vector<uint32> GroupCellPrefix;
 	std::vector<size_t> GroupNext;
 	std::vector<uint32> GroupSlots;
 	std::vector<uint32> GroupEntries;

@@ -162,39 +162,16 @@ void FNetRelevancyGrid::BuildGroups(uint32 Count)
 	{
 		Group = std::min(Group, Count - 1);
 	}
-	bool bAnyWithoutTable = false;
-	for (uint32 Layer = 0; Layer < LayerCount; ++Layer)
-	{
-		bAnyWithoutTable = bAnyWithoutTable || (LayerReach[Layer] > 0.0 && !LayerIndex[Layer].bDense);
-	}
-	// The counts before a place are copied whole (MaxGroups of them, the rest overwritten next).
+	// How many of each group come before each entry: the counts are copied whole (MaxGroups of
+	// them, the rest overwritten by the next entry's).
 	uint32 Counts[MaxGroups] = {};
-	if (bAnyWithoutTable)
+	GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
+	for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
 	{
-		GroupPrefix.resize((Entries.size() + 1) * Count + MaxGroups);
-		for (size_t Entry = 0; Entry < Entries.size(); ++Entry)
-		{
-			std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
-			++Counts[std::min(EntryGroup[Entry], Count - 1)];
-		}
-		std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
+		std::memcpy(GroupPrefix.data() + Entry * Count, Counts, sizeof(Counts));
+		++Counts[std::min(EntryGroup[Entry], Count - 1)];
 	}
-	// Cell starts never go down, from one layer's table to the next too.
-	std::fill(std::begin(Counts), std::end(Counts), 0u);
-	GroupCellPrefix.resize(CellStart.size() * Count + MaxGroups);
-	size_t Counted = 0;
-	for (size_t Cell = 0; Cell < CellStart.size(); ++Cell)
-	{
-		for (; Counted < CellStart[Cell]; ++Counted)
-		{
-			++Counts[std::min(EntryGroup[Counted], Count - 1)];
-		}
-		std::memcpy(GroupCellPrefix.data() + Cell * Count, Counts, sizeof(Counts));
-	}
-	for (; Counted < Entries.size(); ++Counted)
-	{
-		++Counts[std::min(EntryGroup[Counted], Count - 1)];
-	}
+	std::memcpy(GroupPrefix.data() + Entries.size() * Count, Counts, sizeof(Counts));
 	size_t Start = 0;
 	for (uint32 Group = 0; Group < Count; ++Group)
 	{

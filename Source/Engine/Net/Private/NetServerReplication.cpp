@@ -393,25 +393,43 @@ void UGameNetDriver::ServerReplicate()
 	}
 	const int32 GridItems = Settings.bUseRelevancyGrid ? 1 : 0;
 	const size_t PassSlots = Slots.size();
+	// In runs of due actors, so that each thread can fetch the records of those it comes to next.
+	constexpr size_t DueRun = 16;
+	const size_t DueRuns = (DueActors.size() + DueRun - 1) / DueRun;
 	bParallelPass = Threads > 1;
-	ParallelFor(int32(DueActors.size()) + GridItems, Threads,
-		[this, GridItems, PassSlots](int32 Index, int32 Worker)
+	ParallelFor(int32(DueRuns) + GridItems, Threads,
+		[this, GridItems, PassSlots](int32 Item, int32 Worker)
 		{
-			if (Index < GridItems)
+			if (Item < GridItems)
 			{
 				BuildRelevancy(PassSlots);
 				return;
 			}
-			const FDueActor& Due = DueActors[size_t(Index - GridItems)];
-			FPassActor& Pass = PassActors[Due.PassIndex];
-			FServerActor& Info = *Pass.Info;
-			const bool bChanged = CompareActor(Info, PassWorkers[size_t(Worker)].Compare);
-			// Quiet actors are looked at less and less often, down to their minimum rate.
-			Info.UpdateInterval = bChanged || Due.bForced
-				? Due.Fastest
-				: std::min(std::max(Info.UpdateInterval, Due.Fastest) * 1.5, Due.Slowest);
-			Info.NextUpdateTime = Time + Info.UpdateInterval;
-			Pass.Version = Info.Version;
+			const size_t First = size_t(Item - GridItems) * DueRun;
+			const size_t Last = std::min(First + DueRun, DueActors.size());
+			for (size_t Index = First; Index < Last; ++Index)
+			{
+				if (Index + 2 < Last)
+				{
+					const char* Later = reinterpret_cast<const char*>(PassActors[DueActors[Index + 2].PassIndex].Info);
+					__builtin_prefetch(Later);
+					__builtin_prefetch(Later + 64);
+				}
+				if (Index + 1 < Last)
+				{
+					__builtin_prefetch(PassActors[DueActors[Index + 1].PassIndex].Info->ActorKey);
+				}
+				const FDueActor& Due = DueActors[Index];
+				FPassActor& Pass = PassActors[Due.PassIndex];
+				FServerActor& Info = *Pass.Info;
+				const bool bChanged = CompareActor(Info, PassWorkers[size_t(Worker)].Compare);
+				// Quiet actors are looked at less and less often, down to their minimum rate.
+				Info.UpdateInterval = bChanged || Due.bForced
+					? Due.Fastest
+					: std::min(std::max(Info.UpdateInterval, Due.Fastest) * 1.5, Due.Slowest);
+				Info.NextUpdateTime = Time + Info.UpdateInterval;
+				Pass.Version = Info.Version;
+			}
 		});
 	bParallelPass = false;
 
@@ -584,7 +602,12 @@ void UGameNetDriver::GatherPassActors(FGatheredRun& Out, uint32 First, uint32 La
 		{
 			const FServerActor& Later = Slots[Slot + 4];
 			__builtin_prefetch(Later.ActorKey);
-			__builtin_prefetch(Later.RootHint);
+			const uintptr_t Begin = reinterpret_cast<uintptr_t>(Later.RootHint) & ~uintptr_t(63);
+			for (uintptr_t Line = Begin; Line < reinterpret_cast<uintptr_t>(Later.RootHint) + Later.RootHintBytes;
+				 Line += 64)
+			{
+				__builtin_prefetch(reinterpret_cast<const void*>(Line));
+			}
 		}
 		FServerActor& Info = Slots[Slot];
 		if (Info.NetId == 0)
@@ -607,7 +630,9 @@ void UGameNetDriver::GatherPassActors(FGatheredRun& Out, uint32 First, uint32 La
 		const bool bForced = Actor->ConsumeForceNetUpdate();
 		// Only ever fetched ahead, never followed: a stale one costs nothing.
 		const USceneComponent* Root = Actor->GetRootComponent();
-		Info.RootHint = Root;
+		size_t PlaceBytes = 0;
+		Info.RootHint = Root ? Root->GetPlaceFields(PlaceBytes) : nullptr;
+		Info.RootHintBytes = uint16(std::min<size_t>(PlaceBytes, 512));
 		Pass.Owner = Owner;
 		// The world transform is computed on every call; once per actor per pass is enough.
 		const bool bHangs = Root && Root->GetAttachParent();
