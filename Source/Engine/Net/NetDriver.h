@@ -465,8 +465,10 @@ private:
 	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);
-	// The grid of the pass's actors, in slots below PassSlots.
-	void BuildRelevancy(size_t PassSlots);
+	// What the grid path needs of the pass's actors, in slots below PassSlots: the grid and the
+	// due slots, or else the pass entry of each slot and the actors everywhere and owned (two
+	// halves that can be built at once).
+	void BuildRelevancy(size_t PassSlots, bool bGrid);
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);

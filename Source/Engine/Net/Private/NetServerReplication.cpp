@@ -386,12 +386,12 @@ void UGameNetDriver::ServerReplicate()
 	// The due ones compared, on several threads when there are many connections: each actor's
 	// own values, with scratch of each thread's own. Every place was read above, which keeps the
 	// transforms the comparisons read as they are. The grid needs nothing that they change (the
-	// slots that they may register are not in the pass): it is built meanwhile, as the first item.
+	// slots that they may register are not in the pass): it is built meanwhile, as the first two items.
 	if (PassWorkers.size() < size_t(Threads))
 	{
 		PassWorkers.resize(size_t(Threads));
 	}
-	const int32 GridItems = Settings.bUseRelevancyGrid ? 1 : 0;
+	const int32 GridItems = Settings.bUseRelevancyGrid ? 2 : 0;
 	const size_t PassSlots = Slots.size();
 	// In runs of due actors, so that each thread can fetch the records of those it comes to next.
 	constexpr size_t DueRun = 16;
@@ -402,7 +402,7 @@ void UGameNetDriver::ServerReplicate()
 		{
 			if (Item < GridItems)
 			{
-				BuildRelevancy(PassSlots);
+				BuildRelevancy(PassSlots, Item == 0);
 				return;
 			}
 			const size_t First = size_t(Item - GridItems) * DueRun;
@@ -663,30 +663,38 @@ void UGameNetDriver::GatherPassActors(FGatheredRun& Out, uint32 First, uint32 La
 	}
 }
 
-void UGameNetDriver::BuildRelevancy(size_t PassSlots)
+void UGameNetDriver::BuildRelevancy(size_t PassSlots, bool bGrid)
 {
-	PassIndexOfSlot.assign(PassSlots, NoPassActor);
-	DueSlots.assign((PassSlots + 63) / 64, 0);
-	EverywhereSlots.clear();
-	OwnedSlots.clear();
-	RelevancyGrid.Reset();
-	for (uint32 Index = 0; Index < PassActors.size(); ++Index)
+	if (!bGrid)
 	{
-		const FPassActor& Pass = PassActors[Index];
-		PassIndexOfSlot[Pass.Slot] = Index;
+		PassIndexOfSlot.assign(PassSlots, NoPassActor);
+		EverywhereSlots.clear();
+		OwnedSlots.clear();
+		for (uint32 Index = 0; Index < PassActors.size(); ++Index)
+		{
+			const FPassActor& Pass = PassActors[Index];
+			PassIndexOfSlot[Pass.Slot] = Index;
+			if (Pass.Owner)
+			{
+				OwnedSlots.emplace_back(Pass.Owner, Pass.Slot);
+			}
+			if (Pass.bAlwaysRelevant)
+			{
+				EverywhereSlots.push_back(Pass.Slot);
+			}
+		}
+		std::sort(OwnedSlots.begin(), OwnedSlots.end());
+		return;
+	}
+	DueSlots.assign((PassSlots + 63) / 64, 0);
+	RelevancyGrid.Reset();
+	for (const FPassActor& Pass : PassActors)
+	{
 		if (Pass.bDue || Pass.bOwnershipChanged)
 		{
 			DueSlots[Pass.Slot / 64] |= uint64(1) << (Pass.Slot % 64);
 		}
-		if (Pass.Owner)
-		{
-			OwnedSlots.emplace_back(Pass.Owner, Pass.Slot);
-		}
-		if (Pass.bAlwaysRelevant)
-		{
-			EverywhereSlots.push_back(Pass.Slot);
-		}
-		else if (!Pass.bOnlyRelevantToOwner)
+		if (!Pass.bAlwaysRelevant && !Pass.bOnlyRelevantToOwner)
 		{
 			RelevancyGrid.Add(Pass.Slot, Pass.Location, Pass.CullDistanceSquared);
 		}
@@ -696,7 +704,6 @@ void UGameNetDriver::BuildRelevancy(size_t PassSlots)
 	// each, so that a connection's search meets only the actors that its pass looks at.
 	RelevancyGrid.Group(
 		DueGroup + 1, [this](uint32 Slot) { return (DueSlots[Slot / 64] >> (Slot % 64)) & 1 ? DueGroup : Slot & 3; });
-	std::sort(OwnedSlots.begin(), OwnedSlots.end());
 }
 
 // The same records as the scan over every actor: the actors it would act on are those with an
