@@ -396,7 +396,7 @@ private:
 		// What every pass reads comes first, together.
 		TWeakObjectPtr<AActor> Actor;
 		const AActor* ActorKey = nullptr;
-		// Where the place of the actor's root component was read at the last pass, and how far.
+		// Where the fields of the root component's place lay at the last pass (RootHintBytes of them).
 		const void* RootHint = nullptr;
 		uint32 NetId = 0;
 		uint32 Version = 1;
