@@ -465,10 +465,11 @@ private:
 	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);
-	// What the grid path needs of the pass's actors, in slots below PassSlots: the grid and the
-	// due slots, or else the pass entry of each slot and the actors everywhere and owned (two
-	// halves that can be built at once).
-	void BuildRelevancy(size_t PassSlots, bool bGrid);
+	// What the grid path needs of the pass's actors, in slots below PassSlots, in two halves that
+	// can be built at once: the grid and the due slots; the pass entry of each slot and the actors
+	// everywhere and owned.
+	void BuildRelevancyGrid(size_t PassSlots);
+	void BuildPassIndex(size_t PassSlots);
 	void RegisterNewActors();
 	uint32 RegisterActor(AActor* Actor);
 	void UnregisterSlot(uint32 Slot, bool bDestroyOnClients);
@@ -571,6 +572,10 @@ private:
 		double Slowest = 0.0;
 	};
 	std::vector<FDueActor> DueActors;
+	// Due actors are compared in runs of this many, so that each thread can fetch the records of
+	// those it comes to next.
+	static constexpr size_t DueRun = 16;
+	void CompareDueActors(size_t First, size_t Last, FCompareScratch& Scratch);
 	// A run of slots as it was gathered: its pass entries and due ones (indices within the run),
 	// and, in slot order, what is left to do on this thread.
 	struct FGatheredRun

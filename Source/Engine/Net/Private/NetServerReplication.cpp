@@ -386,49 +386,32 @@ void UGameNetDriver::ServerReplicate()
 	// The due ones compared, on several threads when there are many connections: each actor's
 	// own values, with scratch of each thread's own. Every place was read above, which keeps the
 	// transforms the comparisons read as they are. The grid needs nothing that they change (the
-	// slots that they may register are not in the pass): it is built meanwhile, as the first two items.
+	// slots that they may register are not in the pass): it and the slot index are built
+	// meanwhile, as the first two items.
 	if (PassWorkers.size() < size_t(Threads))
 	{
 		PassWorkers.resize(size_t(Threads));
 	}
 	const int32 GridItems = Settings.bUseRelevancyGrid ? 2 : 0;
 	const size_t PassSlots = Slots.size();
-	// In runs of due actors, so that each thread can fetch the records of those it comes to next.
-	constexpr size_t DueRun = 16;
 	const size_t DueRuns = (DueActors.size() + DueRun - 1) / DueRun;
 	bParallelPass = Threads > 1;
 	ParallelFor(int32(DueRuns) + GridItems, Threads,
 		[this, GridItems, PassSlots](int32 Item, int32 Worker)
 		{
-			if (Item < GridItems)
+			if (Item == 0 && GridItems > 0)
 			{
-				BuildRelevancy(PassSlots, Item == 0);
-				return;
+				BuildRelevancyGrid(PassSlots);
 			}
-			const size_t First = size_t(Item - GridItems) * DueRun;
-			const size_t Last = std::min(First + DueRun, DueActors.size());
-			for (size_t Index = First; Index < Last; ++Index)
+			else if (Item < GridItems)
 			{
-				if (Index + 2 < Last)
-				{
-					const char* Later = reinterpret_cast<const char*>(PassActors[DueActors[Index + 2].PassIndex].Info);
-					__builtin_prefetch(Later);
-					__builtin_prefetch(Later + 64);
-				}
-				if (Index + 1 < Last)
-				{
-					__builtin_prefetch(PassActors[DueActors[Index + 1].PassIndex].Info->ActorKey);
-				}
-				const FDueActor& Due = DueActors[Index];
-				FPassActor& Pass = PassActors[Due.PassIndex];
-				FServerActor& Info = *Pass.Info;
-				const bool bChanged = CompareActor(Info, PassWorkers[size_t(Worker)].Compare);
-				// Quiet actors are looked at less and less often, down to their minimum rate.
-				Info.UpdateInterval = bChanged || Due.bForced
-					? Due.Fastest
-					: std::min(std::max(Info.UpdateInterval, Due.Fastest) * 1.5, Due.Slowest);
-				Info.NextUpdateTime = Time + Info.UpdateInterval;
-				Pass.Version = Info.Version;
+				BuildPassIndex(PassSlots);
+			}
+			else
+			{
+				const size_t First = size_t(Item - GridItems) * DueRun;
+				CompareDueActors(
+					First, std::min(First + DueRun, DueActors.size()), PassWorkers[size_t(Worker)].Compare);
 			}
 		});
 	bParallelPass = false;
@@ -579,6 +562,36 @@ void UGameNetDriver::ReplicateTo(UGameNetConnection* Connection, FPassWorker& Wo
 	}
 }
 
+// Compares the due actors [First, Last) and sets when each is next due; each changes only its own
+// actor's record and pass entry.
+void UGameNetDriver::CompareDueActors(size_t First, size_t Last, FCompareScratch& Scratch)
+{
+	for (size_t Index = First; Index < Last; ++Index)
+	{
+		// The records are cold: fetched two ahead, and their actors one ahead.
+		if (Index + 2 < Last)
+		{
+			const char* Later = reinterpret_cast<const char*>(PassActors[DueActors[Index + 2].PassIndex].Info);
+			__builtin_prefetch(Later);
+			__builtin_prefetch(Later + 64);
+		}
+		if (Index + 1 < Last)
+		{
+			__builtin_prefetch(PassActors[DueActors[Index + 1].PassIndex].Info->ActorKey);
+		}
+		const FDueActor& Due = DueActors[Index];
+		FPassActor& Pass = PassActors[Due.PassIndex];
+		FServerActor& Info = *Pass.Info;
+		const bool bChanged = CompareActor(Info, Scratch);
+		// Quiet actors are looked at less and less often, down to their minimum rate.
+		Info.UpdateInterval = bChanged || Due.bForced
+			? Due.Fastest
+			: std::min(std::max(Info.UpdateInterval, Due.Fastest) * 1.5, Due.Slowest);
+		Info.NextUpdateTime = Time + Info.UpdateInterval;
+		Pass.Version = Info.Version;
+	}
+}
+
 // The actors of slots [First, Last), into Out. It changes only each actor and its own record, so
 // that runs can go on several threads. Left to the caller: an actor that is gone, the movement
 // component of a character, and the place of an actor that hangs from another (whose parent's
@@ -663,29 +676,29 @@ void UGameNetDriver::GatherPassActors(FGatheredRun& Out, uint32 First, uint32 La
 	}
 }
 
-void UGameNetDriver::BuildRelevancy(size_t PassSlots, bool bGrid)
+void UGameNetDriver::BuildPassIndex(size_t PassSlots)
 {
-	if (!bGrid)
+	PassIndexOfSlot.assign(PassSlots, NoPassActor);
+	EverywhereSlots.clear();
+	OwnedSlots.clear();
+	for (uint32 Index = 0; Index < PassActors.size(); ++Index)
 	{
-		PassIndexOfSlot.assign(PassSlots, NoPassActor);
-		EverywhereSlots.clear();
-		OwnedSlots.clear();
-		for (uint32 Index = 0; Index < PassActors.size(); ++Index)
+		const FPassActor& Pass = PassActors[Index];
+		PassIndexOfSlot[Pass.Slot] = Index;
+		if (Pass.Owner)
 		{
-			const FPassActor& Pass = PassActors[Index];
-			PassIndexOfSlot[Pass.Slot] = Index;
-			if (Pass.Owner)
-			{
-				OwnedSlots.emplace_back(Pass.Owner, Pass.Slot);
-			}
-			if (Pass.bAlwaysRelevant)
-			{
-				EverywhereSlots.push_back(Pass.Slot);
-			}
+			OwnedSlots.emplace_back(Pass.Owner, Pass.Slot);
 		}
-		std::sort(OwnedSlots.begin(), OwnedSlots.end());
-		return;
+		if (Pass.bAlwaysRelevant)
+		{
+			EverywhereSlots.push_back(Pass.Slot);
+		}
 	}
+	std::sort(OwnedSlots.begin(), OwnedSlots.end());
+}
+
+void UGameNetDriver::BuildRelevancyGrid(size_t PassSlots)
+{
 	DueSlots.assign((PassSlots + 63) / 64, 0);
 	RelevancyGrid.Reset();
 	for (const FPassActor& Pass : PassActors)
