@@ -33,22 +33,40 @@ public:
 	void QueryBox(const FBox& Box, const FBoxVisitor& Visit) const;
 
 private:
+	// A box in single precision, rounded outwards: it holds the exact box, so a query clear of it
+	// is clear of the proxy.
+	struct FLooseBox
+	{
+		float Min[3] = {0, 0, 0};
+		float Max[3] = {0, 0, 0};
+		bool operator==(const FLooseBox&) const = default;
+	};
 	struct FProxy
 	{
 		FBox Bounds;
+		FLooseBox Loose;
 		uint64 UserData = 0;
 		bool bLive = false;
 		bool bLarge = false;
 		int32 MinX = 0, MinY = 0, MaxX = -1, MaxY = -1;
 		mutable uint32 Stamp = 0;
 	};
+	// A proxy as a cell files it: its loose box beside its number, so that a query passes over
+	// the many proxies of a cell that lie clear of it without reading their records.
+	struct FCellEntry
+	{
+		FLooseBox Loose;
+		FProxyId Id = 0;
+		int32 Unused = 0;
+	};
+	static FLooseBox LooseBoxOf(const FBox& Bounds);
 
 	static uint64 CellKey(int32 X, int32 Y) { return (uint64(uint32(X)) << 32) | uint32(Y); }
 	// QuerySegment for a query whose box lies in the few cells MinX..MaxX x MinY..MaxY.
 	void QueryShortSegment(const FVector& Start, const FVector& End, double Inflate, int32 MinX, int32 MaxX, int32 MinY,
 		int32 MaxY, const FSegmentVisitor& Visit) const;
 	int32 CellOf(double Coordinate) const;
-	// Each proxy filed in the cells MinX..MaxX x MinY..MaxY, cell by cell (a proxy in several is
+	// Each entry filed in the cells MinX..MaxX x MinY..MaxY, cell by cell (a proxy in several is
 	// given once per cell: callers stamp).
 	template <typename FEach>
 	void ForEachInCells(int32 MinX, int32 MaxX, int32 MinY, int32 MaxY, FEach&& Each) const
@@ -60,9 +78,9 @@ private:
 				const auto Cell = Cells.find(CellKey(X, Y));
 				if (Cell != Cells.end())
 				{
-					for (const FProxyId Id : Cell->second)
+					for (const FCellEntry& Entry : Cell->second)
 					{
-						Each(Id);
+						Each(Entry);
 					}
 				}
 			}
@@ -76,7 +94,7 @@ private:
 	int32 MaxCellsPerProxy;
 	std::vector<FProxy> Proxies;
 	std::vector<FProxyId> FreeIds;
-	std::unordered_map<uint64, std::vector<FProxyId>> Cells;
+	std::unordered_map<uint64, std::vector<FCellEntry>> Cells;
 	std::vector<FProxyId> Large;
 	int32 LiveProxies = 0;
 	mutable uint32 QueryStamp = 0;

@@ -49,6 +49,8 @@ struct FCollisionQueryParams
 	const std::vector<uint32>& GetIgnoredActors() const { return IgnoredActors; }
 	const std::vector<uint32>& GetIgnoredComponents() const { return IgnoredComponents; }
 	bool IsIgnored(const AActor* Actor, const UPrimitiveComponent* Component) const;
+	// The same by the objects' unique numbers (ActorId counts only with bHasActor).
+	bool IsIgnoredById(bool bHasActor, uint32 ActorId, uint32 ComponentId) const;
 
 	static const FCollisionQueryParams DefaultQueryParam;
 

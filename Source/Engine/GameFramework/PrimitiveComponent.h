@@ -47,6 +47,15 @@ public:
 	// then rebuilds this component's shapes. Overrides call the base.
 	virtual void OnGeometryChanged();
 
+	// Where the world's collision scene keeps its record of this component, for that scene alone
+	// to read and set: it finds the record without a search while Scene holds its own number.
+	struct FCollisionSceneHandle
+	{
+		uint64 Scene = 0;
+		void* Entry = nullptr;
+	};
+	mutable FCollisionSceneHandle CollisionSceneHandle;
+
 protected:
 	std::vector<UMaterialInterface*> OverrideMaterials;
 

@@ -74,6 +74,9 @@ private:
 		TWeakObjectPtr<UPrimitiveComponent> Weak;
 		// The component's actor (a component keeps its outer for life), for the query filters.
 		AActor* Owner = nullptr;
+		// Their unique numbers, for the ignore lists.
+		uint32 ComponentId = 0;
+		uint32 OwnerId = 0;
 		EShape Shape = EShape::Box;
 		uint8 Answers = 0;
 		bool bLive = false;
@@ -138,7 +141,19 @@ private:
 	FCollisionBroadPhase BroadPhase;
 	std::vector<FProxy> Proxies;
 	std::vector<int32> FreeProxies;
+	// The record of a component, found through its handle when that carries this scene's number.
+	FEntry* FindEntry(const UPrimitiveComponent* Component);
+
+	// Numbers no other scene has had, so that a component's handle from a scene gone names no record here.
+	uint64 Serial;
 	std::unordered_map<const UPrimitiveComponent*, FEntry> Entries;
-	std::vector<const UPrimitiveComponent*> Dirty;
-	std::vector<const UPrimitiveComponent*> Flushing;
+	// Components with changes not yet in the proxies, with their records (an entry leaves this list
+	// before it is erased).
+	struct FDirtyEntry
+	{
+		const UPrimitiveComponent* Key;
+		FEntry* Entry;
+	};
+	std::vector<FDirtyEntry> Dirty;
+	std::vector<FDirtyEntry> Flushing;
 };

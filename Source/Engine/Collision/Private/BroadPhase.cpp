@@ -3,6 +3,7 @@
 #include "Collision/CollisionGeometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,38 @@ FCollisionBroadPhase::FCollisionBroadPhase(double InCellSize, int32 InMaxCellsPe
 	: CellSize(InCellSize > 1.0 ? InCellSize : 1.0)
 	, MaxCellsPerProxy(InMaxCellsPerProxy > 0 ? InMaxCellsPerProxy : 1)
 {
+}
+
+FCollisionBroadPhase::FLooseBox FCollisionBroadPhase::LooseBoxOf(const FBox& Bounds)
+{
+	// The nearest float, moved one step outwards when it fell on the wrong side (a value past the
+	// float range rounds to an infinity, and one step in from there is the largest float).
+	auto Step = [](float Value, bool bUp)
+	{
+		if (Value == 0.0f)
+		{
+			return bUp ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+		}
+		const uint32 Bits = std::bit_cast<uint32>(Value);
+		return std::bit_cast<float>((Value > 0.0f) == bUp ? Bits + 1 : Bits - 1);
+	};
+	auto Down = [&](double Value)
+	{
+		const float Near = float(Value);
+		return double(Near) > Value ? Step(Near, false) : Near;
+	};
+	auto Up = [&](double Value)
+	{
+		const float Near = float(Value);
+		return double(Near) < Value ? Step(Near, true) : Near;
+	};
+	FLooseBox Loose;
+	for (int32 Axis = 0; Axis < 3; ++Axis)
+	{
+		Loose.Min[Axis] = Down(Bounds.Min[Axis]);
+		Loose.Max[Axis] = Up(Bounds.Max[Axis]);
+	}
+	return Loose;
 }
 
 int32 FCollisionBroadPhase::CellOf(double Coordinate) const
@@ -54,6 +87,33 @@ void FCollisionBroadPhase::UpdateProxy(FProxyId Id, const FBox& Bounds)
 	{
 		Unlink(Id);
 		Link(Id);
+		return;
+	}
+	const FLooseBox Loose = LooseBoxOf(Bounds);
+	if (Loose == Proxy.Loose)
+	{
+		return;
+	}
+	// Same cells: the entries there take the new box where they stand.
+	Proxy.Loose = Loose;
+	for (int32 X = Proxy.MinX; X <= Proxy.MaxX; ++X)
+	{
+		for (int32 Y = Proxy.MinY; Y <= Proxy.MaxY; ++Y)
+		{
+			const auto Cell = Cells.find(CellKey(X, Y));
+			if (Cell == Cells.end())
+			{
+				continue;
+			}
+			for (FCellEntry& Entry : Cell->second)
+			{
+				if (Entry.Id == Id)
+				{
+					Entry.Loose = Loose;
+					break;
+				}
+			}
+		}
 	}
 }
 
@@ -78,6 +138,7 @@ void FCollisionBroadPhase::Link(FProxyId Id)
 		Proxy.MaxX = Proxy.MinX - 1;
 		return;
 	}
+	Proxy.Loose = LooseBoxOf(Proxy.Bounds);
 	Proxy.MinX = CellOf(Proxy.Bounds.Min.X);
 	Proxy.MinY = CellOf(Proxy.Bounds.Min.Y);
 	Proxy.MaxX = CellOf(Proxy.Bounds.Max.X);
@@ -93,7 +154,7 @@ void FCollisionBroadPhase::Link(FProxyId Id)
 	{
 		for (int32 Y = Proxy.MinY; Y <= Proxy.MaxY; ++Y)
 		{
-			Cells[CellKey(X, Y)].push_back(Id);
+			Cells[CellKey(X, Y)].push_back({Proxy.Loose, Id});
 		}
 	}
 }
@@ -115,14 +176,15 @@ void FCollisionBroadPhase::Unlink(FProxyId Id)
 			{
 				continue;
 			}
-			auto& Ids = Cell->second;
-			const auto Found = std::find(Ids.begin(), Ids.end(), Id);
-			if (Found != Ids.end())
+			auto& Entries = Cell->second;
+			const auto Found =
+				std::find_if(Entries.begin(), Entries.end(), [Id](const FCellEntry& Entry) { return Entry.Id == Id; });
+			if (Found != Entries.end())
 			{
-				*Found = Ids.back();
-				Ids.pop_back();
+				*Found = Entries.back();
+				Entries.pop_back();
 			}
-			if (Ids.empty())
+			if (Entries.empty())
 			{
 				Cells.erase(Cell);
 			}
@@ -157,6 +219,12 @@ void FCollisionBroadPhase::QueryShortSegment(const FVector& Start, const FVector
 		FMath::Min(Start.Z, End.Z) - Inflate - Slack);
 	const FVector High(FMath::Max(Start.X, End.X) + Inflate + Slack, FMath::Max(Start.Y, End.Y) + Inflate + Slack,
 		FMath::Max(Start.Z, End.Z) + Inflate + Slack);
+	// The loose box first: it holds the exact one, so what it rules out the exact one would.
+	auto Clear = [&](const FLooseBox& Box)
+	{
+		return double(Box.Min[0]) > High.X || double(Box.Max[0]) < Low.X || double(Box.Min[1]) > High.Y ||
+			double(Box.Max[1]) < Low.Y || double(Box.Min[2]) > High.Z || double(Box.Max[2]) < Low.Z;
+	};
 	auto Consider = [&](FProxyId Id)
 	{
 		const FProxy& Proxy = Proxies[size_t(Id)];
@@ -183,7 +251,14 @@ void FCollisionBroadPhase::QueryShortSegment(const FVector& Start, const FVector
 	{
 		Consider(Id);
 	}
-	ForEachInCells(MinX, MaxX, MinY, MaxY, Consider);
+	ForEachInCells(MinX, MaxX, MinY, MaxY,
+		[&](const FCellEntry& Entry)
+		{
+			if (!Clear(Entry.Loose))
+			{
+				Consider(Entry.Id);
+			}
+		});
 }
 
 void FCollisionBroadPhase::QuerySegment(
@@ -230,7 +305,7 @@ void FCollisionBroadPhase::QuerySegment(
 	const int32 BoxMaxY = CellOf(FMath::Max(Start.Y, End.Y) + Inflate);
 	if (int64(BoxMaxX - BoxMinX + 1) * int64(BoxMaxY - BoxMinY + 1) <= 4)
 	{
-		ForEachInCells(BoxMinX, BoxMaxX, BoxMinY, BoxMaxY, Consider);
+		ForEachInCells(BoxMinX, BoxMaxX, BoxMinY, BoxMaxY, [&](const FCellEntry& Entry) { Consider(Entry.Id); });
 		return;
 	}
 
@@ -245,9 +320,9 @@ void FCollisionBroadPhase::QuerySegment(
 				const auto Cell = Cells.find(CellKey(X + DX, Y + DY));
 				if (Cell != Cells.end())
 				{
-					for (const FProxyId Id : Cell->second)
+					for (const FCellEntry& Entry : Cell->second)
 					{
-						Consider(Id);
+						Consider(Entry.Id);
 					}
 				}
 			}
@@ -322,11 +397,11 @@ void FCollisionBroadPhase::QueryBox(const FBox& Box, const FBoxVisitor& Visit) c
 	if (int64(MaxX - MinX + 1) * int64(MaxY - MinY + 1) > int64(Cells.size()))
 	{
 		// A query larger than the populated grid: walk the cells instead of the area.
-		for (const auto& [Key, Ids] : Cells)
+		for (const auto& [Key, Entries] : Cells)
 		{
-			for (const FProxyId Id : Ids)
+			for (const FCellEntry& Entry : Entries)
 			{
-				if (!Consider(Id))
+				if (!Consider(Entry.Id))
 				{
 					return;
 				}
@@ -343,9 +418,9 @@ void FCollisionBroadPhase::QueryBox(const FBox& Box, const FBoxVisitor& Visit) c
 			{
 				continue;
 			}
-			for (const FProxyId Id : Cell->second)
+			for (const FCellEntry& Entry : Cell->second)
 			{
-				if (!Consider(Id))
+				if (!Consider(Entry.Id))
 				{
 					return;
 				}

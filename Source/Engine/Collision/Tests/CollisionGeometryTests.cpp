@@ -523,3 +523,37 @@ TEST(CollisionBroadPhase, NearestProxyMatchesBruteForce)
 	EXPECT_EQ(Touching, Expected);
 	EXPECT_GT(Expected, 50);
 }
+
+// A proxy's box is filed in single precision for the first look: values that a float cannot hold
+// exactly must still leave a query that touches the exact box finding the proxy.
+TEST(CollisionBroadPhase, BoxesThatFloatsCannotHoldAreStillFound)
+{
+	const double Values[] = {0.1, -0.1, 1e-50, -1e-50, 0.0, 16777217.0, -16777217.0, 1234.5678901234, -98765.4321};
+	for (const double Value : Values)
+	{
+		for (const double Side : {-1.0, 1.0})
+		{
+			FCollisionBroadPhase BroadPhase;
+			// A box reaching to Value from one side; the query is the point Value itself. Then the
+			// box moves a little (within the same cells) and the query follows its corner.
+			FVector Corner(Value, Value, Value);
+			FBox Box(Side < 0 ? Corner - FVector(10.0) : Corner, Side < 0 ? Corner : Corner + FVector(10.0));
+			const FCollisionBroadPhase::FProxyId Id = BroadPhase.AddProxy(Box, 7);
+			for (int32 Move = 0; Move < 2; ++Move)
+			{
+				bool bFound = false;
+				BroadPhase.QuerySegment(Corner, Corner, 0.0,
+					[&](uint64 UserData, double)
+					{
+						bFound = bFound || UserData == 7;
+						return 2.0;
+					});
+				EXPECT_TRUE(bFound) << Value << " " << Side << " " << Move;
+				const FVector Shift(0, 0, 1e-7 * FMath::Max(std::fabs(Value), 1.0));
+				Corner += Shift;
+				Box = Box.ShiftBy(Shift);
+				BroadPhase.UpdateProxy(Id, Box);
+			}
+		}
+	}
+}

@@ -7,6 +7,7 @@
 #include "GameFramework/PrimitiveComponent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -56,6 +57,12 @@ bool FCollisionQueryParams::IsIgnored(const AActor* Actor, const UPrimitiveCompo
 		return true;
 	}
 	return Actor && std::find(IgnoredActors.begin(), IgnoredActors.end(), Actor->GetUniqueID()) != IgnoredActors.end();
+}
+
+bool FCollisionQueryParams::IsIgnoredById(bool bHasActor, uint32 ActorId, uint32 ComponentId) const
+{
+	return std::find(IgnoredComponents.begin(), IgnoredComponents.end(), ComponentId) != IgnoredComponents.end() ||
+		(bHasActor && std::find(IgnoredActors.begin(), IgnoredActors.end(), ActorId) != IgnoredActors.end());
 }
 
 FCollisionObjectQueryParams::FCollisionObjectQueryParams(InitType Init)
@@ -199,6 +206,8 @@ std::shared_ptr<const FTriangleMesh> BuildSectionMesh(const FProcMeshSection& Se
 
 FWorldCollisionScene::FWorldCollisionScene(UWorld* InWorld) : World(InWorld)
 {
+	static std::atomic<uint64> Scenes{0};
+	Serial = ++Scenes;
 	// Components that registered before the scene existed.
 	for (AActor* Actor : World->GetActors())
 	{
@@ -226,20 +235,35 @@ void FWorldCollisionScene::Track(UPrimitiveComponent* Component)
 	{
 		// A new component, or a stale entry at a reused address.
 		RemoveProxies(Entry);
+		const bool bQueued = Entry.bQueued;
 		Entry = FEntry();
 		Entry.Weak = Component;
+		// Still listed as dirty under its old life: it stays listed once.
+		Entry.bQueued = bQueued;
+		Entry.bGeometryDirty = true;
 	}
+	Component->CollisionSceneHandle = {Serial, &Entry};
 	MarkDirty(Component, true);
+}
+
+FWorldCollisionScene::FEntry* FWorldCollisionScene::FindEntry(const UPrimitiveComponent* Component)
+{
+	if (Component->CollisionSceneHandle.Scene == Serial)
+	{
+		return static_cast<FEntry*>(Component->CollisionSceneHandle.Entry);
+	}
+	const auto Found = Entries.find(Component);
+	return Found == Entries.end() ? nullptr : &Found->second;
 }
 
 void FWorldCollisionScene::MarkDirty(const UPrimitiveComponent* Component, bool bGeometry)
 {
-	const auto Found = Entries.find(Component);
-	if (Found == Entries.end())
+	FEntry* Found = FindEntry(Component);
+	if (!Found)
 	{
 		return;
 	}
-	FEntry& Entry = Found->second;
+	FEntry& Entry = *Found;
 	if (!bGeometry && Entry.Proxies.empty())
 	{
 		// Nothing of it stands in the scene (a character's mesh without collision): moving it
@@ -257,7 +281,7 @@ void FWorldCollisionScene::MarkDirty(const UPrimitiveComponent* Component, bool 
 	if (!Entry.bQueued)
 	{
 		Entry.bQueued = true;
-		Dirty.push_back(Component);
+		Dirty.push_back({Component, &Entry});
 	}
 }
 
@@ -266,6 +290,14 @@ void FWorldCollisionScene::Forget(const UPrimitiveComponent* Component)
 	const auto Found = Entries.find(Component);
 	if (Found != Entries.end())
 	{
+		if (Found->second.bQueued)
+		{
+			std::erase_if(Dirty, [&](const FDirtyEntry& Listed) { return Listed.Entry == &Found->second; });
+		}
+		if (Component->CollisionSceneHandle.Scene == Serial)
+		{
+			Component->CollisionSceneHandle = {};
+		}
 		RemoveProxies(Found->second);
 		Entries.erase(Found);
 	}
@@ -322,24 +354,23 @@ void FWorldCollisionScene::Flush()
 		return;
 	}
 	// Swapped with a list kept for it, so that neither list is allocated again each time.
-	std::vector<const UPrimitiveComponent*> Pending = std::move(Flushing);
+	std::vector<FDirtyEntry> Pending = std::move(Flushing);
 	Pending.clear();
 	Pending.swap(Dirty);
-	for (const UPrimitiveComponent* Key : Pending)
+	for (const auto& [Key, Listed] : Pending)
 	{
-		const auto Found = Entries.find(Key);
-		if (Found == Entries.end())
-		{
-			continue;
-		}
-		FEntry& Entry = Found->second;
+		FEntry& Entry = *Listed;
 		Entry.bQueued = false;
 		UPrimitiveComponent* Component = Entry.Weak.Get();
 		if (Component != Key || !Component->IsRegistered())
 		{
 			// Gone without telling: drop it.
+			if (Component == Key && Component->CollisionSceneHandle.Scene == Serial)
+			{
+				Component->CollisionSceneHandle = {};
+			}
 			RemoveProxies(Entry);
-			Entries.erase(Found);
+			Entries.erase(Key);
 			continue;
 		}
 		if (Entry.bGeometryDirty)
@@ -381,6 +412,8 @@ int32 FWorldCollisionScene::AddProxy(FEntry& Entry, FProxy&& Proxy)
 	Slot.bLive = true;
 	Slot.Weak = Slot.Component;
 	Slot.Owner = Slot.Component->GetOwner();
+	Slot.ComponentId = Slot.Component->GetUniqueID();
+	Slot.OwnerId = Slot.Owner ? Slot.Owner->GetUniqueID() : 0;
 	Slot.World = Slot.Local * Slot.Component->GetComponentTransform();
 	Place(Slot);
 	Entry.Proxies.push_back(Index);
@@ -598,6 +631,12 @@ bool FWorldCollisionScene::Accepts(const FProxy& Proxy, const FQuery& Query) con
 	{
 		return false;
 	}
+	// By the numbers kept in the proxy, before anything of the objects is read: a query passes
+	// over its own character's shapes this way, and every query meets those.
+	if (Params.IsIgnoredById(Proxy.Owner != nullptr, Proxy.OwnerId, Proxy.ComponentId))
+	{
+		return false;
+	}
 	const UPrimitiveComponent* Component = Proxy.Weak.Get();
 	if (!Component)
 	{
@@ -607,10 +646,6 @@ bool FWorldCollisionScene::Accepts(const FProxy& Proxy, const FQuery& Query) con
 	const ECollisionEnabled::Type Enabled = Component->GetCollisionEnabled();
 	if ((Enabled != ECollisionEnabled::QueryOnly && Enabled != ECollisionEnabled::QueryAndPhysics) ||
 		(Proxy.Owner && !Proxy.Owner->GetActorEnableCollision()))
-	{
-		return false;
-	}
-	if (Params.IsIgnored(Proxy.Owner, Component))
 	{
 		return false;
 	}
