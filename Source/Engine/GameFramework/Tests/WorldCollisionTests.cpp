@@ -235,6 +235,18 @@ TEST_F(FCollisionFixture, SweepsStopAtAWallAndOverlapsSeeIt)
 	ASSERT_TRUE(World->SweepSingleByChannel(
 		Hit, FVector(0, 0, 65), FVector(1000, 0, 65), FQuat::Identity, ECC_WorldStatic, Sphere));
 	EXPECT_NEAR(Hit.Location.X, 660, 1e-6);
+	// Taken out of the world, moved there twice without a query between, put back: it stands
+	// where it was last put, and only there.
+	Wall->UnregisterComponent();
+	EXPECT_FALSE(World->SweepSingleByChannel(
+		Hit, FVector(0, 0, 65), FVector(1000, 0, 65), FQuat::Identity, ECC_WorldStatic, Sphere));
+	Wall->SetWorldLocation(FVector(800, 0, 100));
+	Wall->RegisterComponent();
+	Wall->SetWorldLocation(FVector(600, 0, 100));
+	Wall->SetWorldLocation(FVector(700, 0, 100));
+	ASSERT_TRUE(World->SweepSingleByChannel(
+		Hit, FVector(0, 0, 65), FVector(1000, 0, 65), FQuat::Identity, ECC_WorldStatic, Sphere));
+	EXPECT_NEAR(Hit.Location.X, 660, 1e-6);
 	Wall->SetCollisionEnabled(ECollisionEnabled::NoCollision);
 	EXPECT_FALSE(World->SweepSingleByChannel(
 		Hit, FVector(0, 0, 65), FVector(1000, 0, 65), FQuat::Identity, ECC_WorldStatic, Sphere));
