@@ -48,8 +48,7 @@ struct FCollisionQueryParams
 	// Object ids (UObject::GetUniqueID) of what is passed through.
 	const std::vector<uint32>& GetIgnoredActors() const { return IgnoredActors; }
 	const std::vector<uint32>& GetIgnoredComponents() const { return IgnoredComponents; }
-	bool IsIgnored(const AActor* Actor, const UPrimitiveComponent* Component) const;
-	// The same by the objects' unique numbers (ActorId counts only with bHasActor).
+	// Whether a component, or its actor (ActorId counts only with bHasActor), is passed through.
 	bool IsIgnoredById(bool bHasActor, uint32 ActorId, uint32 ComponentId) const;
 
 	static const FCollisionQueryParams DefaultQueryParam;

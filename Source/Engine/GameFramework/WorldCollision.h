@@ -118,6 +118,8 @@ private:
 	};
 
 	void Track(UPrimitiveComponent* Component);
+	// The record of a component, found through its handle when that carries this scene's number.
+	FEntry* FindEntry(const UPrimitiveComponent* Component);
 	void MarkDirty(const UPrimitiveComponent* Component, bool bGeometry);
 	void Flush();
 	void Rebuild(UPrimitiveComponent* Component, FEntry& Entry);
@@ -141,10 +143,8 @@ private:
 	FCollisionBroadPhase BroadPhase;
 	std::vector<FProxy> Proxies;
 	std::vector<int32> FreeProxies;
-	// The record of a component, found through its handle when that carries this scene's number.
-	FEntry* FindEntry(const UPrimitiveComponent* Component);
-
-	// Numbers no other scene has had, so that a component's handle from a scene gone names no record here.
+	// This scene's number, which no other scene has had: a component's handle from a scene that
+	// is gone never names a record here.
 	uint64 Serial;
 	std::unordered_map<const UPrimitiveComponent*, FEntry> Entries;
 	// Components with changes not yet in the proxies, with their records (an entry leaves this list

@@ -48,17 +48,6 @@ void FCollisionQueryParams::AddIgnoredComponents(const std::vector<UPrimitiveCom
 	}
 }
 
-bool FCollisionQueryParams::IsIgnored(const AActor* Actor, const UPrimitiveComponent* Component) const
-{
-	if (Component &&
-		std::find(IgnoredComponents.begin(), IgnoredComponents.end(), Component->GetUniqueID()) !=
-			IgnoredComponents.end())
-	{
-		return true;
-	}
-	return Actor && std::find(IgnoredActors.begin(), IgnoredActors.end(), Actor->GetUniqueID()) != IgnoredActors.end();
-}
-
 bool FCollisionQueryParams::IsIgnoredById(bool bHasActor, uint32 ActorId, uint32 ComponentId) const
 {
 	return std::find(IgnoredComponents.begin(), IgnoredComponents.end(), ComponentId) != IgnoredComponents.end() ||
@@ -240,7 +229,6 @@ void FWorldCollisionScene::Track(UPrimitiveComponent* Component)
 		Entry.Weak = Component;
 		// Still listed as dirty under its old life: it stays listed once.
 		Entry.bQueued = bQueued;
-		Entry.bGeometryDirty = true;
 	}
 	Component->CollisionSceneHandle = {Serial, &Entry};
 	MarkDirty(Component, true);
