@@ -57,8 +57,10 @@ private:
 	{
 		FLooseBox Loose;
 		FProxyId Id = 0;
+		// Pads an entry to 32 bytes, so that a run of entries falls evenly on cache lines.
 		int32 Unused = 0;
 	};
+	static_assert(sizeof(FCellEntry) == 32);
 	static FLooseBox LooseBoxOf(const FBox& Bounds);
 
 	static uint64 CellKey(int32 X, int32 Y) { return (uint64(uint32(X)) << 32) | uint32(Y); }
