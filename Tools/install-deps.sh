@@ -8,6 +8,7 @@ PACKAGES=(
 	rapidjson-dev libfmt-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
 	libenet-dev libsodium-dev clang libclang-rt-14-dev
 	libcurl4-openssl-dev ca-certificates libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev
+	libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()
