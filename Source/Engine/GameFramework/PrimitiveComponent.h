@@ -39,6 +39,12 @@ public:
 	// Lighting channels 0..2.
 	std::array<bool, 3> LightingChannels{true, false, false};
 
+	// The world time at which the renderer last drew this component (-1000 before it ever has);
+	// the renderer sets it, animation reads it to skip poses no one sees.
+	float LastRenderTime = -1000.0f;
+	// Drawn within Tolerance seconds of the world's time.
+	bool WasRecentlyRendered(float Tolerance = 0.2f) const;
+
 	virtual int32 GetNumMaterials() const { return int32(OverrideMaterials.size()); }
 	virtual UMaterialInterface* GetMaterial(int32 ElementIndex) const;
 	virtual void SetMaterial(int32 ElementIndex, UMaterialInterface* Material);

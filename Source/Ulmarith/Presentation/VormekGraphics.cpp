@@ -7,18 +7,13 @@
 #include "Core/Str.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/GameViewportClient.h"
+#include "GameFramework/Scalability.h"
 
 #include <cmath>
 
 namespace
 {
 EVormekGraphicsPreset CurrentGraphicsPreset = EVormekGraphicsPreset::Balanced;
-
-std::function<void(const FVormekQualityLevels&)>& ScalabilityApplier()
-{
-	static std::function<void(const FVormekQualityLevels&)> Applier;
-	return Applier;
-}
 
 FVormekQualityLevels& AppliedLevels()
 {
@@ -63,11 +58,6 @@ FVormekQualityLevels VormekGraphics::GetPresetQualityLevels(EVormekGraphicsPrese
 	return Levels;
 }
 
-void VormekGraphics::SetScalabilityApplier(std::function<void(const FVormekQualityLevels&)> Applier)
-{
-	ScalabilityApplier() = std::move(Applier);
-}
-
 const FVormekQualityLevels& VormekGraphics::GetAppliedQualityLevels()
 {
 	return AppliedLevels();
@@ -86,10 +76,22 @@ std::string ApplyGraphicsPreset(EVormekGraphicsPreset Preset, bool bSave)
 	CurrentGraphicsPreset = Preset;
 	const FVormekQualityLevels Levels = VormekGraphics::GetPresetQualityLevels(Preset);
 	AppliedLevels() = Levels;
-	if (ScalabilityApplier())
-	{
-		ScalabilityApplier()(Levels);
-	}
+	Scalability::FQualityLevels Engine;
+	Engine.ResolutionQuality = Levels.ResolutionQuality;
+	Engine.ViewDistanceQuality = Levels.ViewDistance;
+	Engine.AntiAliasingQuality = Levels.AntiAliasing;
+	Engine.ShadowQuality = Levels.Shadows;
+	Engine.GlobalIlluminationQuality = Levels.GlobalIllumination;
+	Engine.ReflectionQuality = Levels.Reflections;
+	Engine.PostProcessQuality = Levels.PostProcessing;
+	Engine.TextureQuality = Levels.Textures;
+	Engine.EffectsQuality = Levels.Effects;
+	Engine.FoliageQuality = Levels.Foliage;
+	Engine.ShadingQuality = Levels.Shading;
+	Engine.LandscapeQuality = Levels.Landscape;
+	Engine.CpuBenchmarkResults = Levels.CpuBenchmarkResults;
+	Engine.GpuBenchmarkResults = Levels.GpuBenchmarkResults;
+	Scalability::SetQualityLevels(Engine);
 	SetConsoleVariableByName("r.AntiAliasingMethod", Preset == EVormekGraphicsPreset::Performance ? 1.0 : 2.0);
 	SetConsoleVariableByName("r.TSR.History.ScreenPercentage", 100.0);
 	if (bSave)

@@ -48,10 +48,7 @@ inline constexpr const char* IniSection = "Vormek.Graphics";
 inline constexpr const char* IniKey = "Preset";
 
 FVormekQualityLevels GetPresetQualityLevels(EVormekGraphicsPreset Preset);
-// The engine layer has no scalability system yet: whoever provides one installs the function
-// that applies the levels (not forced). Without one the levels are only kept for
-// GetAppliedQualityLevels.
-void SetScalabilityApplier(std::function<void(const FVormekQualityLevels&)> Applier);
+// The levels last applied through the engine's scalability groups.
 const FVormekQualityLevels& GetAppliedQualityLevels();
 } // namespace VormekGraphics
 

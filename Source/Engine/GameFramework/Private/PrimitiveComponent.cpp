@@ -179,3 +179,9 @@ UPrimitiveComponent* FHitResult::GetComponent() const
 {
 	return Component.Get();
 }
+
+bool UPrimitiveComponent::WasRecentlyRendered(float Tolerance) const
+{
+	const UWorld* World = GetWorld();
+	return World != nullptr && World->GetTimeSeconds() - double(LastRenderTime) <= double(Tolerance);
+}

@@ -2,6 +2,7 @@
 
 #include "Core/Config.h"
 #include "Core/Console.h"
+#include "GameFramework/Scalability.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,17 @@ TEST_F(GraphicsPresetTest, StartStepsCommandAndSettingsFollowThePreset)
 	HandleGraphicsCommand({});
 	EXPECT_EQ(GetGraphicsPreset(), EVormekGraphicsPreset::Quality);
 
-	IConsoleVariable* Method = IConsoleManager::Get().RegisterConsoleVariable("r.AntiAliasingMethod", 4, "test");
-	ApplyGraphicsPreset(EVormekGraphicsPreset::Performance, false);
+	// The engine's rendering variables take the preset's values.
+	IConsoleVariable* Method = IConsoleManager::Get().FindConsoleVariable("r.AntiAliasingMethod");
+	ASSERT_NE(Method, nullptr);
+	EXPECT_EQ(ApplyGraphicsPreset(EVormekGraphicsPreset::Performance, false), "Grafico: Performance (67%)");
 	EXPECT_EQ(Method->GetInt(), 1);
+	EXPECT_NEAR(Scalability::GetRenderSettings().ScreenPercentage, 66.662f, 0.001f);
+	EXPECT_FLOAT_EQ(Scalability::GetRenderSettings().ViewDistanceScale, 0.6f);
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Quality, false);
 	EXPECT_EQ(Method->GetInt(), 2);
-	IConsoleManager::Get().UnregisterConsoleObject(Method);
+	EXPECT_FLOAT_EQ(Scalability::GetRenderSettings().ScreenPercentage, 100.0f);
+	EXPECT_EQ(Scalability::GetRenderSettings().ShadowMaxResolution, 2048);
 }
 
 TEST(Resolutions, TheButtonStepsThroughTheListFromTheCurrentScreen)
