@@ -1,0 +1,1006 @@
+#include "Render/SceneRenderer.h"
+
+#include "Assets/AssetTypes.h"
+#include "Core/Format.h"
+#include "GameFramework/Actor.h"
+#include "GameFramework/CameraComponents.h"
+#include "GameFramework/LightComponents.h"
+#include "GameFramework/MeshComponents.h"
+#include "GameFramework/PlayerController.h"
+#include "GameFramework/Scalability.h"
+#include "GameFramework/World.h"
+#include "Render/GLResources.h"
+#include "Render/Private/RenderLog.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace
+{
+// How the engine's light units map onto the shader's: a directional light of intensity 2.5 (the
+// zone's sun) gives a little under full white, a point light of 2000 about two.
+constexpr float DirectionalScale = 0.35f;
+constexpr float SkyScale = 0.35f;
+constexpr float PointScale = 0.001f;
+// Objects farther than this (times r.ViewDistanceScale) are not drawn; larger ones always are.
+constexpr double BaseViewDistance = 40000.0;
+constexpr double AlwaysDrawnRadius = 20000.0;
+constexpr float NearPlane = 10.0f;
+constexpr float FarPlane = 500000.0f;
+constexpr int32 MaxDirectional = 4;
+constexpr int32 MaxPoint = 8;
+constexpr double ShadowRadius = 2500.0;
+
+struct FMeshVertex
+{
+	float Position[3];
+	float Normal[3];
+	float UV[2];
+	uint8 Color[4];
+};
+
+struct FGpuMesh
+{
+	FGLVertexArray Array;
+	FGLBuffer Vertices{GL_ARRAY_BUFFER};
+	FGLBuffer Indices{GL_ELEMENT_ARRAY_BUFFER};
+	int32 IndexCount = 0;
+	bool bHasNormals = false;
+	FBox LocalBounds;
+
+	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
+	{
+		Array.Bind();
+		Vertices.Upload(VertexData.data(), VertexData.size() * sizeof(FMeshVertex), bDynamic);
+		const int32 Stride = int32(sizeof(FMeshVertex));
+		Array.SetFloatAttribute(0, 3, Stride, offsetof(FMeshVertex, Position));
+		Array.SetFloatAttribute(1, 3, Stride, offsetof(FMeshVertex, Normal));
+		Array.SetFloatAttribute(2, 2, Stride, offsetof(FMeshVertex, UV));
+		Array.SetFloatAttribute(3, 4, Stride, offsetof(FMeshVertex, Color), 0, true);
+		Indices.Upload(IndexData.data(), IndexData.size() * sizeof(uint32), bDynamic);
+		IndexCount = int32(IndexData.size());
+		glBindVertexArray(0);
+	}
+};
+
+struct FCachedSection
+{
+	std::unique_ptr<FGpuMesh> Mesh;
+	uint32 GeometryVersion = 0;
+	uint64 LastFrame = 0;
+};
+
+enum class EBlend : uint8
+{
+	Opaque = 0,
+	Translucent = 1,
+	Additive = 2
+};
+
+struct FMaterialState
+{
+	FLinearColor Base = FLinearColor(0.6f, 0.6f, 0.6f, 1.0f);
+	FLinearColor Emissive = FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
+	UTexture* Texture = nullptr;
+	EBlend Blend = EBlend::Opaque;
+	bool bUnlit = false;
+};
+
+// One drawn copy of a mesh.
+struct FDrawItem
+{
+	const FGpuMesh* Mesh = nullptr;
+	UMaterialInterface* Material = nullptr;
+	uint32 Matrix = 0;
+	EBlend Blend = EBlend::Opaque;
+	uint8 Channels = 1;
+	bool bCastShadow = false;
+	// A broken asset: drawn with the placeholder's pattern, whatever its material says.
+	bool bPlaceholder = false;
+	float Depth = 0.0f;
+};
+
+struct FDirectional
+{
+	FVector ToLight;
+	FVector Color;
+	int32 Channels = 1;
+	bool bShadow = false;
+	int32 Priority = 0;
+};
+
+struct FPoint
+{
+	FVector Position;
+	float Radius = 0.0f;
+	FVector Color;
+	int32 Channels = 1;
+	double DistanceSquared = 0.0;
+};
+
+uint8 ChannelMask(const std::array<bool, 3>& Channels)
+{
+	return uint8((Channels[0] ? 1 : 0) | (Channels[1] ? 2 : 0) | (Channels[2] ? 4 : 0));
+}
+
+FVector ToVector(const FLinearColor& Color, float Scale)
+{
+	return FVector(Color.R * Scale, Color.G * Scale, Color.B * Scale);
+}
+
+bool FindVector(const UMaterialInterface* Material, const FName& Name, FLinearColor& Out)
+{
+	const auto Found = Material->VectorParameters.find(Name);
+	if (Found == Material->VectorParameters.end())
+	{
+		return false;
+	}
+	Out = Found->second;
+	return true;
+}
+
+bool FindScalar(const UMaterialInterface* Material, const FName& Name, float& Out)
+{
+	const auto Found = Material->ScalarParameters.find(Name);
+	if (Found == Material->ScalarParameters.end())
+	{
+		return false;
+	}
+	Out = Found->second;
+	return true;
+}
+
+// What the renderer reads of a material's parameters (docs/assets.md lists them).
+FMaterialState ResolveMaterial(const UMaterialInterface* Material)
+{
+	FMaterialState State;
+	if (Material == nullptr)
+	{
+		return State;
+	}
+	static const FName BaseColor("BaseColor"), Tint("Tint"), Color("Color"), Emissive("Emissive"),
+		BaseColorTexture("BaseColorTexture"), Tex("Tex"), Opacity("Opacity"), Additive("Additive"), Unlit("Unlit");
+	State.Base = FLinearColor::White;
+	if (!FindVector(Material, BaseColor, State.Base) && !FindVector(Material, Tint, State.Base))
+	{
+		FindVector(Material, Color, State.Base);
+	}
+	FindVector(Material, Emissive, State.Emissive);
+	for (const FName& Name : {BaseColorTexture, Tex})
+	{
+		const auto Found = Material->TextureParameters.find(Name);
+		if (Found != Material->TextureParameters.end() && Found->second != nullptr)
+		{
+			State.Texture = Found->second;
+			break;
+		}
+	}
+	float Value = 1.0f;
+	if (FindScalar(Material, Opacity, Value) && Value < 1.0f)
+	{
+		State.Blend = EBlend::Translucent;
+		State.Base.A *= std::max(Value, 0.0f);
+	}
+	if (FindScalar(Material, Additive, Value) && Value >= 0.5f)
+	{
+		State.Blend = EBlend::Additive;
+	}
+	State.bUnlit = FindScalar(Material, Unlit, Value) && Value >= 0.5f;
+	return State;
+}
+
+FMatrix44f BoxMatrix(const FBox& Box)
+{
+	FMatrix44f Matrix;
+	const FVector Size = Box.IsValid ? Box.GetSize() : FVector(100.0);
+	const FVector Center = Box.IsValid ? Box.GetCenter() : FVector::ZeroVector;
+	Matrix.At(0, 0) = float(std::max(Size.X, 1.0));
+	Matrix.At(1, 1) = float(std::max(Size.Y, 1.0));
+	Matrix.At(2, 2) = float(std::max(Size.Z, 1.0));
+	Matrix.At(0, 3) = float(Center.X);
+	Matrix.At(1, 3) = float(Center.Y);
+	Matrix.At(2, 3) = float(Center.Z);
+	return Matrix;
+}
+
+// A unit cube centred on the origin with face normals: the placeholder of meshes that cannot be
+// drawn.
+void MakeUnitCube(std::vector<FMeshVertex>& OutVertices, std::vector<uint32>& OutIndices)
+{
+	static const float Normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+	for (int32 Face = 0; Face < 6; ++Face)
+	{
+		const FVector N(Normals[Face][0], Normals[Face][1], Normals[Face][2]);
+		const FVector U = std::abs(N.Z) > 0.5 ? FVector(1, 0, 0) : FVector(0, 0, 1);
+		const FVector V = FVector::CrossProduct(N, U);
+		const uint32 Base = uint32(OutVertices.size());
+		for (int32 Corner = 0; Corner < 4; ++Corner)
+		{
+			const double SU = (Corner == 1 || Corner == 2) ? 0.5 : -0.5;
+			const double SV = Corner >= 2 ? 0.5 : -0.5;
+			const FVector P = N * 0.5 + U * SU + V * SV;
+			OutVertices.push_back({{float(P.X), float(P.Y), float(P.Z)}, {float(N.X), float(N.Y), float(N.Z)},
+				{float(SU + 0.5), float(SV + 0.5)}, {255, 255, 255, 255}});
+		}
+		for (uint32 Index : {0u, 1u, 2u, 0u, 2u, 3u})
+		{
+			OutIndices.push_back(Base + Index);
+		}
+	}
+}
+
+} // namespace
+
+struct FSceneRenderer::FImpl
+{
+	FGLShaderProgram MeshProgram;
+	FGLShaderProgram DepthProgram;
+	FGLShaderProgram ScreenProgram;
+	FGLVertexArray ScreenArray;
+	FGLRenderTarget SceneTarget;
+	FGLRenderTarget OutputTarget;
+	FGLRenderTarget ShadowTarget;
+	FGLBuffer InstanceBuffer{GL_ARRAY_BUFFER};
+	FGLTexture PlaceholderTexture;
+	FGLTexture OverlayTexture;
+	FGpuMesh Cube;
+
+	std::unordered_map<const UStaticMesh*, std::unique_ptr<FGpuMesh>> StaticMeshes;
+	std::unordered_map<uint64, FCachedSection> Sections;
+	std::unordered_map<const UTexture*, std::unique_ptr<FGLTexture>> Textures;
+	std::unordered_set<const UObject*> ReportedAssets;
+
+	// Reused from frame to frame, so that a steady scene allocates nothing.
+	std::vector<FDrawItem> Opaque;
+	std::vector<FDrawItem> Translucent;
+	std::vector<FMatrix44f> Matrices;
+	std::vector<FMatrix44f> Ordered;
+	std::vector<FDirectional> Directionals;
+	std::vector<FPoint> Points;
+	std::vector<FMeshVertex> ScratchVertices;
+	std::vector<uint32> ScratchIndices;
+
+	// Uniform locations of the light arrays: to-light or position, colour, channels.
+	int32 DirectionalUniforms[MaxDirectional][3] = {};
+	int32 PointUniforms[MaxPoint][3] = {};
+
+	FVector Ambient;
+	const UExponentialHeightFogComponent* Fog = nullptr;
+	FRenderStats Stats;
+	uint64 Frame = 0;
+	bool bInitialized = false;
+
+	const FGpuMesh* GetStaticMesh(const UStaticMesh* Mesh);
+	const FGpuMesh* GetSection(const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section);
+	const FGLTexture* GetTexture(UTexture* Texture);
+	void ReportOnce(const UObject* Asset, const std::string& Line);
+
+	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
+	void AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center,
+		const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder);
+	void UploadInstances();
+	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
+	void DrawShadowMap(const FMatrix44f& LightViewProjection);
+	void DrawItems(const std::vector<FDrawItem>& Items, const FSceneView& View, bool bBatch);
+	void SetLighting(const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
+};
+
+void FSceneRenderer::FImpl::ReportOnce(const UObject* Asset, const std::string& Line)
+{
+	if (ReportedAssets.insert(Asset).second)
+	{
+		UE_LOG(LogRender, Warning, "%s", Line);
+	}
+}
+
+const FGpuMesh* FSceneRenderer::FImpl::GetStaticMesh(const UStaticMesh* Mesh)
+{
+	const auto Found = StaticMeshes.find(Mesh);
+	if (Found != StaticMeshes.end())
+	{
+		return Found->second.get();
+	}
+	std::unique_ptr<FGpuMesh> Gpu;
+	const size_t VertexCount = Mesh->Vertices.size();
+	bool bValid = VertexCount > 0 && !Mesh->Triangles.empty();
+	for (const FMeshTriangle& Triangle : Mesh->Triangles)
+	{
+		bValid = bValid && Triangle.A < VertexCount && Triangle.B < VertexCount && Triangle.C < VertexCount;
+	}
+	if (bValid)
+	{
+		ScratchVertices.clear();
+		ScratchIndices.clear();
+		for (const FVector& P : Mesh->Vertices)
+		{
+			ScratchVertices.push_back({{float(P.X), float(P.Y), float(P.Z)}, {0, 0, 1}, {0, 0}, {255, 255, 255, 255}});
+		}
+		for (const FMeshTriangle& Triangle : Mesh->Triangles)
+		{
+			ScratchIndices.insert(ScratchIndices.end(), {Triangle.A, Triangle.B, Triangle.C});
+		}
+		Gpu = std::make_unique<FGpuMesh>();
+		Gpu->Upload(ScratchVertices, ScratchIndices, false);
+		Gpu->LocalBounds = Mesh->Bounds;
+	}
+	else
+	{
+		ReportOnce(Mesh, "Render: mesh " + Mesh->GetName() + " has no drawable geometry; a placeholder is drawn");
+	}
+	return StaticMeshes.emplace(Mesh, std::move(Gpu)).first->second.get();
+}
+
+const FGpuMesh* FSceneRenderer::FImpl::GetSection(
+	const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section)
+{
+	const uint64 Key = (uint64(Component->GetUniqueID()) << 16) | uint64(uint32(Index) & 0xffff);
+	FCachedSection& Cached = Sections[Key];
+	Cached.LastFrame = Frame;
+	if (Cached.Mesh && Cached.GeometryVersion == Component->GetGeometryVersion())
+	{
+		return Cached.Mesh.get();
+	}
+	ScratchVertices.clear();
+	ScratchIndices.clear();
+	const size_t Count = Section.Vertices.size();
+	const bool bNormals = Section.Normals.size() == Count;
+	for (size_t I = 0; I < Count; ++I)
+	{
+		const FVector& P = Section.Vertices[I];
+		FMeshVertex Vertex{{float(P.X), float(P.Y), float(P.Z)}, {0, 0, 1}, {0, 0}, {255, 255, 255, 255}};
+		if (bNormals)
+		{
+			const FVector& N = Section.Normals[I];
+			Vertex.Normal[0] = float(N.X);
+			Vertex.Normal[1] = float(N.Y);
+			Vertex.Normal[2] = float(N.Z);
+		}
+		if (I < Section.UV0.size())
+		{
+			Vertex.UV[0] = float(Section.UV0[I].X);
+			Vertex.UV[1] = float(Section.UV0[I].Y);
+		}
+		if (I < Section.VertexColors.size())
+		{
+			const FColor C = Section.VertexColors[I];
+			Vertex.Color[0] = C.R;
+			Vertex.Color[1] = C.G;
+			Vertex.Color[2] = C.B;
+			Vertex.Color[3] = C.A;
+		}
+		ScratchVertices.push_back(Vertex);
+	}
+	for (const int32 VertexIndex : Section.Triangles)
+	{
+		ScratchIndices.push_back(VertexIndex >= 0 && size_t(VertexIndex) < Count ? uint32(VertexIndex) : 0u);
+	}
+	if (!Cached.Mesh)
+	{
+		Cached.Mesh = std::make_unique<FGpuMesh>();
+	}
+	// Sections that change every frame (effects) keep their buffers and only overwrite them.
+	Cached.Mesh->Upload(ScratchVertices, ScratchIndices, Cached.GeometryVersion != 0);
+	Cached.Mesh->bHasNormals = bNormals;
+	Cached.Mesh->LocalBounds = Section.Bounds;
+	Cached.GeometryVersion = Component->GetGeometryVersion();
+	return Cached.Mesh.get();
+}
+
+const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
+{
+	const auto Found = Textures.find(Texture);
+	if (Found != Textures.end())
+	{
+		return Found->second ? Found->second.get() : &PlaceholderTexture;
+	}
+	auto Gpu = std::make_unique<FGLTexture>();
+	if (!Gpu->LoadPng(Texture->SourcePath))
+	{
+		ReportOnce(Texture,
+			"Render: texture " + Texture->GetName() + " cannot be read from \"" + Texture->SourcePath +
+				"\"; a placeholder is drawn");
+		Gpu.reset();
+	}
+	const FGLTexture* Result = Gpu ? Gpu.get() : &PlaceholderTexture;
+	Textures.emplace(Texture, std::move(Gpu));
+	return Result;
+}
+
+void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model,
+	const FVector& Center, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder)
+{
+	FDrawItem Item;
+	Item.Mesh = Mesh;
+	Item.Material = Material;
+	Item.Matrix = uint32(Matrices.size());
+	Item.Channels = ChannelMask(Component->LightingChannels);
+	Item.bCastShadow = Component->bCastShadow;
+	Item.bPlaceholder = bPlaceholder;
+	Item.Blend = bPlaceholder ? EBlend::Opaque : ResolveMaterial(Material).Blend;
+	Item.Depth = float(FVector::DistSquared(Center, View.Location));
+	Matrices.push_back(Model);
+	(Item.Blend == EBlend::Opaque ? Opaque : Translucent).push_back(Item);
+	++Stats.Instances;
+}
+
+void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance)
+{
+	Opaque.clear();
+	Translucent.clear();
+	Matrices.clear();
+	Directionals.clear();
+	Points.clear();
+	Ambient = FVector::ZeroVector;
+	Fog = nullptr;
+	const float Now = float(World->GetTimeSeconds());
+	const double MaxDistanceSquared = MaxDistance * MaxDistance;
+	// Near enough and inside the view.
+	const auto IsSeen = [&](const FVector& Center, double Radius)
+	{
+		if (Radius < AlwaysDrawnRadius)
+		{
+			const double Reach = MaxDistance + Radius;
+			if (FVector::DistSquared(Center, View.Location) > std::max(Reach * Reach, MaxDistanceSquared))
+			{
+				return false;
+			}
+		}
+		return Frustum.IntersectsSphere(Center, Radius);
+	};
+	const auto IsBoxSeen = [&](const FBox& Box)
+	{
+		return Box.IsValid && IsSeen(Box.GetCenter(), Box.GetExtent().Size());
+	};
+
+	for (AActor* Actor : World->GetActors())
+	{
+		if (Actor == nullptr || Actor->IsActorBeingDestroyed() || Actor->IsHidden())
+		{
+			continue;
+		}
+		for (UActorComponent* Component : Actor->GetComponents())
+		{
+			if (Component == nullptr || !Component->IsRegistered())
+			{
+				continue;
+			}
+			if (ULightComponentBase* Light = Cast<ULightComponentBase>(Component))
+			{
+				if (!Light->IsVisible())
+				{
+					continue;
+				}
+				if (UDirectionalLightComponent* Sun = Cast<UDirectionalLightComponent>(Light))
+				{
+					Directionals.push_back(
+						{-Sun->GetForwardVector(), ToVector(Sun->LightColor, Sun->Intensity * DirectionalScale),
+							ChannelMask(Sun->LightingChannels), Sun->bCastShadows, Sun->ForwardShadingPriority});
+				}
+				else if (UPointLightComponent* Point = Cast<UPointLightComponent>(Light))
+				{
+					const FVector Position = Point->GetComponentLocation();
+					Points.push_back({Position, std::max(Point->AttenuationRadius, 1.0f),
+						ToVector(Point->LightColor, Point->Intensity * PointScale),
+						ChannelMask(Point->LightingChannels), FVector::DistSquared(Position, View.Location)});
+				}
+				else if (Cast<USkyLightComponent>(Light))
+				{
+					Ambient += ToVector(Light->LightColor, Light->Intensity * SkyScale);
+				}
+				continue;
+			}
+			if (UExponentialHeightFogComponent* FogComponent = Cast<UExponentialHeightFogComponent>(Component))
+			{
+				if (FogComponent->IsVisible() && Fog == nullptr)
+				{
+					Fog = FogComponent;
+				}
+				continue;
+			}
+			UPrimitiveComponent* Primitive = Cast<UPrimitiveComponent>(Component);
+			if (Primitive == nullptr || !Primitive->IsVisible() || Cast<UShapeComponent>(Primitive) != nullptr ||
+				(Primitive->bOwnerNoSee && Actor == View.ViewOwner))
+			{
+				continue;
+			}
+			bool bDrawn = false;
+			if (UInstancedStaticMeshComponent* Instanced = Cast<UInstancedStaticMeshComponent>(Primitive))
+			{
+				const UStaticMesh* Mesh = Instanced->GetStaticMesh();
+				if (Mesh == nullptr || Instanced->GetInstanceCount() == 0 || !Mesh->Bounds.IsValid)
+				{
+					continue;
+				}
+				const FGpuMesh* Gpu = GetStaticMesh(Mesh);
+				UMaterialInterface* Material = Instanced->GetMaterial(0);
+				const FVector LocalCenter = Mesh->Bounds.GetCenter();
+				const double LocalRadius = Mesh->Bounds.GetExtent().Size();
+				const FMatrix44f Placeholder = BoxMatrix(Mesh->Bounds);
+				FTransform Transform;
+				for (int32 Index = 0; Index < Instanced->GetInstanceCount(); ++Index)
+				{
+					Instanced->GetInstanceTransform(Index, Transform, true);
+					const FVector Center = Transform.TransformPosition(LocalCenter);
+					if (!IsSeen(Center, LocalRadius * Transform.GetScale3D().GetAbsMax()))
+					{
+						++Stats.Culled;
+						continue;
+					}
+					const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
+					AddItem(
+						Gpu ? Gpu : &Cube, Material, Gpu ? Model : Model * Placeholder, Center, Primitive, View, !Gpu);
+					bDrawn = true;
+				}
+			}
+			else if (UStaticMeshComponent* Static = Cast<UStaticMeshComponent>(Primitive))
+			{
+				const UStaticMesh* Mesh = Static->GetStaticMesh();
+				const FBox Bounds = Static->GetComponentBounds();
+				if (Mesh == nullptr || !IsBoxSeen(Bounds))
+				{
+					Stats.Culled += Mesh != nullptr ? 1 : 0;
+					continue;
+				}
+				const FGpuMesh* Gpu = GetStaticMesh(Mesh);
+				const FMatrix44f Model = FMatrix44f::FromTransform(Static->GetComponentTransform());
+				AddItem(Gpu ? Gpu : &Cube, Static->GetMaterial(0), Gpu ? Model : Model * BoxMatrix(Mesh->Bounds),
+					Bounds.GetCenter(), Primitive, View, !Gpu);
+				bDrawn = true;
+			}
+			else if (USkeletalMeshComponent* Skinned = Cast<USkeletalMeshComponent>(Primitive))
+			{
+				const USkeletalMesh* Mesh = Skinned->GetSkeletalMeshAsset();
+				const FBox Bounds = Skinned->GetComponentBounds();
+				if (Mesh == nullptr || !IsBoxSeen(Bounds))
+				{
+					Stats.Culled += Mesh != nullptr ? 1 : 0;
+					continue;
+				}
+				// Until skinned geometry is drawn the mesh shows as its bounds in its first material.
+				const FMatrix44f Model = FMatrix44f::FromTransform(Skinned->GetComponentTransform());
+				AddItem(&Cube, Skinned->GetMaterial(0), Model * BoxMatrix(Mesh->Bounds), Bounds.GetCenter(), Primitive,
+					View, false);
+				bDrawn = true;
+			}
+			else if (UProceduralMeshComponent* Procedural = Cast<UProceduralMeshComponent>(Primitive))
+			{
+				const FTransform Transform = Procedural->GetComponentTransform();
+				const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
+				for (int32 Index = 0; Index < Procedural->GetNumSections(); ++Index)
+				{
+					const FProcMeshSection* Section = Procedural->GetProcMeshSection(Index);
+					if (Section == nullptr || !Section->bSectionVisible || Section->Triangles.empty())
+					{
+						continue;
+					}
+					const FBox Bounds = Section->Bounds.TransformBy(Transform);
+					if (!IsBoxSeen(Bounds))
+					{
+						++Stats.Culled;
+						continue;
+					}
+					AddItem(GetSection(Procedural, Index, *Section), Procedural->GetMaterial(Index), Model,
+						Bounds.GetCenter(), Primitive, View, false);
+					bDrawn = true;
+				}
+			}
+			if (bDrawn)
+			{
+				Primitive->LastRenderTime = Now;
+			}
+		}
+	}
+	// The shadow-casting light first, then by priority; the nearest point lights.
+	std::stable_sort(Directionals.begin(), Directionals.end(),
+		[](const FDirectional& A, const FDirectional& B)
+		{ return A.bShadow != B.bShadow ? A.bShadow : A.Priority > B.Priority; });
+	if (Directionals.size() > size_t(MaxDirectional))
+	{
+		Directionals.resize(size_t(MaxDirectional));
+	}
+	if (Points.size() > size_t(MaxPoint))
+	{
+		std::partial_sort(Points.begin(), Points.begin() + MaxPoint, Points.end(),
+			[](const FPoint& A, const FPoint& B) { return A.DistanceSquared < B.DistanceSquared; });
+		Points.resize(size_t(MaxPoint));
+	}
+	// Opaque items by mesh and material, so that equal neighbours draw as one instanced call;
+	// translucent ones from far to near.
+	std::sort(Opaque.begin(), Opaque.end(),
+		[](const FDrawItem& A, const FDrawItem& B)
+		{
+			if (A.Mesh != B.Mesh)
+			{
+				return A.Mesh < B.Mesh;
+			}
+			if (A.Material != B.Material)
+			{
+				return A.Material < B.Material;
+			}
+			if (A.bPlaceholder != B.bPlaceholder)
+			{
+				return A.bPlaceholder < B.bPlaceholder;
+			}
+			if (A.Channels != B.Channels)
+			{
+				return A.Channels < B.Channels;
+			}
+			return A.bCastShadow < B.bCastShadow;
+		});
+	std::sort(Translucent.begin(), Translucent.end(),
+		[](const FDrawItem& A, const FDrawItem& B) { return A.Depth > B.Depth; });
+}
+
+void FSceneRenderer::FImpl::UploadInstances()
+{
+	// The matrices in the order the items draw, so that a run of items is a run of instances.
+	Ordered.clear();
+	for (std::vector<FDrawItem>* List : {&Opaque, &Translucent})
+	{
+		for (FDrawItem& Item : *List)
+		{
+			Ordered.push_back(Matrices[Item.Matrix]);
+			Item.Matrix = uint32(Ordered.size() - 1);
+		}
+	}
+	InstanceBuffer.Upload(Ordered.data(), Ordered.size() * sizeof(FMatrix44f), true);
+}
+
+void FSceneRenderer::FImpl::BindInstances(const FGpuMesh& Mesh, uint32 First) const
+{
+	Mesh.Array.Bind();
+	InstanceBuffer.Bind();
+	for (uint32 Column = 0; Column < 4; ++Column)
+	{
+		glEnableVertexAttribArray(4 + Column);
+		glVertexAttribPointer(4 + Column, 4, GL_FLOAT, GL_FALSE, GLsizei(sizeof(FMatrix44f)),
+			reinterpret_cast<const void*>(size_t(First) * sizeof(FMatrix44f) + Column * 4 * sizeof(float)));
+		glVertexAttribDivisor(4 + Column, 1);
+	}
+}
+
+void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
+{
+	ShadowTarget.Bind();
+	glClear(GL_DEPTH_BUFFER_BIT);
+	DepthProgram.Use();
+	DepthProgram.SetMatrix(DepthProgram.GetUniform("ViewProjection"), LightViewProjection);
+	for (size_t Start = 0; Start < Opaque.size();)
+	{
+		size_t End = Start + 1;
+		while (End < Opaque.size() && Opaque[End].Mesh == Opaque[Start].Mesh &&
+			Opaque[End].bCastShadow == Opaque[Start].bCastShadow)
+		{
+			++End;
+		}
+		if (Opaque[Start].bCastShadow)
+		{
+			BindInstances(*Opaque[Start].Mesh, Opaque[Start].Matrix);
+			glDrawElementsInstanced(
+				GL_TRIANGLES, Opaque[Start].Mesh->IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(End - Start));
+			++Stats.DrawCalls;
+		}
+		Start = End;
+	}
+}
+
+void FSceneRenderer::FImpl::SetLighting(const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps)
+{
+	const FGLShaderProgram& P = MeshProgram;
+	P.SetVector(P.GetUniform("CameraPosition"), View.Location);
+	P.SetVector(P.GetUniform("Ambient"), Ambient);
+	P.SetInt(P.GetUniform("DirectionalCount"), int32(Directionals.size()));
+	for (size_t I = 0; I < Directionals.size(); ++I)
+	{
+		P.SetVector(DirectionalUniforms[I][0], Directionals[I].ToLight);
+		P.SetVector(DirectionalUniforms[I][1], Directionals[I].Color);
+		P.SetInt(DirectionalUniforms[I][2], Directionals[I].Channels);
+	}
+	P.SetInt(P.GetUniform("PointCount"), int32(Points.size()));
+	for (size_t I = 0; I < Points.size(); ++I)
+	{
+		const FVector& Position = Points[I].Position;
+		P.SetVector4(PointUniforms[I][0], float(Position.X), float(Position.Y), float(Position.Z), Points[I].Radius);
+		P.SetVector(PointUniforms[I][1], Points[I].Color);
+		P.SetInt(PointUniforms[I][2], Points[I].Channels);
+	}
+	P.SetInt(P.GetUniform("ShadowTaps"), ShadowTaps);
+	P.SetMatrix(P.GetUniform("ShadowMatrix"), ShadowMatrix);
+	P.SetFloat(P.GetUniform("ShadowTexel"), 1.0f / float(std::max(ShadowTarget.GetWidth(), 1)));
+	P.SetInt(P.GetUniform("ShadowMap"), 1);
+	P.SetInt(P.GetUniform("BaseTexture"), 0);
+	P.SetInt(P.GetUniform("FogOn"), Fog != nullptr ? 1 : 0);
+	if (Fog != nullptr)
+	{
+		P.SetVector4(P.GetUniform("FogParams"), Fog->FogDensity, Fog->FogHeightFalloff,
+			float(Fog->GetComponentLocation().Z), Fog->StartDistance);
+		P.SetVector(P.GetUniform("FogColor"), ToVector(Fog->FogInscatteringColor, 1.0f));
+	}
+	P.SetFloat(P.GetUniform("Exposure"), std::exp2(View.ExposureBias));
+}
+
+void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const FSceneView& View, bool bBatch)
+{
+	const FGLShaderProgram& P = MeshProgram;
+	const int32 BaseColorUniform = P.GetUniform("BaseColor");
+	const int32 EmissiveUniform = P.GetUniform("Emissive");
+	const int32 UnlitUniform = P.GetUniform("Unlit");
+	const int32 HasTextureUniform = P.GetUniform("HasTexture");
+	const int32 HasNormalsUniform = P.GetUniform("HasNormals");
+	const int32 BlendUniform = P.GetUniform("Blend");
+	const int32 ChannelsUniform = P.GetUniform("Channels");
+	EBlend CurrentBlend = EBlend::Opaque;
+	for (size_t Start = 0; Start < Items.size();)
+	{
+		const FDrawItem& First = Items[Start];
+		size_t End = Start + 1;
+		while (bBatch && End < Items.size() && Items[End].Mesh == First.Mesh && Items[End].Material == First.Material &&
+			Items[End].bPlaceholder == First.bPlaceholder && Items[End].Channels == First.Channels)
+		{
+			++End;
+		}
+		FMaterialState Material = ResolveMaterial(First.Material);
+		const FGLTexture* Texture = Material.Texture != nullptr ? GetTexture(Material.Texture) : nullptr;
+		if (First.bPlaceholder)
+		{
+			// Unlit, so that it shows whatever the lights do.
+			Material = FMaterialState();
+			Material.Base = FLinearColor::White;
+			Material.bUnlit = true;
+			Texture = &PlaceholderTexture;
+		}
+		if (Material.Blend != CurrentBlend)
+		{
+			CurrentBlend = Material.Blend;
+			glEnable(GL_BLEND);
+			if (CurrentBlend == EBlend::Additive)
+			{
+				glBlendFunc(GL_ONE, GL_ONE);
+			}
+			else
+			{
+				glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+			}
+		}
+		P.SetVector4(BaseColorUniform, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
+		P.SetVector(EmissiveUniform, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
+		P.SetInt(UnlitUniform, Material.bUnlit ? 1 : 0);
+		P.SetInt(HasTextureUniform, Texture != nullptr ? 1 : 0);
+		P.SetInt(HasNormalsUniform, First.Mesh->bHasNormals ? 1 : 0);
+		P.SetInt(BlendUniform, int32(Material.Blend));
+		P.SetInt(ChannelsUniform, First.Channels);
+		if (Texture != nullptr)
+		{
+			Texture->Bind(0);
+		}
+		BindInstances(*First.Mesh, First.Matrix);
+		glDrawElementsInstanced(GL_TRIANGLES, First.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(End - Start));
+		++Stats.DrawCalls;
+		Start = End;
+	}
+	(void)View;
+}
+
+FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
+
+FSceneRenderer::~FSceneRenderer() = default;
+
+bool FSceneRenderer::Initialize()
+{
+	if (Impl->bInitialized)
+	{
+		return true;
+	}
+	if (!Impl->MeshProgram.Load("Mesh") || !Impl->DepthProgram.Load("Depth") || !Impl->ScreenProgram.Load("Screen"))
+	{
+		return false;
+	}
+	for (int32 Index = 0; Index < MaxDirectional; ++Index)
+	{
+		const char* Names[3] = {"DirectionalToLight[%d]", "DirectionalColor[%d]", "DirectionalChannels[%d]"};
+		for (int32 Field = 0; Field < 3; ++Field)
+		{
+			Impl->DirectionalUniforms[Index][Field] = Impl->MeshProgram.GetUniform(Printf(Names[Field], Index).c_str());
+		}
+	}
+	for (int32 Index = 0; Index < MaxPoint; ++Index)
+	{
+		const char* Names[3] = {"PointPositionRadius[%d]", "PointColor[%d]", "PointChannels[%d]"};
+		for (int32 Field = 0; Field < 3; ++Field)
+		{
+			Impl->PointUniforms[Index][Field] = Impl->MeshProgram.GetUniform(Printf(Names[Field], Index).c_str());
+		}
+	}
+	// Magenta and black squares: plainly not the art that was meant.
+	FRgbaImage Checker(8, 8);
+	for (int32 Y = 0; Y < 8; ++Y)
+	{
+		for (int32 X = 0; X < 8; ++X)
+		{
+			Checker.SetPixel(X, Y, ((X / 4 + Y / 4) % 2) != 0 ? FColor(255, 0, 255, 255) : FColor(20, 20, 20, 255));
+		}
+	}
+	Impl->PlaceholderTexture.Upload(Checker);
+	glBindTexture(GL_TEXTURE_2D, Impl->PlaceholderTexture.GetHandle());
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	std::vector<FMeshVertex> Vertices;
+	std::vector<uint32> Indices;
+	MakeUnitCube(Vertices, Indices);
+	Impl->Cube.Upload(Vertices, Indices, false);
+	Impl->Cube.bHasNormals = true;
+	Impl->Cube.LocalBounds = FBox(FVector(-0.5), FVector(0.5));
+	Impl->bInitialized = true;
+	return true;
+}
+
+bool FSceneRenderer::GetPlayerView(const UWorld* World, int32 Width, int32 Height, FSceneView& OutView)
+{
+	const APlayerController* Player = World != nullptr ? World->GetFirstPlayerController() : nullptr;
+	if (Player == nullptr)
+	{
+		return false;
+	}
+	Player->GetPlayerViewPoint(OutView.Location, OutView.Rotation);
+	OutView.FieldOfView = Player->GetViewFieldOfView();
+	OutView.Width = Width;
+	OutView.Height = Height;
+	OutView.ViewOwner = Player->GetViewTarget();
+	OutView.ExposureBias = 0.0f;
+	if (OutView.ViewOwner != nullptr)
+	{
+		if (const UCameraComponent* Camera = OutView.ViewOwner->FindComponentByClass<UCameraComponent>())
+		{
+			if (Camera->PostProcessSettings.bOverride_AutoExposureBias)
+			{
+				OutView.ExposureBias = Camera->PostProcessSettings.AutoExposureBias * Camera->PostProcessBlendWeight;
+			}
+		}
+	}
+	return true;
+}
+
+void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View)
+{
+	FImpl& I = *Impl;
+	I.Stats = FRenderStats();
+	++I.Frame;
+	if (!I.bInitialized || World == nullptr)
+	{
+		return;
+	}
+	const Scalability::FRenderSettings Settings = Scalability::GetRenderSettings();
+	const int32 Width = std::max(View.Width, 1);
+	const int32 Height = std::max(View.Height, 1);
+	const int32 SceneWidth = std::max(1, int32(std::lround(Width * Settings.ScreenPercentage / 100.0f)));
+	const int32 SceneHeight = std::max(1, int32(std::lround(Height * Settings.ScreenPercentage / 100.0f)));
+	I.Stats.SceneWidth = SceneWidth;
+	I.Stats.SceneHeight = SceneHeight;
+	I.SceneTarget.Resize(SceneWidth, SceneHeight);
+	I.OutputTarget.Resize(Width, Height);
+
+	const FMatrix44f ViewMatrix = FMatrix44f::LookFrom(View.Location, View.Rotation);
+	const FMatrix44f Projection =
+		FMatrix44f::Perspective(View.FieldOfView, float(Width) / float(Height), NearPlane, FarPlane);
+	const FMatrix44f ViewProjection = Projection * ViewMatrix;
+	I.Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
+		BaseViewDistance * double(Settings.ViewDistanceScale));
+	I.UploadInstances();
+
+	glDisable(GL_CULL_FACE);
+	glEnable(GL_DEPTH_TEST);
+	glDepthFunc(GL_LEQUAL);
+	glDepthMask(GL_TRUE);
+	glDisable(GL_BLEND);
+
+	// The directional light's shadow over the area in front of the camera.
+	FMatrix44f ShadowMatrix;
+	int32 ShadowTaps = 0;
+	if (!I.Directionals.empty() && I.Directionals[0].bShadow && Settings.ShadowQuality > 0)
+	{
+		const int32 Resolution = Settings.ShadowMaxResolution;
+		I.ShadowTarget.Resize(Resolution, Resolution, FGLRenderTarget::EKind::DepthOnly);
+		const FVector Forward = FQuat(View.Rotation).GetForwardVector();
+		const FVector Focus = View.Location + Forward * (ShadowRadius * 0.6);
+		const FVector ToLight = I.Directionals[0].ToLight;
+		const FVector Up = std::abs(ToLight.Z) > 0.9 ? FVector(1, 0, 0) : FVector(0, 0, 1);
+		const FMatrix44f LightView = FMatrix44f::LookAlong(Focus + ToLight * ShadowRadius * 4.0, -ToLight, Up);
+		ShadowMatrix =
+			FMatrix44f::Orthographic(float(ShadowRadius), float(ShadowRadius), 1.0f, float(ShadowRadius * 8.0)) *
+			LightView;
+		I.DrawShadowMap(ShadowMatrix);
+		ShadowTaps = Settings.ShadowQuality >= 3 ? 9 : 1;
+		I.Stats.bShadowMap = true;
+	}
+
+	I.SceneTarget.Bind();
+	glClearColor(View.ClearColor.R, View.ClearColor.G, View.ClearColor.B, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	I.MeshProgram.Use();
+	I.MeshProgram.SetMatrix(I.MeshProgram.GetUniform("ViewProjection"), ViewProjection);
+	I.SetLighting(View, ShadowMatrix, ShadowTaps);
+	glActiveTexture(GL_TEXTURE1);
+	glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? I.ShadowTarget.GetDepthTexture() : 0);
+	I.DrawItems(I.Opaque, View, true);
+	glDepthMask(GL_FALSE);
+	I.DrawItems(I.Translucent, View, false);
+	glDepthMask(GL_TRUE);
+	glDisable(GL_BLEND);
+	glBindVertexArray(0);
+
+	// Scaled to the output, smoothed when anti-aliasing is on.
+	I.OutputTarget.Bind();
+	glDisable(GL_DEPTH_TEST);
+	I.ScreenProgram.Use();
+	const FGLShaderProgram& S = I.ScreenProgram;
+	S.SetInt(S.GetUniform("Source"), 0);
+	S.SetInt(S.GetUniform("FlipY"), 1);
+	S.SetInt(S.GetUniform("Smooth"), Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0);
+	S.SetVector4(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight), 0.0f, 0.0f);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, I.SceneTarget.GetColorTexture());
+	I.ScreenArray.Bind();
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	++I.Stats.DrawCalls;
+	glBindVertexArray(0);
+
+	// Sections of components that are gone are let go now and then.
+	if (I.Frame % 256 == 0)
+	{
+		for (auto It = I.Sections.begin(); It != I.Sections.end();)
+		{
+			It = I.Frame - It->second.LastFrame > 256 ? I.Sections.erase(It) : std::next(It);
+		}
+	}
+}
+
+void FSceneRenderer::DrawOverlay(const FRgbaImage& Image)
+{
+	FImpl& I = *Impl;
+	if (!I.bInitialized || Image.IsEmpty())
+	{
+		return;
+	}
+	I.OverlayTexture.Upload(Image, true, false);
+	I.OutputTarget.Bind();
+	glDisable(GL_DEPTH_TEST);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	I.ScreenProgram.Use();
+	const FGLShaderProgram& S = I.ScreenProgram;
+	S.SetInt(S.GetUniform("Source"), 0);
+	S.SetInt(S.GetUniform("FlipY"), 0);
+	S.SetInt(S.GetUniform("Smooth"), 0);
+	I.OverlayTexture.Bind(0);
+	I.ScreenArray.Bind();
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	++I.Stats.DrawCalls;
+	glBindVertexArray(0);
+	glDisable(GL_BLEND);
+}
+
+void FSceneRenderer::PresentToWindow(int32 Width, int32 Height)
+{
+	FImpl& I = *Impl;
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, I.OutputTarget.GetFramebuffer());
+	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+	// The output already holds encoded bytes: copy them as they are.
+	glDisable(GL_FRAMEBUFFER_SRGB);
+	glBlitFramebuffer(0, 0, I.OutputTarget.GetWidth(), I.OutputTarget.GetHeight(), 0, 0, Width, Height,
+		GL_COLOR_BUFFER_BIT, GL_LINEAR);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void FSceneRenderer::ReadOutput(FRgbaImage& OutImage) const
+{
+	Impl->OutputTarget.ReadPixels(OutImage);
+}
+
+const FRenderStats& FSceneRenderer::GetStats() const
+{
+	return Impl->Stats;
+}

@@ -1,0 +1,262 @@
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
+#include "Core/LogCapture.h"
+#include "GameFramework/Actor.h"
+#include "GameFramework/LightComponents.h"
+#include "GameFramework/MeshComponents.h"
+#include "GameFramework/Scalability.h"
+#include "GameFramework/World.h"
+#include "Render/GLContext.h"
+#include "Render/SceneRenderer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class ARenderTestActor : public AActor
+{
+	DECLARE_CLASS(ARenderTestActor, AActor)
+
+public:
+	ARenderTestActor() { RootComponent = CreateDefaultSubobject<USceneComponent>(FName("Root")); }
+};
+
+float Brightness(const FColor& Color)
+{
+	return float(Color.R) + float(Color.G) + float(Color.B);
+}
+
+// A headless context, a renderer and an empty world seen from the origin along +X.
+class SceneRendererTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Context = FGLContext::CreateHeadless();
+		if (!Context)
+		{
+			GTEST_SKIP() << "no headless OpenGL context here";
+		}
+		Renderer = std::make_unique<FSceneRenderer>();
+		ASSERT_TRUE(Renderer->Initialize());
+		World = UWorld::CreateWorld(EWorldType::Game, false);
+		Holder = World->SpawnActor<ARenderTestActor>();
+		View.Width = 128;
+		View.Height = 128;
+		View.FieldOfView = 90.0f;
+		View.ClearColor = FLinearColor(0.0f, 0.0f, 0.0f, 1.0f);
+		Scalability::SetQualityLevels(Scalability::FQualityLevels());
+	}
+	void TearDown() override
+	{
+		if (World)
+		{
+			World->DestroyWorld(false);
+		}
+		Scalability::SetQualityLevels(Scalability::FQualityLevels());
+	}
+
+	UStaticMeshComponent* AddMesh(UStaticMesh* Mesh, const FTransform& Where, UMaterialInterface* Material = nullptr)
+	{
+		UStaticMeshComponent* Component = NewObject<UStaticMeshComponent>(Holder);
+		Component->SetupAttachment(Holder->GetRootComponent());
+		Component->SetStaticMesh(Mesh);
+		Component->SetWorldTransform(Where);
+		if (Material)
+		{
+			Component->SetMaterial(0, Material);
+		}
+		Component->RegisterComponent();
+		return Component;
+	}
+	UStaticMesh* Cube() const { return LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube"); }
+	UMaterial* MakeMaterial(const FLinearColor& Color, float Additive = 0.0f, float Opacity = 1.0f)
+	{
+		UMaterial* Material = NewObject<UMaterial>(World);
+		Material->VectorParameters[FName("BaseColor")] = Color;
+		if (Additive > 0.0f)
+		{
+			Material->ScalarParameters[FName("Additive")] = Additive;
+		}
+		if (Opacity < 1.0f)
+		{
+			Material->ScalarParameters[FName("Opacity")] = Opacity;
+		}
+		return Material;
+	}
+	void AddLights(const FVector& ToLight, bool bShadows = false)
+	{
+		UDirectionalLightComponent* Sun = NewObject<UDirectionalLightComponent>(Holder);
+		Sun->SetupAttachment(Holder->GetRootComponent());
+		Sun->SetWorldRotation((-ToLight).Rotation());
+		Sun->SetIntensity(2.5f);
+		Sun->SetCastShadows(bShadows);
+		Sun->RegisterComponent();
+		USkyLightComponent* Sky = NewObject<USkyLightComponent>(Holder);
+		Sky->SetupAttachment(Holder->GetRootComponent());
+		Sky->SetIntensity(0.5f);
+		Sky->RegisterComponent();
+	}
+	const FRgbaImage& Draw()
+	{
+		Renderer->RenderWorld(World, View);
+		Renderer->ReadOutput(Image);
+		return Image;
+	}
+
+	std::unique_ptr<FGLContext> Context;
+	std::unique_ptr<FSceneRenderer> Renderer;
+	UWorld* World = nullptr;
+	AActor* Holder = nullptr;
+	FSceneView View;
+	FRgbaImage Image;
+};
+
+// The pixels that differ from the clear colour.
+struct FCoverage
+{
+	int32 MinX = 1 << 20, MinY = 1 << 20, MaxX = -1, MaxY = -1;
+	explicit FCoverage(const FRgbaImage& Image)
+	{
+		for (int32 Y = 0; Y < Image.Height; ++Y)
+		{
+			for (int32 X = 0; X < Image.Width; ++X)
+			{
+				if (Brightness(Image.GetPixel(X, Y)) > 6.0f)
+				{
+					MinX = std::min(MinX, X);
+					MaxX = std::max(MaxX, X);
+					MinY = std::min(MinY, Y);
+					MaxY = std::max(MaxY, Y);
+				}
+			}
+		}
+	}
+};
+
+TEST_F(SceneRendererTest, ACubeCoversItsProjectedRectangleAndItsLitFaceIsBrighter)
+{
+	// Turned by 45 degrees, the cube shows two faces: the left one faces the light.
+	AddMesh(Cube(), FTransform(FRotator(0.0, 45.0, 0.0), FVector(500.0, 0.0, 0.0)),
+		MakeMaterial(FLinearColor(0.8f, 0.8f, 0.8f, 1.0f)));
+	AddLights(FVector(-0.5, -1.0, 0.3).GetSafeNormal());
+	const FRgbaImage& Frame = Draw();
+
+	// Corners at +-70.7 across 500 ahead span 64 +- 9 pixels; the top edge at 429 ahead 64 +- 7.5.
+	const FCoverage Covered(Frame);
+	EXPECT_NEAR(Covered.MinX, 55, 2);
+	EXPECT_NEAR(Covered.MaxX, 72, 2);
+	EXPECT_NEAR(Covered.MinY, 56, 2);
+	EXPECT_NEAR(Covered.MaxY, 71, 2);
+	EXPECT_LT(Brightness(Frame.GetPixel(10, 10)), 3.0f);
+	const float Lit = Brightness(Frame.GetPixel(59, 64));
+	const float Shadowed = Brightness(Frame.GetPixel(69, 64));
+	EXPECT_GT(Lit, Shadowed + 150.0f) << Lit << " " << Shadowed;
+	EXPECT_GT(Shadowed, 20.0f) << "the sky light reaches the shadowed face";
+}
+
+TEST_F(SceneRendererTest, AdditiveEffectsBrightenAndTranslucentOnesTintWhatIsBehind)
+{
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(800.0, 0.0, 0.0), FVector(4.0, 4.0, 4.0)),
+		MakeMaterial(FLinearColor(0.3f, 0.3f, 0.3f, 1.0f)));
+	AddLights(FVector(-1.0, 0.0, 0.0));
+	const FColor Before = Draw().GetPixel(64, 64);
+
+	// A thin plate between the camera and the wall, drawn additively, then half see-through red.
+	UStaticMeshComponent* Plate =
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(300.0, 0.0, 0.0), FVector(0.05, 1.0, 1.0)),
+			MakeMaterial(FLinearColor(0.0f, 0.4f, 0.0f, 1.0f), 1.0f));
+	const FColor Added = Draw().GetPixel(64, 64);
+	EXPECT_GT(int32(Added.G), int32(Before.G) + 40);
+	EXPECT_GE(int32(Added.R) + 2, int32(Before.R));
+	EXPECT_LE(Renderer->GetStats().DrawCalls, 4);
+
+	Plate->SetMaterial(0, MakeMaterial(FLinearColor(1.0f, 0.0f, 0.0f, 1.0f), 0.0f, 0.5f));
+	const FColor Tinted = Draw().GetPixel(64, 64);
+	EXPECT_GT(int32(Tinted.R), int32(Before.R) + 40);
+	EXPECT_LT(int32(Tinted.G), int32(Before.G));
+}
+
+TEST_F(SceneRendererTest, PresetsChangeTheDrawnSizeAndTheShadow)
+{
+	// A floor under a block, lit from straight above: the block's shadow lands under it.
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f));
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, -150.0), FVector(20.0, 20.0, 0.1)), Grey);
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, 50.0), FVector(1.5, 6.0, 0.2)), Grey);
+	AddLights(FVector(0.0, 0.0, 1.0), true);
+	View.Location = FVector(0.0, 0.0, 200.0);
+	View.Rotation = FRotator(-30.0, 0.0, 0.0);
+
+	Scalability::FQualityLevels Epic;
+	Scalability::SetQualityLevels(Epic);
+	Draw();
+	EXPECT_EQ(Renderer->GetStats().SceneWidth, 128);
+	EXPECT_TRUE(Renderer->GetStats().bShadowMap);
+	// The floor under the block and beside it, found by projecting both points.
+	const auto PixelOf = [&](const FVector& Point)
+	{
+		const FMatrix44f ViewProjection =
+			FMatrix44f::Perspective(90.0f, 1.0f, 10.0f, 500000.0f) * FMatrix44f::LookFrom(View.Location, View.Rotation);
+		const FVector Ndc = ViewProjection.TransformPosition(Point);
+		return Image.GetPixel(int32((Ndc.X * 0.5 + 0.5) * 128.0), int32((0.5 - Ndc.Y * 0.5) * 128.0));
+	};
+	const FVector Under(600.0, 0.0, -145.0);
+	const FVector Beside(600.0, 500.0, -145.0);
+	const float ShadowedFloor = Brightness(PixelOf(Under));
+	EXPECT_LT(ShadowedFloor + 100.0f, Brightness(PixelOf(Beside)));
+
+	Scalability::FQualityLevels Low;
+	Low.ResolutionQuality = 66.662f;
+	Low.ShadowQuality = 0;
+	Scalability::SetQualityLevels(Low);
+	Draw();
+	EXPECT_EQ(Renderer->GetStats().SceneWidth, 85);
+	EXPECT_EQ(Image.Width, 128);
+	EXPECT_FALSE(Renderer->GetStats().bShadowMap);
+	EXPECT_GT(Brightness(PixelOf(Under)), ShadowedFloor + 100.0f);
+}
+
+TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlaceholderOnce)
+{
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f));
+	for (int32 Row = 0; Row < 20; ++Row)
+	{
+		for (int32 Column = 0; Column < 25; ++Column)
+		{
+			AddMesh(Cube(),
+				FTransform(FRotator::ZeroRotator, FVector(3000.0, Column * 150.0 - 1800.0, Row * 150.0 - 1400.0)),
+				Grey);
+		}
+	}
+	AddLights(FVector(-1.0, 0.0, 0.5).GetSafeNormal());
+	Draw();
+	EXPECT_EQ(Renderer->GetStats().Instances, 500);
+	EXPECT_EQ(Renderer->GetStats().DrawCalls, 2) << "one batch and the scaling pass";
+
+	// Behind the camera nothing is drawn.
+	View.Rotation = FRotator(0.0, 180.0, 0.0);
+	Draw();
+	EXPECT_EQ(Renderer->GetStats().Instances, 0);
+	EXPECT_EQ(Renderer->GetStats().Culled, 500);
+
+	// A mesh whose geometry is missing draws a magenta-and-black box, and says so once.
+	UStaticMesh* Broken = NewObject<UStaticMesh>(World, UStaticMesh::StaticClass(), FName("SM_Broken"));
+	Broken->Bounds = FBox(FVector(-50.0), FVector(50.0));
+	AddMesh(Broken, FTransform(FRotator::ZeroRotator, FVector(-400.0, 0.0, 0.0), FVector(2.0)), Grey);
+	FScopedLogCapture Capture(ELogVerbosity::Warning);
+	Draw();
+	Draw();
+	ASSERT_EQ(Capture.Messages().size(), 1u);
+	EXPECT_NE(Capture.Messages()[0].find("SM_Broken"), std::string::npos);
+	int32 Magenta = 0;
+	for (int32 Y = 40; Y < 88; ++Y)
+	{
+		for (int32 X = 40; X < 88; ++X)
+		{
+			const FColor Pixel = Image.GetPixel(X, Y);
+			Magenta += Pixel.R > 120 && Pixel.B > 120 && Pixel.G < 60 ? 1 : 0;
+		}
+	}
+	EXPECT_GT(Magenta, 100);
+}
+} // namespace
