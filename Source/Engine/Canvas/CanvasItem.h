@@ -65,6 +65,7 @@ struct FCanvasTileItem
 	}
 
 	void SetColor(const FLinearColor& InColor) { Color = InColor; }
+	bool operator==(const FCanvasTileItem&) const = default;
 };
 
 // Text at Position (the top left of its first line), scaled uniformly by Scale (X is used for
@@ -99,6 +100,7 @@ struct FCanvasTextItem
 		ShadowOffset = InOffset;
 	}
 	void DisableShadow() { bDropShadow = false; }
+	bool operator==(const FCanvasTextItem&) const = default;
 };
 
 // A straight line LineThickness pixels wide (at least 1), drawn translucent.
@@ -118,6 +120,7 @@ struct FCanvasLineItem
 	{
 	}
 	void SetColor(const FLinearColor& InColor) { Color = InColor; }
+	bool operator==(const FCanvasLineItem&) const = default;
 };
 
 // The outline of a rectangle, its edges LineThickness pixels wide inside it, drawn translucent.
@@ -137,4 +140,5 @@ struct FCanvasBoxItem
 	{
 	}
 	void SetColor(const FLinearColor& InColor) { Color = InColor; }
+	bool operator==(const FCanvasBoxItem&) const = default;
 };

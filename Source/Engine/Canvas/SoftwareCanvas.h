@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Canvas/Canvas.h"
+#include "Canvas/CanvasRecorder.h"
 #include "Canvas/ImageUtils.h"
 
 // A canvas back end that draws into an RGBA image on the CPU, so that a frame can be looked at
@@ -30,6 +31,30 @@ private:
 	void FillRect(double X, double Y, double W, double H, const FLinearColor& Color);
 
 	FRgbaImage Image;
+};
+
+// Rasterises a frame only when its items differ from the last frame's: the frame's canvas records
+// its items, and EndFrame compares them (and the size) with the last frame's before it draws them.
+// An idle screen then costs its game logic, not its pixels.
+class FSoftwareFrameCache
+{
+public:
+	// The back end to start the frame's canvas with.
+	ICanvasBackEnd* BeginFrame(int32 Width, int32 Height);
+	// Draws the recorded items when they or the size changed; true when it did, and GetImage then
+	// holds the new frame (also the "shot" command's last frame).
+	bool EndFrame();
+	const FRgbaImage& GetImage() const { return Renderer.GetImage(); }
+	// The next frame is drawn whatever it holds.
+	void Invalidate() { bValid = false; }
+
+private:
+	FSoftwareCanvasRenderer Renderer;
+	FCanvasRecorder Recorder;
+	std::vector<FCanvasDrawRecord> LastItems;
+	FIntPoint Size;
+	FIntPoint LastSize;
+	bool bValid = false;
 };
 
 // The last frame drawn by a software canvas, and its screenshots.

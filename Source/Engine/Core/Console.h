@@ -94,10 +94,15 @@ public:
 	// runs with the words after its name (quoted words keep their blanks). False when the first
 	// word names nothing.
 	bool ProcessUserConsoleInput(std::string_view Input);
+	// A command that could not do what it was asked (a screenshot that saved nothing) says so
+	// while it runs; WasLastCommandFailed tells the caller of the line it ran last.
+	void ReportCommandFailure() { bLastCommandFailed = true; }
+	bool WasLastCommandFailed() const { return bLastCommandFailed; }
 
 private:
 	IConsoleManager() = default;
 	std::vector<std::unique_ptr<IConsoleObject>> Objects;
+	bool bLastCommandFailed = false;
 };
 
 // A variable that lives as long as this static object.

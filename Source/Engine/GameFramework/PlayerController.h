@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 class AHUD;
+class SWidget;
 class UInputComponent;
 class UPlayer;
 
@@ -38,6 +40,81 @@ enum class EInputMode : uint8
 	GameOnly,
 	UIOnly,
 	GameAndUI
+};
+
+// When the window keeps the mouse inside it.
+enum class EMouseLockMode : uint8
+{
+	DoNotLock,
+	LockOnCapture,
+	LockAlways,
+	LockInFullscreen
+};
+
+// What the viewport does with the mouse and the keyboard focus: game only (the mouse is captured
+// and a press that captures it is consumed), the UI only, or both. The window applies the lock and
+// the cursor; the widget to focus gets the keyboard focus when the mode is set.
+struct FInputModeDataBase
+{
+	EInputMode Mode = EInputMode::GameOnly;
+	EMouseLockMode MouseLockMode = EMouseLockMode::LockOnCapture;
+	bool bHideCursorDuringCapture = true;
+	bool bConsumeCaptureMouseDown = true;
+	std::shared_ptr<SWidget> WidgetToFocus;
+};
+
+struct FInputModeGameOnly : FInputModeDataBase
+{
+	FInputModeGameOnly() { Mode = EInputMode::GameOnly; }
+	FInputModeGameOnly& SetConsumeCaptureMouseDown(bool bConsume)
+	{
+		bConsumeCaptureMouseDown = bConsume;
+		return *this;
+	}
+};
+
+struct FInputModeGameAndUI : FInputModeDataBase
+{
+	FInputModeGameAndUI()
+	{
+		Mode = EInputMode::GameAndUI;
+		MouseLockMode = EMouseLockMode::DoNotLock;
+	}
+	FInputModeGameAndUI& SetWidgetToFocus(std::shared_ptr<SWidget> Widget)
+	{
+		WidgetToFocus = std::move(Widget);
+		return *this;
+	}
+	FInputModeGameAndUI& SetLockMouseToViewportBehavior(EMouseLockMode LockMode)
+	{
+		MouseLockMode = LockMode;
+		return *this;
+	}
+	FInputModeGameAndUI& SetHideCursorDuringCapture(bool bHide)
+	{
+		bHideCursorDuringCapture = bHide;
+		return *this;
+	}
+};
+
+struct FInputModeUIOnly : FInputModeDataBase
+{
+	FInputModeUIOnly()
+	{
+		Mode = EInputMode::UIOnly;
+		MouseLockMode = EMouseLockMode::DoNotLock;
+		bHideCursorDuringCapture = false;
+	}
+	FInputModeUIOnly& SetWidgetToFocus(std::shared_ptr<SWidget> Widget)
+	{
+		WidgetToFocus = std::move(Widget);
+		return *this;
+	}
+	FInputModeUIOnly& SetLockMouseToViewportBehavior(EMouseLockMode LockMode)
+	{
+		MouseLockMode = LockMode;
+		return *this;
+	}
 };
 
 // How a travel URL is read: absolute (a new server and map) or relative to the current one.
@@ -80,8 +157,12 @@ public:
 	bool WasInputKeyJustPressed(const FKey& Key) const;
 	bool WasInputKeyJustReleased(const FKey& Key) const;
 	float GetInputKeyTimeDown(const FKey& Key) const;
-	void SetInputMode(EInputMode Mode) { InputMode = Mode; }
-	EInputMode GetInputMode() const { return InputMode; }
+	// Keeps the mode for the window and gives its widget the keyboard focus.
+	void SetInputMode(const FInputModeDataBase& InData);
+	EInputMode GetInputMode() const { return InputModeData.Mode; }
+	const FInputModeDataBase& GetInputModeData() const { return InputModeData; }
+	// Where SetInputMode sends the widget to focus (set by the widget layer).
+	static std::function<void(const std::shared_ptr<SWidget>&)>& GetWidgetFocusHandler();
 	void SetIgnoreMoveInput(bool bNewMoveInput);
 	void ResetIgnoreMoveInput() { IgnoreMoveInput = 0; }
 	bool IsMoveInputIgnored() const { return IgnoreMoveInput > 0; }
@@ -164,7 +245,7 @@ private:
 	bool bHasMousePosition = false;
 	int32 ViewportSizeX = 1280;
 	int32 ViewportSizeY = 720;
-	EInputMode InputMode = EInputMode::GameOnly;
+	FInputModeDataBase InputModeData;
 	int32 IgnoreMoveInput = 0;
 	int32 IgnoreLookInput = 0;
 	bool bIsLocalPlayerController = true;

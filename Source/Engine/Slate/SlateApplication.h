@@ -78,6 +78,10 @@ public:
 	// Mouse buttons at a point in viewport pixels, which also becomes the viewport's mouse position.
 	bool ProcessMouseButtonDownEvent(
 		UGameViewportClient& Viewport, const FVector2D& Position, const FKey& Button = EKeys::LeftMouseButton);
+	// The second press of a double click: a press, and the viewport client also gets
+	// IE_DoubleClick when the game took the press.
+	bool ProcessMouseButtonDoubleClickEvent(
+		UGameViewportClient& Viewport, const FVector2D& Position, const FKey& Button = EKeys::LeftMouseButton);
 	bool ProcessMouseButtonUpEvent(
 		UGameViewportClient& Viewport, const FVector2D& Position, const FKey& Button = EKeys::LeftMouseButton);
 	// Moves the viewport's mouse; true when the captured widget took the move.

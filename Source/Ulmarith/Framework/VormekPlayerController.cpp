@@ -40,13 +40,22 @@ void AVormekPlayerController::BeginPlay()
 	if (!bStandalone || FParse::Param(CommandLine, "VormekOfflineWorld"))
 	{
 		bShowMouseCursor = !bStandalone || FParse::Param(CommandLine, "VormekCursor");
-		SetInputMode(bShowMouseCursor ? EInputMode::GameAndUI : EInputMode::GameOnly);
+		if (bShowMouseCursor)
+		{
+			SetInputMode(FInputModeGameAndUI()
+							 .SetLockMouseToViewportBehavior(EMouseLockMode::LockInFullscreen)
+							 .SetHideCursorDuringCapture(false));
+		}
+		else
+		{
+			SetInputMode(FInputModeGameOnly());
+		}
 		return;
 	}
 	if (IsIntroFlowActive())
 	{
 		bShowMouseCursor = true;
-		SetInputMode(EInputMode::GameAndUI);
+		SetInputMode(FInputModeGameAndUI());
 		return;
 	}
 	ConnectWidget = CreateConnectWidget();
@@ -63,7 +72,7 @@ void AVormekPlayerController::BeginPlay()
 		return;
 	}
 	bShowMouseCursor = true;
-	SetInputMode(EInputMode::GameAndUI);
+	SetInputMode(FInputModeGameAndUI().SetWidgetToFocus(ConnectWidget->TakeWidget()));
 }
 
 void AVormekPlayerController::SetupInputComponent()

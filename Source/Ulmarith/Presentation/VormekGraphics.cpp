@@ -6,6 +6,7 @@
 #include "Core/Format.h"
 #include "Core/Str.h"
 #include "GameFramework/Engine.h"
+#include "GameFramework/GameUserSettings.h"
 #include "GameFramework/GameViewportClient.h"
 #include "GameFramework/Scalability.h"
 
@@ -242,9 +243,9 @@ bool VormekGraphics::ApplyScreenResolution(UGameViewportClient* Viewport, const 
 	{
 		return false;
 	}
-	Viewport->SetViewportSize(FVector2D(double(Resolution.X), double(Resolution.Y)));
-	GConfig->SetInt(IniSection, ScreenWidthKey, Resolution.X, GGameUserSettingsIni);
-	GConfig->SetInt(IniSection, ScreenHeightKey, Resolution.Y, GGameUserSettingsIni);
-	GConfig->Flush(GGameUserSettingsIni);
+	UGameUserSettings& Settings = UGameUserSettings::Get();
+	Settings.SetScreenResolution(Resolution);
+	Settings.ApplyResolutionSettings(Viewport, false);
+	Settings.SaveSettings();
 	return true;
 }

@@ -84,13 +84,11 @@ std::string GetResolutionText(
 // -1 when unlisted) is taken first, then one step on, wrapping after the last entry.
 int32 NextResolutionIndex(int32 ResolutionIndex, const FIntPoint* CurrentScreenResolution);
 
-// The engine layer keeps no screen settings object: the game viewport's size is the screen
-// resolution, and the chosen one is kept in the user-settings file beside the preset.
-inline constexpr const char* ScreenWidthKey = "ScreenWidth";
-inline constexpr const char* ScreenHeightKey = "ScreenHeight";
-// The viewport's size in whole pixels; (0, 0) without a viewport.
+// The game viewport's size is the screen resolution shown: in whole pixels; (0, 0) without a
+// viewport.
 FIntPoint GetScreenResolution(const UGameViewportClient* Viewport);
-// Resizes the viewport to the resolution (the window mode stays) and saves it. Nothing without a
-// viewport or in an unattended run (the switch "unattended"); true when applied.
+// Sets the engine's screen settings to the resolution, applies them (the window mode stays) and
+// saves them. Nothing without a viewport or in an unattended run (the switch "unattended"); true
+// when applied.
 bool ApplyScreenResolution(UGameViewportClient* Viewport, const FIntPoint& Resolution);
 } // namespace VormekGraphics

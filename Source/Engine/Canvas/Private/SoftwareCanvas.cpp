@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 DEFINE_LOG_CATEGORY(LogCanvas, Log);
 
@@ -293,6 +295,52 @@ void FSoftwareCanvasRenderer::DrawBox(const FCanvasBoxItem& Item)
 	FillRect(X + W - T, Y + T, T, H - 2.0 * T, Item.Color);
 }
 
+ICanvasBackEnd* FSoftwareFrameCache::BeginFrame(int32 Width, int32 Height)
+{
+	Recorder.Reset();
+	Size = FIntPoint(Width, Height);
+	return &Recorder;
+}
+
+bool FSoftwareFrameCache::EndFrame()
+{
+	if (bValid && Size == LastSize && Recorder.GetItems() == LastItems)
+	{
+		return false;
+	}
+	Renderer.BeginFrame(Size.X, Size.Y);
+	for (const FCanvasDrawRecord& Record : Recorder.GetItems())
+	{
+		std::visit(
+			[this](const auto& Item)
+			{
+				using T = std::decay_t<decltype(Item)>;
+				if constexpr (std::is_same_v<T, FCanvasTileItem>)
+				{
+					Renderer.DrawTile(Item);
+				}
+				else if constexpr (std::is_same_v<T, FCanvasTextItem>)
+				{
+					Renderer.DrawText(Item);
+				}
+				else if constexpr (std::is_same_v<T, FCanvasLineItem>)
+				{
+					Renderer.DrawLine(Item);
+				}
+				else
+				{
+					Renderer.DrawBox(Item);
+				}
+			},
+			Record);
+	}
+	Renderer.EndFrame();
+	LastItems = Recorder.GetItems();
+	LastSize = Size;
+	bValid = true;
+	return true;
+}
+
 void FCanvasScreenshots::SetLastFrame(const FRgbaImage& Frame)
 {
 	LastFrame() = Frame;
@@ -338,5 +386,11 @@ void FCanvasScreenshots::RegisterConsoleCommands()
 	}
 	IConsoleManager::Get().RegisterConsoleCommand("shot",
 		"Saves the last frame drawn as Saved/Screenshots/ShotNNNNN.png.",
-		[](const std::vector<std::string>&) { SaveLastFrame(); });
+		[](const std::vector<std::string>&)
+		{
+			if (SaveLastFrame().empty())
+			{
+				IConsoleManager::Get().ReportCommandFailure();
+			}
+		});
 }

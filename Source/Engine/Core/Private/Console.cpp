@@ -151,6 +151,7 @@ std::vector<IConsoleObject*> IConsoleManager::GetObjectsWithPrefix(std::string_v
 
 bool IConsoleManager::ProcessUserConsoleInput(std::string_view Input)
 {
+	bLastCommandFailed = false;
 	std::string_view Stream = Input;
 	std::string Name;
 	if (!FParse::Token(Stream, Name))

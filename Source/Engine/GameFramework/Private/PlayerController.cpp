@@ -261,6 +261,21 @@ void APlayerController::ConsoleCommand(const std::string& Command)
 	}
 }
 
+void APlayerController::SetInputMode(const FInputModeDataBase& InData)
+{
+	InputModeData = InData;
+	if (InData.WidgetToFocus && GetWidgetFocusHandler())
+	{
+		GetWidgetFocusHandler()(InData.WidgetToFocus);
+	}
+}
+
+std::function<void(const std::shared_ptr<SWidget>&)>& APlayerController::GetWidgetFocusHandler()
+{
+	static std::function<void(const std::shared_ptr<SWidget>&)> Handler;
+	return Handler;
+}
+
 std::function<void(APlayerController*, const std::string&, ETravelType)>& APlayerController::GetTravelHandler()
 {
 	static std::function<void(APlayerController*, const std::string&, ETravelType)> Handler;

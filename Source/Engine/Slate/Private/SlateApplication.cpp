@@ -4,6 +4,7 @@
 #include "Canvas/Font.h"
 #include "Canvas/Texture2D.h"
 #include "GameFramework/GameViewportClient.h"
+#include "GameFramework/PlayerController.h"
 
 #include "SlatePrivate.h"
 
@@ -82,6 +83,25 @@ std::string PointerKey(const FKey& Button, bool bTouch, uint32 Handle)
 {
 	return bTouch ? "touch " + std::to_string(Handle) : Button.GetFName().ToString();
 }
+// The widget itself when it takes the keyboard focus, else its first descendant that does (a
+// panel asked to be focused gives the focus to its first field).
+std::shared_ptr<SWidget> FindFocusableWidget(const std::shared_ptr<SWidget>& Widget)
+{
+	if (!Widget || Widget->SupportsKeyboardFocus())
+	{
+		return Widget;
+	}
+	std::vector<FArrangedWidget> Children;
+	Widget->ArrangeChildren(FGeometry::MakeRoot(FVector2D(1.0, 1.0)), Children);
+	for (const FArrangedWidget& Child : Children)
+	{
+		if (std::shared_ptr<SWidget> Found = FindFocusableWidget(Child.Widget))
+		{
+			return Found;
+		}
+	}
+	return nullptr;
+}
 } // namespace
 
 // FSlateFontMeasure
@@ -159,6 +179,10 @@ void FSlateApplication::Initialize()
 			FSlateApplication::Get().PaintViewport(*Viewport, *Canvas);
 		}
 	};
+	APlayerController::GetWidgetFocusHandler() = [](const std::shared_ptr<SWidget>& Widget)
+	{
+		FSlateApplication::Get().SetKeyboardFocus(FindFocusableWidget(Widget));
+	};
 }
 
 bool FSlateApplication::IsInitialized()
@@ -178,6 +202,7 @@ void FSlateApplication::Shutdown()
 	Application.GamePointers.clear();
 	Application.Renderer.reset();
 	UGameViewportClient::GetWidgetPainter() = nullptr;
+	APlayerController::GetWidgetFocusHandler() = nullptr;
 }
 
 void FSlateApplication::PaintViewport(UGameViewportClient& Viewport, UCanvas& Canvas)
@@ -343,6 +368,17 @@ bool FSlateApplication::ProcessMouseButtonDownEvent(
 	ClearKeyboardFocus();
 	GamePointers.insert(PointerKey(Button, false, 0));
 	return Viewport.InputKey(Button, IE_Pressed);
+}
+
+bool FSlateApplication::ProcessMouseButtonDoubleClickEvent(
+	UGameViewportClient& Viewport, const FVector2D& Position, const FKey& Button)
+{
+	if (!ProcessMouseButtonDownEvent(Viewport, Position, Button) && GamePointers.count(PointerKey(Button, false, 0)))
+	{
+		// The game had the press; the double click follows it there.
+		return Viewport.InputKey(Button, IE_DoubleClick);
+	}
+	return true;
 }
 
 bool FSlateApplication::ProcessMouseButtonUpEvent(

@@ -9,6 +9,7 @@
 #include "Core/Config.h"
 #include "Core/Paths.h"
 #include "GameFramework/GameInstance.h"
+#include "GameFramework/GameUserSettings.h"
 #include "GameFramework/GameViewportClient.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
@@ -48,10 +49,7 @@ protected:
 	static FIntPoint SavedOnDisk()
 	{
 		GConfig->Unload(GGameUserSettingsIni);
-		FIntPoint Saved(0, 0);
-		GConfig->GetInt(VormekGraphics::IniSection, VormekGraphics::ScreenWidthKey, Saved.X, GGameUserSettingsIni);
-		GConfig->GetInt(VormekGraphics::IniSection, VormekGraphics::ScreenHeightKey, Saved.Y, GGameUserSettingsIni);
-		return Saved;
+		return UGameUserSettings::Get().GetScreenResolution();
 	}
 
 	std::filesystem::path SavedDir;
