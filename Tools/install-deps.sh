@@ -9,6 +9,7 @@ PACKAGES=(
 	libenet-dev libsodium-dev clang libclang-rt-14-dev
 	libcurl4-openssl-dev ca-certificates libssl-dev libcpp-httplib-dev libfreetype-dev libpng-dev
 	libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+	xvfb xdotool
 )
 
 missing=()

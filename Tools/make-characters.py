@@ -698,6 +698,45 @@ def minimap_image(index):
     return png(64, 64, pixel)
 
 
+def shape_image(width, height, inside, fill):
+    """A shape on a clear ground: fill where inside(x, y), a black rim where a neighbour is outside."""
+    def pixel(x, y):
+        if not inside(x, y):
+            return (0, 0, 0, 0)
+        rim = any(not inside(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+        return (10, 8, 6, 255) if rim else fill
+    return png(width, height, pixel)
+
+
+def cursor_images():
+    """The game cursor's pictures, each with its point at the top left: an arrow, a speech bubble
+    (NPC), a sword (monster) and an open hand (item)."""
+    def arrow(x, y):
+        return 0 <= x < 24 and 0 <= y < 48 and x <= y * 0.62 and 3 * x + 4 * y <= 150
+
+    def bubble(x, y):
+        round_part = (x - 18) ** 2 + (y - 15) ** 2 <= 13 ** 2
+        tail = 4 <= x <= 14 and 24 <= y <= 34 and x + y <= 38 and y - x >= 14
+        return 0 <= x < 36 and 0 <= y < 36 and (round_part or tail)
+
+    def sword(x, y):
+        blade = abs(x - y) <= 2 and x + y <= 48
+        guard = abs((x + y) - 50) <= 2 and abs(x - y) <= 9
+        grip = abs(x - y) <= 1 and 50 <= x + y <= 64
+        return 0 <= x < 36 and 0 <= y < 36 and (blade or guard or grip)
+
+    def hand(x, y):
+        palm = 8 <= x <= 34 and 18 <= y <= 40 and (x - 21) ** 2 / 169.0 + (y - 29) ** 2 / 144.0 <= 1.0
+        fingers = any(abs(x - c) <= 2 and top <= y <= 24 for c, top in ((11, 10), (17, 2), (23, 1), (29, 4)))
+        thumb = abs((x - 36) + (y - 22)) <= 2 and 30 <= x <= 41
+        return 0 <= x < 44 and 0 <= y < 44 and (palm or fingers or thumb)
+
+    return {"Cursor_Normal": shape_image(24, 48, arrow, (250, 250, 245, 255)),
+            "Cursor_Npc": shape_image(36, 36, bubble, (255, 226, 120, 255)),
+            "Cursor_Sword": shape_image(36, 36, sword, (205, 210, 220, 255)),
+            "Cursor_Hand": shape_image(44, 44, hand, (236, 196, 150, 255))}
+
+
 FRONT_END_ART = {
     "login_logo.png": (128, 32), "login_backdrop.png": (64, 48), "login_frame.png": (64, 64),
     "server_panel.png": (64, 64), "char_panel.png": (64, 96), "newchar_panel.png": (64, 96),
@@ -740,6 +779,8 @@ def binary_files():
             continue
         fill, border = piece_colours(name)
         files["UI/Hud/%s.png" % name] = flat_image(w, h, fill, border)
+    for name, image in cursor_images().items():
+        files["UI/Hud/%s.png" % name] = image
     for name, (w, h) in FRONT_END_ART.items():
         hashed = text_hash(name)
         fill = (50 + hashed % 60, 35 + (hashed >> 8) % 40, 25 + (hashed >> 16) % 30, 235)

@@ -6,9 +6,11 @@
 #include "Character/VormekProgression.h"
 #include "Combat/VormekStatus.h"
 #include "Framework/VormekTribes.h"
+#include "Items/VormekDroppedItem.h"
 #include "Items/VormekItems.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
+#include "World/VormekNpc.h"
 #include "World/VormekPortals.h"
 
 #include "Canvas/Canvas.h"
@@ -620,10 +622,53 @@ void AVormekHUD::DrawGameCursor()
 	{
 		return;
 	}
-	// The world picking that turns the picture into the NPC, sword or hand art belongs to the
-	// pointer handling; the plain arrow is drawn until it tells the cursor what lies below.
+	// The picture says what a click would do: talk to an NPC, attack a monster, pick an item up.
 	const char* Art = "Cursor_Normal";
-	const float W = 24.0f;
-	const float H = 48.0f;
+	float Size = 0.0f;
+	UWorld* World = GetWorld();
+	if (World && !IsPointOverHud(Pointer))
+	{
+		// Points in front of the camera only: one behind it projects mirrored.
+		const auto ProjectedPoints = [Controller](auto Actors, double Raise)
+		{
+			std::vector<FVector2D> Points;
+			for (; Actors; ++Actors)
+			{
+				FVector2D Screen;
+				if (Controller->ProjectWorldLocationToScreen(
+						(*Actors)->GetActorLocation() + FVector(0.0, 0.0, Raise), Screen))
+				{
+					Points.push_back(Screen);
+				}
+			}
+			return Points;
+		};
+		std::vector<AActor*> Monsters;
+		for (TActorIterator<AVormekMonster> It(World); It; ++It)
+		{
+			if (It->Vitals.Health > 0)
+			{
+				Monsters.push_back(*It);
+			}
+		}
+		if (FindNearestPointIndex2D(Pointer, ProjectedPoints(TActorIterator<AVormekNpc>(World), 90.0), 45.0f) >= 0)
+		{
+			Art = "Cursor_Npc";
+			Size = 36.0f;
+		}
+		else if (FindActorIndexUnderCursor(Controller, Pointer, Monsters, 35.0f) >= 0)
+		{
+			Art = "Cursor_Sword";
+			Size = 36.0f;
+		}
+		else if (FindNearestPointIndex2D(
+					 Pointer, ProjectedPoints(TActorIterator<AVormekDroppedItem>(World), 40.0), 30.0f) >= 0)
+		{
+			Art = "Cursor_Hand";
+			Size = 44.0f;
+		}
+	}
+	const float W = Size > 0.0f ? Size : 24.0f;
+	const float H = Size > 0.0f ? Size : 48.0f;
 	DrawHudTexture(GetHudTexture(Art), F(Pointer.X), F(Pointer.Y), W, H, White, 0);
 }

@@ -17,6 +17,7 @@
 #include "GameFramework/GameFrameworkSettings.h"
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
+#include "GameFramework/GameUserSettings.h"
 #include "GameFramework/GameViewportClient.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/Player.h"
@@ -25,6 +26,7 @@
 #include "Http/HttpModule.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
+#include "Platform/GameWindow.h"
 #include "Slate/SlateApplication.h"
 
 #include <chrono>
@@ -55,7 +57,8 @@ void HandleTerminationSignal(int Signal)
 	}
 }
 
-// Runs each ";"-separated command of -ExecCmds=; false when one named nothing.
+// Runs each ";"-separated command of -ExecCmds=; false when one named nothing or failed (a
+// "shot" that saved nothing).
 bool RunExecCmds()
 {
 	std::string Commands;
@@ -74,6 +77,11 @@ bool RunExecCmds()
 		if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
 		{
 			UE_LOG(LogInit, Error, "Command not recognized: %s", RedactCommand(Command));
+			bAllKnown = false;
+		}
+		else if (IConsoleManager::Get().WasLastCommandFailed())
+		{
+			UE_LOG(LogInit, Error, "Command failed: %s", RedactCommand(Command));
 			bAllKnown = false;
 		}
 	}
@@ -130,7 +138,17 @@ struct FRoleRun
 {
 	UGameInstance* GameInstance = nullptr;
 	UGameViewportClient* Viewport = nullptr;
+	// The window the viewport is shown in; none with -NullRHI, whose frames stay in memory.
+	std::unique_ptr<FGameWindow> Window;
 };
+
+// The client shows its viewport in a window unless -NullRHI keeps the frames in memory (tests and
+// tools). The dedicated server draws nothing, and the offline world has no viewport yet; its 3D
+// view will open a window here too.
+bool RoleOpensWindow(ELaunchRole Role)
+{
+	return Role == ELaunchRole::Client && !FParse::Param(FCommandLine::Get(), "NullRHI");
+}
 
 void StopRole(FRoleRun& Run);
 
@@ -159,6 +177,20 @@ FRoleRun StartRole(ELaunchRole Role)
 		if (Run.Viewport)
 		{
 			Run.Viewport->Init(Run.GameInstance);
+			UGameUserSettings::Get().ApplyResolutionSettings(Run.Viewport, true);
+		}
+	}
+	if (Run.Viewport && RoleOpensWindow(Role))
+	{
+		std::string Error;
+		Run.Window = FGameWindow::Open(*Run.Viewport, false, Error);
+		if (!Run.Window)
+		{
+			UE_LOG(LogInit, Error,
+				"The client cannot open its window (%s): start it on a desktop, or with -NullRHI to draw without one",
+				Error);
+			StopRole(Run);
+			return Run;
 		}
 	}
 	Run.GameInstance->InitializeStandalone(FName(Settings.EntryMapName));
@@ -192,6 +224,7 @@ FRoleRun StartRole(ELaunchRole Role)
 
 void StopRole(FRoleRun& Run)
 {
+	Run.Window.reset();
 	if (Run.GameInstance)
 	{
 		// Players hear why the server goes before it does.
@@ -241,16 +274,42 @@ bool CheckRoleSwitches(ELaunchRole Role, double& OutRunSeconds)
 	return true;
 }
 
+// The software rasteriser draws the frame (every local HUD's PostRender, then the viewport's
+// widgets and the window's overlays over them) when it differs from the last one; the finished
+// frame is what the window shows and the "shot" command saves.
+void DrawFrame(FRoleRun& Run, FSoftwareFrameCache& Frames)
+{
+	const FVector2D Size = Run.Viewport->GetViewportSizeVector();
+	UCanvas Canvas;
+	Canvas.Init(int32(Size.X), int32(Size.Y), Frames.BeginFrame(int32(Size.X), int32(Size.Y)));
+	Run.Viewport->Draw(&Canvas);
+	if (Run.Window)
+	{
+		Run.Window->DrawOverlays(Canvas);
+	}
+	const bool bChanged = Frames.EndFrame();
+	if (Run.Window)
+	{
+		Run.Window->Present(Frames.GetImage(), bChanged);
+	}
+}
+
 // The fixed-rate loop of a role: until Quit, a termination signal or -RunSeconds= has passed.
-void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
+// A role that draws runs -ExecCmds= after its first frame, so that "shot" has a frame to save.
+void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutCommandsOk)
 {
 	const double Rate = Role == ELaunchRole::Client ? 60.0 : 30.0;
 	const float Step = float(1.0 / Rate);
 	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
-	FSoftwareCanvasRenderer Renderer;
-	UCanvas Canvas;
+	FSoftwareFrameCache Frames;
+	bool bCommandsRun = false;
+	if (!Run.Viewport)
+	{
+		bOutCommandsOk = RunExecCmds();
+		bCommandsRun = true;
+	}
 	double LastCollection = Start;
 	GLoopRunning.store(true);
 	while (!GExitRequested.load())
@@ -260,22 +319,30 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds)
 		{
 			break;
 		}
+		if (Run.Window)
+		{
+			Run.Window->PumpEvents();
+		}
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
-			// The software rasteriser draws the frame (every local HUD's PostRender, then the viewport's
-			// widgets over them); the finished frame is what the "shot" command saves.
-			const FVector2D Size = Run.Viewport->GetViewportSizeVector();
-			Renderer.BeginFrame(int32(Size.X), int32(Size.Y));
-			Canvas.Init(int32(Size.X), int32(Size.Y), &Renderer);
-			Run.Viewport->Draw(&Canvas);
-			Renderer.EndFrame();
+			DrawFrame(Run, Frames);
+		}
+		if (!bCommandsRun)
+		{
+			bOutCommandsOk = RunExecCmds();
+			bCommandsRun = true;
 		}
 		// Destroyed actors are freed now and then, never in the middle of a frame.
 		if (Now - LastCollection > 30.0)
 		{
 			CollectGarbage();
 			LastCollection = Now;
+		}
+		// A presenter that waits for the display paces the loop itself.
+		if (Run.Window && Run.Window->IsVSynced())
+		{
+			continue;
 		}
 		NextFrame += Step;
 		const double Sleep = NextFrame - FPlatformTime::Seconds();
@@ -385,8 +452,9 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 		}
 		else
 		{
-			ExitCode = RunExecCmds() ? 0 : 1;
-			RunLoop(Run, Role, RunSeconds);
+			bool bCommandsOk = true;
+			RunLoop(Run, Role, RunSeconds, bCommandsOk);
+			ExitCode = bCommandsOk ? 0 : 1;
 			StopRole(Run);
 		}
 	}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Core/CoreTypes.h"
+#include "Core/Math.h"
+#include "GameFramework/GameUserSettings.h"
+
+#include <memory>
+#include <string>
+
+struct FRgbaImage;
+struct SDL_Window;
+
+struct FWindowDesc
+{
+	std::string Title = "Ulmarith";
+	FIntPoint Size = FIntPoint(1280, 720);
+	EWindowMode Mode = EWindowMode::Windowed;
+	// A window that an OpenGL context can be made on (SDL_WINDOW_OPENGL). The context, and the
+	// present step that swaps it, belong to whoever draws with it.
+	bool bOpenGL = false;
+};
+
+class FPlatformWindow;
+
+// Puts a finished frame on the window, once per frame that changed (and again when the window
+// was uncovered). A drawing back end installs its own; the default copies the software canvas's
+// image into the window's surface, without a GPU.
+class IFramePresenter
+{
+public:
+	virtual ~IFramePresenter() = default;
+	// False when the frame could not be shown.
+	virtual bool Present(FPlatformWindow& Window, const FRgbaImage& Frame) = 0;
+	// True when presenting waits for the display's refresh, so the frame loop need not pace itself.
+	virtual bool IsVSynced() const { return false; }
+};
+
+std::unique_ptr<IFramePresenter> CreateSurfacePresenter();
+
+// One window of SDL's video (started by the first window and stopped with the last). Sizes are
+// pixels of what is drawn.
+class FPlatformWindow
+{
+public:
+	// Null, with one line in OutError that says why, when no display can be opened or SDL refuses
+	// the window. The window starts with the surface presenter.
+	static std::unique_ptr<FPlatformWindow> Open(const FWindowDesc& Desc, std::string& OutError);
+	~FPlatformWindow();
+	FPlatformWindow(const FPlatformWindow&) = delete;
+	FPlatformWindow& operator=(const FPlatformWindow&) = delete;
+
+	SDL_Window* GetSdlWindow() const { return Window; }
+	uint32 GetWindowId() const;
+	FIntPoint GetSize() const;
+	EWindowMode GetMode() const { return Mode; }
+	bool IsOpenGL() const { return bOpenGL; }
+	bool IsFullscreen() const { return Mode != EWindowMode::Windowed; }
+	// The resolution and mode of the user settings: a windowed window takes the size, full screen
+	// takes it as its display mode, windowed full screen covers the desktop.
+	void Apply(const FIntPoint& Size, EWindowMode NewMode);
+
+	void SetPresenter(std::unique_ptr<IFramePresenter> NewPresenter);
+	IFramePresenter& GetPresenter() const { return *Presenter; }
+	bool Present(const FRgbaImage& Frame) { return Presenter->Present(*this, Frame); }
+
+private:
+	FPlatformWindow() = default;
+
+	SDL_Window* Window = nullptr;
+	EWindowMode Mode = EWindowMode::Windowed;
+	bool bOpenGL = false;
+	std::unique_ptr<IFramePresenter> Presenter;
+};
