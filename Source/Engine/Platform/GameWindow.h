@@ -25,8 +25,9 @@ class UGameViewportClient;
 class FGameWindow
 {
 public:
-	// Null with one line in OutError when no window could be opened.
-	static std::unique_ptr<FGameWindow> Open(UGameViewportClient& Viewport, bool bOpenGL, std::string& OutError);
+	// Null with one line in OutError when no window could be opened. Desc gives the OpenGL wishes;
+	// its size and mode come from the user settings (and the command line).
+	static std::unique_ptr<FGameWindow> Open(UGameViewportClient& Viewport, FWindowDesc Desc, std::string& OutError);
 	~FGameWindow();
 
 	// Hands every pending event on; once per frame before the engine ticks.

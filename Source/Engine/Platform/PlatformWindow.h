@@ -4,6 +4,7 @@
 #include "Core/Math.h"
 #include "GameFramework/GameUserSettings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,10 @@ struct FWindowDesc
 	FIntPoint Size = FIntPoint(1280, 720);
 	EWindowMode Mode = EWindowMode::Windowed;
 	// A window that an OpenGL context can be made on (SDL_WINDOW_OPENGL). The context, and the
-	// present step that swaps it, belong to whoever draws with it.
+	// present step that swaps it, belong to whoever draws with it; PrepareOpenGL runs once SDL's
+	// video is up and before the window is made (where the GL attributes are set).
 	bool bOpenGL = false;
+	std::function<void()> PrepareOpenGL;
 };
 
 class FPlatformWindow;

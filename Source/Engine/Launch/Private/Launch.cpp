@@ -183,7 +183,7 @@ FRoleRun StartRole(ELaunchRole Role)
 	if (Run.Viewport && RoleOpensWindow(Role))
 	{
 		std::string Error;
-		Run.Window = FGameWindow::Open(*Run.Viewport, false, Error);
+		Run.Window = FGameWindow::Open(*Run.Viewport, FWindowDesc(), Error);
 		if (!Run.Window)
 		{
 			UE_LOG(LogInit, Error,

@@ -191,13 +191,11 @@ FKey FGameWindow::TranslateMouseButton(int32 Button)
 	}
 }
 
-std::unique_ptr<FGameWindow> FGameWindow::Open(UGameViewportClient& Viewport, bool bOpenGL, std::string& OutError)
+std::unique_ptr<FGameWindow> FGameWindow::Open(UGameViewportClient& Viewport, FWindowDesc Desc, std::string& OutError)
 {
 	const UGameUserSettings& Settings = UGameUserSettings::Get();
-	FWindowDesc Desc;
 	Desc.Size = Settings.GetEffectiveResolution(true);
 	Desc.Mode = Settings.GetEffectiveFullscreenMode(true);
-	Desc.bOpenGL = bOpenGL;
 	std::unique_ptr<FPlatformWindow> Window = FPlatformWindow::Open(Desc, OutError);
 	if (!Window)
 	{

@@ -91,6 +91,10 @@ std::unique_ptr<FPlatformWindow> FPlatformWindow::Open(const FWindowDesc& Desc, 
 	if (Desc.bOpenGL)
 	{
 		Flags |= SDL_WINDOW_OPENGL;
+		if (Desc.PrepareOpenGL)
+		{
+			Desc.PrepareOpenGL();
+		}
 	}
 	SDL_Window* Window = SDL_CreateWindow(Desc.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
 		std::max(Desc.Size.X, 1), std::max(Desc.Size.Y, 1), Flags);
