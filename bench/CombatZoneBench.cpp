@@ -6,6 +6,10 @@
 // of all threads. The clients only acknowledge, outside the timing.
 // Monsters never search for targets: they take the player that hits them, so the tick does not
 // grow with players times monsters.
+// The population rows (BM_ZonePopulationTick) go further: the zone grows with the players at the
+// density of 100 players and 1,000 monsters on 20,000 x 20,000, every datagram is sealed, every
+// player walks (its client sends a move each tick, the server steps it on a floor of its own), a
+// tenth of the idle monsters start a new leg each tick, and the server may use up to 8 threads.
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekProcessTables.h"
 #include "Skills/VormekSkills.h"
@@ -17,22 +21,26 @@
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PrimitiveComponent.h"
 #include "GameFramework/SceneComponent.h"
 #include "GameFramework/World.h"
 #include "Net/LoopbackTransport.h"
+#include "Net/NetArchive.h"
 #include "Net/NetCipher.h"
 #include "Net/NetDriver.h"
 #include "Net/NetReliableChannel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
+#include <malloc.h>
 
 namespace
 {
 constexpr float TickSeconds = 1.0f / 30.0f;
-constexpr double ZoneSize = 20000.0;
+constexpr double ZoneSizeFor100 = 20000.0;
 constexpr int32 BenchMonsterId = 2001;
 
 // The zone's ground, first in the actor order as the game mode's own is; without terrain or
@@ -50,6 +58,35 @@ public:
 	FVormekNavGrid NavGrid;
 };
 
+// The floor under a walking player: a slab 40 m wide with its top at 0.
+class ACombatBenchFloor : public AActor
+{
+	DECLARE_CLASS(ACombatBenchFloor, AActor)
+
+public:
+	ACombatBenchFloor()
+	{
+		UBoxComponent* Box = CreateDefaultSubobject<UBoxComponent>(FName("Slab"));
+		Box->SetBoxExtent(FVector(2000.0, 2000.0, 50.0));
+		Box->SetCollisionProfileName(FName("BlockAll"));
+		RootComponent = Box;
+	}
+};
+
+class UCombatBenchKeyInstance : public UGameInstance
+{
+	DECLARE_CLASS(UCombatBenchKeyInstance, UGameInstance)
+
+public:
+	void ReceivedNetworkEncryptionToken(const std::string&, const FOnEncryptionKeyResponse& Delegate) override
+	{
+		FEncryptionKeyResponse Response(EEncryptionResponse::Success, "");
+		Response.EncryptionData.Key.assign(32, 9);
+		Response.EncryptionData.Identifier = "bench";
+		Delegate(Response);
+	}
+};
+
 class ACombatBenchGameMode : public AGameModeBase
 {
 	DECLARE_CLASS(ACombatBenchGameMode, AGameModeBase)
@@ -58,15 +95,21 @@ public:
 	ACombatBenchGameMode() { DefaultPawnClass = AVormekCharacter::StaticClass(); }
 };
 
-// A client that only joins and acknowledges.
+// A client that joins and acknowledges; a walking one also sends a move of its pawn each tick, a
+// walk around a circle, and never takes the server's corrections (the server then stops sending
+// them).
 struct FAckingClient
 {
 	std::unique_ptr<FLoopbackTransport> Transport;
 	FNetConnectionId Id = InvalidNetConnection;
 	FNetReliableChannel Channel;
 	FNetCipher Cipher;
+	bool bLoggedIn = false;
+	uint32 PawnId = 0;
+	uint32 MoveSequence = 0;
+	float Heading = 0.0f;
 
-	FAckingClient(FLoopbackNetwork& Network, uint16 Port)
+	FAckingClient(FLoopbackNetwork& Network, uint16 Port, bool bSealed)
 		: Transport(Network.CreateTransport())
 		, Channel(MakeSettings())
 	{
@@ -74,10 +117,12 @@ struct FAckingClient
 		FNetWriter Hello;
 		Hello.WriteUInt8(NetMessage::Hello);
 		Hello.WriteUInt16(NetMessage::ProtocolVersion);
-		Hello.WriteString("");
+		Hello.WriteString(bSealed ? "?EncryptionToken=bench" : "");
 		Channel.QueueMessage(Hello.GetBytes());
-		Channel.QueueMessage({NetMessage::Login});
-		Channel.QueueMessage({NetMessage::Join});
+		if (!bSealed)
+		{
+			LogIn();
+		}
 	}
 
 	static FNetReliableChannel::FSettings MakeSettings()
@@ -85,6 +130,35 @@ struct FAckingClient
 		FNetReliableChannel::FSettings Settings;
 		Settings.MaxMessageBytes = 8 * 1024 * 1024;
 		return Settings;
+	}
+
+	void LogIn()
+	{
+		Channel.QueueMessage({NetMessage::Login});
+		Channel.QueueMessage({NetMessage::Join});
+		bLoggedIn = true;
+	}
+
+	void QueueMove()
+	{
+		Heading += 0.05f;
+		FNetWriter Move;
+		Move.WriteUInt8(NetMessage::ServerMove);
+		Move.WriteVarUInt(PawnId);
+		Move.WriteVarUInt(++MoveSequence);
+		Move.WriteFloat(TickSeconds);
+		// The input, in thousandths, and the location, in hundredths, as the engine's client writes them.
+		Move.WriteVarUInt(NetArchivePrivate::ZigZag(std::lround(std::cos(Heading) * 1000.0)));
+		Move.WriteVarUInt(NetArchivePrivate::ZigZag(std::lround(std::sin(Heading) * 1000.0)));
+		Move.WriteVarUInt(0);
+		Move.WriteFloat(0.0f);
+		Move.WriteFloat(Heading * 57.2958f);
+		Move.WriteFloat(0.0f);
+		Move.WriteVarUInt(0);
+		Move.WriteVarUInt(0);
+		Move.WriteVarUInt(0);
+		Move.WriteVarUInt(0);
+		Channel.QueueMessage(Move.GetBytes());
 	}
 
 	void Pump(double Now)
@@ -105,6 +179,16 @@ struct FAckingClient
 			std::vector<std::vector<uint8>> Messages;
 			std::string Error;
 			Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error);
+			if (!bLoggedIn && !Messages.empty())
+			{
+				// The encryption acknowledgement: seal from now on.
+				Cipher.SetKey(std::vector<uint8>(32, 9), "bench");
+				LogIn();
+			}
+		}
+		if (PawnId != 0)
+		{
+			QueueMove();
 		}
 		std::vector<std::vector<uint8>> Payloads;
 		Channel.BuildPayloads(Now, Payloads);
@@ -146,10 +230,19 @@ struct FCombatZone
 	std::vector<AVormekCharacter*> Players;
 	std::vector<AVormekMonster*> Monsters;
 	double Now = 0.0;
+	int64 Tick = 0;
+	double ZoneSize = ZoneSizeFor100;
+	// The population rows' zone: sealed, walking, a tenth of the idle monsters setting out each tick.
+	bool bPopulation = false;
 
 	// Without the network the players are spawned by hand: the game's rules alone.
-	FCombatZone(int32 PlayerCount, int32 MonsterCount, bool bNetwork)
+	FCombatZone(int32 PlayerCount, int32 MonsterCount, bool bNetwork, bool bInPopulation = false, int32 Threads = 0)
+		: bPopulation(bInPopulation)
 	{
+		if (bPopulation)
+		{
+			ZoneSize = ZoneSizeFor100 * std::sqrt(double(PlayerCount) / 100.0);
+		}
 		const std::filesystem::path Project = std::filesystem::temp_directory_path() / "UlmarithCombatBench";
 		std::filesystem::create_directories(Project / "Content" / "Rules");
 		FFileHelper::SaveStringToFile(
@@ -158,7 +251,9 @@ struct FCombatZone
 		VormekProcessTables::ResetAll();
 
 		Network->SetConditions(0.001, 0.0, 0.0f);
-		Instance = NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		Instance = NewObject<UGameInstance>(nullptr,
+			bPopulation ? UCombatBenchKeyInstance::StaticClass() : UGameInstance::StaticClass(), NAME_None,
+			EObjectFlags::RootSet);
 		Instance->InitializeStandalone(FName("Zone"));
 		World = Instance->GetWorld();
 		World->SetNetMode(NM_DedicatedServer);
@@ -172,10 +267,14 @@ struct FCombatZone
 			Settings.MaxPendingConnections = std::numeric_limits<int32>::max();
 			Settings.MaxPendingConnectionsPerAddress = std::numeric_limits<int32>::max();
 			Settings.MaxConnectionAttemptsPerAddress = std::numeric_limits<int32>::max();
+			if (Threads > 0)
+			{
+				Settings.MaxReplicationThreads = Threads;
+			}
 			Server = UGameNetDriver::CreateServer(World, Network->CreateTransport(), 0, Settings);
 			for (int32 Index = 0; Index < PlayerCount; ++Index)
 			{
-				Clients.push_back(std::make_unique<FAckingClient>(*Network, Server->GetListenPort()));
+				Clients.push_back(std::make_unique<FAckingClient>(*Network, Server->GetListenPort(), bPopulation));
 			}
 		}
 		for (int32 Frame = 0; Frame < 20; ++Frame)
@@ -205,6 +304,19 @@ struct FCombatZone
 		{
 			Player->SetActorLocation(FVector(Random.FRand() * ZoneSize, -Random.FRand() * ZoneSize, 100.0));
 			Player->Vitals = {1000000000, 1000000000};
+			if (bPopulation)
+			{
+				World->SpawnActor<ACombatBenchFloor>(
+					Player->GetActorLocation() - FVector(0.0, 0.0, 150.0), FRotator::ZeroRotator);
+			}
+		}
+		// The clients were accepted in the order they connected: each walks its own pawn.
+		if (bPopulation && Players.size() == Clients.size())
+		{
+			for (size_t Index = 0; Index < Players.size(); ++Index)
+			{
+				Clients[Index]->PawnId = Server->GetNetIdForObject(Players[Index]);
+			}
 		}
 		// A damage over time and a slow that stay on the aggroed monsters for the whole run.
 		const FVormekSkillLevelDef Curse{
@@ -259,6 +371,20 @@ struct FCombatZone
 		VormekProcessTables::ResetAll();
 	}
 
+	// What the game does besides its own rules in a population tick: a tenth of the idle monsters
+	// set out on a short leg.
+	void ChangeTenth()
+	{
+		const size_t Idle = Monsters.size() - Monsters.size() / 4;
+		for (size_t Index = size_t(Tick % 10); bPopulation && Index < Idle; Index += 10)
+		{
+			AVormekMonster* Monster = Monsters[Monsters.size() / 4 + Index];
+			const FVector From = Monster->GetActorLocation();
+			Monster->StartLeg(From, From + FVector(Tick % 20 < 10 ? 30.0 : -30.0, 20.0, 0.0), 100.0);
+		}
+		++Tick;
+	}
+
 	void PumpClients()
 	{
 		Network->Advance(0.001);
@@ -272,14 +398,17 @@ struct FCombatZone
 
 	void Step()
 	{
+		ChangeTenth();
 		World->Tick(TickSeconds);
 		PumpClients();
 	}
 };
 
-void RunCombatZone(benchmark::State& State, bool bNetwork)
+void RunCombatZone(benchmark::State& State, bool bNetwork, bool bPopulation = false, int32 Threads = 0)
 {
-	FCombatZone Zone(int32(State.range(0)), int32(State.range(1)), bNetwork);
+	const size_t HeapBefore = mallinfo2().uordblks;
+	FCombatZone Zone(int32(State.range(0)), int32(State.range(1)), bNetwork, bPopulation, Threads);
+	const size_t HeapOfZone = mallinfo2().uordblks - HeapBefore;
 	std::vector<std::pair<uint8, uint8>> Before;
 	for (const AVormekCharacter* Player : Zone.Players)
 	{
@@ -289,6 +418,12 @@ void RunCombatZone(benchmark::State& State, bool bNetwork)
 	int64 Ticks = 0;
 	for (auto _ : State)
 	{
+		if (bPopulation)
+		{
+			State.PauseTiming();
+			Zone.ChangeTenth();
+			State.ResumeTiming();
+		}
 		Zone.World->Tick(TickSeconds);
 		State.PauseTiming();
 		Zone.PumpClients();
@@ -309,6 +444,18 @@ void RunCombatZone(benchmark::State& State, bool bNetwork)
 	const double Seconds = double(Ticks) * TickSeconds;
 	State.counters["joined"] = double(Zone.Players.size());
 	State.counters["attacking"] = Attacking;
+	if (bPopulation)
+	{
+		int32 Walking = 0;
+		for (const AVormekCharacter* Player : Zone.Players)
+		{
+			Walking += Player->GetVelocity().SizeSquared() > 1.0 ? 1 : 0;
+		}
+		State.counters["walking"] = Walking;
+		// The heap the whole zone took (server, monsters, floors and the bench's clients) per player.
+		State.counters["heap_kb_per_conn"] =
+			Zone.Players.empty() ? 0.0 : double(HeapOfZone) / 1024.0 / double(Zone.Players.size());
+	}
 	State.counters["player_swings_per_s"] = Seconds > 0.0 ? double(Swings) / Seconds : 0.0;
 	State.counters["hits_on_players_per_s"] = Seconds > 0.0 ? double(Hits) / Seconds : 0.0;
 	State.counters["bytes_per_conn_per_s"] = Seconds > 0.0 && Zone.Server && !Zone.Players.empty()
@@ -333,6 +480,23 @@ BENCHMARK(BM_CombatZoneServerTick)
 	->UseRealTime()
 	->Unit(benchmark::kMillisecond)
 	->Iterations(150);
+
+// Arguments: joined players (each walking), monsters (ten per player) and the server's threads.
+static void BM_ZonePopulationTick(benchmark::State& State)
+{
+	RunCombatZone(State, true, true, int32(State.range(2)));
+}
+BENCHMARK(BM_ZonePopulationTick)
+	->Args({250, 2500, 8})
+	->Args({500, 5000, 8})
+	->Args({1000, 10000, 8})
+	->Args({2000, 20000, 8})
+	->Args({1000, 10000, 1})
+	->ArgNames({"players", "monsters", "threads"})
+	->MeasureProcessCPUTime()
+	->UseRealTime()
+	->Unit(benchmark::kMillisecond)
+	->Iterations(60);
 
 // The same zone without connections: the combat rules, timers and actor ticks alone.
 static void BM_CombatZoneRulesOnly(benchmark::State& State)

@@ -23,6 +23,18 @@ constexpr int32 Horn = 7101;
 constexpr int32 Potion = 7001;
 constexpr float TickSeconds = 1.0f / 30.0f;
 
+// The test content for one benchmark, and the project's own again after it (the benchmarks that
+// follow read the shipped content).
+struct FTestContentScope
+{
+	explicit FTestContentScope(const std::string& Name) { ItemNet::UseTestContent(Name); }
+	~FTestContentScope()
+	{
+		FPaths::SetProjectDirOverride("");
+		VormekProcessTables::ResetAll();
+	}
+};
+
 // Bag 0 the sword, bag 1..23 horns and potions (item properties of some weight), storage 0..47,
 // and further bag entries beyond the capacity up to 200 in all.
 std::vector<FVormekInventorySlot> MakeFullList()
@@ -85,7 +97,7 @@ struct FRoundTrips
 
 void RunRoundTrips(benchmark::State& State, bool bEquip)
 {
-	ItemNet::UseTestContent("Bench");
+	const FTestContentScope Content("Bench");
 	FRoundTrips Trips;
 	if (!Trips.bReady)
 	{
@@ -148,7 +160,7 @@ void RunRoundTrips(benchmark::State& State, bool bEquip)
 // The request bodies alone on the server, with the same list: equip and take off in turn.
 void BM_EquipBodyFullInventory(benchmark::State& State)
 {
-	ItemNet::UseTestContent("BenchBody");
+	const FTestContentScope Content("BenchBody");
 	FRoundTrips Trips;
 	if (!Trips.bReady)
 	{

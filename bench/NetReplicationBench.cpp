@@ -335,3 +335,44 @@ BENCHMARK(BM_NetZoneServerTick)
 	->UseRealTime()
 	->Unit(benchmark::kMicrosecond)
 	->Iterations(300);
+
+// The test transport alone: Messages datagrams in flight between 100 client transports and a
+// listener (with jitter, so that they arrive out of the order they were sent in), delivered by one
+// Advance. Its time per message must not grow with the messages in flight.
+static void BM_LoopbackDeliver(benchmark::State& State)
+{
+	const int32 Messages = int32(State.range(0));
+	constexpr int32 Peers = 100;
+	std::shared_ptr<FLoopbackNetwork> Network = FLoopbackNetwork::Create(7);
+	std::unique_ptr<FLoopbackTransport> Server = Network->CreateTransport();
+	Server->Listen(0);
+	std::vector<std::unique_ptr<FLoopbackTransport>> Clients;
+	std::vector<FNetConnectionId> Ids;
+	for (int32 Index = 0; Index < Peers; ++Index)
+	{
+		Clients.push_back(Network->CreateTransport());
+		Ids.push_back(Clients.back()->Connect("loopback", Server->GetListenPort()));
+	}
+	Network->Advance(1.0);
+	std::vector<FNetTransportEvent> Events;
+	Server->Poll(Events);
+	Network->SetConditions(0.001, 0.01, 0.0f);
+	const std::vector<uint8> Datagram(64, 1);
+	for (auto _ : State)
+	{
+		State.PauseTiming();
+		for (int32 Index = 0; Index < Messages; ++Index)
+		{
+			Clients[size_t(Index % Peers)]->Send(Ids[size_t(Index % Peers)], Datagram);
+		}
+		State.ResumeTiming();
+		Network->Advance(1.0);
+		State.PauseTiming();
+		Events.clear();
+		Server->Poll(Events);
+		State.ResumeTiming();
+	}
+	State.counters["delivered"] = double(Events.size());
+	State.SetItemsProcessed(State.iterations() * Messages);
+}
+BENCHMARK(BM_LoopbackDeliver)->ArgName("messages")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

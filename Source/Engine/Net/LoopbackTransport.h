@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 class FLoopbackTransport;
 
@@ -49,6 +50,13 @@ private:
 		std::vector<uint8> Data;
 	};
 
+	// The order of the heap of messages in flight: the one due first (the earlier routed among
+	// equals) on top.
+	static bool DueLater(const FInFlight& A, const FInFlight& B)
+	{
+		return A.DeliverAt > B.DeliverAt || (A.DeliverAt == B.DeliverAt && A.Order > B.Order);
+	}
+
 	FLoopbackNetwork() = default;
 	// Connection control always arrives; datagrams may be lost.
 	void Route(FInFlight Message);
@@ -65,7 +73,8 @@ private:
 	int32 Delivered = 0;
 	int32 Dropped = 0;
 	std::map<uint16, FLoopbackTransport*> Listeners;
-	std::vector<FLoopbackTransport*> Transports;
+	std::unordered_set<FLoopbackTransport*> Transports;
+	// A heap, the message due first on top.
 	std::vector<FInFlight> InFlight;
 };
 

@@ -190,6 +190,8 @@ private:
 	};
 
 	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
+	// The transport's peer is gone or let go of: nothing more goes to it, and its id may be reused.
+	void ForgetTransportId();
 	void ProtocolError(const std::string& What);
 	// Closes at once without waiting for acknowledgements: a peer that is turned away.
 	void Drop(ENetworkFailure::Type Failure, const std::string& Reason);
@@ -527,6 +529,9 @@ private:
 	uint64 PassCounter = 0;
 	std::shared_ptr<FWorldHook> Hook;
 	std::vector<UGameNetConnection*> ClientConnections;
+	// Server: the client connections by their transport's id (a received datagram finds its own
+	// at once); each id names at most one of them.
+	std::unordered_map<FNetConnectionId, UGameNetConnection*> ClientOfTransportId;
 	UGameNetConnection* ServerConnection = nullptr;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;

@@ -14,7 +14,7 @@ std::shared_ptr<FLoopbackNetwork> FLoopbackNetwork::Create(int32 Seed)
 std::unique_ptr<FLoopbackTransport> FLoopbackNetwork::CreateTransport()
 {
 	std::unique_ptr<FLoopbackTransport> Transport(new FLoopbackTransport(shared_from_this()));
-	Transports.push_back(Transport.get());
+	Transports.insert(Transport.get());
 	return Transport;
 }
 
@@ -35,6 +35,7 @@ void FLoopbackNetwork::Route(FInFlight Message)
 	Message.DeliverAt = Now + Delay + (Jitter > 0.0 ? Jitter * Random.FRand() : 0.0);
 	Message.Order = NextOrder++;
 	InFlight.push_back(std::move(Message));
+	std::push_heap(InFlight.begin(), InFlight.end(), DueLater);
 	if (Delay == 0.0 && Jitter == 0.0)
 	{
 		Advance(0.0);
@@ -45,24 +46,11 @@ void FLoopbackNetwork::Advance(double Seconds)
 {
 	Now += Seconds;
 	// Deliver in arrival order; a delivery may route new messages, which wait for their own time.
-	while (true)
+	while (!InFlight.empty() && InFlight.front().DeliverAt <= Now)
 	{
-		auto Next = InFlight.end();
-		for (auto It = InFlight.begin(); It != InFlight.end(); ++It)
-		{
-			if (It->DeliverAt <= Now &&
-				(Next == InFlight.end() || It->DeliverAt < Next->DeliverAt ||
-					(It->DeliverAt == Next->DeliverAt && It->Order < Next->Order)))
-			{
-				Next = It;
-			}
-		}
-		if (Next == InFlight.end())
-		{
-			return;
-		}
-		FInFlight Message = std::move(*Next);
-		InFlight.erase(Next);
+		std::pop_heap(InFlight.begin(), InFlight.end(), DueLater);
+		FInFlight Message = std::move(InFlight.back());
+		InFlight.pop_back();
 		Deliver(Message);
 	}
 }
@@ -85,7 +73,7 @@ void FLoopbackNetwork::Deliver(FInFlight& Message)
 		Route(FInFlight{0.0, 0, EKind::Accept, Message.From, To, Id, Message.FromId, 0, {}});
 		return;
 	}
-	if (!To || std::find(Transports.begin(), Transports.end(), To) == Transports.end())
+	if (!To || !Transports.contains(To))
 	{
 		return;
 	}
@@ -118,7 +106,7 @@ void FLoopbackNetwork::Deliver(FInFlight& Message)
 
 void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
 {
-	std::erase(Transports, Transport);
+	Transports.erase(Transport);
 	for (auto It = Listeners.begin(); It != Listeners.end();)
 	{
 		It = It->second == Transport ? Listeners.erase(It) : std::next(It);
@@ -130,6 +118,7 @@ void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
 			return Message.To == Transport ||
 				(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
 		});
+	std::make_heap(InFlight.begin(), InFlight.end(), DueLater);
 }
 
 FLoopbackTransport::~FLoopbackTransport()

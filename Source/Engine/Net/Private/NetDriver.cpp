@@ -147,6 +147,19 @@ void UGameNetConnection::Close(const std::string& Reason)
 	CloseWithFailure(ENetworkFailure::FailureReceived, Reason);
 }
 
+void UGameNetConnection::ForgetTransportId()
+{
+	if (Driver)
+	{
+		const auto Entry = Driver->ClientOfTransportId.find(TransportId);
+		if (Entry != Driver->ClientOfTransportId.end() && Entry->second == this)
+		{
+			Driver->ClientOfTransportId.erase(Entry);
+		}
+	}
+	TransportId = InvalidNetConnection;
+}
+
 void UGameNetConnection::CloseWithFailure(ENetworkFailure::Type Failure, const std::string& Reason)
 {
 	BeginClose(Failure, Reason, true);
@@ -209,7 +222,7 @@ void UGameNetConnection::Drop(ENetworkFailure::Type Failure, const std::string& 
 	if (Driver && TransportId != InvalidNetConnection)
 	{
 		Driver->Transport->Refuse(TransportId);
-		TransportId = InvalidNetConnection;
+		ForgetTransportId();
 	}
 	State = ENetConnectionState::Closed;
 }
@@ -834,14 +847,8 @@ UGameNetConnection* UGameNetDriver::FindConnection(FNetConnectionId Id) const
 	{
 		return ServerConnection;
 	}
-	for (UGameNetConnection* Connection : ClientConnections)
-	{
-		if (Connection->TransportId == Id)
-		{
-			return Connection;
-		}
-	}
-	return nullptr;
+	const auto Entry = ClientOfTransportId.find(Id);
+	return Entry != ClientOfTransportId.end() ? Entry->second : nullptr;
 }
 
 void UGameNetDriver::PollTransport()
@@ -866,6 +873,7 @@ void UGameNetDriver::PollTransport()
 					Connection->Init(this, Event.Connection, true);
 					Connection->SweepOffset = Event.Connection & 3;
 					ClientConnections.push_back(Connection);
+					ClientOfTransportId[Event.Connection] = Connection;
 					UE_LOG(LogNet, Log, "Net: connection from %s", Connection->RemoteAddress);
 				}
 				else if (!bServer && Connection == ServerConnection && Connection &&
@@ -895,14 +903,14 @@ void UGameNetDriver::PollTransport()
 				if (Connection && Connection->State < ENetConnectionState::Closing)
 				{
 					const bool bNeverConnected = !bServer && Connection->State == ENetConnectionState::Connecting;
-					Connection->TransportId = InvalidNetConnection;
+					Connection->ForgetTransportId();
 					Connection->BeginClose(
 						bNeverConnected ? ENetworkFailure::PendingConnectionFailure : ENetworkFailure::ConnectionLost,
 						bNeverConnected ? "Could not connect to the server." : "The connection was lost.", false);
 				}
 				else if (Connection)
 				{
-					Connection->TransportId = InvalidNetConnection;
+					Connection->ForgetTransportId();
 					Connection->State = ENetConnectionState::Closed;
 				}
 				break;
@@ -1114,6 +1122,7 @@ void UGameNetDriver::RemoveClosedConnections()
 		UGameNetConnection* Connection = *It;
 		if (Connection->State == ENetConnectionState::Closed)
 		{
+			Connection->ForgetTransportId();
 			Connection->MarkAsGarbage();
 			It = ClientConnections.erase(It);
 		}
