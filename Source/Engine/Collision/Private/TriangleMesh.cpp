@@ -32,6 +32,7 @@ void FTriangleMesh::Build(bool bAllowGrid)
 	const uint32 Count = uint32(Indices.size() / 3);
 	std::vector<FVector> Centroids(Count);
 	Bounds = FBox();
+	bool bAnyNaN = false;
 	for (uint32 Triangle = 0; Triangle < Count; ++Triangle)
 	{
 		const FVector& A = Vertices[Indices[Triangle * 3]];
@@ -41,6 +42,7 @@ void FTriangleMesh::Build(bool bAllowGrid)
 		Bounds += A;
 		Bounds += B;
 		Bounds += C;
+		bAnyNaN = bAnyNaN || std::isnan(Centroids[Triangle].X + Centroids[Triangle].Y + Centroids[Triangle].Z);
 	}
 	Order.resize(Count);
 	std::iota(Order.begin(), Order.end(), 0u);
@@ -51,15 +53,33 @@ void FTriangleMesh::Build(bool bAllowGrid)
 	LeafOf.assign(Count, 0);
 	PlaceOf.assign(Count, 0);
 
+	// What FBox's += does, here where it inlines: the build grows boxes point by point.
+	struct FGrowingBox
+	{
+		FVector Min = FBox().Min;
+		FVector Max = FBox().Max;
+		bool bAny = false;
+		void Add(const FVector& Point)
+		{
+			if (!bAny)
+			{
+				Min = Max = Point;
+				bAny = true;
+				return;
+			}
+			Min = FVector(FMath::Min(Min.X, Point.X), FMath::Min(Min.Y, Point.Y), FMath::Min(Min.Z, Point.Z));
+			Max = FVector(FMath::Max(Max.X, Point.X), FMath::Max(Max.Y, Point.Y), FMath::Max(Max.Z, Point.Z));
+		}
+	};
 	auto TriangleBox = [&](uint32 First, uint32 Number, FVector& OutMin, FVector& OutMax)
 	{
-		FBox Box;
+		FGrowingBox Box;
 		for (uint32 Index = First; Index < First + Number; ++Index)
 		{
 			const uint32 Triangle = Order[Index];
-			Box += Vertices[Indices[Triangle * 3]];
-			Box += Vertices[Indices[Triangle * 3 + 1]];
-			Box += Vertices[Indices[Triangle * 3 + 2]];
+			Box.Add(Vertices[Indices[Triangle * 3]]);
+			Box.Add(Vertices[Indices[Triangle * 3 + 1]]);
+			Box.Add(Vertices[Indices[Triangle * 3 + 2]]);
 		}
 		OutMin = Box.Min;
 		OutMax = Box.Max;
@@ -72,6 +92,11 @@ void FTriangleMesh::Build(bool bAllowGrid)
 		uint32 First;
 		uint32 Number;
 	};
+	// An inner node's box is its children's together, taken once they are built: the same bits
+	// as the box of all its triangles, since the smallest and largest of a range are those of its
+	// two halves. A not-a-number coordinate breaks that (a comparison with it picks by order), so
+	// such a mesh boxes each node from its triangles.
+	std::vector<uint32> InnerNodes;
 	Nodes.push_back(FNode{});
 	std::vector<FPending> Stack{{0, 0, Count}};
 	while (!Stack.empty())
@@ -79,7 +104,10 @@ void FTriangleMesh::Build(bool bAllowGrid)
 		const FPending Work = Stack.back();
 		Stack.pop_back();
 		FNode& Node = Nodes[Work.Node];
-		TriangleBox(Work.First, Work.Number, Node.Min, Node.Max);
+		if (bAnyNaN || Work.Number <= LeafTriangles)
+		{
+			TriangleBox(Work.First, Work.Number, Node.Min, Node.Max);
+		}
 		if (Work.Number <= LeafTriangles)
 		{
 			Node.First = Work.First;
@@ -91,12 +119,12 @@ void FTriangleMesh::Build(bool bAllowGrid)
 			}
 			continue;
 		}
-		FBox CentroidBox;
+		FGrowingBox CentroidBox;
 		for (uint32 Index = Work.First; Index < Work.First + Work.Number; ++Index)
 		{
-			CentroidBox += Centroids[Order[Index]];
+			CentroidBox.Add(Centroids[Order[Index]]);
 		}
-		const FVector Size = CentroidBox.GetSize();
+		const FVector Size = CentroidBox.Max - CentroidBox.Min;
 		const int32 Axis = Size.X >= Size.Y && Size.X >= Size.Z ? 0 : (Size.Y >= Size.Z ? 1 : 2);
 		const uint32 Half = Work.Number / 2;
 		std::nth_element(Order.begin() + Work.First, Order.begin() + Work.First + Half,
@@ -112,6 +140,18 @@ void FTriangleMesh::Build(bool bAllowGrid)
 		Depths.insert(Depths.end(), {Depth, Depth});
 		Stack.push_back({Left, Work.First, Half});
 		Stack.push_back({Left + 1, Work.First + Half, Work.Number - Half});
+		InnerNodes.push_back(Work.Node);
+	}
+	// Children are taken after their parent, so in the reverse order they are boxed before it.
+	for (auto It = InnerNodes.rbegin(); !bAnyNaN && It != InnerNodes.rend(); ++It)
+	{
+		FNode& Node = Nodes[*It];
+		const FNode& Left = Nodes[Node.First];
+		const FNode& Right = Nodes[Node.First + 1];
+		Node.Min = FVector(FMath::Min(Left.Min.X, Right.Min.X), FMath::Min(Left.Min.Y, Right.Min.Y),
+			FMath::Min(Left.Min.Z, Right.Min.Z));
+		Node.Max = FVector(FMath::Max(Left.Max.X, Right.Max.X), FMath::Max(Left.Max.Y, Right.Max.Y),
+			FMath::Max(Left.Max.Z, Right.Max.Z));
 	}
 	bBuilt = true;
 	Cells.clear();

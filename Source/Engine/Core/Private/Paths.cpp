@@ -342,7 +342,23 @@ bool FFileHelper::LoadFileToArray(std::vector<uint8>& OutBytes, const std::strin
 	std::vector<uint8> Bytes;
 	try
 	{
-		Bytes.assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+		// In large blocks (a zone's terrain is megabytes), the first as large as the file says it is;
+		// a file that grows meanwhile is read to its end all the same.
+		const std::uintmax_t Expected = std::filesystem::file_size(Path, Error);
+		size_t Block = Error ? size_t(1) << 16 : size_t(std::min<std::uintmax_t>(Expected, 1u << 30)) + 1;
+		for (;;)
+		{
+			const size_t Had = Bytes.size();
+			Bytes.resize(Had + Block);
+			const std::streamsize Got =
+				Stream.rdbuf()->sgetn(reinterpret_cast<char*>(Bytes.data() + Had), std::streamsize(Block));
+			Bytes.resize(Had + size_t(std::max<std::streamsize>(Got, 0)));
+			if (Got < std::streamsize(Block))
+			{
+				break;
+			}
+			Block = std::max<size_t>(Block, size_t(1) << 16);
+		}
 	}
 	catch (const std::exception&)
 	{

@@ -2,6 +2,7 @@
 
 #include "Assets/AssetTypes.h"
 #include "Collision/TriangleMesh.h"
+#include "Core/ParallelFor.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/PrimitiveComponent.h"
@@ -579,14 +580,17 @@ void FWorldCollisionScene::Rebuild(UPrimitiveComponent* Component, FEntry& Entry
 		if (Entry.BuiltVersion != Procedural->GetGeometryVersion())
 		{
 			Entry.Sections.assign(size_t(Procedural->GetNumSections()), nullptr);
-			for (int32 Index = 0; Index < Procedural->GetNumSections(); ++Index)
-			{
-				const FProcMeshSection* Section = Procedural->GetProcMeshSection(Index);
-				if (Section->bEnableCollision && !Section->Triangles.empty())
+			// Each section's tree is its own: a terrain's sections are built side by side, which is
+			// most of what a zone's first floor probe waits for.
+			ParallelFor(Procedural->GetNumSections(), ParallelForMaxWorkers(),
+				[Procedural, &Entry](int32 Index, int32)
 				{
-					Entry.Sections[size_t(Index)] = BuildSectionMesh(*Section);
-				}
-			}
+					const FProcMeshSection* Section = Procedural->GetProcMeshSection(Index);
+					if (Section->bEnableCollision && !Section->Triangles.empty())
+					{
+						Entry.Sections[size_t(Index)] = BuildSectionMesh(*Section);
+					}
+				});
 			Entry.BuiltVersion = Procedural->GetGeometryVersion();
 		}
 		for (size_t Index = 0; Index < Entry.Sections.size(); ++Index)
