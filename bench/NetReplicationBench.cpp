@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <malloc.h>
 
 namespace
 {
@@ -300,7 +301,9 @@ struct FBenchZone
 
 void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool bGrid, int32 Threads)
 {
+	const size_t HeapBefore = mallinfo2().uordblks;
 	FBenchZone Zone(Connections, bEncrypted, bGrid, Threads);
+	const size_t HeapOfZone = mallinfo2().uordblks - HeapBefore;
 	const uint64 BytesBefore = Zone.Server->GetBytesSent();
 	int64 Ticks = 0;
 	for (auto _ : State)
@@ -320,6 +323,8 @@ void RunZone(benchmark::State& State, int32 Connections, bool bEncrypted, bool b
 	State.counters["joined"] = double(Zone.Server->GetClientConnections().size());
 	State.counters["actors_per_conn"] = Zone.Server->GetAverageOpenChannels();
 	State.counters["replicated_actors"] = double(Zone.Server->GetReplicatedActorCount());
+	// The heap the zone took (server, its actors and the bench's clients) per connection.
+	State.counters["heap_kb_per_conn"] = double(HeapOfZone) / 1024.0 / Connections;
 }
 } // namespace
 
@@ -331,6 +336,7 @@ BENCHMARK(BM_NetZoneServerTick)
 	->ArgNames({"connections", "sealed", "grid", "threads"})
 	->ArgsProduct({{100, 200, 400}, {0, 1}, {0, 1}, {1}})
 	->ArgsProduct({{100, 200, 400}, {1}, {1}, {FNetDriverSettings().MaxReplicationThreads}})
+	->ArgsProduct({{250, 500, 1000, 2000}, {1}, {1}, {8}})
 	->MeasureProcessCPUTime()
 	->UseRealTime()
 	->Unit(benchmark::kMicrosecond)

@@ -19,9 +19,11 @@ thread_local int32 CurrentWorker = -1;
 
 // Waking a sleeping thread costs more than a whole small job: a thread watches for the next job
 // for a while before it sleeps again, briefly after a job (for one that follows at once) and
-// longer when it was woken ahead of one.
-constexpr std::chrono::microseconds WatchAfterJob(100);
-constexpr std::chrono::microseconds WatchAfterWake(1000);
+// longer when it was woken ahead of one. Every moment of watching is CPU time the process spends
+// for nothing, so both are short: a job that finds a thread asleep starts on the calling thread,
+// and the woken ones join it.
+constexpr std::chrono::microseconds WatchAfterJob(20);
+constexpr std::chrono::microseconds WatchAfterWake(200);
 
 void Relax()
 {
