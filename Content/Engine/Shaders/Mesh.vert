@@ -1,5 +1,8 @@
 #version 330 core
 // Meshes of the 3D view: one model matrix per instance; skinned meshes blend up to four bones.
+// Lighting is worked out per vertex (a software rasteriser shades millions of pixels a frame, and
+// meshes have far fewer vertices): the sun's share apart, so that its shadow can still fall per
+// pixel, and the rest (sky light, other directional lights, point lights) together.
 layout(location = 0) in vec3 InPosition;
 layout(location = 1) in vec3 InNormal;
 layout(location = 2) in vec2 InUV;
@@ -8,26 +11,40 @@ layout(location = 4) in mat4 InModel;
 #ifdef SKINNED
 layout(location = 8) in uvec4 InBones;
 layout(location = 9) in vec4 InWeights;
-// Column-major 3x4 matrices, three texels each.
+// Rows of each bone's 3x4 matrix, three texels a bone.
 uniform samplerBuffer BonePalette;
 uniform int BoneBase;
 #endif
 
 uniform mat4 ViewProjection;
+uniform vec3 CameraPosition;
+uniform int Unlit;
+uniform int Channels;
+uniform vec3 Ambient;
+uniform int DirectionalCount;
+uniform vec3 DirectionalToLight[4];
+uniform vec3 DirectionalColor[4];
+uniform int DirectionalChannels[4];
+uniform int PointCount;
+uniform vec4 PointPositionRadius[8];
+uniform vec3 PointColor[8];
+uniform int PointChannels[8];
+uniform int FogOn;
+uniform vec4 FogParams; // density per metre, height falloff per metre, height, start distance
 
 out vec3 WorldPosition;
-out vec3 WorldNormal;
 out vec2 UV;
 out vec4 VertexColor;
+out vec3 SunLight;
+out vec3 OtherLight;
+out float FogAmount;
 
 #ifdef SKINNED
 mat4 BoneMatrix(uint Bone)
 {
 	int Base = (BoneBase + int(Bone)) * 3;
-	vec4 A = texelFetch(BonePalette, Base);
-	vec4 B = texelFetch(BonePalette, Base + 1);
-	vec4 C = texelFetch(BonePalette, Base + 2);
-	return transpose(mat4(A, B, C, vec4(0.0, 0.0, 0.0, 1.0)));
+	return transpose(mat4(texelFetch(BonePalette, Base), texelFetch(BonePalette, Base + 1),
+		texelFetch(BonePalette, Base + 2), vec4(0.0, 0.0, 0.0, 1.0)));
 }
 #endif
 
@@ -43,8 +60,53 @@ void main()
 #endif
 	vec4 World = InModel * Local;
 	WorldPosition = World.xyz;
-	WorldNormal = mat3(InModel) * Normal;
 	UV = InUV;
 	VertexColor = InColor;
 	gl_Position = ViewProjection * World;
+
+	vec3 ToCamera = CameraPosition - World.xyz;
+	SunLight = vec3(0.0);
+	OtherLight = vec3(1.0);
+	if (Unlit == 0)
+	{
+		// Faces are lit from the side the camera sees.
+		vec3 N = normalize(mat3(InModel) * Normal);
+		if (dot(N, ToCamera) < 0.0)
+		{
+			N = -N;
+		}
+		OtherLight = Ambient * (0.75 + 0.25 * N.z);
+		for (int I = 0; I < DirectionalCount; ++I)
+		{
+			if ((DirectionalChannels[I] & Channels) != 0)
+			{
+				vec3 Lit = DirectionalColor[I] * max(dot(N, DirectionalToLight[I]), 0.0);
+				if (I == 0)
+				{
+					SunLight = Lit;
+				}
+				else
+				{
+					OtherLight += Lit;
+				}
+			}
+		}
+		for (int I = 0; I < PointCount; ++I)
+		{
+			if ((PointChannels[I] & Channels) != 0)
+			{
+				vec3 ToLight = PointPositionRadius[I].xyz - World.xyz;
+				float Distance = length(ToLight);
+				float Falloff = clamp(1.0 - pow(Distance / PointPositionRadius[I].w, 2.0), 0.0, 1.0);
+				OtherLight += PointColor[I] * Falloff * Falloff * max(dot(N, ToLight / max(Distance, 0.001)), 0.0);
+			}
+		}
+	}
+	FogAmount = 0.0;
+	if (FogOn != 0)
+	{
+		float Distance = max(length(ToCamera) - FogParams.w, 0.0) * 0.01;
+		float Height = max((CameraPosition.z + World.z) * 0.5 - FogParams.z, 0.0) * 0.01;
+		FogAmount = clamp(1.0 - exp(-FogParams.x * Distance * exp(-FogParams.y * Height)), 0.0, 1.0);
+	}
 }

@@ -1,8 +1,10 @@
 #version 330 core
-// Scales the 3D view up to the output (with an edge-smoothing pass when anti-aliasing is on), or
-// lays an image (the HUD) over it.
+// Scales the 3D view up to the output (with an edge-smoothing pass when anti-aliasing is on) and
+// lays the HUD's image over it.
 in vec2 UV;
 uniform sampler2D Source;
+uniform sampler2D Overlay;
+uniform int HasOverlay;
 uniform int FlipY;
 uniform int Smooth;
 uniform vec2 SourceTexel;
@@ -13,14 +15,26 @@ float Luma(vec3 Color)
 	return dot(Color, vec3(0.299, 0.587, 0.114));
 }
 
+vec4 Scene(vec2 Coord);
+
 void main()
 {
-	vec2 Coord = FlipY != 0 ? vec2(UV.x, 1.0 - UV.y) : UV;
+	vec4 Color = Scene(FlipY != 0 ? vec2(UV.x, 1.0 - UV.y) : UV);
+	if (HasOverlay != 0)
+	{
+		// The HUD's rows start at the top, as the output's UV does.
+		vec4 Hud = texture(Overlay, UV);
+		Color.rgb = mix(Color.rgb, Hud.rgb, Hud.a);
+	}
+	OutColor = vec4(Color.rgb, 1.0);
+}
+
+vec4 Scene(vec2 Coord)
+{
 	vec4 Center = texture(Source, Coord);
 	if (Smooth == 0)
 	{
-		OutColor = Center;
-		return;
+		return Center;
 	}
 	// A small FXAA-like filter: blend along the edge where neighbours differ in brightness.
 	vec3 N = texture(Source, Coord + vec2(0.0, SourceTexel.y)).rgb;
@@ -32,12 +46,11 @@ void main()
 		min(min(min(Luma(N), Luma(S)), min(Luma(E), Luma(W))), LC);
 	if (Range < 0.05)
 	{
-		OutColor = Center;
-		return;
+		return Center;
 	}
 	float Vertical = abs(Luma(N) + Luma(S) - 2.0 * LC);
 	float Horizontal = abs(Luma(E) + Luma(W) - 2.0 * LC);
 	vec3 Along = Vertical > Horizontal ? (N + S) : (E + W);
 	float Strength = clamp(float(Smooth) / 6.0, 0.0, 1.0) * 0.5;
-	OutColor = vec4(mix(Center.rgb, Along * 0.5, Strength), Center.a);
+	return vec4(mix(Center.rgb, Along * 0.5, Strength), Center.a);
 }

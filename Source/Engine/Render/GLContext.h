@@ -27,6 +27,8 @@ public:
 	bool MakeCurrent();
 	// Shows the frame drawn into the default framebuffer (windows only).
 	void Present();
+	// Waits until every command given so far has run (for timings).
+	void Finish();
 	bool IsHeadless() const { return Window == nullptr; }
 	// "llvmpipe (LLVM ...)" and the like.
 	const std::string& GetRendererName() const { return RendererName; }

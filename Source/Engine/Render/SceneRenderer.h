@@ -55,10 +55,9 @@ public:
 	// post-process exposure. False without a player controller.
 	static bool GetPlayerView(const UWorld* World, int32 Width, int32 Height, FSceneView& OutView);
 
-	// Draws the world into the output (View.Width x View.Height).
-	void RenderWorld(UWorld* World, const FSceneView& View);
-	// Lays an image of the output's size (sRGB bytes with alpha, rows from the top) over it.
-	void DrawOverlay(const FRgbaImage& Image);
+	// Draws the world into the output (View.Width x View.Height), with Overlay (the HUD: sRGB bytes
+	// with alpha, rows from the top, the output's size) laid over it when given.
+	void RenderWorld(UWorld* World, const FSceneView& View, const FRgbaImage* Overlay = nullptr);
 	// Copies the output to the window's framebuffer of that size.
 	void PresentToWindow(int32 Width, int32 Height);
 	// The output as sRGB bytes, rows from the top.

@@ -41,7 +41,7 @@ void Scalability::SetQualityLevels(const FQualityLevels& Levels)
 	static const float ViewDistanceScales[4] = {0.4f, 0.6f, 0.8f, 1.0f};
 	static const int32 AAQualities[4] = {0, 2, 3, 4};
 	static const int32 ShadowQualities[4] = {0, 2, 3, 5};
-	static const int32 ShadowResolutions[4] = {512, 1024, 2048, 2048};
+	static const int32 ShadowResolutions[4] = {512, 1024, 1024, 2048};
 	CVarScreenPercentage->Set(Current.ResolutionQuality);
 	CVarViewDistanceScale->Set(ViewDistanceScales[Level(Levels.ViewDistanceQuality)]);
 	CVarPostProcessAAQuality->Set(AAQualities[Level(Levels.AntiAliasingQuality)]);

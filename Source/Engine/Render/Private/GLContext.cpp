@@ -188,3 +188,8 @@ void FGLContext::Present()
 		SDL_GL_SwapWindow(Window);
 	}
 }
+
+void FGLContext::Finish()
+{
+	glFinish();
+}

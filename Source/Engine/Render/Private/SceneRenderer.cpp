@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,6 +30,7 @@ constexpr float PointScale = 0.001f;
 // Objects farther than this (times r.ViewDistanceScale) are not drawn; larger ones always are.
 constexpr double BaseViewDistance = 40000.0;
 constexpr double AlwaysDrawnRadius = 20000.0;
+constexpr double BackgroundRadius = 100000.0;
 constexpr float NearPlane = 10.0f;
 constexpr float FarPlane = 500000.0f;
 constexpr int32 MaxDirectional = 4;
@@ -49,7 +51,6 @@ struct FGpuMesh
 	FGLBuffer Vertices{GL_ARRAY_BUFFER};
 	FGLBuffer Indices{GL_ELEMENT_ARRAY_BUFFER};
 	int32 IndexCount = 0;
-	bool bHasNormals = false;
 	FBox LocalBounds;
 
 	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
@@ -101,6 +102,14 @@ struct FDrawItem
 	bool bCastShadow = false;
 	// A broken asset: drawn with the placeholder's pattern, whatever its material says.
 	bool bPlaceholder = false;
+	float Depth = 0.0f;
+};
+
+// A run of opaque items drawn in one call, and how near its nearest item is.
+struct FBatch
+{
+	uint32 Start = 0;
+	uint32 End = 0;
 	float Depth = 0.0f;
 };
 
@@ -189,7 +198,8 @@ FMaterialState ResolveMaterial(const UMaterialInterface* Material)
 	{
 		State.Blend = EBlend::Additive;
 	}
-	State.bUnlit = FindScalar(Material, Unlit, Value) && Value >= 0.5f;
+	// Additive materials are light of their own (effects, glows).
+	State.bUnlit = (FindScalar(Material, Unlit, Value) && Value >= 0.5f) || State.Blend == EBlend::Additive;
 	return State;
 }
 
@@ -257,6 +267,7 @@ struct FSceneRenderer::FImpl
 	// Reused from frame to frame, so that a steady scene allocates nothing.
 	std::vector<FDrawItem> Opaque;
 	std::vector<FDrawItem> Translucent;
+	std::vector<FBatch> OpaqueBatches;
 	std::vector<FMatrix44f> Matrices;
 	std::vector<FMatrix44f> Ordered;
 	std::vector<FDirectional> Directionals;
@@ -281,11 +292,12 @@ struct FSceneRenderer::FImpl
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
 	void AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center,
-		const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder);
+		double Radius, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder);
 	void UploadInstances();
 	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
 	void DrawShadowMap(const FMatrix44f& LightViewProjection);
-	void DrawItems(const std::vector<FDrawItem>& Items, const FSceneView& View, bool bBatch);
+	// The runs of Items that Batches gives, or every item on its own without them.
+	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches);
 	void SetLighting(const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
 };
 
@@ -313,15 +325,21 @@ const FGpuMesh* FSceneRenderer::FImpl::GetStaticMesh(const UStaticMesh* Mesh)
 	}
 	if (bValid)
 	{
+		// Without normals of its own the mesh is shaded flat: each triangle gets its corners.
 		ScratchVertices.clear();
 		ScratchIndices.clear();
-		for (const FVector& P : Mesh->Vertices)
-		{
-			ScratchVertices.push_back({{float(P.X), float(P.Y), float(P.Z)}, {0, 0, 1}, {0, 0}, {255, 255, 255, 255}});
-		}
 		for (const FMeshTriangle& Triangle : Mesh->Triangles)
 		{
-			ScratchIndices.insert(ScratchIndices.end(), {Triangle.A, Triangle.B, Triangle.C});
+			const FVector& A = Mesh->Vertices[Triangle.A];
+			const FVector& B = Mesh->Vertices[Triangle.B];
+			const FVector& C = Mesh->Vertices[Triangle.C];
+			const FVector N = FVector::CrossProduct(B - A, C - A).GetSafeNormal();
+			for (const FVector* P : {&A, &B, &C})
+			{
+				ScratchIndices.push_back(uint32(ScratchVertices.size()));
+				ScratchVertices.push_back({{float(P->X), float(P->Y), float(P->Z)},
+					{float(N.X), float(N.Y), float(N.Z)}, {0, 0}, {255, 255, 255, 255}});
+			}
 		}
 		Gpu = std::make_unique<FGpuMesh>();
 		Gpu->Upload(ScratchVertices, ScratchIndices, false);
@@ -384,7 +402,6 @@ const FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	}
 	// Sections that change every frame (effects) keep their buffers and only overwrite them.
 	Cached.Mesh->Upload(ScratchVertices, ScratchIndices, Cached.GeometryVersion != 0);
-	Cached.Mesh->bHasNormals = bNormals;
 	Cached.Mesh->LocalBounds = Section.Bounds;
 	Cached.GeometryVersion = Component->GetGeometryVersion();
 	return Cached.Mesh.get();
@@ -411,7 +428,8 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 }
 
 void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model,
-	const FVector& Center, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder)
+	const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
+	bool bPlaceholder)
 {
 	FDrawItem Item;
 	Item.Mesh = Mesh;
@@ -421,7 +439,10 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Ma
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
 	Item.Blend = bPlaceholder ? EBlend::Opaque : ResolveMaterial(Material).Blend;
-	Item.Depth = float(FVector::DistSquared(Center, View.Location));
+	// What surrounds the whole view (the sky) goes behind everything, so that the depth test
+	// spares the pixels the rest covers.
+	Item.Depth = Radius > BackgroundRadius ? std::numeric_limits<float>::max()
+										   : float(FVector::Dist(Center, View.Location) - Radius);
 	Matrices.push_back(Model);
 	(Item.Blend == EBlend::Opaque ? Opaque : Translucent).push_back(Item);
 	++Stats.Instances;
@@ -531,8 +552,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						continue;
 					}
 					const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
-					AddItem(
-						Gpu ? Gpu : &Cube, Material, Gpu ? Model : Model * Placeholder, Center, Primitive, View, !Gpu);
+					AddItem(Gpu ? Gpu : &Cube, Material, Gpu ? Model : Model * Placeholder, Center,
+						LocalRadius * Transform.GetScale3D().GetAbsMax(), Primitive, View, !Gpu);
 					bDrawn = true;
 				}
 			}
@@ -548,7 +569,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				const FGpuMesh* Gpu = GetStaticMesh(Mesh);
 				const FMatrix44f Model = FMatrix44f::FromTransform(Static->GetComponentTransform());
 				AddItem(Gpu ? Gpu : &Cube, Static->GetMaterial(0), Gpu ? Model : Model * BoxMatrix(Mesh->Bounds),
-					Bounds.GetCenter(), Primitive, View, !Gpu);
+					Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, !Gpu);
 				bDrawn = true;
 			}
 			else if (USkeletalMeshComponent* Skinned = Cast<USkeletalMeshComponent>(Primitive))
@@ -562,8 +583,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				}
 				// Until skinned geometry is drawn the mesh shows as its bounds in its first material.
 				const FMatrix44f Model = FMatrix44f::FromTransform(Skinned->GetComponentTransform());
-				AddItem(&Cube, Skinned->GetMaterial(0), Model * BoxMatrix(Mesh->Bounds), Bounds.GetCenter(), Primitive,
-					View, false);
+				AddItem(&Cube, Skinned->GetMaterial(0), Model * BoxMatrix(Mesh->Bounds), Bounds.GetCenter(),
+					Bounds.GetExtent().Size(), Primitive, View, false);
 				bDrawn = true;
 			}
 			else if (UProceduralMeshComponent* Procedural = Cast<UProceduralMeshComponent>(Primitive))
@@ -584,7 +605,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						continue;
 					}
 					AddItem(GetSection(Procedural, Index, *Section), Procedural->GetMaterial(Index), Model,
-						Bounds.GetCenter(), Primitive, View, false);
+						Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, false);
 					bDrawn = true;
 				}
 			}
@@ -633,6 +654,24 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 		});
 	std::sort(Translucent.begin(), Translucent.end(),
 		[](const FDrawItem& A, const FDrawItem& B) { return A.Depth > B.Depth; });
+	// Runs of equal mesh and material, nearest first.
+	OpaqueBatches.clear();
+	for (size_t Start = 0; Start < Opaque.size();)
+	{
+		const FDrawItem& First = Opaque[Start];
+		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth};
+		while (Batch.End < Opaque.size() && Opaque[Batch.End].Mesh == First.Mesh &&
+			Opaque[Batch.End].Material == First.Material && Opaque[Batch.End].bPlaceholder == First.bPlaceholder &&
+			Opaque[Batch.End].Channels == First.Channels)
+		{
+			Batch.Depth = std::min(Batch.Depth, Opaque[Batch.End].Depth);
+			++Batch.End;
+		}
+		OpaqueBatches.push_back(Batch);
+		Start = Batch.End;
+	}
+	std::sort(
+		OpaqueBatches.begin(), OpaqueBatches.end(), [](const FBatch& A, const FBatch& B) { return A.Depth < B.Depth; });
 }
 
 void FSceneRenderer::FImpl::UploadInstances()
@@ -723,26 +762,22 @@ void FSceneRenderer::FImpl::SetLighting(const FSceneView& View, const FMatrix44f
 	P.SetFloat(P.GetUniform("Exposure"), std::exp2(View.ExposureBias));
 }
 
-void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const FSceneView& View, bool bBatch)
+void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches)
 {
 	const FGLShaderProgram& P = MeshProgram;
 	const int32 BaseColorUniform = P.GetUniform("BaseColor");
 	const int32 EmissiveUniform = P.GetUniform("Emissive");
 	const int32 UnlitUniform = P.GetUniform("Unlit");
 	const int32 HasTextureUniform = P.GetUniform("HasTexture");
-	const int32 HasNormalsUniform = P.GetUniform("HasNormals");
 	const int32 BlendUniform = P.GetUniform("Blend");
 	const int32 ChannelsUniform = P.GetUniform("Channels");
 	EBlend CurrentBlend = EBlend::Opaque;
-	for (size_t Start = 0; Start < Items.size();)
+	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
+	for (size_t Index = 0; Index < Count; ++Index)
 	{
+		const size_t Start = Batches != nullptr ? (*Batches)[Index].Start : Index;
+		const size_t End = Batches != nullptr ? (*Batches)[Index].End : Index + 1;
 		const FDrawItem& First = Items[Start];
-		size_t End = Start + 1;
-		while (bBatch && End < Items.size() && Items[End].Mesh == First.Mesh && Items[End].Material == First.Material &&
-			Items[End].bPlaceholder == First.bPlaceholder && Items[End].Channels == First.Channels)
-		{
-			++End;
-		}
 		FMaterialState Material = ResolveMaterial(First.Material);
 		const FGLTexture* Texture = Material.Texture != nullptr ? GetTexture(Material.Texture) : nullptr;
 		if (First.bPlaceholder)
@@ -770,7 +805,6 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		P.SetVector(EmissiveUniform, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
 		P.SetInt(UnlitUniform, Material.bUnlit ? 1 : 0);
 		P.SetInt(HasTextureUniform, Texture != nullptr ? 1 : 0);
-		P.SetInt(HasNormalsUniform, First.Mesh->bHasNormals ? 1 : 0);
 		P.SetInt(BlendUniform, int32(Material.Blend));
 		P.SetInt(ChannelsUniform, First.Channels);
 		if (Texture != nullptr)
@@ -780,9 +814,7 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		BindInstances(*First.Mesh, First.Matrix);
 		glDrawElementsInstanced(GL_TRIANGLES, First.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(End - Start));
 		++Stats.DrawCalls;
-		Start = End;
 	}
-	(void)View;
 }
 
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
@@ -832,7 +864,6 @@ bool FSceneRenderer::Initialize()
 	std::vector<uint32> Indices;
 	MakeUnitCube(Vertices, Indices);
 	Impl->Cube.Upload(Vertices, Indices, false);
-	Impl->Cube.bHasNormals = true;
 	Impl->Cube.LocalBounds = FBox(FVector(-0.5), FVector(0.5));
 	Impl->bInitialized = true;
 	return true;
@@ -864,7 +895,7 @@ bool FSceneRenderer::GetPlayerView(const UWorld* World, int32 Width, int32 Heigh
 	return true;
 }
 
-void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View)
+void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FRgbaImage* Overlay)
 {
 	FImpl& I = *Impl;
 	I.Stats = FRenderStats();
@@ -913,7 +944,8 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View)
 			FMatrix44f::Orthographic(float(ShadowRadius), float(ShadowRadius), 1.0f, float(ShadowRadius * 8.0)) *
 			LightView;
 		I.DrawShadowMap(ShadowMatrix);
-		ShadowTaps = Settings.ShadowQuality >= 3 ? 9 : 1;
+		// The filtered compare already softens the edge; the highest quality takes nine taps.
+		ShadowTaps = Settings.ShadowQuality >= 5 ? 9 : 1;
 		I.Stats.bShadowMap = true;
 	}
 
@@ -925,22 +957,33 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View)
 	I.SetLighting(View, ShadowMatrix, ShadowTaps);
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? I.ShadowTarget.GetDepthTexture() : 0);
-	I.DrawItems(I.Opaque, View, true);
+	I.DrawItems(I.Opaque, &I.OpaqueBatches);
 	glDepthMask(GL_FALSE);
-	I.DrawItems(I.Translucent, View, false);
+	I.DrawItems(I.Translucent, nullptr);
 	glDepthMask(GL_TRUE);
 	glDisable(GL_BLEND);
 	glBindVertexArray(0);
 
-	// Scaled to the output, smoothed when anti-aliasing is on.
+	// Scaled to the output, smoothed when anti-aliasing is on, under the HUD.
+	const bool bOverlay = Overlay != nullptr && Overlay->Width == Width && Overlay->Height == Height;
+	if (bOverlay)
+	{
+		I.OverlayTexture.Upload(*Overlay, true, false);
+	}
 	I.OutputTarget.Bind();
 	glDisable(GL_DEPTH_TEST);
 	I.ScreenProgram.Use();
 	const FGLShaderProgram& S = I.ScreenProgram;
 	S.SetInt(S.GetUniform("Source"), 0);
+	S.SetInt(S.GetUniform("Overlay"), 1);
+	S.SetInt(S.GetUniform("HasOverlay"), bOverlay ? 1 : 0);
 	S.SetInt(S.GetUniform("FlipY"), 1);
 	S.SetInt(S.GetUniform("Smooth"), Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0);
 	S.SetVector4(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight), 0.0f, 0.0f);
+	if (bOverlay)
+	{
+		I.OverlayTexture.Bind(1);
+	}
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, I.SceneTarget.GetColorTexture());
 	I.ScreenArray.Bind();
@@ -956,31 +999,6 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View)
 			It = I.Frame - It->second.LastFrame > 256 ? I.Sections.erase(It) : std::next(It);
 		}
 	}
-}
-
-void FSceneRenderer::DrawOverlay(const FRgbaImage& Image)
-{
-	FImpl& I = *Impl;
-	if (!I.bInitialized || Image.IsEmpty())
-	{
-		return;
-	}
-	I.OverlayTexture.Upload(Image, true, false);
-	I.OutputTarget.Bind();
-	glDisable(GL_DEPTH_TEST);
-	glEnable(GL_BLEND);
-	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-	I.ScreenProgram.Use();
-	const FGLShaderProgram& S = I.ScreenProgram;
-	S.SetInt(S.GetUniform("Source"), 0);
-	S.SetInt(S.GetUniform("FlipY"), 0);
-	S.SetInt(S.GetUniform("Smooth"), 0);
-	I.OverlayTexture.Bind(0);
-	I.ScreenArray.Bind();
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	++I.Stats.DrawCalls;
-	glBindVertexArray(0);
-	glDisable(GL_BLEND);
 }
 
 void FSceneRenderer::PresentToWindow(int32 Width, int32 Height)

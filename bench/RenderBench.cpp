@@ -1,0 +1,93 @@
+// The renderer on llvmpipe (Mesa's software rasteriser, on every core), off-screen at 1280x720
+// under the default preset (Balanced):
+// the Rovidez plaza from the player's camera with its terrain, objects, sky and monsters and 50,
+// 200 or 800 characters around the player, with a HUD-sized image laid over it; and the front
+// end's select screen (the hall and three previews). Each iteration waits for the frame to
+// finish. Counters: draw calls, drawn instances and culled ones per frame.
+#include "Entry/UnitTests/FrontEndHallScene.h"
+#include "World/UnitTests/OfflineZoneScene.h"
+
+#include "Presentation/VormekGraphics.h"
+
+#include "Render/GLContext.h"
+#include "Render/SceneRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace
+{
+double ProcessCpuSeconds()
+{
+	rusage Usage{};
+	getrusage(RUSAGE_SELF, &Usage);
+	return double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
+		double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The frames' CPU time over every thread (llvmpipe's too): what a frame costs the machine,
+// whatever else runs on it.
+void ReportFrame(benchmark::State& State, const FSceneRenderer& Renderer, double CpuStart)
+{
+	State.counters["cpu_ms_all_threads"] =
+		(ProcessCpuSeconds() - CpuStart) * 1000.0 / double(std::max<int64_t>(State.iterations(), 1));
+	const FRenderStats& Stats = Renderer.GetStats();
+	State.counters["draw_calls"] = Stats.DrawCalls;
+	State.counters["instances"] = Stats.Instances;
+	State.counters["culled"] = Stats.Culled;
+}
+
+void BM_RenderPlazaFrame(benchmark::State& State)
+{
+	std::unique_ptr<FGLContext> Context = FGLContext::CreateHeadless();
+	FSceneRenderer Renderer;
+	if (!Context || !Renderer.Initialize())
+	{
+		State.SkipWithError("no OpenGL context");
+		return;
+	}
+	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
+	FOfflineZoneScene Scene("-VormekQaCamera=900,-25,0");
+	Scene.AddCharacters(int32(State.range(0)) - 1);
+	FSceneView View;
+	FSceneRenderer::GetPlayerView(Scene.World, 1280, 720, View);
+	const FRgbaImage Hud(1280, 720, FColor(0, 0, 0, 0));
+	const double CpuStart = ProcessCpuSeconds();
+	for (auto _ : State)
+	{
+		Renderer.RenderWorld(Scene.World, View, &Hud);
+		Context->Finish();
+	}
+	ReportFrame(State, Renderer, CpuStart);
+	State.SetLabel(Context->GetRendererName());
+}
+BENCHMARK(BM_RenderPlazaFrame)->Arg(50)->Arg(200)->Arg(800)->ArgName("characters")->Unit(benchmark::kMillisecond);
+
+void BM_RenderFrontEndFrame(benchmark::State& State)
+{
+	std::unique_ptr<FGLContext> Context = FGLContext::CreateHeadless();
+	FSceneRenderer Renderer;
+	if (!Context || !Renderer.Initialize())
+	{
+		State.SkipWithError("no OpenGL context");
+		return;
+	}
+	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
+	FFrontEndHallScene Hall;
+	Hall.Controller->SetViewportSize(1280, 720);
+	FSceneView View;
+	FSceneRenderer::GetPlayerView(Hall.World, 1280, 720, View);
+	const FRgbaImage Hud(1280, 720, FColor(0, 0, 0, 0));
+	const double CpuStart = ProcessCpuSeconds();
+	for (auto _ : State)
+	{
+		Renderer.RenderWorld(Hall.World, View, &Hud);
+		Context->Finish();
+	}
+	ReportFrame(State, Renderer, CpuStart);
+}
+BENCHMARK(BM_RenderFrontEndFrame)->Unit(benchmark::kMillisecond);
+} // namespace
