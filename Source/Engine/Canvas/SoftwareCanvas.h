@@ -4,6 +4,8 @@
 #include "Canvas/CanvasRecorder.h"
 #include "Canvas/ImageUtils.h"
 
+#include <functional>
+
 // A canvas back end that draws into an RGBA image on the CPU, so that a frame can be looked at
 // (the "shot" console command) and tested pixel by pixel. Like a display, the image holds sRGB
 // bytes, as PNG textures do, while item colours are linear: texels and the pixels below are
@@ -47,6 +49,12 @@ public:
 	const FRgbaImage& GetImage() const { return Renderer.GetImage(); }
 	// The next frame is drawn whatever it holds.
 	void Invalidate() { bValid = false; }
+	// What the frame starts as (black by default; transparent when it lies over a 3D view).
+	void SetClearColor(const FLinearColor& Color)
+	{
+		ClearColor = Color;
+		bValid = false;
+	}
 
 private:
 	FSoftwareCanvasRenderer Renderer;
@@ -54,6 +62,7 @@ private:
 	std::vector<FCanvasDrawRecord> LastItems;
 	FIntPoint Size;
 	FIntPoint LastSize;
+	FLinearColor ClearColor = FLinearColor::Black;
 	bool bValid = false;
 };
 
@@ -62,6 +71,9 @@ struct FCanvasScreenshots
 {
 	static void SetLastFrame(const FRgbaImage& Frame);
 	static bool HasLastFrame();
+	// Where the shown frame really is when the canvas's image is only part of it (the 3D view
+	// under the HUD): the "shot" command saves what the source gives. Null goes back to the image.
+	static void SetFrameSource(std::function<void(FRgbaImage&)> Source);
 	// Saves the last frame as Saved/Screenshots/ShotNNNNN.png with the lowest number not taken;
 	// returns the path, or "" (with an error line) when no frame was drawn or the write failed.
 	static std::string SaveLastFrame();

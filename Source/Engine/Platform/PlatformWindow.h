@@ -36,6 +36,8 @@ public:
 	virtual bool Present(FPlatformWindow& Window, const FRgbaImage& Frame) = 0;
 	// True when presenting waits for the display's refresh, so the frame loop need not pace itself.
 	virtual bool IsVSynced() const { return false; }
+	// True when every frame must be presented, changed or not (a 3D view under the frame).
+	virtual bool PresentsEveryFrame() const { return false; }
 };
 
 std::unique_ptr<IFramePresenter> CreateSurfacePresenter();

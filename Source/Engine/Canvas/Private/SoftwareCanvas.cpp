@@ -308,7 +308,7 @@ bool FSoftwareFrameCache::EndFrame()
 	{
 		return false;
 	}
-	Renderer.BeginFrame(Size.X, Size.Y);
+	Renderer.BeginFrame(Size.X, Size.Y, ClearColor);
 	for (const FCanvasDrawRecord& Record : Recorder.GetItems())
 	{
 		std::visit(
@@ -346,6 +346,17 @@ void FCanvasScreenshots::SetLastFrame(const FRgbaImage& Frame)
 	LastFrame() = Frame;
 }
 
+static std::function<void(FRgbaImage&)>& FrameSource()
+{
+	static std::function<void(FRgbaImage&)> Source;
+	return Source;
+}
+
+void FCanvasScreenshots::SetFrameSource(std::function<void(FRgbaImage&)> Source)
+{
+	FrameSource() = std::move(Source);
+}
+
 bool FCanvasScreenshots::HasLastFrame()
 {
 	return LastFrame().has_value() && !LastFrame()->IsEmpty();
@@ -353,6 +364,14 @@ bool FCanvasScreenshots::HasLastFrame()
 
 std::string FCanvasScreenshots::SaveLastFrame()
 {
+	if (FrameSource())
+	{
+		if (!LastFrame().has_value())
+		{
+			LastFrame().emplace();
+		}
+		FrameSource()(*LastFrame());
+	}
 	if (!HasLastFrame())
 	{
 		UE_LOG(LogCanvas, Error, "No frame has been drawn yet; no screenshot was saved");

@@ -27,6 +27,8 @@
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
 #include "Platform/GameWindow.h"
+#include "Render/GLContext.h"
+#include "Render/WindowRenderer.h"
 #include "Slate/SlateApplication.h"
 
 #include <chrono>
@@ -140,14 +142,34 @@ struct FRoleRun
 	UGameViewportClient* Viewport = nullptr;
 	// The window the viewport is shown in; none with -NullRHI, whose frames stay in memory.
 	std::unique_ptr<FGameWindow> Window;
+	// The window shows the 3D view under the canvas's frame (OpenGL); else the frame alone.
+	bool bWorldUnderFrame = false;
+	// The offline world's 3D view, where a display is available.
+	std::unique_ptr<FWorldWindow> WorldWindow;
 };
 
 // The client shows its viewport in a window unless -NullRHI keeps the frames in memory (tests and
-// tools). The dedicated server draws nothing, and the offline world has no viewport yet; its 3D
-// view will open a window here too.
+// tools). The dedicated server draws nothing; the offline world shows its 3D view in a window of
+// its own where a display is available (FWorldWindow), without a viewport.
 bool RoleOpensWindow(ELaunchRole Role)
 {
 	return Role == ELaunchRole::Client && !FParse::Param(FCommandLine::Get(), "NullRHI");
+}
+
+// The client's window draws the world in 3D through OpenGL; where no context can be made it keeps
+// the software frame alone.
+void StartWorldRenderer(FRoleRun& Run)
+{
+	std::string Error;
+	std::unique_ptr<FWindowRenderer> Renderer =
+		FWindowRenderer::Create(Run.Window->GetWindow(), !FParse::Param(FCommandLine::Get(), "NoVSync"), Error);
+	if (!Renderer)
+	{
+		UE_LOG(LogInit, Warning, "The client draws its frames without a 3D view: %s", Error);
+		return;
+	}
+	Run.Window->GetWindow().SetPresenter(CreateGLFramePresenter(std::move(Renderer), *Run.Viewport));
+	Run.bWorldUnderFrame = true;
 }
 
 void StopRole(FRoleRun& Run);
@@ -183,7 +205,10 @@ FRoleRun StartRole(ELaunchRole Role)
 	if (Run.Viewport && RoleOpensWindow(Role))
 	{
 		std::string Error;
-		Run.Window = FGameWindow::Open(*Run.Viewport, FWindowDesc(), Error);
+		FWindowDesc Desc;
+		Desc.bOpenGL = true;
+		Desc.PrepareOpenGL = &FGLContext::SetWindowAttributes;
+		Run.Window = FGameWindow::Open(*Run.Viewport, Desc, Error);
 		if (!Run.Window)
 		{
 			UE_LOG(LogInit, Error,
@@ -192,6 +217,7 @@ FRoleRun StartRole(ELaunchRole Role)
 			StopRole(Run);
 			return Run;
 		}
+		StartWorldRenderer(Run);
 	}
 	Run.GameInstance->InitializeStandalone(FName(Settings.EntryMapName));
 	if (Run.GameInstance->IsStartRefused())
@@ -202,6 +228,15 @@ FRoleRun StartRole(ELaunchRole Role)
 		return Run;
 	}
 	StartGameWorld(Run.GameInstance, Role == ELaunchRole::DedicatedServer ? NM_DedicatedServer : NM_Standalone);
+	if (Role == ELaunchRole::OfflineWorld && !FParse::Param(FCommandLine::Get(), "NullRHI"))
+	{
+		std::string Error;
+		Run.WorldWindow = FWorldWindow::Open(Error);
+		if (!Run.WorldWindow && !Error.empty())
+		{
+			UE_LOG(LogInit, Warning, "The offline world runs without its window: %s", Error);
+		}
+	}
 	if (Role == ELaunchRole::DedicatedServer)
 	{
 		// A zone server listens for players; without its port it is of no use.
@@ -224,6 +259,7 @@ FRoleRun StartRole(ELaunchRole Role)
 
 void StopRole(FRoleRun& Run)
 {
+	Run.WorldWindow.reset();
 	Run.Window.reset();
 	if (Run.GameInstance)
 	{
@@ -304,8 +340,13 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
 	FSoftwareFrameCache Frames;
+	if (Run.bWorldUnderFrame)
+	{
+		// What the HUD leaves untouched shows the world.
+		Frames.SetClearColor(FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
+	}
 	bool bCommandsRun = false;
-	if (!Run.Viewport)
+	if (!Run.Viewport && !Run.WorldWindow)
 	{
 		bOutCommandsOk = RunExecCmds();
 		bCommandsRun = true;
@@ -323,10 +364,18 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 		{
 			Run.Window->PumpEvents();
 		}
+		if (Run.WorldWindow && !Run.WorldWindow->PumpEvents())
+		{
+			RequestEngineExit(GRequestedExitCode.load());
+		}
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
 			DrawFrame(Run, Frames);
+		}
+		if (Run.WorldWindow)
+		{
+			Run.WorldWindow->Draw(Run.GameInstance->GetWorld());
 		}
 		if (!bCommandsRun)
 		{

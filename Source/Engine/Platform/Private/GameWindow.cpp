@@ -497,7 +497,7 @@ void FGameWindow::DrawOverlays(UCanvas& Canvas)
 
 void FGameWindow::Present(const FRgbaImage& Frame, bool bChanged)
 {
-	if (bChanged || bNeedsPresent)
+	if (bChanged || bNeedsPresent || Window->GetPresenter().PresentsEveryFrame())
 	{
 		bNeedsPresent = !Window->Present(Frame);
 	}

@@ -1,0 +1,156 @@
+#include "Render/WindowRenderer.h"
+
+#include "Canvas/SoftwareCanvas.h"
+#include "GameFramework/GameViewportClient.h"
+#include "GameFramework/World.h"
+#include "Render/GLContext.h"
+#include "Render/SceneRenderer.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+std::unique_ptr<FWindowRenderer> FWindowRenderer::Create(FPlatformWindow& Window, bool bVsync, std::string& OutError)
+{
+	if (!Window.IsOpenGL())
+	{
+		OutError = "the window was not made for OpenGL";
+		return nullptr;
+	}
+	std::unique_ptr<FWindowRenderer> Result(new FWindowRenderer());
+	Result->Window = &Window;
+	Result->Context = FGLContext::CreateForWindow(Window.GetSdlWindow(), bVsync);
+	if (!Result->Context)
+	{
+		OutError = "no OpenGL 3.3 core context on the window";
+		return nullptr;
+	}
+	Result->Renderer = std::make_unique<FSceneRenderer>();
+	if (!Result->Renderer->Initialize())
+	{
+		OutError = "the renderer's shaders do not build";
+		return nullptr;
+	}
+	Result->bVsync = bVsync;
+	return Result;
+}
+
+FWindowRenderer::~FWindowRenderer()
+{
+	// GL objects go while their context is still current.
+	if (Context)
+	{
+		Context->MakeCurrent();
+	}
+	Renderer.reset();
+	Context.reset();
+}
+
+void FWindowRenderer::DrawAndPresent(UWorld* World, const FRgbaImage* Hud)
+{
+	const FIntPoint Size = Window->GetSize();
+	FSceneView View;
+	if (!FSceneRenderer::GetPlayerView(World, Size.X, Size.Y, View))
+	{
+		// Nothing to look from: the HUD over black.
+		View.ViewOwner = nullptr;
+		World = nullptr;
+	}
+	View.Width = Size.X;
+	View.Height = Size.Y;
+	Renderer->RenderWorld(World, View, Hud);
+	Renderer->PresentToWindow(Size.X, Size.Y);
+	Context->Present();
+}
+
+namespace
+{
+class FGLFramePresenter final : public IFramePresenter
+{
+public:
+	FGLFramePresenter(std::unique_ptr<FWindowRenderer> InRenderer, UGameViewportClient& InViewport)
+		: Renderer(std::move(InRenderer))
+		, Viewport(InViewport)
+	{
+		FSceneRenderer* Scene = &Renderer->GetRenderer();
+		FCanvasScreenshots::SetFrameSource([Scene](FRgbaImage& OutFrame) { Scene->ReadOutput(OutFrame); });
+	}
+	~FGLFramePresenter() override { FCanvasScreenshots::SetFrameSource(nullptr); }
+
+	bool Present(FPlatformWindow&, const FRgbaImage& Frame) override
+	{
+		Renderer->DrawAndPresent(Viewport.GetWorld(), &Frame);
+		return true;
+	}
+	bool IsVSynced() const override { return Renderer->IsVSynced(); }
+	bool PresentsEveryFrame() const override { return true; }
+
+private:
+	std::unique_ptr<FWindowRenderer> Renderer;
+	UGameViewportClient& Viewport;
+};
+} // namespace
+
+std::unique_ptr<IFramePresenter> CreateGLFramePresenter(
+	std::unique_ptr<FWindowRenderer> Renderer, UGameViewportClient& Viewport)
+{
+	return std::make_unique<FGLFramePresenter>(std::move(Renderer), Viewport);
+}
+
+std::unique_ptr<FWorldWindow> FWorldWindow::Open(std::string& OutError)
+{
+	OutError.clear();
+	const char* X11 = std::getenv("DISPLAY");
+	const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+	if ((X11 == nullptr || *X11 == '\0') && (Wayland == nullptr || *Wayland == '\0'))
+	{
+		return nullptr;
+	}
+	FWindowDesc Desc;
+	Desc.Title = "Ulmarith - offline world";
+	Desc.bOpenGL = true;
+	Desc.PrepareOpenGL = &FGLContext::SetWindowAttributes;
+	std::unique_ptr<FWorldWindow> Result(new FWorldWindow());
+	Result->Window = FPlatformWindow::Open(Desc, OutError);
+	if (!Result->Window)
+	{
+		return nullptr;
+	}
+	// The world's own fixed rate paces the frames.
+	Result->Renderer = FWindowRenderer::Create(*Result->Window, false, OutError);
+	if (!Result->Renderer)
+	{
+		return nullptr;
+	}
+	FSceneRenderer* Scene = &Result->Renderer->GetRenderer();
+	FCanvasScreenshots::SetFrameSource([Scene](FRgbaImage& OutFrame) { Scene->ReadOutput(OutFrame); });
+	return Result;
+}
+
+FWorldWindow::~FWorldWindow()
+{
+	FCanvasScreenshots::SetFrameSource(nullptr);
+	Renderer.reset();
+	Window.reset();
+}
+
+bool FWorldWindow::PumpEvents()
+{
+	bool bOpen = true;
+	SDL_Event Event;
+	while (SDL_PollEvent(&Event) != 0)
+	{
+		if (Event.type == SDL_QUIT ||
+			(Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE &&
+				Event.window.windowID == Window->GetWindowId()))
+		{
+			bOpen = false;
+		}
+	}
+	return bOpen;
+}
+
+void FWorldWindow::Draw(UWorld* World)
+{
+	Renderer->DrawAndPresent(World, nullptr);
+}
