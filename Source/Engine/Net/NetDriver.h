@@ -250,6 +250,8 @@ private:
 	uint32 SweepOffset = 0;
 	bool bNeedsFullPass = true;
 	FNetWriter PendingBatch;
+	// The most room the batch keeps from one pass to the next: a few ticks' worth of a busy place.
+	static constexpr size_t KeptBatchBytes = 16 * 1024;
 	uint32 PendingRecords = 0;
 	FVector ViewLocation;
 	// This pass: whether the connection replicates (its link keeps up), looks at every actor, and

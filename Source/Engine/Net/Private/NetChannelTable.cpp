@@ -55,6 +55,13 @@ void FNetChannelTable::Remove(uint32 Slot)
 		List.Channels.erase(List.Channels.begin() + std::ptrdiff_t(Index));
 		--Open;
 		++Changes;
+		// A list that fell to a quarter of its room gives the rest back: a crowd the connection
+		// once saw (a join among many) is not held for good.
+		if (List.Slots.capacity() >= 64 && List.Slots.size() * 4 < List.Slots.capacity())
+		{
+			List.Slots.shrink_to_fit();
+			List.Channels.shrink_to_fit();
+		}
 	}
 }
 

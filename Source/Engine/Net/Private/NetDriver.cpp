@@ -259,6 +259,12 @@ std::vector<uint8> UGameNetConnection::TakePendingBatch()
 	Message.WriteVarUInt(PendingRecords);
 	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
 	PendingBatch.Reset();
+	// The batch keeps its room for the next pass, but not the room of a burst (a join where many
+	// stand around the player): a connection would hold that for good.
+	if (PendingBatch.GetBytes().capacity() > KeptBatchBytes)
+	{
+		PendingBatch.GetMutableBytes().shrink_to_fit();
+	}
 	PendingRecords = 0;
 	return std::move(Message.GetMutableBytes());
 }

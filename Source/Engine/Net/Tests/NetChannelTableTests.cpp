@@ -5,17 +5,18 @@
 
 #include <map>
 
-// Opening and closing at random, with slots that crowd the same places, against a plain map.
+// Opening and closing at random, with slots that crowd the same places, against a plain map; at
+// the end mostly closing, so that the lists give back their room as they go.
 TEST(NetChannelTable, HoldsExactlyTheOpenChannelsThroughAddsAndRemovals)
 {
 	FNetChannelTable Table;
 	Table.resize(5000);
 	std::map<uint32, uint32> Open;
 	FRandomStream Random(3);
-	for (int32 Step = 0; Step < 20000; ++Step)
+	for (int32 Step = 0; Step < 30000; ++Step)
 	{
 		const uint32 Slot = uint32(Random.RandRange(0, Step < 10000 ? 300 : 4999));
-		if (Random.FRand() < 0.55f)
+		if (Random.FRand() < (Step < 20000 ? 0.55f : 0.1f))
 		{
 			FNetActorChannel& Channel = Table.Add(Slot);
 			Channel.bOpen = true;
