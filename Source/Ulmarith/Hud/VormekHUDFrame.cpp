@@ -13,7 +13,6 @@
 #include "Canvas/Font.h"
 #include "Core/CommandLine.h"
 #include "Core/Format.h"
-#include "Core/Str.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
@@ -180,8 +179,9 @@ void AVormekHUD::AddHudMessage(const std::string& Text, const FLinearColor& Colo
 		LastMessageTime = Now;
 		return;
 	}
-	const bool bRepeat =
-		!MessageLog.empty() && Str::Equals(MessageLog.back().Text, Text) && Now - LastMessageTime < 2.0;
+	// Only the same text repeated: a line that differs in letter case says something else ("ok" and
+	// "OK!" from a player are two lines).
+	const bool bRepeat = !MessageLog.empty() && MessageLog.back().Text == Text && Now - LastMessageTime < 2.0;
 	LastMessageTime = Now;
 	if (bRepeat)
 	{
@@ -318,14 +318,14 @@ bool AVormekHUD::HandleShortcutAction(uint8 Action)
 		}
 		return false;
 	}
-	if (Action >= 18 && Action <= 27)
+	if (const int32 Slot = VormekHUD::GetQuickSlotOfAction(Action); Slot >= 0)
 	{
-		FlashSlot = Action - 18;
+		FlashSlot = Slot;
 		FlashUntil = GetWorld() != nullptr ? GetWorld()->GetTimeSeconds() + 0.25 : 0.0;
 	}
-	else if (Action >= 13 && Action <= 17)
+	else if (const int32 Bar = VormekHUD::GetBarOfAction(Action); Bar >= 0)
 	{
-		ActiveBar = Action - 13;
+		ActiveBar = Bar;
 	}
 	else if (Action == 11)
 	{

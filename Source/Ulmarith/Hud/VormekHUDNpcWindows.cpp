@@ -165,6 +165,9 @@ void AVormekHUD::DrawNpcWindows(AVormekCharacter* Character)
 		NpcWindows.CloseHudWindow(ShopWindow);
 		NpcWindows.CloseHudWindow(SellWindow);
 	}
+	// Again now that the dialog state is settled: a dialog that just closed gives the portal its
+	// hint (or its list) in this frame.
+	UpdatePortalHint(Character);
 
 	// Bottom first, so the window raised last is drawn over the others.
 	const std::vector<uint8> Order = NpcWindows.ZOrder;

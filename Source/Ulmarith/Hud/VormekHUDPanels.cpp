@@ -5,6 +5,7 @@
 #include "Character/VormekCharacter.h"
 #include "Character/VormekProgression.h"
 #include "Combat/VormekStatus.h"
+#include "Framework/VormekGameInstance.h"
 #include "Framework/VormekTribes.h"
 #include "Items/VormekDroppedItem.h"
 #include "Items/VormekItems.h"
@@ -30,13 +31,6 @@ namespace
 constexpr FLinearColor Gold(1.0f, 0.85f, 0.4f, 1.0f);
 constexpr FLinearColor White(1.0f, 1.0f, 1.0f, 1.0f);
 constexpr FLinearColor Light(0.92f, 0.92f, 0.9f, 1.0f);
-
-// Remaining seconds rounded up and at least 0: "%ds" below a minute, else "%d:%02d".
-std::string BuffTimeText(double Seconds)
-{
-	const int32 N = std::max(static_cast<int32>(std::ceil(Seconds)), 0);
-	return N < 60 ? Printf("%ds", N) : Printf("%d:%02d", N / 60, N % 60);
-}
 
 float F(double Value)
 {
@@ -227,8 +221,12 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 	DrawPlainTile(Canvas, F(Panel.X), F(Panel.Y), F(Panel.W), F(Panel.H), FLinearColor(0.02f, 0.02f, 0.02f, 0.55f));
 	const FVormekHudRect NameRow = VormekHUD::GetNameRowRect(Viewport);
 	DrawButtonBox(F(NameRow.X), F(NameRow.Y), F(NameRow.W), F(NameRow.H), true);
-	const std::string Name = !Character->CharacterName.empty()
-		? Character->CharacterName
+	// The name the player entered the game with, kept by the game instance from the join step.
+	const UWorld* World = GetWorld();
+	const UVormekGameInstance* Instance =
+		World != nullptr ? Cast<UVormekGameInstance>(World->GetGameInstance()) : nullptr;
+	const std::string Name = Instance != nullptr && !Instance->JoinedCharacterName.empty()
+		? Instance->JoinedCharacterName
 		: Printf("%s  Nv %d", GetTribeName(Character->ClassId), Character->Level);
 	DrawTextInBox(Name, F(NameRow.X), F(NameRow.Y), F(NameRow.W), F(NameRow.H), Light, 0.68f, true);
 	DrawVitalBar("UI_ProgressBar05_164X15", VormekHUD::GetHpBarRect(Viewport), VitalRatio(Character->Vitals),
@@ -259,7 +257,8 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 	if (C.SpeedBuff != 0 && C.SpeedBuffSkill > 0 && C.SpeedBuffEndsAt - Now > 0.0)
 	{
 		Line(C.SpeedBuffSkill == 3121 ? 0 : C.SpeedBuffSkill,
-			Printf("Buff: %s  %s", SkillNameOr(C.SpeedBuffSkill, "Velocidade"), BuffTimeText(C.SpeedBuffEndsAt - Now)),
+			Printf("Buff: %s  %s", SkillNameOr(C.SpeedBuffSkill, "Velocidade"),
+				VormekHUD::FormatBuffTime(C.SpeedBuffEndsAt - Now)),
 			Gold);
 	}
 	struct FTimedLine
@@ -298,7 +297,7 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 	{
 		if (Entry.Skill > 0 && Entry.StartsAt <= Now && Now < Entry.EndsAt)
 		{
-			Line(Entry.Skill, Entry.Label + "  " + BuffTimeText(Entry.EndsAt - Now), Gold);
+			Line(Entry.Skill, Entry.Label + "  " + VormekHUD::FormatBuffTime(Entry.EndsAt - Now), Gold);
 		}
 	}
 	if (C.EnergyShieldHp > 0 && C.EnergyShieldSkill > 0)
@@ -320,11 +319,11 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 	if (Now < C.StunEndsAt)
 	{
 		const char* Label = C.StunCode == 2020 ? "Dormindo  " : C.StunCode == 2000 ? "Imobilizado  " : "Atordoado  ";
-		Line(0, Label + BuffTimeText(C.StunEndsAt - Now), FLinearColor(1.0f, 0.55f, 0.4f, 1.0f));
+		Line(0, Label + VormekHUD::FormatBuffTime(C.StunEndsAt - Now), FLinearColor(1.0f, 0.55f, 0.4f, 1.0f));
 	}
 	if (Now < C.SlowEndsAt)
 	{
-		Line(0, "Lento  " + BuffTimeText(C.SlowEndsAt - Now), FLinearColor(0.55f, 0.8f, 1.0f, 1.0f));
+		Line(0, "Lento  " + VormekHUD::FormatBuffTime(C.SlowEndsAt - Now), FLinearColor(0.55f, 0.8f, 1.0f, 1.0f));
 	}
 	for (const FVormekStatus& Buff : C.ItemState.Buffs)
 	{
@@ -336,8 +335,8 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 		{
 			DrawHudTexture(ItemIcon, IX, Y, IS, F(Icon.H), White, 0);
 		}
-		DrawHudText(
-			Printf("%s  %s", VormekItems::GetItemCatalog().GetItemName(Buff.SkillId), BuffTimeText(Buff.Until - Now)),
+		DrawHudText(Printf("%s  %s", VormekItems::GetItemCatalog().GetItemName(Buff.SkillId),
+						VormekHUD::FormatBuffTime(Buff.Until - Now)),
 			IX + 28.0f, Y, Gold, 0.7f, false);
 		Y += F(Icon.H) + 2.0f;
 	}
@@ -389,7 +388,7 @@ void AVormekHUD::DrawTargetPanel(AVormekMonster* Target)
 			continue;
 		}
 		DrawSkillIcon(Status.SkillId, X, K, 22.0f, White);
-		DrawTextInBox(BuffTimeText(Seconds), X - 3.0f, K + 22.0f, 28.0f, 14.0f, Light, 0.65f, true);
+		DrawTextInBox(VormekHUD::FormatBuffTime(Seconds), X - 3.0f, K + 22.0f, 28.0f, 14.0f, Light, 0.65f, true);
 		if (X == F(Bar.X))
 		{
 			DrawHudText("Efeitos no alvo", F(Bar.X), K + 38.0f, Gold, 0.65f, false);

@@ -559,6 +559,21 @@ bool AVormekHUD::HandleSocialWindowPress(const FVector2D& Point)
 	{
 		return true;
 	}
+	// The chat filter window (no frame, no knob): a row switches its channel, the rest is taken.
+	if (bChatFilterOpen && VormekHUD::IsPointInHudRect(Point, ChatFilterRect))
+	{
+		const size_t Rows = std::min(ChatFilterRegions.size(), ChatChannelFilters.size());
+		for (size_t Row = 0; Row < Rows; ++Row)
+		{
+			if (VormekHUD::IsPointInHudRect(Point, ChatFilterRegions[Row]))
+			{
+				ChatChannelFilters[Row] = !ChatChannelFilters[Row];
+				ChatScrollOffset = 0;
+				break;
+			}
+		}
+		return true;
+	}
 
 	for (const ESocialWindow Window : PressOrder)
 	{
@@ -842,6 +857,8 @@ bool AVormekHUD::HandleSocialWindowPress(const FVector2D& Point)
 						DragContainer = Storage;
 						DragSlot = Slot;
 						DragItemId = Item->ItemId;
+						// Where the press began, so that a release in place is a click, not a drop.
+						ItemDragStart = Point;
 					}
 				}
 				break;

@@ -160,3 +160,8 @@ int32 VormekHUD::GetQuickSlotOfAction(uint8 Action)
 {
 	return Action >= 18 && Action <= 27 ? int32(Action) - 18 : -1;
 }
+
+int32 VormekHUD::GetBarOfAction(uint8 Action)
+{
+	return Action >= 13 && Action <= 17 ? int32(Action) - 13 : -1;
+}

@@ -36,4 +36,6 @@ namespace VormekHUD
 std::vector<std::string> BuildHelpLines();
 // The quick-bar slot 0..9 of the quick-slot actions 18..27; -1 for every other action.
 int32 GetQuickSlotOfAction(uint8 Action);
+// The quick bar 0..4 that the bar actions 13..17 pick; -1 for every other action.
+int32 GetBarOfAction(uint8 Action);
 } // namespace VormekHUD

@@ -148,6 +148,21 @@ TEST_F(FHudDragTest, ADropOutsideTheInventoryGoesToTheStorageOrTheSellWindowBelo
 	RunCases(Cases);
 }
 
+TEST_F(FHudDragTest, APressOnAStoredItemReleasedInPlaceDropsNothing)
+{
+	ASSERT_TRUE(Character->Inventory->ReplaceSlots({ItemNet::Entry(2, 3, 7101)}));
+	// The storage window lies over bag cell 5 of the inventory window.
+	Hud->bStorageOpen = true;
+	Hud->StorageRect = FVormekHudRect(Cell(5).X - 20.0, Cell(5).Y - 20.0, 254.0, 310.0);
+	Hud->StorageRegions = {{103, FVormekHudRect(Cell(5).X - 10.0, Cell(5).Y - 10.0, 32.0, 32.0)}};
+	Controller->SetMousePosition(float(Cell(5).X), float(Cell(5).Y));
+	ASSERT_TRUE(Hud->HandleSocialWindowPress(Cell(5)));
+	ASSERT_TRUE(Hud->bItemDragging);
+	Hud->UpdateItemDrag();
+	EXPECT_FALSE(Hud->bItemDragging);
+	EXPECT_TRUE(Character->Requests.empty()) << "a click is not a drop onto the bag cell below";
+}
+
 void FHudDragTest::RunCases(std::span<const FCase> Cases)
 {
 	for (const FCase& Case : Cases)

@@ -1,11 +1,14 @@
 // The in-game frame of the HUD driven as a client draws it: a HUD owned by a player controller
 // that possesses the player's character, drawing into a recording canvas.
 #include "Character/VormekCharacter.h"
+#include "Framework/VormekGameInstance.h"
 #include "Hud/VormekHUD.h"
 #include "Hud/VormekHUDWindows.h"
 #include "Items/VormekInventoryComponent.h"
+#include "Items/VormekItems.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
+#include "World/VormekPortals.h"
 
 #include "Core/Format.h"
 
@@ -143,13 +146,16 @@ TEST_F(FHudFrameTest, HiddenInterfaceLeavesOnlyTheDeathAndLevelTexts)
 TEST_F(FHudFrameTest, ServerMessagesAndChatReachTheMessageLog)
 {
 	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
-	Character->ClientShowMessage_Implementation("este npc NAO vende esse item");
+	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
 	EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Este NPC nao vende esse item"}))
-		<< "a repeat within 2 seconds is dropped, letters compared without case";
+		<< "a repeat within 2 seconds is dropped";
 	World->Tick(2.0f);
 	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
 	EXPECT_EQ(Hud->MessageLog.size(), 2u) << "after a pause it is added again";
 	EXPECT_EQ(Hud->MessageLog.back().Channel, 5);
+	Character->ClientChat_Implementation(0, nullptr, "Luna", "ok", false);
+	Character->ClientChat_Implementation(0, nullptr, "Luna", "OK", false);
+	EXPECT_EQ(Hud->MessageLog.size(), 4u) << "a line that differs in letter case is another line";
 
 	Hud->ChatScrollOffset = 3;
 	Character->ClientChat_Implementation(1, nullptr, "Luna", "oi", false);
@@ -158,6 +164,19 @@ TEST_F(FHudFrameTest, ServerMessagesAndChatReachTheMessageLog)
 	EXPECT_EQ(Hud->ChatScrollOffset, 0) << "a new line shows the newest";
 	Character->ClientChat_Implementation(1, nullptr, "Kai", "tchau", true);
 	EXPECT_EQ(Hud->WhisperReplyTarget, "Luna") << "a whisper sent is no one to reply to";
+	Character->ClientChat_Implementation(9, nullptr, "", "fora da lista", false);
+	EXPECT_EQ(Hud->MessageLog.back().Channel, 5) << "a channel above 5 is a system line";
+
+	// A normal line floats over its speaker for six seconds; other channels do not.
+	AVormekCharacter* Speaker = World->SpawnActor<AVormekCharacter>();
+	std::string Bubble;
+	Character->ClientChat_Implementation(2, Speaker, "Luna", "so o grupo", false);
+	EXPECT_FALSE(Speaker->GetChatBubbleText(Bubble));
+	Character->ClientChat_Implementation(0, Speaker, "Luna", "bom dia", false);
+	ASSERT_TRUE(Speaker->GetChatBubbleText(Bubble));
+	EXPECT_EQ(Bubble, "bom dia");
+	World->Tick(6.5f);
+	EXPECT_FALSE(Speaker->GetChatBubbleText(Bubble));
 
 	// An empty text is never a line but restarts the repeat window.
 	Hud->AddHudMessage("x", FLinearColor::White, 0);
@@ -185,7 +204,7 @@ TEST_F(FHudFrameTest, ChatTabsAndFiltersChooseTheLines)
 {
 	for (uint8 Channel = 0; Channel <= 6; ++Channel)
 	{
-		Hud->AddHudMessage("c" + std::to_string(Channel), FLinearColor::White, Channel);
+		Hud->AddHudMessage(Printf("c%d", Channel), FLinearColor::White, Channel);
 	}
 	auto Shown = [this]
 	{
@@ -233,6 +252,26 @@ TEST_F(FHudFrameTest, ChatTabsAndFiltersChooseTheLines)
 	Hud->bChatInputOpen = true;
 	DrawFrame();
 	EXPECT_TRUE(Drew("Pty"));
+
+	// The "Chat Set" tab opens the filter window; a press on a row switches that channel and is
+	// the HUD's, as is a press elsewhere on the window.
+	Hud->bChatInputOpen = false;
+	const FVormekHudRect ChatSet = VormekHUD::GetChatTabRect(FVector2D(1280.0, 720.0), 0);
+	ASSERT_TRUE(Hud->HandlePointerPress(FVector2D(ChatSet.X + 5.0, ChatSet.Y + 5.0)));
+	ASSERT_TRUE(Hud->bChatFilterOpen);
+	DrawFrame();
+	ASSERT_EQ(Hud->ChatFilterRegions.size(), 6u);
+	Hud->ChatScrollOffset = 2;
+	const FVormekHudRect Party = Hud->ChatFilterRegions[2];
+	EXPECT_TRUE(Hud->HandlePointerPress(FVector2D(Party.X + 10.0, Party.Y + 5.0)));
+	EXPECT_FALSE(Hud->ChatChannelFilters[2]);
+	EXPECT_EQ(Hud->ChatScrollOffset, 0);
+	EXPECT_EQ(Shown(), "013456");
+	DrawFrame();
+	EXPECT_TRUE(Drew("[ ] Party"));
+	EXPECT_TRUE(Hud->HandlePointerPress(FVector2D(Hud->ChatFilterRect.X + 4.0, Hud->ChatFilterRect.Y + 4.0)))
+		<< "the window's heading is no way through to the world";
+	EXPECT_FALSE(Hud->ChatChannelFilters[2]);
 }
 
 TEST_F(FHudFrameTest, ChatWindowShowsEightLinesFromTheOffset)
@@ -326,12 +365,37 @@ TEST_F(FHudFrameTest, ViewsOnlyAnOpenPersonalShop)
 	EXPECT_TRUE(Drew("[Loja: Pocoes]")) << "the shop label over the seller's plate";
 }
 
+TEST_F(FHudFrameTest, ADialogThatClosesItselfGivesThePortalItsHintInTheSameFrame)
+{
+	const std::vector<FVormekPortalDef>& Portals = VormekPortals::GetPortalCatalog().Portals;
+	const auto Portal = std::find_if(Portals.begin(), Portals.end(),
+		[](const FVormekPortalDef& Entry) { return Entry.bHasFocus && !Entry.Links.empty(); });
+	ASSERT_NE(Portal, Portals.end());
+	const FVector2D Centre = Portal->Area.GetCenter();
+	Character->ZoneId = Portal->Zone;
+	Character->SetActorLocation(FVector(Centre.X, Centre.Y, Portal->Focus.Z));
+	// Looking up at the crystal's hint.
+	Controller->SetControlRotation(FRotator(80.0, 0.0, 0.0));
+	// The NPC of the dialog is not in this world: the NPC windows close the dialog.
+	Hud->DialogNpcId = 999999;
+	DrawFrame();
+	EXPECT_EQ(Hud->DialogNpcId, 0);
+	EXPECT_TRUE(Drew("Clique no cristal para ver os portais"));
+}
+
 TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
 {
 	const double Now = World->GetTimeSeconds();
 	Character->StunEndsAt = Now + 4.2;
 	Character->StunCode = 2020;
 	Character->SlowEndsAt = Now + 65.2;
+	Character->ClassId = 2;
+	Character->Level = 9;
+	Character->CharacterName = "Yaksa9";
+	FVormekStatus Elixir;
+	Elixir.SkillId = 100;
+	Elixir.Until = Now + 1.0e12;
+	Character->ItemState.Buffs = {Elixir};
 	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
 	Monster->DisplayName = "Lobo";
 	Monster->Level = 12;
@@ -348,6 +412,15 @@ TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
 	EXPECT_TRUE(Drew("Lento  1:06"));
 	EXPECT_TRUE(Drew("Lobo  Nv 12"));
 	EXPECT_TRUE(Drew("1s")) << "a status with 0.3 s left";
+	EXPECT_TRUE(Drew(Printf("%s  35791394:07", VormekItems::GetItemCatalog().GetItemName(100))))
+		<< "an end time far ahead is held at the longest time the panel can show";
+	EXPECT_TRUE(Drew("Yaksa  Nv 9")) << "without a joined name the row shows the tribe and level";
+	UVormekGameInstance* Instance = NewObject<UVormekGameInstance>();
+	Instance->JoinedCharacterName = "Entrou01";
+	World->SetGameInstance(Instance);
+	DrawFrame();
+	World->SetGameInstance(nullptr);
+	EXPECT_TRUE(Drew("Entrou01")) << "the name row shows the name the player entered the game with";
 	const std::vector<std::string> All = Texts();
 	EXPECT_EQ(std::count(All.begin(), All.end(), "Efeitos no alvo"), 1) << "an ended status is not shown";
 	// The first effect line stands right of the panel, the next one 26 pixels lower.

@@ -2,6 +2,8 @@
 #include "Hud/VormekQuickBar.h"
 #include "Hud/VormekTextInput.h"
 
+#include "Core/Format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,7 +56,7 @@ TEST(QuickBarSlots, ReadingTakesFiftyWholeNonNegativeNumbers)
 	std::string Sixty = R"({"slots": [)";
 	for (int32 Index = 0; Index < 60; ++Index)
 	{
-		Sixty += (Index ? "," : "") + std::to_string(Index + 1);
+		Sixty += Printf(Index ? ",%d" : "%d", Index + 1);
 	}
 	ASSERT_TRUE(Slots.FromJson(Sixty + "]}"));
 	EXPECT_EQ(Slots.SlotValues.size(), 50u);
