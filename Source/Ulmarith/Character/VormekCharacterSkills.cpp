@@ -225,8 +225,9 @@ void AVormekCharacter::UseSkill(int32 SkillId)
 	{
 		if (VormekSkills::IsImplementedSupportSkill(*Skill))
 		{
+			// Aimed at the player the local player last clicked (a heal, a revive).
 			ServerCastSupportSkill(
-				SkillId, (Skill->Target == 2 || Skill->Target == 8) ? SkillPlayerTarget.Get() : nullptr);
+				SkillId, (Skill->Target == 2 || Skill->Target == 8) ? SelectedPlayer.Get() : nullptr);
 		}
 		else
 		{
@@ -234,12 +235,17 @@ void AVormekCharacter::UseSkill(int32 SkillId)
 		}
 		return;
 	}
+	if (!IsCastTarget(SelectedTarget.Get()))
+	{
+		CycleTarget();
+	}
 	AVormekMonster* Target = SelectedTarget.Get();
 	if (!IsCastTarget(Target))
 	{
 		ClientShowMessage_Implementation("Nenhum alvo por perto");
 		return;
 	}
+	CancelClickToMove();
 	const double Range = GetSkillRangeCm(SkillId);
 	if (Range > 251.0)
 	{

@@ -77,12 +77,18 @@ bool AVormekCharacter::GetChatBubbleText(std::string& OutText) const
 // Server messages and chat lines become lines of the player's HUD message log; without the game's
 // HUD they are dropped.
 void AVormekCharacter::ClientChat_Implementation(
-	uint8 Channel, AVormekCharacter* /*From*/, const std::string& Speaker, const std::string& Text, bool bSentByMe)
+	uint8 Channel, AVormekCharacter* From, const std::string& Speaker, const std::string& Text, bool bSentByMe)
 {
+	// A normal line also floats over its speaker's name plate for six seconds.
+	if (From != nullptr && Channel == uint8(EVormekChatChannel::Normal) && GetWorld() != nullptr)
+	{
+		From->ChatBubbleText = Text;
+		From->ChatBubbleUntil = GetWorldSeconds() + 6.0;
+	}
 	const APlayerController* Controller = Cast<APlayerController>(GetController());
 	if (AVormekHUD* Hud = Controller != nullptr ? Controller->GetHUD<AVormekHUD>() : nullptr)
 	{
-		Hud->AddChatLine(Channel, Speaker, Text, bSentByMe);
+		Hud->AddChatLine(std::min<uint8>(Channel, uint8(EVormekChatChannel::System)), Speaker, Text, bSentByMe);
 	}
 }
 

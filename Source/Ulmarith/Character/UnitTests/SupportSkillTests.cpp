@@ -3,6 +3,7 @@
 // revival, purification, the absorb cap and stealth visibility.
 #include "Character/VormekCharacter.h"
 #include "Skills/VormekSkills.h"
+#include "World/VormekMonster.h"
 
 #include "Core/Paths.h"
 #include "GameFramework/World.h"
@@ -40,7 +41,9 @@ const char* const SupportSkills = R"json({"skills": {
 	"9007": {"name": "CLEANSE", "target": 5, "levels": [
 		{"area": 10, "effects": [[3090, 256, 0]], "effect_functions": [0]}]},
 	"9008": {"name": "HUSK", "target": 1, "levels": [
-		{"effects": [[3130, 120, 0, 5000]], "effect_functions": [0]}]}
+		{"effects": [[3130, 120, 0, 5000]], "effect_functions": [0]}]},
+	"9009": {"name": "GOLPE", "target": 4, "levels": [
+		{"tp": 1, "range": 5, "effects": [[1, 10, 10]], "effect_functions": [0]}]}
 }})json";
 
 struct FSupportFixture : ::testing::Test
@@ -102,7 +105,9 @@ TEST_F(FSupportFixture, ATargetedBuffReachesAnAllyInRangeAndOtherwiseTheCaster)
 		Caster->SkillCooldowns.clear();
 		Caster->RegenBuffEndsAt = 0.0;
 		Caster->Messages.clear();
-		Caster->ServerCastSupportSkill_Implementation(9001, Friend);
+		// As the HUD casts it: at the player last clicked, whoever received the cast before.
+		Caster->SelectedPlayer = Friend;
+		Caster->UseSkill(9001);
 		EXPECT_EQ(Friend->RegenBuffEndsAt > 0.0, Case.bAllyReceives);
 		EXPECT_EQ(Caster->RegenBuffEndsAt > 0.0, !Case.bAllyReceives);
 		EXPECT_EQ(Caster->SkillPlayerTarget.Get(), Case.bAllyReceives ? Friend : Caster);
@@ -207,13 +212,33 @@ TEST_F(FSupportFixture, ReviveNeedsAFallenAllyAndGivesBackItsPercent)
 
 		Fallen->ReceiveDamage(5000, 0);
 		ASSERT_LT(Fallen->Vitals.Health, 1);
-		Caster->ServerCastSupportSkill_Implementation(9006, Fallen);
+		Caster->SelectedPlayer = Fallen;
+		Caster->UseSkill(9006);
 		EXPECT_EQ(Fallen->Vitals.MaxHealth, 1000);
 		EXPECT_EQ(Fallen->Vitals.Health, Case.Health);
 		EXPECT_EQ(Caster->Tp.Health, 950);
 		EXPECT_FALSE(World->GetTimerManager().IsTimerActive(Fallen->RespawnTimer));
 		SetAside(Fallen);
 	}
+}
+
+TEST_F(FSupportFixture, AnAttackWithoutALivingTargetPicksTheNextMonsterInReach)
+{
+	Learn(9009);
+	Caster->UseSkill(9009);
+	EXPECT_EQ(Caster->Messages.back(), "Nenhum alvo por perto");
+
+	const FVector Place(300.0, 0.0, 0.0);
+	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>(Place, FRotator::ZeroRotator);
+	Monster->Vitals = {500, 500};
+	Monster->Leg.From = Place;
+	Monster->Leg.To = Place;
+	AVormekMonster* Fallen = World->SpawnActor<AVormekMonster>(FVector(100.0, 0.0, 0.0), FRotator::ZeroRotator);
+	Fallen->Vitals = {0, 500};
+	Caster->SelectedTarget = Fallen;
+	Caster->UseSkill(9009);
+	EXPECT_EQ(Caster->SelectedTarget.Get(), Monster) << "a dead selection gives way to the next monster";
+	EXPECT_LT(Monster->Vitals.Health, 500) << "and the skill is cast at it";
 }
 
 TEST_F(FSupportFixture, PurifyClearsOnlyTheStunsItsMaskProtects)
