@@ -65,6 +65,7 @@ AVormekCharacterPreview::AVormekCharacterPreview()
 	Body->SetMobility(EComponentMobility::Movable);
 	Body->SetCollisionEnabled(ECollisionEnabled::NoCollision);
 	Body->SetCastShadow(false);
+	SetActorEnableCollision(false);
 	// Nothing to show until a tribe loads.
 	SetActorHiddenInGame(true);
 }

@@ -183,20 +183,16 @@ void VormekSkillAudio::PlaySkillSound(
 		return;
 	}
 	// A procedural sound never ends by itself: the watcher stops it once its queue has stayed empty
-	// for a quarter second.
+	// for a quarter second. It watches the sound, not the object that asked for it, so a sound whose
+	// caster went away still ends (and its watcher with it).
 	auto State = std::make_shared<FSkillSoundPlayState>();
-	TWeakObjectPtr<const UObject> WeakContext(WorldContext);
 	TWeakObjectPtr<UAudioComponent> WeakComponent(Component);
 	TWeakObjectPtr<USoundWaveProcedural> WeakWave(Wave);
 	TWeakObjectPtr<UWorld> WeakWorld(World);
 	World->GetTimerManager().SetTimer(
 		State->Timer,
-		[State, WeakContext, WeakComponent, WeakWave, WeakWorld]
+		[State, WeakComponent, WeakWave, WeakWorld]
 		{
-			if (!WeakContext.IsValid())
-			{
-				return;
-			}
 			UAudioComponent* Playing = WeakComponent.Get();
 			const USoundWaveProcedural* PlayingWave = WeakWave.Get();
 			UWorld* Owner = WeakWorld.Get();

@@ -150,6 +150,9 @@ AVormekMonster::AVormekMonster()
 	Body = CreateDefaultSubobject<USkeletalMeshComponent>(FName("Body"));
 	Body->SetupAttachment(Root);
 	Body->SetRelativeRotation(FRotator(0.0, 90.0, 0.0));
+	Body->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+	Body->SetCastShadow(false);
+	Body->VisibilityBasedAnimTickOption = EVisibilityBasedAnimTickOption::OnlyTickPoseWhenRendered;
 
 	SetReplicates(true);
 	SetReplicateMovement(false);

@@ -110,6 +110,7 @@ TEST_F(FCharacterPreviewFixture, AMissingRigIsAskedForAgainOnlyAfterThePauseAndT
 {
 	ASSERT_FALSE(RigIsLoaded(6));
 	FScopedLogCapture Log(ELogVerbosity::Warning);
+	EXPECT_FALSE(Preview->GetActorEnableCollision());
 	Preview->SetPreviewVisible(true);
 	EXPECT_FALSE(Preview->ShowCharacter(6, {}));
 	EXPECT_TRUE(Preview->IsHidden());

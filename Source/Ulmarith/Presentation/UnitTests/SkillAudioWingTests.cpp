@@ -5,6 +5,7 @@
 #include "Core/DateTime.h"
 #include "Core/Paths.h"
 #include "Core/Ticker.h"
+#include "GameFramework/Actor.h"
 #include "GameFramework/World.h"
 
 #include <gtest/gtest.h>
@@ -161,19 +162,34 @@ TEST(SkillAudio, PlayedSoundsFadeWithDistanceAndStopAfterTheirSamples)
 		Now += 0.1;
 	}
 	EXPECT_EQ(Device.GetNumActiveVoices(), 0);
+	EXPECT_EQ(World->GetTimerManager().NumTimers(), 0) << "the watcher ends with its sound";
+
+	// A sound whose caster is destroyed while it plays still ends, and so does its watcher.
+	AActor* Caster = World->SpawnActor<AActor>();
+	VormekSkillAudio::PlaySkillSound(Caster, "Cast_7", FVector::ZeroVector, true);
+	ASSERT_EQ(Device.GetNumActiveVoices(), 1);
+	Caster->Destroy();
+	for (int32 Frame = 0; Frame < 6; ++Frame)
+	{
+		Device.Tick(0.1f);
+		World->Tick(0.1f);
+		Now += 0.1;
+	}
+	EXPECT_EQ(Device.GetNumActiveVoices(), 0);
+	EXPECT_EQ(World->GetTimerManager().NumTimers(), 0);
 
 	// From another thread the play waits for the game thread's next core tick.
 	std::thread([World] { VormekSkillAudio::PlaySkillSound(World, "cast_7", FVector::ZeroVector, false); }).join();
-	EXPECT_EQ(Device.GetPlays().size(), 1u);
+	EXPECT_EQ(Device.GetPlays().size(), 2u);
 	std::filesystem::create_directories(Voices.parent_path() / "effects");
 	ASSERT_TRUE(FFileHelper::SaveArrayToFile(Wave, (Voices.parent_path() / "effects" / "cast_7.wav").string()));
 	FTSTicker::GetCoreTicker().Tick(0.0f);
-	ASSERT_EQ(Device.GetPlays().size(), 2u);
-	EXPECT_EQ(Device.GetPlays()[1].SoundGroup, SOUNDGROUP_Effects);
+	ASSERT_EQ(Device.GetPlays().size(), 3u);
+	EXPECT_EQ(Device.GetPlays()[2].SoundGroup, SOUNDGROUP_Effects);
 
 	World->SetNetMode(NM_DedicatedServer);
 	VormekSkillAudio::PlaySkillSound(World, "Cast_7", FVector::ZeroVector, true);
-	EXPECT_EQ(Device.GetPlays().size(), 2u);
+	EXPECT_EQ(Device.GetPlays().size(), 3u);
 
 	World->DestroyWorld(false);
 	FPlatformTime::SetSecondsOverride(nullptr);

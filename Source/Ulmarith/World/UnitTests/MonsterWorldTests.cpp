@@ -328,6 +328,11 @@ TEST_F(FMonsterWorldFixture, SummonsCarryTheirDropsAndRefuseWhatTheyCannotMake)
 TEST_F(FMonsterWorldFixture, TheLoopClipFollowsTheLegAndOneShotClipsAndDeathTakePrecedence)
 {
 	AVormekMonster* Monster = World->SpawnActor<AVormekMonster>();
+	// A new monster's body: no collision, no shadow, posed only while it is seen.
+	ASSERT_NE(Monster->Body, nullptr);
+	EXPECT_EQ(Monster->Body->GetCollisionEnabled(), ECollisionEnabled::NoCollision);
+	EXPECT_FALSE(Monster->Body->bCastShadow);
+	EXPECT_EQ(Monster->Body->VisibilityBasedAnimTickOption, EVisibilityBasedAnimTickOption::OnlyTickPoseWhenRendered);
 	const auto MakeClip = [](const char* Name, float Length)
 	{
 		UAnimSequence* Clip = NewObject<UAnimSequence>(nullptr, nullptr, FName(Name));
