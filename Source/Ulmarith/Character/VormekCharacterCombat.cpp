@@ -104,30 +104,6 @@ bool IsLiveMonster(const AVormekMonster* Monster)
 {
 	return Monster && !Monster->IsActorBeingDestroyed() && Monster->Vitals.Health >= 1;
 }
-
-// The worn weapon's catalog range: the weapon place of the equipment, else the first held item
-// that is a weapon.
-int32 GetWornWeaponRange(const AVormekCharacter& Character)
-{
-	const FVormekItemCatalog& Catalog = VormekItems::GetItemCatalog();
-	for (const FVormekInventorySlot& Slot : Character.GetInventorySlots())
-	{
-		if (Slot.Container == int32(EVormekItemContainer::Equipment) && Slot.Slot == 6)
-		{
-			const FVormekItemDef* Item = Catalog.FindItem(Slot.ItemId);
-			return Item ? Item->Range : 0;
-		}
-	}
-	for (const int32 ItemId : Character.HeldItems)
-	{
-		const FVormekItemDef* Item = Catalog.FindItem(ItemId);
-		if (Item && Item->LegacyType != 0)
-		{
-			return Item->Range;
-		}
-	}
-	return 0;
-}
 } // namespace
 
 int32 SelectNextTargetIndex(const FVector& Origin, const std::vector<FVector>& Positions, int32 Current)
@@ -327,7 +303,7 @@ int32 AVormekCharacter::GetTpCostReductionPercent(double Time) const
 
 double AVormekCharacter::GetAttackReachCm() const
 {
-	const int32 Range = GetWornWeaponRange(*this);
+	const int32 Range = GetWeaponRange();
 	return Range < 3 ? 250.0 : std::max(double(Range) * 100.0, 250.0);
 }
 
@@ -364,7 +340,7 @@ int32 AVormekCharacter::RollAttackDamage()
 	const int32 Passive = Skills.SumPassiveEffect(Catalog, 4100, -1) + Skills.SumPassiveEffect(Catalog, 4000, -1);
 	FVormekAttributes Effective;
 	GetEffectiveAttributes(Effective);
-	int32 Damage = GetAttackFlatBonus(Now) + std::max(Effective.Muscle, 0) / 4 + Roll * (Passive + 100) / 100;
+	int32 Damage = GetAttackFlatBonus(Now) + VormekCombat::MuscleDamageBonus(Effective) + Roll * (Passive + 100) / 100;
 	if (IsWindowActive(KarmanStartsAt, KarmanEndsAt, Now) && KarmanDamageCutPercent > 0)
 	{
 		Damage = std::max(Damage * std::max(100 - KarmanDamageCutPercent, 1) / 100, 1);
@@ -439,8 +415,8 @@ void AVormekCharacter::ReceiveDamage(
 	{
 		ClientShowMessage("Imune!");
 	}
-	else if (IsWindowActive(BlockBuffStartsAt, BlockBuffEndsAt, Now) && BlockBuffPercent >= 1 &&
-		std::min(BlockBuffPercent, 100) >= int32(std::floor(CombatStream.GetFraction() * 100.0f)) + 1)
+	else if (const int32 Block = GetBlockChance(Now);
+			 Block >= 1 && Block >= int32(std::floor(CombatStream.GetFraction() * 100.0f)) + 1)
 	{
 		ClientShowMessage("Bloqueado!");
 	}
@@ -448,18 +424,11 @@ void AVormekCharacter::ReceiveDamage(
 	{
 		Mitigated = VormekCombat::ReduceByDefense(Damage, GetDefense(Now));
 	}
-	if (Mitigated > 0)
+	if (const int32 Absorb = GetAbsorbPercent(Now); Mitigated > 0 && Absorb > 0)
 	{
-		const int32 Absorb = Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 3130, 0) +
-			(IsWindowActive(AbsorbBuffStartsAt, AbsorbBuffEndsAt, Now) ? AbsorbBuffPercent : 0) +
-			(IsWindowActive(KarmanStartsAt, KarmanEndsAt, Now) ? KarmanAbsorbPercent : 0);
-		if (Absorb > 0)
-		{
-			Mitigated = std::max(int32(Mitigated - int64(std::min(Absorb, 90)) * Mitigated / 100), 1);
-		}
+		Mitigated = std::max(int32(Mitigated - int64(Absorb) * Mitigated / 100), 1);
 	}
-	const int32 Reflect = Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 3120, 1) +
-		(IsWindowActive(ReflectBuffStartsAt, ReflectBuffEndsAt, Now) ? ReflectBuffPercent : 0);
+	const int32 Reflect = GetReflectPercent(Now);
 	const int32 Reflected = (Mitigated >= 1 && Reflect >= 1 && IsLiveMonster(Attacker))
 		? std::max(1, int32(int64(Reflect) * Mitigated / 100))
 		: 0;

@@ -134,8 +134,7 @@ double AVormekCharacter::GetSkillRangeCm(int32 SkillId) const
 		return 250.0;
 	}
 	const FVormekSkillLevelDef& Row = Skill->Levels[size_t(Learned - 1)];
-	const FVormekItemDef* Weapon = FindWornWeapon(*this);
-	double Range = VormekSkills::GetLevelRangeCm(Row, Weapon ? Weapon->Range : 0);
+	double Range = VormekSkills::GetLevelRangeCm(Row, GetWeaponRange());
 	if (Row.Range >= 7)
 	{
 		Range += std::max(0, Skills.SumPassiveEffect(VormekSkills::GetSkillCatalog(), 3160, 0)) * 100.0;
@@ -471,7 +470,7 @@ void AVormekCharacter::ServerCastSkill_Implementation(int32 SkillId, AVormekMons
 		const int32 Flat = GetAttackFlatBonus(Now);
 		FVormekAttributes Effective;
 		GetEffectiveAttributes(Effective);
-		const int32 Muscle = std::max(Effective.Muscle, 0) / 4;
+		const int32 Muscle = VormekCombat::MuscleDamageBonus(Effective);
 		bool bHitCritical = false;
 		int32 Damage = VormekSkills::RollSkillDamage(SkillId, Row, WeaponDamage, Bonus, Muscle, CombatStream, History,
 			&bHitCritical, bDefenseSkill ? &Defense : nullptr, Flat);

@@ -513,6 +513,12 @@ std::vector<std::string> AVormekHUD::WrapText(const std::string& Text, float Max
 	return Lines;
 }
 
+float AVormekHUD::FitTextScale(const std::string& Text, float MaxWidth, float Scale)
+{
+	const float Width = MeasureWidth(Text);
+	return Width * Scale > MaxWidth && Width > 0.0f ? std::max(MaxWidth, 0.0f) / Width : Scale;
+}
+
 float AVormekHUD::MeasureTextRange(const std::string& Text, const UFont* Font, float Scale, int32 Start, int32 End)
 {
 	if (Font == nullptr)

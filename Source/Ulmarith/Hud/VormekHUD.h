@@ -126,6 +126,8 @@ public:
 	// Greedy word wrap; every paragraph gives at least one line and a word wider than MaxWidth
 	// stands alone uncut.
 	std::vector<std::string> WrapText(const std::string& Text, float MaxWidth, float Scale) const;
+	// Scale, or the smaller scale at which the text is MaxWidth wide when it would be wider.
+	static float FitTextScale(const std::string& Text, float MaxWidth, float Scale);
 	// The width of the UTF-16 units Start..End of a text (Start < 0: the first End units).
 	static float MeasureTextRange(const std::string& Text, const UFont* Font, float Scale, int32 Start, int32 End);
 

@@ -4,6 +4,7 @@
 #include "Hud/VormekHUD.h"
 
 #include "Character/VormekCharacter.h"
+#include "Combat/VormekCombat.h"
 #include "Framework/VormekTribes.h"
 #include "Hud/VormekShortcuts.h"
 #include "Items/VormekItemSets.h"
@@ -38,40 +39,6 @@ constexpr FLinearColor LabelBorder(0.62f, 0.56f, 0.45f, 1.0f);
 float F(double Value)
 {
 	return static_cast<float>(Value);
-}
-
-// "%lld" with "." between groups of three digits.
-std::string DottedNumber(int64 Value)
-{
-	std::string Digits = std::to_string(Value < 0 ? -Value : Value);
-	for (int32 At = static_cast<int32>(Digits.size()) - 3; At > 0; At -= 3)
-	{
-		Digits.insert(static_cast<size_t>(At), ".");
-	}
-	return Value < 0 ? "-" + Digits : Digits;
-}
-
-// Figures whose rules belong to combat: the flat damage of muscle and of running buffs, the
-// defense and the elemental resistances at this moment. The window reads them here, from what the
-// character carries today: its worn items' defense, and no flat bonus or resistance of its own.
-int32 GetMuscleDamageBonus(const FVormekAttributes& /*Attributes*/)
-{
-	return 0;
-}
-
-int32 GetAttackFlatBonus(const AVormekCharacter& /*Character*/)
-{
-	return 0;
-}
-
-int32 GetCharacterDefense(const AVormekCharacter& Character)
-{
-	return Character.EquipmentStats.Defense;
-}
-
-int32 GetCharacterResistance(const AVormekCharacter& /*Character*/, int32 /*Code*/)
-{
-	return 0;
 }
 
 // Menu buttons: the image number, the window they open (0 for none) and the hover label.
@@ -258,10 +225,12 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 		DrawButtonBox(X + DX, Y + RowY, Width, 17.0f, false);
 		DrawTextInBox(Text, X + DX, Y + RowY, Width, 17.0f, FLinearColor(0.8f, 0.8f, 0.78f, 1.0f), 0.64f, true);
 	};
+	// A value smaller when it would spill out of its 60-pixel box.
 	auto Value = [&](const std::string& Text, float BoxX, float RowY)
 	{
-		DrawTextInBox(Text, X + BoxX, Y + RowY, 60.0f, 17.0f, Light, 0.64f, true);
+		DrawTextInBox(Text, X + BoxX, Y + RowY, 60.0f, 17.0f, Light, FitTextScale(Text, 56.0f, 0.64f), true);
 	};
+	const double Now = GetServerWorldSeconds(this);
 	const AVormekCharacter& C = *Character;
 	Header("Character Information", 6.0f);
 	Label("Level", 7.0f, 108.0f, 32.0f);
@@ -271,7 +240,7 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 	Label("Tribe", 7.0f, 108.0f, 53.0f);
 	Value(GetTribeName(C.ClassId), 110.0f, 53.0f);
 	Label("Total Point", 168.0f, 107.0f, 53.0f);
-	Value(DottedNumber(C.Prana), 273.0f, 53.0f);
+	Value(VormekHUD::FormatMoneyText(C.Prana), 273.0f, 53.0f);
 	Label("Job", 7.0f, 108.0f, 74.0f);
 	Value(VormekSkillJobs::GetSkillJobCatalog().GetJobName(C.Job), 110.0f, 74.0f);
 	Label("Karma", 168.0f, 107.0f, 74.0f);
@@ -300,7 +269,7 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 		100 + C.Skills.SumPassiveEffect(Skills, 4100, -1) + C.Skills.SumPassiveEffect(Skills, 4000, -1);
 	FVormekAttributes Effective;
 	C.GetEffectiveAttributes(Effective);
-	const int32 Flat = GetMuscleDamageBonus(Effective) + GetAttackFlatBonus(C);
+	const int32 Flat = VormekCombat::MuscleDamageBonus(Effective) + C.GetAttackFlatBonus(Now);
 
 	Header("Character Status", 143.0f);
 	Label("HP", 7.0f, 108.0f, 168.0f);
@@ -312,7 +281,7 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 	Label("Accuracy", 168.0f, 107.0f, 189.0f);
 	Value("-", 273.0f, 189.0f);
 	Label("Defense", 7.0f, 108.0f, 210.0f);
-	Value(std::to_string(GetCharacterDefense(C)), 110.0f, 210.0f);
+	Value(std::to_string(C.GetDefense(Now)), 110.0f, 210.0f);
 	Label("Avoid", 168.0f, 107.0f, 210.0f);
 	Value("-", 273.0f, 210.0f);
 
@@ -337,13 +306,13 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 
 	Header("Resistance", 351.0f);
 	Label("Fire", 7.0f, 108.0f, 375.0f);
-	Value(std::to_string(GetCharacterResistance(C, 4150)), 110.0f, 375.0f);
+	Value(std::to_string(C.GetResistance(4150, Now)), 110.0f, 375.0f);
 	Label("Ice", 168.0f, 107.0f, 375.0f);
-	Value(std::to_string(GetCharacterResistance(C, 4160)), 273.0f, 375.0f);
+	Value(std::to_string(C.GetResistance(4160, Now)), 273.0f, 375.0f);
 	Label("Lightning", 7.0f, 108.0f, 396.0f);
-	Value(std::to_string(GetCharacterResistance(C, 4170)), 110.0f, 396.0f);
+	Value(std::to_string(C.GetResistance(4170, Now)), 110.0f, 396.0f);
 	Label("Poison", 168.0f, 107.0f, 396.0f);
-	Value(std::to_string(GetCharacterResistance(C, 4180)), 273.0f, 396.0f);
+	Value(std::to_string(C.GetResistance(4180, Now)), 273.0f, 396.0f);
 
 	DrawHudText("Seta: distribui um ponto. Valores provisorios.", X + 167.0f, Y + 445.0f, Grey, 0.58f, true);
 }

@@ -14,6 +14,7 @@
 
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
+#include "Canvas/Font.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
@@ -330,6 +331,54 @@ TEST_F(FHudFrameTest, MainWindowsDrawAndRecordTheirPlace)
 	Character->Prana = 1234567;
 	DrawFrame();
 	EXPECT_TRUE(Drew("1.234.567"));
+
+	// The value drawn in a 60 x 17 value box of the window, and its text.
+	const auto ValueIn = [this](float BoxX, float RowY) -> const FCanvasTextItem*
+	{
+		const FVormekHudRect& Window = Hud->MainWindowRect;
+		for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+		{
+			const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+			if (Text != nullptr && Text->Color.A > 0.99f && Text->Position.X >= Window.X + BoxX &&
+				Text->Position.X < Window.X + BoxX + 60.0 && Text->Position.Y >= Window.Y + RowY &&
+				Text->Position.Y < Window.Y + RowY + 17.0)
+			{
+				return Text;
+			}
+		}
+		return nullptr;
+	};
+	// The rows show what combat reckons with: muscle and a flat buff on the damage, the running
+	// defense buff on the worn defense, the resist buff on each element.
+	const double Now = World->GetTimeSeconds();
+	Character->Attributes.Muscle = 40;
+	Character->SetAttackFlatBuffWindow(3017, Now, Now + 60.0, 5);
+	Character->EquipmentStats.Defense = 100;
+	Character->SetDefenseBuffWindow(3016, Now, Now + 60.0, 50);
+	Character->SetResistBuffWindow(3010, Now, Now + 60.0, 17, 0, 0, 3);
+	DrawFrame();
+	const struct
+	{
+		float BoxX;
+		float RowY;
+		const char* Text;
+	} Rows[] = {{273.0f, 168.0f, "21 - 27"}, {110.0f, 210.0f, "150"}, {110.0f, 375.0f, "20"}, {273.0f, 375.0f, "3"},
+		{110.0f, 396.0f, "3"}};
+	for (const auto& Row : Rows)
+	{
+		const FCanvasTextItem* Text = ValueIn(Row.BoxX, Row.RowY);
+		ASSERT_NE(Text, nullptr) << Row.Text;
+		EXPECT_EQ(Text->Text, Row.Text);
+	}
+	// A value wider than its box is drawn smaller, so that it stays inside.
+	const FCanvasTextItem* Life = ValueIn(110.0f, 168.0f);
+	ASSERT_NE(Life, nullptr);
+	EXPECT_EQ(Life->Text, "500 / 800");
+	float Width = 0.0f;
+	float Height = 0.0f;
+	AVormekHUD::GetHudFont()->GetStringSize(Life->Text, Width, Height);
+	EXPECT_LE(Width * Life->Scale.X, 56.01);
+	EXPECT_GT(Life->Position.X, Hud->MainWindowRect.X + 110.0);
 	Hud->MainWindow = 33;
 	DrawFrame();
 	EXPECT_TRUE(Drew("Ainda nao disponivel nesta versao."));
