@@ -71,11 +71,15 @@ struct FWindowBox
 	float H;
 };
 
-// Where the table puts the window this frame, in canvas pixels.
-FWindowBox PlaceWindow(
-	const FVormekHudWindowTable& Table, uint8 Window, const FVector2D& Viewport, const FVector2D& Size)
+// Where the table puts the window this frame, in canvas pixels: the dialog and teleport windows
+// from the dialog's place, the shop and sell windows from the shop's, moved by their drags.
+FWindowBox PlaceWindow(const FVormekHudWindowTable& Table, uint8 Window, const FVector2D& Viewport)
 {
-	const FVector2D Origin = Table.GetWindowOrigin(Window, Viewport, Size);
+	const bool bShop = Window == ShopWindow || Window == SellWindow;
+	const FVector2D Size = bShop ? VormekHUD::GetShopWindowSize(Viewport) : VormekHUD::GetNpcDialogSize(Viewport);
+	const FVector2D Default =
+		bShop ? VormekHUD::GetShopWindowOrigin(Viewport) : VormekHUD::GetNpcDialogOrigin(Viewport);
+	const FVector2D Origin = Table.GetWindowOrigin(Window, Viewport, Size, Default);
 	return {F(Origin.X), F(Origin.Y), F(Size.X), F(Size.Y)};
 }
 
@@ -230,8 +234,7 @@ std::vector<FVormekHudRect> DrawChoiceRows(AVormekHUD& Hud, const std::vector<FC
 void AVormekHUD::DrawNpcDialogWindow(const FVormekNpcDef& Npc, const AVormekNpc& NpcActor)
 {
 	const FVector2D Viewport = GetViewportSize();
-	const FVector2D Size = VormekHUD::GetNpcDialogSize(Viewport);
-	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, DialogWindow, Viewport, Size);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, DialogWindow, Viewport);
 	NpcDialogRect = FVormekHudRect(X, Y, W, H);
 	DialogCommandHits.clear();
 	DialogExchangeHits.clear();
@@ -286,9 +289,9 @@ void AVormekHUD::DrawNpcDialogWindow(const FVormekNpcDef& Npc, const AVormekNpc&
 	Scroll.Value = std::clamp(Scroll.Value, 0, Scroll.Max);
 
 	DrawHudText(Npc.Role, X + W / 2.0f, Y + 32.0f, Gold, 0.84f, true);
-	const FVormekHudRect R0 = VormekHUD::GetDialogChoiceRect(0, Shown, W, H);
-	DrawScrollingTextBox(
-		Entry, Text, X + 22.0f, Y + 60.0f, W - 44.0f, std::max(70.0f, F(R0.Y) - 72.0f), BodyText, 0.84f);
+	// The text ends 12 pixels above the first choice.
+	DrawScrollingTextBox(Entry, Text, X + 22.0f, Y + 60.0f, W - 44.0f,
+		std::max(70.0f, VormekHUD::GetDialogTextBottom(Shown, H) - 60.0f), BodyText, 0.84f);
 
 	const std::vector<FVormekHudRect> Drawn =
 		DrawChoiceRows(*this, Rows, Scroll.Value, Shown, X, Y, W, H, 95.0f, 98.0f, 92.0f);
@@ -305,8 +308,7 @@ void AVormekHUD::DrawNpcDialogWindow(const FVormekNpcDef& Npc, const AVormekNpc&
 void AVormekHUD::DrawTeleportWindow(AVormekCharacter* Character, const FVormekPortalDef& Portal)
 {
 	const FVector2D Viewport = GetViewportSize();
-	const FVector2D Size = VormekHUD::GetNpcDialogSize(Viewport);
-	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, TeleportWindow, Viewport, Size);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, TeleportWindow, Viewport);
 	TeleportRect = FVormekHudRect(X, Y, W, H);
 	TeleportRows.clear();
 	DrawDialogWindowFrame(TeleportWindow, X, Y, W, H, Portal.Name, 2);
@@ -338,10 +340,9 @@ void AVormekHUD::DrawTeleportWindow(AVormekCharacter* Character, const FVormekPo
 
 	DrawHudText("Teleporte", X + W / 2.0f, Y + 32.0f, Gold, 0.84f, true);
 	const int32 Count = static_cast<int32>(Rows.size());
-	const FVormekHudRect R0 = VormekHUD::GetDialogChoiceRect(0, Count, W, H);
 	DrawScrollingTextBox(NpcWindows.GetWindow(TeleportWindow),
 		"Escolha o destino da sua viagem.\nVerifique o custo em ouro e o nivel necessario.", X + 22.0f, Y + 60.0f,
-		W - 44.0f, std::max(64.0f, F(R0.Y) - 72.0f), BodyText, 0.84f);
+		W - 44.0f, std::max(64.0f, VormekHUD::GetDialogTextBottom(Count, H) - 60.0f), BodyText, 0.84f);
 	const std::vector<FVormekHudRect> Drawn = DrawChoiceRows(*this, Rows, 0, Count, X, Y, W, H, 110.0f, 114.0f, 108.0f);
 	for (size_t Slot = 0; Slot < Drawn.size(); ++Slot)
 	{
@@ -352,8 +353,7 @@ void AVormekHUD::DrawTeleportWindow(AVormekCharacter* Character, const FVormekPo
 void AVormekHUD::DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& NpcActor)
 {
 	const FVector2D Viewport = GetViewportSize();
-	const FVector2D Size = VormekHUD::GetShopWindowSize(Viewport);
-	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, ShopWindow, Viewport, Size);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, ShopWindow, Viewport);
 	NpcShopRect = FVormekHudRect(X, Y, W, H);
 	ShopCellHits.clear();
 	DrawDialogWindowFrame(ShopWindow, X, Y, W, H, Npc.Name + " - Loja", 4);
@@ -404,8 +404,7 @@ void AVormekHUD::DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& N
 void AVormekHUD::DrawNpcSellWindow(const FVormekNpcDef& Npc)
 {
 	const FVector2D Viewport = GetViewportSize();
-	const FVector2D Size = VormekHUD::GetShopWindowSize(Viewport);
-	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, SellWindow, Viewport, Size);
+	const auto [X, Y, W, H] = PlaceWindow(NpcWindows, SellWindow, Viewport);
 	NpcSellRect = FVormekHudRect(X, Y, W, H);
 	DrawDialogWindowFrame(SellWindow, X, Y, W, H, Npc.Name + " - Vender", 4);
 

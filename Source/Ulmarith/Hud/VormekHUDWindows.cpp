@@ -211,10 +211,15 @@ bool FVormekHudWindowTable::ScrollWindowAt(const FVector2D& Point, int32 Delta)
 
 FVector2D FVormekHudWindowTable::GetWindowOrigin(uint8 Window, const FVector2D& Viewport, const FVector2D& Size) const
 {
+	return GetWindowOrigin(Window, Viewport, Size, CentredDialogOrigin(Viewport, Size));
+}
+
+FVector2D FVormekHudWindowTable::GetWindowOrigin(
+	uint8 Window, const FVector2D& Viewport, const FVector2D& Size, const FVector2D& DefaultOrigin) const
+{
 	const FVector2D Max = MaxDialogOrigin(Viewport, Size);
-	const FVector2D Centre = CentredDialogOrigin(Viewport, Size);
 	const FVector2D& Offset = GetWindow(Window).DragOffset;
-	const double X = std::clamp(std::clamp(Centre.X, 4.0, Max.X) + Offset.X, 4.0, Max.X);
-	const double Y = std::clamp(std::clamp(Centre.Y, 14.0, Max.Y) + Offset.Y, 14.0, Max.Y);
+	const double X = std::clamp(std::clamp(DefaultOrigin.X, 4.0, Max.X) + Offset.X, 4.0, Max.X);
+	const double Y = std::clamp(std::clamp(DefaultOrigin.Y, 14.0, Max.Y) + Offset.Y, 14.0, Max.Y);
 	return FVector2D(X, Y);
 }

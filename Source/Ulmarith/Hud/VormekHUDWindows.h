@@ -76,7 +76,11 @@ struct FVormekHudWindowTable
 	void EndWindowDrag();
 	// Scrolls a list of the topmost window under the point; true when a window was hit.
 	bool ScrollWindowAt(const FVector2D& Point, int32 Delta);
+	// Centred in the viewport and kept on it, then moved by the window's drag offset and kept on it
+	// again; the second form starts from the window's own default place instead of the centre.
 	FVector2D GetWindowOrigin(uint8 Window, const FVector2D& Viewport, const FVector2D& Size) const;
+	FVector2D GetWindowOrigin(
+		uint8 Window, const FVector2D& Viewport, const FVector2D& Size, const FVector2D& DefaultOrigin) const;
 };
 
 namespace VormekHUD

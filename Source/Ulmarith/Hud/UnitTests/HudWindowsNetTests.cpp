@@ -189,6 +189,12 @@ TEST_F(HudWindowsNetTest, BuyingFromAnNpcShopThroughTheDialogAndTheShopDrawnOver
 	EXPECT_TRUE(Player.Hud->bNpcShopOpen);
 
 	DrawFrame(Player.Hud);
+	// Both stand where the layout puts an undragged dialog and shop at 1280 x 720.
+	const FVector2D Viewport(1280.0, 720.0);
+	EXPECT_EQ(
+		FVector2D(Player.Hud->NpcDialogRect.X, Player.Hud->NpcDialogRect.Y), VormekHUD::GetNpcDialogOrigin(Viewport));
+	EXPECT_EQ(
+		FVector2D(Player.Hud->NpcShopRect.X, Player.Hud->NpcShopRect.Y), VormekHUD::GetShopWindowOrigin(Viewport));
 	ASSERT_EQ(Player.Hud->ShopCellHits.size(), 2u);
 	const FVormekHudHitRow Cell = Player.Hud->ShopCellHits[1];
 	EXPECT_EQ(Cell.Value, Potion);
