@@ -56,18 +56,6 @@ bool InRectWithStrip(const FVector2D& Point, const FVormekHudRect& Rect)
 		AVormekHUD::IsPointInRect(Point, float(Rect.X), float(Rect.Y - 9.0), float(Rect.W), float(Rect.H + 9.0));
 }
 
-// "1.234.567": the decimal digits with a dot every three from the right.
-std::string GroupDigits(int64 Value)
-{
-	const bool bNegative = Value < 0;
-	std::string Digits = std::to_string(bNegative ? -Value : Value);
-	for (int32 At = int32(Digits.size()) - 3; At > 0; At -= 3)
-	{
-		Digits.insert(size_t(At), ".");
-	}
-	return bNegative ? "-" + Digits : Digits;
-}
-
 bool IsTypable(char32_t Character)
 {
 	return Character >= 32 && Character != 127;
@@ -544,8 +532,8 @@ bool AVormekHUD::HandlePointerPress(const FVector2D& Point)
 			if (bStorageOpen)
 			{
 				bOwnShopOpen = false;
-				ShowNotice(
-					Printf("Armazem aberto (%s Rupiah guardadas)", GroupDigits(Character ? Character->StorageGold : 0)),
+				ShowNotice(Printf("Armazem aberto (%s Rupiah guardadas)",
+							   VormekHUD::FormatMoneyText(Character ? Character->StorageGold : 0)),
 					2.0f);
 			}
 			return true;

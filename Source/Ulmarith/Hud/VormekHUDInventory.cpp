@@ -39,16 +39,6 @@ float F(double Value)
 	return static_cast<float>(Value);
 }
 
-std::string DottedNumber(int64 Value)
-{
-	std::string Digits = std::to_string(Value < 0 ? -Value : Value);
-	for (int32 At = static_cast<int32>(Digits.size()) - 3; At > 0; At -= 3)
-	{
-		Digits.insert(static_cast<size_t>(At), ".");
-	}
-	return Value < 0 ? "-" + Digits : Digits;
-}
-
 const FVormekInventorySlot* FindEntry(const std::vector<FVormekInventorySlot>& Slots, int32 Container, int32 Slot)
 {
 	const auto Found = std::find_if(Slots.begin(), Slots.end(),
@@ -126,7 +116,7 @@ void AVormekHUD::DrawInventoryWindow(AVormekCharacter* Character)
 	DrawButtonBox(X + 12.0f, MoneyY, 64.0f, 19.0f, false);
 	DrawTextInBox("Rupiah", X + 12.0f, MoneyY, 64.0f, 19.0f, FLinearColor(0.8f, 0.8f, 0.78f, 1.0f), 0.66f, true);
 	DrawHudTexture(GetHudTexture("UI_Box01_152X19"), X + 80.0f, MoneyY, 128.0f, 19.0f, White, 0);
-	DrawTextInBox(DottedNumber(Character->Gold), X + 80.0f, MoneyY, 128.0f, 19.0f, Light, 0.72f, true);
+	DrawTextInBox(VormekHUD::FormatMoneyText(Character->Gold), X + 80.0f, MoneyY, 128.0f, 19.0f, Light, 0.72f, true);
 	DrawHudTexture(GetHudTexture("UI_Button16_N_32X19"), X + 212.0f, MoneyY, 32.0f, 19.0f,
 		bStorageOpen ? FLinearColor(1.35f, 1.2f, 0.7f, 1.0f) : White, 0);
 
@@ -168,8 +158,10 @@ void AVormekHUD::DrawInventoryWindow(AVormekCharacter* Character)
 
 	const bool bExpansion = Character->ItemState.BagUntilUnix > FDateTime::UtcNow().ToUnixTimestamp();
 	const char* PageText = BagPage == 0 ? "(I)" : bExpansion ? "(II)" : "(II - Travada)";
-	DrawHudText(Printf("Personal Inventory %s  Armazem: %s", PageText, DottedNumber(Character->StorageGold)), X + 14.0f,
-		Y + 422.0f, BagPage == 1 && !bExpansion ? FLinearColor(0.75f, 0.75f, 0.75f, 1.0f) : Light, 0.58f, false);
+	DrawHudText(
+		Printf("Personal Inventory %s  Armazem: %s", PageText, VormekHUD::FormatMoneyText(Character->StorageGold)),
+		X + 14.0f, Y + 422.0f, BagPage == 1 && !bExpansion ? FLinearColor(0.75f, 0.75f, 0.75f, 1.0f) : Light, 0.58f,
+		false);
 
 	const FVormekInventorySlot* Tooltip = Hovered != nullptr ? Hovered : HoveredEquipment;
 	if (Tooltip != nullptr && !bItemDragMoved)

@@ -65,13 +65,18 @@ const FVormekInventorySlot* FindEntry(const AVormekCharacter& Character, int32 C
 
 std::string VormekHUD::FormatMoneyText(int64 Amount)
 {
-	std::string Digits = Printf("%lld", static_cast<long long>(Amount));
-	const int32 Start = !Digits.empty() && Digits[0] == '-' ? 1 : 0;
-	for (int32 At = static_cast<int32>(Digits.size()) - 3; At > Start; At -= 3)
+	const std::string Digits = Printf("%lld", static_cast<long long>(Amount));
+	const size_t Start = !Digits.empty() && Digits[0] == '-' ? 1 : 0;
+	std::string Grouped = Digits.substr(0, Start);
+	for (size_t Index = Start; Index < Digits.size(); ++Index)
 	{
-		Digits.insert(static_cast<size_t>(At), ".");
+		if (Index > Start && (Digits.size() - Index) % 3 == 0)
+		{
+			Grouped += '.';
+		}
+		Grouped += Digits[Index];
 	}
-	return Digits;
+	return Grouped;
 }
 
 int32 VormekHUD::ClampListScroll(int32 Value, int32 Count, int32 Visible)

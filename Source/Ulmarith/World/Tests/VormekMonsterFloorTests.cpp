@@ -8,7 +8,9 @@
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/World.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -42,8 +44,9 @@ bool FVormekMonsterFloorTest::RunTest(const std::string&)
 			"{\"size\":9,\"sectionsPerSide\":1,\"minHeight\":0,\"maxHeight\":0,\"cellCm\":100,\"cmPerUnit\":1,"
 			"\"spawnX\":400,\"spawnY\":-400}",
 			std::vector<uint8>(162, 0)));
-	std::vector<uint8> Grid = {'V', 'N', 'A', 'V', 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
-	Grid.resize(144, 0);
+	const uint8 Header[] = {'V', 'N', 'A', 'V', 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+	std::vector<uint8> Grid(144, 0);
+	std::copy(std::begin(Header), std::end(Header), Grid.begin());
 	VormekGround::ParseNavGrid(Ground->NavGrid, Grid);
 
 	UStaticMesh* Cube = LoadObject<UStaticMesh>(nullptr, "/Engine/BasicShapes/Cube.Cube");

@@ -3,13 +3,17 @@
 
 #include "Automation/AutomationTest.h"
 
+#include <algorithm>
+#include <iterator>
+
 // An 8 x 8 grid with cell 27 flagged 16 and cell 37 flagged 16384.
 IMPLEMENT_SIMPLE_AUTOMATION_TEST(FVormekMonsterNavigationTest, "Vormek.Monsters.Navigation",
 	EAutomationTestFlags::EditorContext | EAutomationTestFlags::ClientContext | EAutomationTestFlags::EngineFilter)
 bool FVormekMonsterNavigationTest::RunTest(const std::string&)
 {
-	std::vector<uint8> Sample = {'V', 'N', 'A', 'V', 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
-	Sample.resize(144, 0);
+	const uint8 Header[] = {'V', 'N', 'A', 'V', 1, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0};
+	std::vector<uint8> Sample(144, 0);
+	std::copy(std::begin(Header), std::end(Header), Sample.begin());
 	Sample[70] = 16;
 	Sample[91] = 64;
 	FVormekNavGrid Grid;
