@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Assets/RenderData.h"
 #include "Core/Math.h"
 #include "CoreUObject/Object.h"
 
@@ -11,7 +12,8 @@
 class FTriangleMesh;
 
 // Assets as data: meshes, skeletons, clips, materials, textures and sounds that the game loads by
-// object path. They hold what the game and the engine's queries read; nothing is rendered.
+// object path. They hold what the game and the engine's queries read; what only the renderer needs
+// (render geometry, bone tracks) is read from its own file on its first use.
 
 class UMaterialInterface;
 class UTexture;
@@ -60,6 +62,8 @@ public:
 	std::vector<UMaterialInterface*> Materials;
 	// An ECollisionTraceFlag.
 	uint8 CollisionTraceFlag = CTF_UseDefault;
+	// The render geometry file the asset names (a full path), empty when it names none.
+	std::string RenderGeometryFile;
 
 	FBox GetBoundingBox() const { return Bounds; }
 	int32 GetNumSections() const { return int32(MaterialSlotNames.size()); }
@@ -72,8 +76,18 @@ public:
 	std::shared_ptr<const FTriangleMesh> GetCollisionTriangles() const;
 	void InvalidateCollision() { CollisionTriangles.reset(); }
 
+	// What the renderer draws, made on the first call and kept: the render geometry file when the
+	// asset names one, else the triangles above, flat-shaded, every one in material slot 0, with
+	// texture coordinates projected on the box axes (one unit a metre). Null when the file does
+	// not read (logged once) or the mesh has no triangles.
+	const FMeshRenderData* GetRenderData() const;
+	// Gives the mesh render geometry of its own (the built-in shapes do).
+	void SetRenderData(FMeshRenderData Data);
+
 private:
 	mutable std::shared_ptr<const FTriangleMesh> CollisionTriangles;
+	mutable std::unique_ptr<FMeshRenderData> RenderData;
+	mutable bool bRenderDataMade = false;
 };
 
 struct FMeshBone
@@ -92,6 +106,15 @@ public:
 	std::vector<FMeshBone> Bones;
 
 	int32 FindBoneIndex(FName Bone) const;
+	int32 GetNumBones() const { return int32(Bones.size()); }
+
+	// Every bone's reference pose in the mesh's frame (parents applied), made on first use. Code
+	// that changes Bones afterwards calls InvalidateRefPose.
+	const std::vector<FTransform>& GetRefPoseComponentSpace() const;
+	void InvalidateRefPose() { RefPoseComponentSpace.clear(); }
+
+private:
+	mutable std::vector<FTransform> RefPoseComponentSpace;
 };
 
 struct FMeshSocket
@@ -119,6 +142,8 @@ public:
 	// Sections per level of detail.
 	std::vector<std::vector<FSkeletalMeshSection>> LodSections;
 	FBox Bounds;
+	// The render geometry file the asset names (a full path), empty when it names none.
+	std::string RenderGeometryFile;
 
 	USkeleton* GetSkeleton() const { return Skeleton; }
 	const FMeshSocket* FindSocket(FName SocketName) const;
@@ -126,6 +151,16 @@ public:
 	void AddSocket(const FMeshSocket& Socket);
 	// The socket's or bone's transform in the mesh's frame, from the reference pose.
 	bool GetRefPoseTransform(FName SocketOrBone, FTransform& OutTransform) const;
+
+	// The skinned geometry, read from the render geometry file on the first call and kept: its
+	// levels and sections are the asset's (LodSections), its bone indices the skeleton's. Null
+	// when the asset names no file or the file does not read (logged once).
+	const FMeshRenderData* GetRenderData() const;
+	void SetRenderData(FMeshRenderData Data);
+
+private:
+	mutable std::unique_ptr<FMeshRenderData> RenderData;
+	mutable bool bRenderDataMade = false;
 };
 
 class UAnimSequence : public UObject
@@ -135,9 +170,21 @@ class UAnimSequence : public UObject
 public:
 	USkeleton* Skeleton = nullptr;
 	float SequenceLength = 0.0f;
+	// The bone tracks file the asset names (a full path), empty when it names none.
+	std::string TracksFile;
 
 	USkeleton* GetSkeleton() const { return Skeleton; }
 	float GetPlayLength() const { return SequenceLength; }
+
+	// The bone tracks, read from the tracks file on the first call and kept. Null when the clip
+	// names no file or the file does not read (logged once): the clip then holds the reference
+	// pose.
+	const FAnimTracks* GetTracks() const;
+	void SetTracks(FAnimTracks Tracks);
+
+private:
+	mutable std::unique_ptr<FAnimTracks> Tracks;
+	mutable bool bTracksRead = false;
 };
 
 class UTexture : public UObject
@@ -154,6 +201,28 @@ class UTextureCube : public UTexture
 	DECLARE_CLASS(UTextureCube, UTexture)
 };
 
+// How a material's pixels mix with what lies behind them.
+enum EBlendMode : uint8
+{
+	BLEND_Opaque = 0,
+	// Opaque where the opacity is at least one half, nothing elsewhere.
+	BLEND_Masked,
+	// Colour times opacity over the rest times one minus opacity; drawn after the opaque.
+	BLEND_Translucent,
+	// Colour times opacity added to what is there; drawn after the opaque.
+	BLEND_Additive,
+};
+
+enum EMaterialShadingModel : uint8
+{
+	// Lit by the scene's lights.
+	MSM_DefaultLit = 0,
+	// Its colour as it is (plus its emissive), whatever the lights.
+	MSM_Unlit,
+};
+
+// A material: its blend mode, sides and shading (set on the base material, which instances share)
+// and named parameters. The renderer's one shader reads the parameters listed in docs/assets.md.
 class UMaterialInterface : public UObject
 {
 	DECLARE_CLASS(UMaterialInterface, UObject)
@@ -165,11 +234,22 @@ public:
 
 	virtual UMaterialInterface* GetBaseMaterial() { return this; }
 	bool GetTextureParameterValue(FName Name, UTexture*& OutValue) const;
+	bool GetScalarParameterValue(FName Name, float& OutValue) const;
+	bool GetVectorParameterValue(FName Name, FLinearColor& OutValue) const;
+
+	EBlendMode GetBlendMode() const;
+	bool IsTwoSided() const;
+	EMaterialShadingModel GetShadingModel() const;
 };
 
 class UMaterial : public UMaterialInterface
 {
 	DECLARE_CLASS(UMaterial, UMaterialInterface)
+
+public:
+	EBlendMode BlendMode = BLEND_Opaque;
+	bool TwoSided = false;
+	EMaterialShadingModel ShadingModel = MSM_DefaultLit;
 };
 
 // A material asset that takes its parent's parameters and overrides some of them.

@@ -1,5 +1,6 @@
 #include "Assets/AssetLoading.h"
 
+#include "Assets/Private/RenderDataFiles.h"
 #include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
@@ -365,64 +366,62 @@ struct FAssetReader
 		return true;
 	}
 
-	bool ReadGeometry(
-		const FJsonObject& Root, std::vector<FVector>& OutVertices, std::vector<FMeshTriangle>& OutTriangles)
+	// A file named beside the asset: a plain file name.
+	bool ReadSideFile(const FJsonObject& Root, const char* Key, std::string& OutPath)
 	{
-		std::string Blob;
-		if (!ReadString(Root, "geometry", Blob, false))
+		std::string Name;
+		if (!ReadString(Root, Key, Name, false))
+		{
+			return false;
+		}
+		for (const char C : Name)
+		{
+			if (!IsNameCharacter(C) && C != '.')
+			{
+				return Fail(Printf("\"%s\" must be a file name beside the asset", Key));
+			}
+		}
+		OutPath = Name.empty() ? std::string() : FPaths::Combine(FPaths::GetPath(File), Name);
+		return true;
+	}
+
+	bool ReadGeometry(const FJsonObject& Root, std::vector<FVector>& OutVertices,
+		std::vector<FMeshTriangle>& OutTriangles, std::string& OutRenderFile)
+	{
+		std::string BlobPath;
+		if (!ReadSideFile(Root, "geometry", BlobPath))
 		{
 			return false;
 		}
 		std::vector<double> Positions;
 		std::vector<uint32> Indices;
-		if (!Blob.empty())
+		if (!BlobPath.empty())
 		{
 			if (Root.HasField("vertices") || Root.HasField("triangles"))
 			{
 				return Fail("\"geometry\" and inline \"vertices\"/\"triangles\" exclude each other");
 			}
-			for (const char C : Blob)
-			{
-				if (!IsNameCharacter(C) && C != '.')
-				{
-					return Fail("\"geometry\" must be a file name beside the asset");
-				}
-			}
 			std::vector<uint8> Bytes;
-			const std::string BlobPath = FPaths::Combine(FPaths::GetPath(File), Blob);
 			if (!FFileHelper::LoadFileToArray(Bytes, BlobPath))
 			{
 				return Fail(Printf("geometry file %s does not read", BlobPath));
 			}
-			auto ReadU32 = [&](size_t Offset)
+			FMeshRenderData Geometry;
+			std::string Error;
+			if (!RenderDataFiles::ReadMeshGeometry(Bytes, Geometry, Error))
 			{
-				return uint32(Bytes[Offset]) | (uint32(Bytes[Offset + 1]) << 8) | (uint32(Bytes[Offset + 2]) << 16) |
-					(uint32(Bytes[Offset + 3]) << 24);
-			};
-			if (Bytes.size() < 16 || std::memcmp(Bytes.data(), "UGEO", 4) != 0 || ReadU32(4) != 1)
-			{
-				return Fail(Printf("geometry file %s is not a version 1 \"UGEO\" file", BlobPath));
+				return Fail(Printf("geometry file %s is invalid: %s", BlobPath, Error));
 			}
-			const uint64 VertexCount = ReadU32(8);
-			const uint64 TriangleCount = ReadU32(12);
-			if (Bytes.size() != 16 + VertexCount * 12 + TriangleCount * 12)
+			Positions.reserve(Geometry.Positions.size() * 3);
+			for (const FVector3f& Position : Geometry.Positions)
 			{
-				return Fail(
-					Printf("geometry file %s has %d bytes, not what its counts need", BlobPath, int64(Bytes.size())));
+				Positions.insert(Positions.end(), {double(Position.X), double(Position.Y), double(Position.Z)});
 			}
-			Positions.resize(size_t(VertexCount * 3));
-			for (size_t Index = 0; Index < Positions.size(); ++Index)
+			Indices = std::move(Geometry.Indices);
+			// A version 2 file is render geometry too, unless the asset names other.
+			if (Bytes[4] == 2)
 			{
-				const uint32 Raw = ReadU32(16 + Index * 4);
-				float Value;
-				std::memcpy(&Value, &Raw, sizeof(Value));
-				Positions[Index] = Value;
-			}
-			Indices.resize(size_t(TriangleCount * 3));
-			const size_t IndexOffset = size_t(16 + VertexCount * 12);
-			for (size_t Index = 0; Index < Indices.size(); ++Index)
-			{
-				Indices[Index] = ReadU32(IndexOffset + Index * 4);
+				OutRenderFile = BlobPath;
 			}
 		}
 		else
@@ -484,9 +483,26 @@ struct FAssetReader
 		return true;
 	}
 
+	// The render geometry or tracks file an asset names. It is read on its first use, so that a
+	// missing or broken one costs the drawing, never the rules (the asset loads without it).
+	bool ReadLazyFile(const FJsonObject& Root, const char* Key, std::string& OutPath)
+	{
+		std::string Path;
+		if (!ReadSideFile(Root, Key, Path))
+		{
+			return false;
+		}
+		if (!Path.empty())
+		{
+			OutPath = Path;
+		}
+		return true;
+	}
+
 	bool ReadStaticMesh(const FJsonObject& Root, UStaticMesh& Mesh)
 	{
-		if (!ReadGeometry(Root, Mesh.Vertices, Mesh.Triangles) ||
+		if (!ReadGeometry(Root, Mesh.Vertices, Mesh.Triangles, Mesh.RenderGeometryFile) ||
+			!ReadLazyFile(Root, "render", Mesh.RenderGeometryFile) ||
 			!ReadMaterialSlots(Root, Mesh.MaterialSlotNames, Mesh.Materials))
 		{
 			return false;
@@ -621,7 +637,8 @@ struct FAssetReader
 		UObject* Skeleton = nullptr;
 		if (!ReadString(Root, "skeleton", SkeletonPath, true) ||
 			!ReadReference(SkeletonPath, USkeleton::StaticClass(), Skeleton, true) ||
-			!ReadMaterialSlots(Root, Mesh.MaterialSlotNames, Mesh.Materials))
+			!ReadMaterialSlots(Root, Mesh.MaterialSlotNames, Mesh.Materials) ||
+			!ReadLazyFile(Root, "render", Mesh.RenderGeometryFile))
 		{
 			return false;
 		}
@@ -712,6 +729,10 @@ struct FAssetReader
 		{
 			return Fail("\"length\" must be a number of seconds, at least 0");
 		}
+		if (!ReadLazyFile(Root, "tracks", Clip.TracksFile))
+		{
+			return false;
+		}
 		Clip.Skeleton = static_cast<USkeleton*>(Skeleton);
 		Clip.SequenceLength = float(Length);
 		return true;
@@ -761,6 +782,52 @@ struct FAssetReader
 				FLinearColor(float(Numbers[0]), float(Numbers[1]), float(Numbers[2]), float(Numbers[3]));
 		}
 		return true;
+	}
+
+	// A choice among names, by its text; absent leaves Out as it is.
+	template <typename T, size_t N>
+	bool ReadChoice(const FJsonObject& Root, const char* Key, const char* const (&Names)[N], T& Out)
+	{
+		std::string Text;
+		if (!Root.HasField(Key))
+		{
+			return true;
+		}
+		if (ReadString(Root, Key, Text, true))
+		{
+			for (size_t Index = 0; Index < N; ++Index)
+			{
+				if (Str::Equals(Text, Names[Index]))
+				{
+					Out = T(Index);
+					return true;
+				}
+			}
+		}
+		std::string Known;
+		for (const char* Name : Names)
+		{
+			Known += Known.empty() ? Name : std::string(", ") + Name;
+		}
+		return Fail(Printf("\"%s\" must be one of %s", Key, Known));
+	}
+
+	bool ReadMaterial(const FJsonObject& Root, UMaterial& Material)
+	{
+		static const char* const BlendModes[] = {"Opaque", "Masked", "Translucent", "Additive"};
+		static const char* const ShadingModels[] = {"DefaultLit", "Unlit"};
+		if (!ReadChoice(Root, "blendMode", BlendModes, Material.BlendMode) ||
+			!ReadChoice(Root, "shadingModel", ShadingModels, Material.ShadingModel))
+		{
+			return false;
+		}
+		if (Root.HasField("twoSided") &&
+			(Root.TryGetField("twoSided")->Type != EJson::Boolean ||
+				!Root.TryGetBoolField("twoSided", Material.TwoSided)))
+		{
+			return Fail("\"twoSided\" must be true or false");
+		}
+		return ReadMaterialParameters(Root, Material);
 	}
 
 	bool ReadMaterialInstance(const FJsonObject& Root, UMaterialInstanceConstant& Instance)
@@ -859,7 +926,7 @@ UObject* ReadAssetFile(const FObjectPath& Path, const std::string& File, const s
 		else if (Str::Equals(ClassName, "Material"))
 		{
 			Object = Make(UMaterial::StaticClass());
-			bRead = Reader.ReadMaterialParameters(*Root, *static_cast<UMaterial*>(Object));
+			bRead = Reader.ReadMaterial(*Root, *static_cast<UMaterial*>(Object));
 		}
 		else if (Str::Equals(ClassName, "MaterialInstance"))
 		{

@@ -1,9 +1,82 @@
 #include "Assets/AssetTypes.h"
 
+#include "Assets/Private/RenderDataFiles.h"
 #include "Collision/TriangleMesh.h"
+#include "Core/Paths.h"
+
+namespace
+{
+// Reads a render geometry file; null (after one error line naming it) when it does not read.
+std::unique_ptr<FMeshRenderData> ReadRenderGeometry(const std::string& File)
+{
+	std::vector<uint8> Bytes;
+	auto Data = std::make_unique<FMeshRenderData>();
+	std::string Error = "it does not read";
+	if (!FFileHelper::LoadFileToArray(Bytes, File) || !RenderDataFiles::ReadMeshGeometry(Bytes, *Data, Error))
+	{
+		UE_LOG(LogAssets, Error, "Render geometry %s is invalid: %s", File, Error);
+		return nullptr;
+	}
+	return Data;
+}
+
+void RejectRenderGeometry(std::unique_ptr<FMeshRenderData>& Data, const std::string& File, const std::string& Error)
+{
+	UE_LOG(LogAssets, Error, "Render geometry %s is invalid: %s", File, Error);
+	Data.reset();
+}
+} // namespace
 
 UStaticMesh::UStaticMesh() = default;
 UStaticMesh::~UStaticMesh() = default;
+
+const FMeshRenderData* UStaticMesh::GetRenderData() const
+{
+	if (bRenderDataMade)
+	{
+		return RenderData.get();
+	}
+	bRenderDataMade = true;
+	if (!RenderGeometryFile.empty())
+	{
+		RenderData = ReadRenderGeometry(RenderGeometryFile);
+		for (size_t Lod = 0; RenderData && Lod < RenderData->LodSections.size(); ++Lod)
+		{
+			for (const FMeshSection& Section : RenderData->LodSections[Lod])
+			{
+				if (Section.MaterialIndex >= std::max<size_t>(MaterialSlotNames.size(), 1))
+				{
+					RejectRenderGeometry(RenderData, RenderGeometryFile,
+						Printf("a section draws material slot %u, which the mesh lacks", Section.MaterialIndex));
+					break;
+				}
+			}
+		}
+		return RenderData.get();
+	}
+	if (!Triangles.empty())
+	{
+		std::vector<FVector3f> Positions(Vertices.size());
+		for (size_t Index = 0; Index < Vertices.size(); ++Index)
+		{
+			Positions[Index] = {float(Vertices[Index].X), float(Vertices[Index].Y), float(Vertices[Index].Z)};
+		}
+		std::vector<uint32> Indices;
+		Indices.reserve(Triangles.size() * 3);
+		for (const FMeshTriangle& Triangle : Triangles)
+		{
+			Indices.insert(Indices.end(), {Triangle.A, Triangle.B, Triangle.C});
+		}
+		RenderData = std::make_unique<FMeshRenderData>(RenderDataFiles::MakeFlatRenderData(Positions, Indices));
+	}
+	return RenderData.get();
+}
+
+void UStaticMesh::SetRenderData(FMeshRenderData Data)
+{
+	RenderData = std::make_unique<FMeshRenderData>(std::move(Data));
+	bRenderDataMade = true;
+}
 
 std::shared_ptr<const FTriangleMesh> UStaticMesh::GetCollisionTriangles() const
 {
@@ -32,6 +105,125 @@ int32 USkeleton::FindBoneIndex(FName Bone) const
 		}
 	}
 	return INDEX_NONE;
+}
+
+const std::vector<FTransform>& USkeleton::GetRefPoseComponentSpace() const
+{
+	if (RefPoseComponentSpace.size() != Bones.size())
+	{
+		RefPoseComponentSpace.resize(Bones.size());
+		for (size_t Index = 0; Index < Bones.size(); ++Index)
+		{
+			// Parents come before their children (the reader holds files to that).
+			const int32 Parent = Bones[Index].ParentIndex;
+			RefPoseComponentSpace[Index] = Parent >= 0 && size_t(Parent) < Index
+				? Bones[Index].LocalPose * RefPoseComponentSpace[size_t(Parent)]
+				: Bones[Index].LocalPose;
+		}
+	}
+	return RefPoseComponentSpace;
+}
+
+const FMeshRenderData* USkeletalMesh::GetRenderData() const
+{
+	if (bRenderDataMade)
+	{
+		return RenderData.get();
+	}
+	bRenderDataMade = true;
+	if (RenderGeometryFile.empty())
+	{
+		return nullptr;
+	}
+	RenderData = ReadRenderGeometry(RenderGeometryFile);
+	if (!RenderData)
+	{
+		return nullptr;
+	}
+	// The file's levels and sections are the asset's, and its bones the skeleton's.
+	std::string Error;
+	if (RenderData->SkinWeights.empty())
+	{
+		Error = "it has no bone weights";
+	}
+	else if (RenderData->LodSections.size() != LodSections.size())
+	{
+		Error = Printf("it has %d levels of detail, the mesh %d", int32(RenderData->LodSections.size()),
+			int32(LodSections.size()));
+	}
+	for (size_t Lod = 0; Error.empty() && Lod < LodSections.size(); ++Lod)
+	{
+		const std::vector<FMeshSection>& Sections = RenderData->LodSections[Lod];
+		if (Sections.size() != LodSections[Lod].size())
+		{
+			Error = Printf("level %d has %d sections, the mesh's %d", int32(Lod), int32(Sections.size()),
+				int32(LodSections[Lod].size()));
+		}
+		for (size_t Index = 0; Error.empty() && Index < Sections.size(); ++Index)
+		{
+			if (Sections[Index].MaterialIndex != uint32(LodSections[Lod][Index].MaterialIndex))
+			{
+				Error = Printf(
+					"section %d of level %d draws another material slot than the mesh's", int32(Index), int32(Lod));
+			}
+		}
+	}
+	const uint32 BoneCount = Skeleton ? uint32(Skeleton->Bones.size()) : 0;
+	for (size_t Index = 0; Error.empty() && Index < RenderData->SkinWeights.size(); ++Index)
+	{
+		for (int32 Slot = 0; Slot < 4; ++Slot)
+		{
+			const FSkinWeight& Weight = RenderData->SkinWeights[Index];
+			if (Weight.Weights[Slot] > 0 && Weight.Bones[Slot] >= BoneCount)
+			{
+				Error = Printf("vertex %d is weighted to bone %d, which the skeleton lacks", int32(Index),
+					int32(Weight.Bones[Slot]));
+				break;
+			}
+		}
+	}
+	if (!Error.empty())
+	{
+		RejectRenderGeometry(RenderData, RenderGeometryFile, Error);
+	}
+	return RenderData.get();
+}
+
+void USkeletalMesh::SetRenderData(FMeshRenderData Data)
+{
+	RenderData = std::make_unique<FMeshRenderData>(std::move(Data));
+	bRenderDataMade = true;
+}
+
+const FAnimTracks* UAnimSequence::GetTracks() const
+{
+	if (bTracksRead)
+	{
+		return Tracks.get();
+	}
+	bTracksRead = true;
+	if (TracksFile.empty())
+	{
+		return nullptr;
+	}
+	std::vector<uint8> Bytes;
+	auto Read = std::make_unique<FAnimTracks>();
+	std::string Error = "it does not read";
+	const int32 BoneCount = Skeleton ? Skeleton->GetNumBones() : 0;
+	if (!FFileHelper::LoadFileToArray(Bytes, TracksFile) ||
+		!RenderDataFiles::ReadAnimTracks(Bytes, BoneCount, *Read, Error))
+	{
+		UE_LOG(LogAssets, Error, "Bone tracks %s are invalid: %s", TracksFile, Error);
+		return nullptr;
+	}
+	Tracks = std::move(Read);
+	return Tracks.get();
+}
+
+void UAnimSequence::SetTracks(FAnimTracks InTracks)
+{
+	Tracks = std::make_unique<FAnimTracks>(std::move(InTracks));
+	bTracksRead = true;
 }
 
 const FMeshSocket* USkeletalMesh::FindSocket(FName SocketName) const
@@ -100,6 +292,47 @@ bool UMaterialInterface::GetTextureParameterValue(FName Name, UTexture*& OutValu
 	}
 	OutValue = Found->second;
 	return true;
+}
+
+bool UMaterialInterface::GetScalarParameterValue(FName Name, float& OutValue) const
+{
+	const auto Found = ScalarParameters.find(Name);
+	if (Found == ScalarParameters.end())
+	{
+		return false;
+	}
+	OutValue = Found->second;
+	return true;
+}
+
+bool UMaterialInterface::GetVectorParameterValue(FName Name, FLinearColor& OutValue) const
+{
+	const auto Found = VectorParameters.find(Name);
+	if (Found == VectorParameters.end())
+	{
+		return false;
+	}
+	OutValue = Found->second;
+	return true;
+}
+
+// Instances take these from the material at the root of their parents.
+EBlendMode UMaterialInterface::GetBlendMode() const
+{
+	const UMaterial* Base = Cast<UMaterial>(const_cast<UMaterialInterface*>(this)->GetBaseMaterial());
+	return Base ? Base->BlendMode : BLEND_Opaque;
+}
+
+bool UMaterialInterface::IsTwoSided() const
+{
+	const UMaterial* Base = Cast<UMaterial>(const_cast<UMaterialInterface*>(this)->GetBaseMaterial());
+	return Base && Base->TwoSided;
+}
+
+EMaterialShadingModel UMaterialInterface::GetShadingModel() const
+{
+	const UMaterial* Base = Cast<UMaterial>(const_cast<UMaterialInterface*>(this)->GetBaseMaterial());
+	return Base ? Base->ShadingModel : MSM_DefaultLit;
 }
 
 UMaterialInstanceDynamic* UMaterialInstanceDynamic::Create(UMaterialInterface* ParentMaterial, UObject* Outer)

@@ -99,6 +99,112 @@ FBox UInstancedStaticMeshComponent::GetComponentBounds() const
 	return Bounds;
 }
 
+namespace
+{
+using FAffine = std::array<double, 12>;
+
+// The rows of the 3x4 matrix that scales, turns and moves as Transform does.
+FAffine ToAffine(const FTransform& Transform)
+{
+	const FVector& S = Transform.GetScale3D();
+	const FVector Columns[3] = {Transform.GetRotation().RotateVector(FVector(S.X, 0.0, 0.0)),
+		Transform.GetRotation().RotateVector(FVector(0.0, S.Y, 0.0)),
+		Transform.GetRotation().RotateVector(FVector(0.0, 0.0, S.Z))};
+	const FVector& T = Transform.GetTranslation();
+	return {Columns[0].X, Columns[1].X, Columns[2].X, T.X, Columns[0].Y, Columns[1].Y, Columns[2].Y, T.Y, Columns[0].Z,
+		Columns[1].Z, Columns[2].Z, T.Z};
+}
+
+FAffine InverseAffine(const FAffine& M)
+{
+	const double A = M[0], B = M[1], C = M[2], D = M[4], E = M[5], F = M[6], G = M[8], H = M[9], I = M[10];
+	const double Det = A * (E * I - F * H) - B * (D * I - F * G) + C * (D * H - E * G);
+	if (std::abs(Det) < 1e-12)
+	{
+		return {1, 0, 0, -M[3], 0, 1, 0, -M[7], 0, 0, 1, -M[11]};
+	}
+	const double R = 1.0 / Det;
+	FAffine Out = {(E * I - F * H) * R, (C * H - B * I) * R, (B * F - C * E) * R, 0.0, (F * G - D * I) * R,
+		(A * I - C * G) * R, (C * D - A * F) * R, 0.0, (D * H - E * G) * R, (B * G - A * H) * R, (A * E - B * D) * R,
+		0.0};
+	for (int32 Row = 0; Row < 3; ++Row)
+	{
+		Out[Row * 4 + 3] = -(Out[Row * 4] * M[3] + Out[Row * 4 + 1] * M[7] + Out[Row * 4 + 2] * M[11]);
+	}
+	return Out;
+}
+
+FVector ToVector(const FVector3f& V)
+{
+	return FVector(V.X, V.Y, V.Z);
+}
+
+FVector Lerp(const FVector3f& A, const FVector3f& B, double Alpha)
+{
+	return FVector(A.X + (B.X - A.X) * Alpha, A.Y + (B.Y - A.Y) * Alpha, A.Z + (B.Z - A.Z) * Alpha);
+}
+
+FQuat ToQuat(const FQuat4f& Q)
+{
+	return FQuat(Q.X, Q.Y, Q.Z, Q.W);
+}
+
+// Writes the clip's keys at Time over the bones they move; bones without keys keep what Pose
+// holds (the reference pose).
+void SampleTracks(const FAnimTracks& Tracks, float Time, std::vector<FTransform>& Pose)
+{
+	const double Frame = std::max(double(Time), 0.0) * double(Tracks.SampleRate);
+	const int32 Last = Tracks.NumFrames - 1;
+	const int32 First = std::min(int32(Frame), Last);
+	const int32 Next = std::min(First + 1, Last);
+	const double Alpha = First == Last ? 0.0 : std::clamp(Frame - double(First), 0.0, 1.0);
+	for (const FBoneTrack& Track : Tracks.Tracks)
+	{
+		if (size_t(Track.BoneIndex) >= Pose.size())
+		{
+			continue;
+		}
+		FTransform& Bone = Pose[size_t(Track.BoneIndex)];
+		if (Track.Translations.size() == 1)
+		{
+			Bone.SetTranslation(ToVector(Track.Translations[0]));
+		}
+		else if (!Track.Translations.empty())
+		{
+			Bone.SetTranslation(Lerp(Track.Translations[size_t(First)], Track.Translations[size_t(Next)], Alpha));
+		}
+		if (Track.Rotations.size() == 1)
+		{
+			Bone.SetRotation(ToQuat(Track.Rotations[0]));
+		}
+		else if (!Track.Rotations.empty())
+		{
+			Bone.SetRotation(
+				FQuat::Slerp(ToQuat(Track.Rotations[size_t(First)]), ToQuat(Track.Rotations[size_t(Next)]), Alpha));
+		}
+		if (Track.Scales.size() == 1)
+		{
+			Bone.SetScale3D(ToVector(Track.Scales[0]));
+		}
+		else if (!Track.Scales.empty())
+		{
+			Bone.SetScale3D(Lerp(Track.Scales[size_t(First)], Track.Scales[size_t(Next)], Alpha));
+		}
+	}
+}
+
+// The tracks of Clip when it plays on Skeleton; null when it has none or belongs to another.
+const FAnimTracks* TracksOn(const UAnimSequence* Clip, const USkeleton* Skeleton)
+{
+	return Clip && Skeleton && Clip->GetSkeleton() == Skeleton ? Clip->GetTracks() : nullptr;
+}
+} // namespace
+
+USkeletalMeshComponent::USkeletalMeshComponent()
+{
+	PrimaryComponentTick.bCanEverTick = true;
+}
+
 void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReinitPose)
 {
 	SkeletalMesh = NewMesh;
@@ -117,44 +223,197 @@ void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReini
 	if (bReinitPose)
 	{
 		Position = 0.0f;
+		BlendTime = BlendElapsed = 0.0f;
 	}
+	const USkeleton* Skeleton = NewMesh ? NewMesh->GetSkeleton() : nullptr;
+	const size_t BoneCount = Skeleton ? Skeleton->Bones.size() : 0;
+	LocalPose.resize(BoneCount);
+	BlendFromPose.resize(BoneCount);
+	ComponentSpacePose.resize(BoneCount);
+	SkinningMatrices.resize(BoneCount);
+	InverseRefPose.resize(BoneCount);
+	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+	{
+		InverseRefPose[Bone] = InverseAffine(ToAffine(Skeleton->GetRefPoseComponentSpace()[Bone]));
+	}
+	MarkPoseDirty();
 	OnGeometryChanged();
 }
 
-void USkeletalMeshComponent::PlayAnimation(UAnimSequence* Clip, bool bInLooping)
+void USkeletalMeshComponent::PlayAnimation(UAnimSequence* Clip, bool bInLooping, float BlendInTime)
 {
+	BlendTime = BlendElapsed = 0.0f;
+	if (BlendInTime > 0.0f && PlayingClip)
+	{
+		BlendFrom = {PlayingClip, Position, bLooping};
+		bBlendFromPlaying = bPlaying;
+		BlendTime = BlendInTime;
+	}
 	PlayingClip = Clip;
 	bLooping = bInLooping;
 	bPlaying = Clip != nullptr;
 	Position = 0.0f;
 	PlayRate = 1.0f;
+	MarkPoseDirty();
+}
+
+void USkeletalMeshComponent::SetPosition(float InPosition)
+{
+	Position = InPosition;
+	MarkPoseDirty();
+}
+
+bool USkeletalMeshComponent::ShouldTickPose() const
+{
+	if (VisibilityBasedAnimTickOption == EVisibilityBasedAnimTickOption::OnlyTickPoseWhenRendered ||
+		VisibilityBasedAnimTickOption == EVisibilityBasedAnimTickOption::OnlyTickMontagesWhenNotRendered)
+	{
+		return WasRecentlyRendered();
+	}
+	return true;
 }
 
 void USkeletalMeshComponent::TickComponent(float DeltaTime)
 {
-	if (!bPlaying || !PlayingClip)
+	if (ShouldTickPose())
+	{
+		TickPose(DeltaTime);
+	}
+}
+
+void USkeletalMeshComponent::AdvanceClip(FClipState& State, float DeltaTime, bool& bInOutPlaying) const
+{
+	if (!bInOutPlaying || !State.Clip)
 	{
 		return;
 	}
-	Position += DeltaTime * PlayRate;
-	const float Length = PlayingClip->GetPlayLength();
-	if (Position >= Length)
+	State.Position += DeltaTime * PlayRate;
+	const float Length = State.Clip->GetPlayLength();
+	if (State.Position >= Length || State.Position < 0.0f)
 	{
-		if (bLooping && Length > 0.0f)
+		if (State.bLooping && Length > 0.0f)
 		{
-			Position = std::fmod(Position, Length);
+			State.Position = std::fmod(State.Position, Length);
+			if (State.Position < 0.0f)
+			{
+				State.Position += Length;
+			}
 		}
 		else
 		{
-			Position = Length;
-			bPlaying = false;
+			State.Position = State.Position < 0.0f ? 0.0f : Length;
+			bInOutPlaying = false;
 		}
 	}
+}
+
+void USkeletalMeshComponent::TickPose(float DeltaTime)
+{
+	const bool bWasBlending = BlendElapsed < BlendTime;
+	if (bWasBlending)
+	{
+		AdvanceClip(BlendFrom, DeltaTime, bBlendFromPlaying);
+		BlendElapsed = std::min(BlendElapsed + DeltaTime, BlendTime);
+	}
+	if (!bPlaying || !PlayingClip)
+	{
+		if (bWasBlending)
+		{
+			MarkPoseDirty();
+		}
+		return;
+	}
+	FClipState State{PlayingClip, Position, bLooping};
+	AdvanceClip(State, DeltaTime, bPlaying);
+	Position = State.Position;
+	MarkPoseDirty();
+}
+
+void USkeletalMeshComponent::EvaluatePose() const
+{
+	if (!bPoseDirty)
+	{
+		return;
+	}
+	bPoseDirty = false;
+	++PoseRevision;
+	const USkeleton* Skeleton = SkeletalMesh ? SkeletalMesh->GetSkeleton() : nullptr;
+	if (!Skeleton || Skeleton->Bones.size() != LocalPose.size())
+	{
+		return;
+	}
+	const size_t BoneCount = LocalPose.size();
+	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+	{
+		LocalPose[Bone] = Skeleton->Bones[Bone].LocalPose;
+	}
+	if (const FAnimTracks* Tracks = TracksOn(PlayingClip, Skeleton))
+	{
+		SampleTracks(*Tracks, Position, LocalPose);
+	}
+	if (BlendElapsed < BlendTime)
+	{
+		for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+		{
+			BlendFromPose[Bone] = Skeleton->Bones[Bone].LocalPose;
+		}
+		if (const FAnimTracks* Tracks = TracksOn(BlendFrom.Clip, Skeleton))
+		{
+			SampleTracks(*Tracks, BlendFrom.Position, BlendFromPose);
+		}
+		const double Alpha = double(BlendElapsed) / double(BlendTime);
+		for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+		{
+			const FTransform& From = BlendFromPose[Bone];
+			FTransform& To = LocalPose[Bone];
+			To.SetTranslation(From.GetTranslation() + (To.GetTranslation() - From.GetTranslation()) * Alpha);
+			To.SetScale3D(From.GetScale3D() + (To.GetScale3D() - From.GetScale3D()) * Alpha);
+			To.SetRotation(FQuat::Slerp(From.GetRotation(), To.GetRotation(), Alpha));
+		}
+	}
+	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+	{
+		// Parents come before their children.
+		const int32 Parent = Skeleton->Bones[Bone].ParentIndex;
+		ComponentSpacePose[Bone] = Parent >= 0 && size_t(Parent) < Bone
+			? LocalPose[Bone] * ComponentSpacePose[size_t(Parent)]
+			: LocalPose[Bone];
+		const FAffine Current = ToAffine(ComponentSpacePose[Bone]);
+		const FAffine& Inverse = InverseRefPose[Bone];
+		FMatrix3x4f& Out = SkinningMatrices[Bone];
+		for (int32 Row = 0; Row < 3; ++Row)
+		{
+			const double* R = &Current[size_t(Row) * 4];
+			for (int32 Column = 0; Column < 4; ++Column)
+			{
+				const double Value = R[0] * Inverse[size_t(Column)] + R[1] * Inverse[size_t(4 + Column)] +
+					R[2] * Inverse[size_t(8 + Column)] + (Column == 3 ? R[3] : 0.0);
+				Out.M[Row][Column] = float(Value);
+			}
+		}
+	}
+}
+
+const std::vector<FTransform>& USkeletalMeshComponent::GetComponentSpaceTransforms() const
+{
+	EvaluatePose();
+	return ComponentSpacePose;
+}
+
+const std::vector<FMatrix3x4f>& USkeletalMeshComponent::GetSkinningMatrices() const
+{
+	EvaluatePose();
+	return SkinningMatrices;
 }
 
 int32 USkeletalMeshComponent::GetBoneIndex(FName BoneName) const
 {
 	return SkeletalMesh && SkeletalMesh->Skeleton ? SkeletalMesh->Skeleton->FindBoneIndex(BoneName) : INDEX_NONE;
+}
+
+int32 USkeletalMeshComponent::GetNumBones() const
+{
+	return int32(ComponentSpacePose.size());
 }
 
 bool USkeletalMeshComponent::DoesSocketExist(FName SocketName) const
@@ -163,6 +422,28 @@ bool USkeletalMeshComponent::DoesSocketExist(FName SocketName) const
 }
 
 FTransform USkeletalMeshComponent::GetSocketTransform(FName SocketName) const
+{
+	if (!SkeletalMesh)
+	{
+		return GetComponentTransform();
+	}
+	FName Bone = SocketName;
+	FTransform Local = FTransform::Identity;
+	if (const FMeshSocket* Socket = SkeletalMesh->FindSocket(SocketName))
+	{
+		Bone = Socket->BoneName;
+		Local = Socket->RelativeTransform;
+	}
+	const int32 Index = GetBoneIndex(Bone);
+	const std::vector<FTransform>& Pose = GetComponentSpaceTransforms();
+	if (Index == INDEX_NONE || size_t(Index) >= Pose.size())
+	{
+		return GetComponentTransform();
+	}
+	return Local * Pose[size_t(Index)] * GetComponentTransform();
+}
+
+FTransform USkeletalMeshComponent::GetRefPoseSocketTransform(FName SocketName) const
 {
 	FTransform Local;
 	if (SkeletalMesh && SkeletalMesh->GetRefPoseTransform(SocketName, Local))
