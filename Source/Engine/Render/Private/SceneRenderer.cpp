@@ -51,6 +51,9 @@ struct FGpuMesh
 	FGLBuffer Vertices{GL_ARRAY_BUFFER};
 	FGLBuffer Indices{GL_ELEMENT_ARRAY_BUFFER};
 	int32 IndexCount = 0;
+	// Coarser index runs of a grid (terrain): every 2nd, 4th and 8th row and column. Run 0 is
+	// the whole list; a run of 0 indices falls back to it.
+	std::array<std::pair<uint32, int32>, 4> Lods{};
 	FBox LocalBounds;
 
 	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
@@ -64,6 +67,7 @@ struct FGpuMesh
 		Array.SetFloatAttribute(3, 4, Stride, offsetof(FMeshVertex, Color), 0, true);
 		Indices.Upload(IndexData.data(), IndexData.size() * sizeof(uint32), bDynamic);
 		IndexCount = int32(IndexData.size());
+		Lods[0] = {0u, IndexCount};
 		glBindVertexArray(0);
 	}
 };
@@ -102,6 +106,8 @@ struct FDrawItem
 	bool bCastShadow = false;
 	// A broken asset: drawn with the placeholder's pattern, whatever its material says.
 	bool bPlaceholder = false;
+	// The index run of the mesh (FGpuMesh::Lods) drawn.
+	uint8 Lod = 0;
 	float Depth = 0.0f;
 };
 
@@ -203,6 +209,34 @@ FMaterialState ResolveMaterial(const UMaterialInterface* Material)
 	return State;
 }
 
+// A section laid out as a square grid of (N + 1)^2 vertices, row by row, two triangles a cell
+// (the terrain's): N, else 0.
+int32 GridSide(const FProcMeshSection& Section)
+{
+	const int32 Side = int32(std::lround(std::sqrt(double(Section.Vertices.size()))));
+	const int32 Cells = Side - 1;
+	if (Cells < 8 || size_t(Side) * size_t(Side) != Section.Vertices.size() ||
+		Section.Triangles.size() != size_t(Cells) * size_t(Cells) * 6)
+	{
+		return 0;
+	}
+	const int32 Expected[6] = {0, 1, Side, 1, Side + 1, Side};
+	for (int32 Index = 0; Index < 6; ++Index)
+	{
+		if (Section.Triangles[size_t(Index)] != Expected[Index])
+		{
+			return 0;
+		}
+	}
+	return Cells;
+}
+
+// How coarse a grid is drawn at a distance: full near the camera, every 8th row far away.
+uint8 GridLodForDistance(double Distance)
+{
+	return Distance < 6000.0 ? 0 : Distance < 15000.0 ? 1 : Distance < 30000.0 ? 2 : 3;
+}
+
 FMatrix44f BoxMatrix(const FBox& Box)
 {
 	FMatrix44f Matrix;
@@ -292,7 +326,7 @@ struct FSceneRenderer::FImpl
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
 	void AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center,
-		double Radius, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder);
+		double Radius, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, uint8 Lod = 0);
 	void UploadInstances();
 	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
 	void DrawShadowMap(const FMatrix44f& LightViewProjection);
@@ -396,12 +430,40 @@ const FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	{
 		ScratchIndices.push_back(VertexIndex >= 0 && size_t(VertexIndex) < Count ? uint32(VertexIndex) : 0u);
 	}
+	// A grid also gets coarser runs, drawn at a distance.
+	std::array<std::pair<uint32, int32>, 4> Lods{};
+	const int32 Cells = GridSide(Section);
+	for (int32 Level = 1; Level < 4 && Cells > 0; ++Level)
+	{
+		const int32 Step = 1 << Level;
+		if (Cells % Step != 0)
+		{
+			break;
+		}
+		const uint32 Side = uint32(Cells + 1);
+		Lods[size_t(Level)].first = uint32(ScratchIndices.size());
+		for (int32 H = 0; H < Cells; H += Step)
+		{
+			for (int32 J = 0; J < Cells; J += Step)
+			{
+				const uint32 V00 = uint32(H) * Side + uint32(J);
+				const uint32 V01 = V00 + uint32(Step);
+				const uint32 V10 = V00 + uint32(Step) * Side;
+				const uint32 V11 = V10 + uint32(Step);
+				ScratchIndices.insert(ScratchIndices.end(), {V00, V01, V10, V01, V11, V10});
+			}
+		}
+		Lods[size_t(Level)].second = int32(ScratchIndices.size() - Lods[size_t(Level)].first);
+	}
 	if (!Cached.Mesh)
 	{
 		Cached.Mesh = std::make_unique<FGpuMesh>();
 	}
 	// Sections that change every frame (effects) keep their buffers and only overwrite them.
 	Cached.Mesh->Upload(ScratchVertices, ScratchIndices, Cached.GeometryVersion != 0);
+	Cached.Mesh->IndexCount = int32(Section.Triangles.size());
+	Lods[0] = {0u, Cached.Mesh->IndexCount};
+	Cached.Mesh->Lods = Lods;
 	Cached.Mesh->LocalBounds = Section.Bounds;
 	Cached.GeometryVersion = Component->GetGeometryVersion();
 	return Cached.Mesh.get();
@@ -429,7 +491,7 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 
 void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model,
 	const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
-	bool bPlaceholder)
+	bool bPlaceholder, uint8 Lod)
 {
 	FDrawItem Item;
 	Item.Mesh = Mesh;
@@ -438,6 +500,7 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Ma
 	Item.Channels = ChannelMask(Component->LightingChannels);
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
+	Item.Lod = Mesh->Lods[Lod].second > 0 ? Lod : 0;
 	Item.Blend = bPlaceholder ? EBlend::Opaque : ResolveMaterial(Material).Blend;
 	// What surrounds the whole view (the sky) goes behind everything, so that the depth test
 	// spares the pixels the rest covers.
@@ -604,8 +667,12 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						++Stats.Culled;
 						continue;
 					}
+					const FVector Nearest(std::clamp(View.Location.X, Bounds.Min.X, Bounds.Max.X),
+						std::clamp(View.Location.Y, Bounds.Min.Y, Bounds.Max.Y),
+						std::clamp(View.Location.Z, Bounds.Min.Z, Bounds.Max.Z));
 					AddItem(GetSection(Procedural, Index, *Section), Procedural->GetMaterial(Index), Model,
-						Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, false);
+						Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, false,
+						GridLodForDistance(FVector::Dist(Nearest, View.Location)));
 					bDrawn = true;
 				}
 			}
@@ -650,6 +717,10 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 			{
 				return A.Channels < B.Channels;
 			}
+			if (A.Lod != B.Lod)
+			{
+				return A.Lod < B.Lod;
+			}
 			return A.bCastShadow < B.bCastShadow;
 		});
 	std::sort(Translucent.begin(), Translucent.end(),
@@ -662,7 +733,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth};
 		while (Batch.End < Opaque.size() && Opaque[Batch.End].Mesh == First.Mesh &&
 			Opaque[Batch.End].Material == First.Material && Opaque[Batch.End].bPlaceholder == First.bPlaceholder &&
-			Opaque[Batch.End].Channels == First.Channels)
+			Opaque[Batch.End].Channels == First.Channels && Opaque[Batch.End].Lod == First.Lod)
 		{
 			Batch.Depth = std::min(Batch.Depth, Opaque[Batch.End].Depth);
 			++Batch.End;
@@ -712,15 +783,16 @@ void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
 	{
 		size_t End = Start + 1;
 		while (End < Opaque.size() && Opaque[End].Mesh == Opaque[Start].Mesh &&
-			Opaque[End].bCastShadow == Opaque[Start].bCastShadow)
+			Opaque[End].bCastShadow == Opaque[Start].bCastShadow && Opaque[End].Lod == Opaque[Start].Lod)
 		{
 			++End;
 		}
 		if (Opaque[Start].bCastShadow)
 		{
 			BindInstances(*Opaque[Start].Mesh, Opaque[Start].Matrix);
-			glDrawElementsInstanced(
-				GL_TRIANGLES, Opaque[Start].Mesh->IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(End - Start));
+			const std::pair<uint32, int32>& Run = Opaque[Start].Mesh->Lods[Opaque[Start].Lod];
+			glDrawElementsInstanced(GL_TRIANGLES, Run.second, GL_UNSIGNED_INT,
+				reinterpret_cast<const void*>(size_t(Run.first) * sizeof(uint32)), GLsizei(End - Start));
 			++Stats.DrawCalls;
 		}
 		Start = End;
@@ -812,7 +884,9 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 			Texture->Bind(0);
 		}
 		BindInstances(*First.Mesh, First.Matrix);
-		glDrawElementsInstanced(GL_TRIANGLES, First.Mesh->IndexCount, GL_UNSIGNED_INT, nullptr, GLsizei(End - Start));
+		const std::pair<uint32, int32>& Run = First.Mesh->Lods[First.Lod];
+		glDrawElementsInstanced(GL_TRIANGLES, Run.second, GL_UNSIGNED_INT,
+			reinterpret_cast<const void*>(size_t(Run.first) * sizeof(uint32)), GLsizei(End - Start));
 		++Stats.DrawCalls;
 	}
 }
