@@ -11,12 +11,13 @@ layout(location = 4) in mat4 InModel;
 #ifdef SKINNED
 layout(location = 8) in uvec4 InBones;
 layout(location = 9) in vec4 InWeights;
-// Rows of each bone's 3x4 matrix, three texels a bone.
+// Rows of each bone's 3x4 matrix, three texels a bone. An instance's first bone rides in its
+// model matrix's bottom-left element, which an affine matrix leaves 0.
 uniform samplerBuffer BonePalette;
-uniform int BoneBase;
 #endif
 
 uniform mat4 ViewProjection;
+uniform float UVScale;
 uniform vec3 CameraPosition;
 uniform int Unlit;
 uniform int Channels;
@@ -40,7 +41,7 @@ out vec3 OtherLight;
 out float FogAmount;
 
 #ifdef SKINNED
-mat4 BoneMatrix(uint Bone)
+mat4 BoneMatrix(int BoneBase, uint Bone)
 {
 	int Base = (BoneBase + int(Bone)) * 3;
 	return transpose(mat4(texelFetch(BonePalette, Base), texelFetch(BonePalette, Base + 1),
@@ -52,15 +53,18 @@ void main()
 {
 	vec4 Local = vec4(InPosition, 1.0);
 	vec3 Normal = InNormal;
+	mat4 Model = InModel;
 #ifdef SKINNED
-	mat4 Skin = BoneMatrix(InBones.x) * InWeights.x + BoneMatrix(InBones.y) * InWeights.y +
-		BoneMatrix(InBones.z) * InWeights.z + BoneMatrix(InBones.w) * InWeights.w;
+	int BoneBase = int(Model[0][3] + 0.5);
+	Model[0][3] = 0.0;
+	mat4 Skin = BoneMatrix(BoneBase, InBones.x) * InWeights.x + BoneMatrix(BoneBase, InBones.y) * InWeights.y +
+		BoneMatrix(BoneBase, InBones.z) * InWeights.z + BoneMatrix(BoneBase, InBones.w) * InWeights.w;
 	Local = Skin * Local;
 	Normal = mat3(Skin) * Normal;
 #endif
-	vec4 World = InModel * Local;
+	vec4 World = Model * Local;
 	WorldPosition = World.xyz;
-	UV = InUV;
+	UV = InUV * UVScale;
 	VertexColor = InColor;
 	gl_Position = ViewProjection * World;
 
@@ -70,7 +74,7 @@ void main()
 	if (Unlit == 0)
 	{
 		// Faces are lit from the side the camera sees.
-		vec3 N = normalize(mat3(InModel) * Normal);
+		vec3 N = normalize(mat3(Model) * Normal);
 		if (dot(N, ToCamera) < 0.0)
 		{
 			N = -N;

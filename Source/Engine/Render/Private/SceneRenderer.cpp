@@ -50,6 +50,8 @@ struct FGpuMesh
 	FGLVertexArray Array;
 	FGLBuffer Vertices{GL_ARRAY_BUFFER};
 	FGLBuffer Indices{GL_ELEMENT_ARRAY_BUFFER};
+	// Bone indices and weights of a skinned mesh (attributes 8 and 9).
+	std::unique_ptr<FGLBuffer> Skin;
 	int32 IndexCount = 0;
 	// Coarser index runs of a grid (terrain): every 2nd, 4th and 8th row and column. Run 0 is
 	// the whole list; a run of 0 indices falls back to it.
@@ -70,6 +72,27 @@ struct FGpuMesh
 		Lods[0] = {0u, IndexCount};
 		glBindVertexArray(0);
 	}
+
+	void UploadSkin(const std::vector<FSkinWeight>& Weights)
+	{
+		Array.Bind();
+		Skin = std::make_unique<FGLBuffer>(GL_ARRAY_BUFFER);
+		Skin->Upload(Weights.data(), Weights.size() * sizeof(FSkinWeight));
+		const int32 Stride = int32(sizeof(FSkinWeight));
+		glEnableVertexAttribArray(8);
+		glVertexAttribIPointer(
+			8, 4, GL_UNSIGNED_SHORT, Stride, reinterpret_cast<const void*>(offsetof(FSkinWeight, Bones)));
+		Array.SetFloatAttribute(9, 4, Stride, offsetof(FSkinWeight, Weights), 0, true);
+		glBindVertexArray(0);
+	}
+};
+
+// A mesh's render data on the GPU, with each material slot's runs of triangles.
+struct FGpuRenderData
+{
+	std::unique_ptr<FGpuMesh> Mesh;
+	// Level 0's sections: material slot, first index, index count.
+	std::vector<FMeshSection> Sections;
 };
 
 struct FCachedSection
@@ -92,6 +115,7 @@ struct FMaterialState
 	FLinearColor Emissive = FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
 	UTexture* Texture = nullptr;
 	EBlend Blend = EBlend::Opaque;
+	float UVScale = 1.0f;
 	bool bUnlit = false;
 };
 
@@ -106,8 +130,10 @@ struct FDrawItem
 	bool bCastShadow = false;
 	// A broken asset: drawn with the placeholder's pattern, whatever its material says.
 	bool bPlaceholder = false;
-	// The index run of the mesh (FGpuMesh::Lods) drawn.
-	uint8 Lod = 0;
+	// The run of the mesh's indices drawn (a section, or a coarser run of a grid).
+	uint32 FirstIndex = 0;
+	int32 IndexCount = 0;
+	bool bSkinned = false;
 	float Depth = 0.0f;
 };
 
@@ -195,17 +221,41 @@ FMaterialState ResolveMaterial(const UMaterialInterface* Material)
 		}
 	}
 	float Value = 1.0f;
-	if (FindScalar(Material, Opacity, Value) && Value < 1.0f)
+	const bool bHasOpacity = FindScalar(Material, Opacity, Value);
+	const float Alpha = bHasOpacity ? std::max(Value, 0.0f) : 1.0f;
+	switch (Material->GetBlendMode())
 	{
-		State.Blend = EBlend::Translucent;
-		State.Base.A *= std::max(Value, 0.0f);
+		case BLEND_Translucent:
+			State.Blend = EBlend::Translucent;
+			break;
+		case BLEND_Additive:
+			State.Blend = EBlend::Additive;
+			break;
+		default:
+			// Materials without a mode of their own: an "Additive" flag or an opacity below one
+			// still say how they mix.
+			if (FindScalar(Material, Additive, Value) && Value >= 0.5f)
+			{
+				State.Blend = EBlend::Additive;
+			}
+			else if (bHasOpacity && Alpha < 1.0f)
+			{
+				State.Blend = EBlend::Translucent;
+			}
+			break;
 	}
-	if (FindScalar(Material, Additive, Value) && Value >= 0.5f)
+	if (State.Blend != EBlend::Opaque)
 	{
-		State.Blend = EBlend::Additive;
+		State.Base.A *= Alpha;
+	}
+	float UvScale = 1.0f;
+	if (FindScalar(Material, FName("UVScale"), UvScale))
+	{
+		State.UVScale = UvScale;
 	}
 	// Additive materials are light of their own (effects, glows).
-	State.bUnlit = (FindScalar(Material, Unlit, Value) && Value >= 0.5f) || State.Blend == EBlend::Additive;
+	State.bUnlit = Material->GetShadingModel() == MSM_Unlit || (FindScalar(Material, Unlit, Value) && Value >= 0.5f) ||
+		State.Blend == EBlend::Additive;
 	return State;
 }
 
@@ -279,10 +329,53 @@ void MakeUnitCube(std::vector<FMeshVertex>& OutVertices, std::vector<uint32>& Ou
 
 } // namespace
 
+// A program of the lit pass and where its uniforms are.
+struct FLitProgram
+{
+	FGLShaderProgram Program;
+	// The light arrays: to-light or position, colour, channels.
+	int32 Directional[MaxDirectional][3] = {};
+	int32 Point[MaxPoint][3] = {};
+	int32 BaseColor = -1, Emissive = -1, Unlit = -1, HasTexture = -1, Blend = -1, Channels = -1, UVScale = -1;
+
+	bool Load(const std::string& Defines)
+	{
+		if (!Program.Load("Mesh", Defines))
+		{
+			return false;
+		}
+		for (int32 Index = 0; Index < MaxDirectional; ++Index)
+		{
+			const char* Names[3] = {"DirectionalToLight[%d]", "DirectionalColor[%d]", "DirectionalChannels[%d]"};
+			for (int32 Field = 0; Field < 3; ++Field)
+			{
+				Directional[Index][Field] = Program.GetUniform(Printf(Names[Field], Index).c_str());
+			}
+		}
+		for (int32 Index = 0; Index < MaxPoint; ++Index)
+		{
+			const char* Names[3] = {"PointPositionRadius[%d]", "PointColor[%d]", "PointChannels[%d]"};
+			for (int32 Field = 0; Field < 3; ++Field)
+			{
+				Point[Index][Field] = Program.GetUniform(Printf(Names[Field], Index).c_str());
+			}
+		}
+		BaseColor = Program.GetUniform("BaseColor");
+		Emissive = Program.GetUniform("Emissive");
+		Unlit = Program.GetUniform("Unlit");
+		HasTexture = Program.GetUniform("HasTexture");
+		Blend = Program.GetUniform("Blend");
+		Channels = Program.GetUniform("Channels");
+		UVScale = Program.GetUniform("UVScale");
+		return true;
+	}
+};
+
 struct FSceneRenderer::FImpl
 {
-	FGLShaderProgram MeshProgram;
-	FGLShaderProgram DepthProgram;
+	// Static geometry, then skinned.
+	FLitProgram Lit[2];
+	FGLShaderProgram DepthPrograms[2];
 	FGLShaderProgram ScreenProgram;
 	FGLVertexArray ScreenArray;
 	FGLRenderTarget SceneTarget;
@@ -293,7 +386,13 @@ struct FSceneRenderer::FImpl
 	FGLTexture OverlayTexture;
 	FGpuMesh Cube;
 
-	std::unordered_map<const UStaticMesh*, std::unique_ptr<FGpuMesh>> StaticMeshes;
+	// Every drawn skinned mesh's bone matrices this frame, three texels a bone.
+	FGLBuffer PaletteBuffer{GL_TEXTURE_BUFFER};
+	uint32 PaletteTexture = 0;
+	std::vector<FMatrix3x4f> Palette;
+
+	std::unordered_map<const UStaticMesh*, FGpuRenderData> StaticMeshes;
+	std::unordered_map<const USkeletalMesh*, FGpuRenderData> SkeletalMeshes;
 	std::unordered_map<uint64, FCachedSection> Sections;
 	std::unordered_map<const UTexture*, std::unique_ptr<FGLTexture>> Textures;
 	std::unordered_set<const UObject*> ReportedAssets;
@@ -309,30 +408,38 @@ struct FSceneRenderer::FImpl
 	std::vector<FMeshVertex> ScratchVertices;
 	std::vector<uint32> ScratchIndices;
 
-	// Uniform locations of the light arrays: to-light or position, colour, channels.
-	int32 DirectionalUniforms[MaxDirectional][3] = {};
-	int32 PointUniforms[MaxPoint][3] = {};
-
 	FVector Ambient;
 	const UExponentialHeightFogComponent* Fog = nullptr;
 	FRenderStats Stats;
 	uint64 Frame = 0;
 	bool bInitialized = false;
 
-	const FGpuMesh* GetStaticMesh(const UStaticMesh* Mesh);
+	// Null (reported once) when the mesh has nothing to draw.
+	const FGpuRenderData* GetStaticMesh(const UStaticMesh* Mesh);
+	const FGpuRenderData* GetSkeletalMesh(const USkeletalMesh* Mesh);
+	const FGpuRenderData* Upload(const UObject* Asset, const FMeshRenderData* Data, bool bSkinned, FGpuRenderData& Out);
 	const FGpuMesh* GetSection(const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section);
 	const FGLTexture* GetTexture(UTexture* Texture);
 	void ReportOnce(const UObject* Asset, const std::string& Line);
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
-	void AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center,
-		double Radius, const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, uint8 Lod = 0);
+	void AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount, UMaterialInterface* Material,
+		const FMatrix44f& Model, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
+		const FSceneView& View, bool bPlaceholder, bool bSkinned = false);
+	void AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh, const UStaticMeshComponent* Component,
+		const FMatrix44f& Model, const FVector& Center, double Radius, const FSceneView& View);
+	void AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model, UMaterialInterface* Material,
+		const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
+		bool bBroken);
 	void UploadInstances();
+	// The bone matrices, on texture unit 2.
+	void UploadPalette();
 	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
 	void DrawShadowMap(const FMatrix44f& LightViewProjection);
 	// The runs of Items that Batches gives, or every item on its own without them.
 	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches);
-	void SetLighting(const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
+	void SetLighting(
+		const FLitProgram& Program, const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
 };
 
 void FSceneRenderer::FImpl::ReportOnce(const UObject* Asset, const std::string& Line)
@@ -343,47 +450,66 @@ void FSceneRenderer::FImpl::ReportOnce(const UObject* Asset, const std::string& 
 	}
 }
 
-const FGpuMesh* FSceneRenderer::FImpl::GetStaticMesh(const UStaticMesh* Mesh)
+const FGpuRenderData* FSceneRenderer::FImpl::Upload(
+	const UObject* Asset, const FMeshRenderData* Data, bool bSkinned, FGpuRenderData& Out)
+{
+	const size_t Count = Data != nullptr ? Data->Positions.size() : 0;
+	bool bValid = Count > 0 && !Data->Indices.empty() && Data->Normals.size() == Count && Data->UVs.size() == Count &&
+		(!bSkinned || Data->SkinWeights.size() == Count);
+	for (size_t Index = 0; bValid && Index < Data->Indices.size(); ++Index)
+	{
+		bValid = Data->Indices[Index] < Count;
+	}
+	if (!bValid)
+	{
+		ReportOnce(Asset,
+			Printf("Render: %s %s has no drawable geometry; a placeholder is drawn",
+				bSkinned ? "skeletal mesh" : "mesh", Asset->GetName()));
+		return nullptr;
+	}
+	ScratchVertices.clear();
+	for (size_t Index = 0; Index < Count; ++Index)
+	{
+		const FVector3f& P = Data->Positions[Index];
+		const FVector3f& N = Data->Normals[Index];
+		const FVector2f& UV = Data->UVs[Index];
+		ScratchVertices.push_back({{P.X, P.Y, P.Z}, {N.X, N.Y, N.Z}, {UV.X, UV.Y}, {255, 255, 255, 255}});
+	}
+	Out.Mesh = std::make_unique<FGpuMesh>();
+	Out.Mesh->Upload(ScratchVertices, Data->Indices, false);
+	if (bSkinned)
+	{
+		Out.Mesh->UploadSkin(Data->SkinWeights);
+	}
+	if (!Data->LodSections.empty() && !Data->LodSections[0].empty())
+	{
+		Out.Sections = Data->LodSections[0];
+	}
+	else
+	{
+		Out.Sections = {FMeshSection{0, 0, uint32(Data->Indices.size() / 3)}};
+	}
+	return &Out;
+}
+
+const FGpuRenderData* FSceneRenderer::FImpl::GetStaticMesh(const UStaticMesh* Mesh)
 {
 	const auto Found = StaticMeshes.find(Mesh);
 	if (Found != StaticMeshes.end())
 	{
-		return Found->second.get();
+		return Found->second.Mesh ? &Found->second : nullptr;
 	}
-	std::unique_ptr<FGpuMesh> Gpu;
-	const size_t VertexCount = Mesh->Vertices.size();
-	bool bValid = VertexCount > 0 && !Mesh->Triangles.empty();
-	for (const FMeshTriangle& Triangle : Mesh->Triangles)
+	return Upload(Mesh, Mesh->GetRenderData(), false, StaticMeshes[Mesh]);
+}
+
+const FGpuRenderData* FSceneRenderer::FImpl::GetSkeletalMesh(const USkeletalMesh* Mesh)
+{
+	const auto Found = SkeletalMeshes.find(Mesh);
+	if (Found != SkeletalMeshes.end())
 	{
-		bValid = bValid && Triangle.A < VertexCount && Triangle.B < VertexCount && Triangle.C < VertexCount;
+		return Found->second.Mesh ? &Found->second : nullptr;
 	}
-	if (bValid)
-	{
-		// Without normals of its own the mesh is shaded flat: each triangle gets its corners.
-		ScratchVertices.clear();
-		ScratchIndices.clear();
-		for (const FMeshTriangle& Triangle : Mesh->Triangles)
-		{
-			const FVector& A = Mesh->Vertices[Triangle.A];
-			const FVector& B = Mesh->Vertices[Triangle.B];
-			const FVector& C = Mesh->Vertices[Triangle.C];
-			const FVector N = FVector::CrossProduct(B - A, C - A).GetSafeNormal();
-			for (const FVector* P : {&A, &B, &C})
-			{
-				ScratchIndices.push_back(uint32(ScratchVertices.size()));
-				ScratchVertices.push_back({{float(P->X), float(P->Y), float(P->Z)},
-					{float(N.X), float(N.Y), float(N.Z)}, {0, 0}, {255, 255, 255, 255}});
-			}
-		}
-		Gpu = std::make_unique<FGpuMesh>();
-		Gpu->Upload(ScratchVertices, ScratchIndices, false);
-		Gpu->LocalBounds = Mesh->Bounds;
-	}
-	else
-	{
-		ReportOnce(Mesh, "Render: mesh " + Mesh->GetName() + " has no drawable geometry; a placeholder is drawn");
-	}
-	return StaticMeshes.emplace(Mesh, std::move(Gpu)).first->second.get();
+	return Upload(Mesh, Mesh->GetRenderData(), true, SkeletalMeshes[Mesh]);
 }
 
 const FGpuMesh* FSceneRenderer::FImpl::GetSection(
@@ -489,18 +615,20 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 	return Result;
 }
 
-void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Material, const FMatrix44f& Model,
-	const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
-	bool bPlaceholder, uint8 Lod)
+void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount,
+	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius,
+	const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned)
 {
 	FDrawItem Item;
 	Item.Mesh = Mesh;
+	Item.FirstIndex = FirstIndex;
+	Item.IndexCount = IndexCount;
 	Item.Material = Material;
 	Item.Matrix = uint32(Matrices.size());
 	Item.Channels = ChannelMask(Component->LightingChannels);
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
-	Item.Lod = Mesh->Lods[Lod].second > 0 ? Lod : 0;
+	Item.bSkinned = bSkinned;
 	Item.Blend = bPlaceholder ? EBlend::Opaque : ResolveMaterial(Material).Blend;
 	// What surrounds the whole view (the sky) goes behind everything, so that the depth test
 	// spares the pixels the rest covers.
@@ -511,11 +639,36 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, UMaterialInterface* Ma
 	++Stats.Instances;
 }
 
+void FSceneRenderer::FImpl::AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh,
+	const UStaticMeshComponent* Component, const FMatrix44f& Model, const FVector& Center, double Radius,
+	const FSceneView& View)
+{
+	if (Gpu == nullptr)
+	{
+		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Component, View, true);
+		return;
+	}
+	for (const FMeshSection& Section : Gpu->Sections)
+	{
+		AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
+			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Component, View, false);
+	}
+}
+
+void FSceneRenderer::FImpl::AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model,
+	UMaterialInterface* Material, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
+	const FSceneView& View, bool bBroken)
+{
+	AddItem(
+		&Cube, 0, Cube.IndexCount, Material, Model * BoxMatrix(LocalBounds), Center, Radius, Component, View, bBroken);
+}
+
 void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance)
 {
 	Opaque.clear();
 	Translucent.clear();
 	Matrices.clear();
+	Palette.clear();
 	Directionals.clear();
 	Points.clear();
 	Ambient = FVector::ZeroVector;
@@ -599,24 +752,22 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				{
 					continue;
 				}
-				const FGpuMesh* Gpu = GetStaticMesh(Mesh);
-				UMaterialInterface* Material = Instanced->GetMaterial(0);
+				const FGpuRenderData* Gpu = GetStaticMesh(Mesh);
 				const FVector LocalCenter = Mesh->Bounds.GetCenter();
 				const double LocalRadius = Mesh->Bounds.GetExtent().Size();
-				const FMatrix44f Placeholder = BoxMatrix(Mesh->Bounds);
 				FTransform Transform;
 				for (int32 Index = 0; Index < Instanced->GetInstanceCount(); ++Index)
 				{
 					Instanced->GetInstanceTransform(Index, Transform, true);
 					const FVector Center = Transform.TransformPosition(LocalCenter);
-					if (!IsSeen(Center, LocalRadius * Transform.GetScale3D().GetAbsMax()))
+					const double Radius = LocalRadius * Transform.GetScale3D().GetAbsMax();
+					if (!IsSeen(Center, Radius))
 					{
 						++Stats.Culled;
 						continue;
 					}
 					const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
-					AddItem(Gpu ? Gpu : &Cube, Material, Gpu ? Model : Model * Placeholder, Center,
-						LocalRadius * Transform.GetScale3D().GetAbsMax(), Primitive, View, !Gpu);
+					AddStaticMesh(Gpu, Mesh, Instanced, Model, Center, Radius, View);
 					bDrawn = true;
 				}
 			}
@@ -629,10 +780,9 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 					Stats.Culled += Mesh != nullptr ? 1 : 0;
 					continue;
 				}
-				const FGpuMesh* Gpu = GetStaticMesh(Mesh);
-				const FMatrix44f Model = FMatrix44f::FromTransform(Static->GetComponentTransform());
-				AddItem(Gpu ? Gpu : &Cube, Static->GetMaterial(0), Gpu ? Model : Model * BoxMatrix(Mesh->Bounds),
-					Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, !Gpu);
+				AddStaticMesh(GetStaticMesh(Mesh), Mesh, Static,
+					FMatrix44f::FromTransform(Static->GetComponentTransform()), Bounds.GetCenter(),
+					Bounds.GetExtent().Size(), View);
 				bDrawn = true;
 			}
 			else if (USkeletalMeshComponent* Skinned = Cast<USkeletalMeshComponent>(Primitive))
@@ -644,11 +794,33 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 					Stats.Culled += Mesh != nullptr ? 1 : 0;
 					continue;
 				}
-				// Until skinned geometry is drawn the mesh shows as its bounds in its first material.
-				const FMatrix44f Model = FMatrix44f::FromTransform(Skinned->GetComponentTransform());
-				AddItem(&Cube, Skinned->GetMaterial(0), Model * BoxMatrix(Mesh->Bounds), Bounds.GetCenter(),
-					Bounds.GetExtent().Size(), Primitive, View, false);
+				FMatrix44f Model = FMatrix44f::FromTransform(Skinned->GetComponentTransform());
+				const FGpuRenderData* Gpu = GetSkeletalMesh(Mesh);
+				const std::vector<FMatrix3x4f>* Bones = Gpu != nullptr ? &Skinned->GetSkinningMatrices() : nullptr;
 				bDrawn = true;
+				if (Bones == nullptr || Bones->empty())
+				{
+					// Nothing skinned to draw: its bounds, in its first material.
+					AddPlaceholder(Mesh->Bounds, Model, Skinned->GetMaterial(0), Bounds.GetCenter(),
+						Bounds.GetExtent().Size(), Primitive, View, false);
+				}
+				else
+				{
+					// The instance's first palette entry rides in the model matrix's unused
+					// bottom-left element (affine matrices hold 0 there); the shader takes it out.
+					Model.At(3, 0) = float(Palette.size());
+					Palette.insert(Palette.end(), Bones->begin(), Bones->end());
+					for (size_t Index = 0; Index < Gpu->Sections.size(); ++Index)
+					{
+						const FMeshSection& Section = Gpu->Sections[Index];
+						if (Skinned->IsMaterialSectionShown(int32(Index), 0))
+						{
+							AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
+								Skinned->GetMaterial(int32(Section.MaterialIndex)), Model, Bounds.GetCenter(),
+								Bounds.GetExtent().Size(), Primitive, View, false, true);
+						}
+					}
+				}
 			}
 			else if (UProceduralMeshComponent* Procedural = Cast<UProceduralMeshComponent>(Primitive))
 			{
@@ -670,9 +842,11 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 					const FVector Nearest(std::clamp(View.Location.X, Bounds.Min.X, Bounds.Max.X),
 						std::clamp(View.Location.Y, Bounds.Min.Y, Bounds.Max.Y),
 						std::clamp(View.Location.Z, Bounds.Min.Z, Bounds.Max.Z));
-					AddItem(GetSection(Procedural, Index, *Section), Procedural->GetMaterial(Index), Model,
-						Bounds.GetCenter(), Bounds.GetExtent().Size(), Primitive, View, false,
-						GridLodForDistance(FVector::Dist(Nearest, View.Location)));
+					const FGpuMesh* Gpu = GetSection(Procedural, Index, *Section);
+					const uint8 Lod = GridLodForDistance(FVector::Dist(Nearest, View.Location));
+					const std::pair<uint32, int32>& Run = Gpu->Lods[Gpu->Lods[Lod].second > 0 ? Lod : 0];
+					AddItem(Gpu, Run.first, Run.second, Procedural->GetMaterial(Index), Model, Bounds.GetCenter(),
+						Bounds.GetExtent().Size(), Primitive, View, false);
 					bDrawn = true;
 				}
 			}
@@ -701,9 +875,17 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 	std::sort(Opaque.begin(), Opaque.end(),
 		[](const FDrawItem& A, const FDrawItem& B)
 		{
+			if (A.bSkinned != B.bSkinned)
+			{
+				return A.bSkinned < B.bSkinned;
+			}
 			if (A.Mesh != B.Mesh)
 			{
 				return A.Mesh < B.Mesh;
+			}
+			if (A.FirstIndex != B.FirstIndex)
+			{
+				return A.FirstIndex < B.FirstIndex;
 			}
 			if (A.Material != B.Material)
 			{
@@ -717,9 +899,9 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 			{
 				return A.Channels < B.Channels;
 			}
-			if (A.Lod != B.Lod)
+			if (A.IndexCount != B.IndexCount)
 			{
-				return A.Lod < B.Lod;
+				return A.IndexCount < B.IndexCount;
 			}
 			return A.bCastShadow < B.bCastShadow;
 		});
@@ -733,7 +915,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth};
 		while (Batch.End < Opaque.size() && Opaque[Batch.End].Mesh == First.Mesh &&
 			Opaque[Batch.End].Material == First.Material && Opaque[Batch.End].bPlaceholder == First.bPlaceholder &&
-			Opaque[Batch.End].Channels == First.Channels && Opaque[Batch.End].Lod == First.Lod)
+			Opaque[Batch.End].Channels == First.Channels && Opaque[Batch.End].FirstIndex == First.FirstIndex &&
+			Opaque[Batch.End].IndexCount == First.IndexCount && Opaque[Batch.End].bSkinned == First.bSkinned)
 		{
 			Batch.Depth = std::min(Batch.Depth, Opaque[Batch.End].Depth);
 			++Batch.End;
@@ -760,6 +943,19 @@ void FSceneRenderer::FImpl::UploadInstances()
 	InstanceBuffer.Upload(Ordered.data(), Ordered.size() * sizeof(FMatrix44f), true);
 }
 
+void FSceneRenderer::FImpl::UploadPalette()
+{
+	if (Palette.empty())
+	{
+		return;
+	}
+	PaletteBuffer.Upload(Palette.data(), Palette.size() * sizeof(FMatrix3x4f), true);
+	glActiveTexture(GL_TEXTURE2);
+	glBindTexture(GL_TEXTURE_BUFFER, PaletteTexture);
+	glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, PaletteBuffer.GetHandle());
+	glActiveTexture(GL_TEXTURE0);
+}
+
 void FSceneRenderer::FImpl::BindInstances(const FGpuMesh& Mesh, uint32 First) const
 {
 	Mesh.Array.Bind();
@@ -777,47 +973,62 @@ void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
 {
 	ShadowTarget.Bind();
 	glClear(GL_DEPTH_BUFFER_BIT);
-	DepthProgram.Use();
-	DepthProgram.SetMatrix(DepthProgram.GetUniform("ViewProjection"), LightViewProjection);
+	for (FGLShaderProgram& Program : DepthPrograms)
+	{
+		Program.Use();
+		Program.SetMatrix(Program.GetUniform("ViewProjection"), LightViewProjection);
+		Program.SetInt(Program.GetUniform("BonePalette"), 2);
+	}
+	bool bSkinned = true;
 	for (size_t Start = 0; Start < Opaque.size();)
 	{
 		size_t End = Start + 1;
 		while (End < Opaque.size() && Opaque[End].Mesh == Opaque[Start].Mesh &&
-			Opaque[End].bCastShadow == Opaque[Start].bCastShadow && Opaque[End].Lod == Opaque[Start].Lod)
+			Opaque[End].bCastShadow == Opaque[Start].bCastShadow &&
+			Opaque[End].FirstIndex == Opaque[Start].FirstIndex && Opaque[End].IndexCount == Opaque[Start].IndexCount &&
+			Opaque[End].bSkinned == Opaque[Start].bSkinned)
 		{
 			++End;
 		}
-		if (Opaque[Start].bCastShadow)
+		const FDrawItem& First = Opaque[Start];
+		if (First.bCastShadow)
 		{
-			BindInstances(*Opaque[Start].Mesh, Opaque[Start].Matrix);
-			const std::pair<uint32, int32>& Run = Opaque[Start].Mesh->Lods[Opaque[Start].Lod];
-			glDrawElementsInstanced(GL_TRIANGLES, Run.second, GL_UNSIGNED_INT,
-				reinterpret_cast<const void*>(size_t(Run.first) * sizeof(uint32)), GLsizei(End - Start));
+			if (First.bSkinned != bSkinned)
+			{
+				bSkinned = First.bSkinned;
+				DepthPrograms[bSkinned ? 1 : 0].Use();
+			}
+			BindInstances(*First.Mesh, First.Matrix);
+			glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
+				reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
 			++Stats.DrawCalls;
 		}
 		Start = End;
 	}
 }
 
-void FSceneRenderer::FImpl::SetLighting(const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps)
+void FSceneRenderer::FImpl::SetLighting(
+	const FLitProgram& Lit, const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps)
 {
-	const FGLShaderProgram& P = MeshProgram;
+	const FGLShaderProgram& P = Lit.Program;
+	P.Use();
+	P.SetInt(P.GetUniform("BonePalette"), 2);
 	P.SetVector(P.GetUniform("CameraPosition"), View.Location);
 	P.SetVector(P.GetUniform("Ambient"), Ambient);
 	P.SetInt(P.GetUniform("DirectionalCount"), int32(Directionals.size()));
 	for (size_t I = 0; I < Directionals.size(); ++I)
 	{
-		P.SetVector(DirectionalUniforms[I][0], Directionals[I].ToLight);
-		P.SetVector(DirectionalUniforms[I][1], Directionals[I].Color);
-		P.SetInt(DirectionalUniforms[I][2], Directionals[I].Channels);
+		P.SetVector(Lit.Directional[I][0], Directionals[I].ToLight);
+		P.SetVector(Lit.Directional[I][1], Directionals[I].Color);
+		P.SetInt(Lit.Directional[I][2], Directionals[I].Channels);
 	}
 	P.SetInt(P.GetUniform("PointCount"), int32(Points.size()));
 	for (size_t I = 0; I < Points.size(); ++I)
 	{
 		const FVector& Position = Points[I].Position;
-		P.SetVector4(PointUniforms[I][0], float(Position.X), float(Position.Y), float(Position.Z), Points[I].Radius);
-		P.SetVector(PointUniforms[I][1], Points[I].Color);
-		P.SetInt(PointUniforms[I][2], Points[I].Channels);
+		P.SetVector4(Lit.Point[I][0], float(Position.X), float(Position.Y), float(Position.Z), Points[I].Radius);
+		P.SetVector(Lit.Point[I][1], Points[I].Color);
+		P.SetInt(Lit.Point[I][2], Points[I].Channels);
 	}
 	P.SetInt(P.GetUniform("ShadowTaps"), ShadowTaps);
 	P.SetMatrix(P.GetUniform("ShadowMatrix"), ShadowMatrix);
@@ -836,20 +1047,21 @@ void FSceneRenderer::FImpl::SetLighting(const FSceneView& View, const FMatrix44f
 
 void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches)
 {
-	const FGLShaderProgram& P = MeshProgram;
-	const int32 BaseColorUniform = P.GetUniform("BaseColor");
-	const int32 EmissiveUniform = P.GetUniform("Emissive");
-	const int32 UnlitUniform = P.GetUniform("Unlit");
-	const int32 HasTextureUniform = P.GetUniform("HasTexture");
-	const int32 BlendUniform = P.GetUniform("Blend");
-	const int32 ChannelsUniform = P.GetUniform("Channels");
 	EBlend CurrentBlend = EBlend::Opaque;
+	const FLitProgram* Program = nullptr;
 	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		const size_t Start = Batches != nullptr ? (*Batches)[Index].Start : Index;
 		const size_t End = Batches != nullptr ? (*Batches)[Index].End : Index + 1;
 		const FDrawItem& First = Items[Start];
+		const FLitProgram& Wanted = Lit[First.bSkinned ? 1 : 0];
+		if (Program != &Wanted)
+		{
+			Program = &Wanted;
+			Program->Program.Use();
+		}
+		const FGLShaderProgram& P = Program->Program;
 		FMaterialState Material = ResolveMaterial(First.Material);
 		const FGLTexture* Texture = Material.Texture != nullptr ? GetTexture(Material.Texture) : nullptr;
 		if (First.bPlaceholder)
@@ -873,27 +1085,33 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 				glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 			}
 		}
-		P.SetVector4(BaseColorUniform, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
-		P.SetVector(EmissiveUniform, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
-		P.SetInt(UnlitUniform, Material.bUnlit ? 1 : 0);
-		P.SetInt(HasTextureUniform, Texture != nullptr ? 1 : 0);
-		P.SetInt(BlendUniform, int32(Material.Blend));
-		P.SetInt(ChannelsUniform, First.Channels);
+		P.SetVector4(Program->BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
+		P.SetVector(Program->Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
+		P.SetInt(Program->Unlit, Material.bUnlit ? 1 : 0);
+		P.SetInt(Program->HasTexture, Texture != nullptr ? 1 : 0);
+		P.SetFloat(Program->UVScale, Material.UVScale);
+		P.SetInt(Program->Blend, int32(Material.Blend));
+		P.SetInt(Program->Channels, First.Channels);
 		if (Texture != nullptr)
 		{
 			Texture->Bind(0);
 		}
 		BindInstances(*First.Mesh, First.Matrix);
-		const std::pair<uint32, int32>& Run = First.Mesh->Lods[First.Lod];
-		glDrawElementsInstanced(GL_TRIANGLES, Run.second, GL_UNSIGNED_INT,
-			reinterpret_cast<const void*>(size_t(Run.first) * sizeof(uint32)), GLsizei(End - Start));
+		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
+			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
 		++Stats.DrawCalls;
 	}
 }
 
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
 
-FSceneRenderer::~FSceneRenderer() = default;
+FSceneRenderer::~FSceneRenderer()
+{
+	if (Impl->PaletteTexture != 0)
+	{
+		glDeleteTextures(1, &Impl->PaletteTexture);
+	}
+}
 
 bool FSceneRenderer::Initialize()
 {
@@ -901,26 +1119,13 @@ bool FSceneRenderer::Initialize()
 	{
 		return true;
 	}
-	if (!Impl->MeshProgram.Load("Mesh") || !Impl->DepthProgram.Load("Depth") || !Impl->ScreenProgram.Load("Screen"))
+	if (!Impl->Lit[0].Load(std::string()) || !Impl->Lit[1].Load("#define SKINNED 1\n") ||
+		!Impl->DepthPrograms[0].Load("Depth") || !Impl->DepthPrograms[1].Load("Depth", "#define SKINNED 1\n") ||
+		!Impl->ScreenProgram.Load("Screen"))
 	{
 		return false;
 	}
-	for (int32 Index = 0; Index < MaxDirectional; ++Index)
-	{
-		const char* Names[3] = {"DirectionalToLight[%d]", "DirectionalColor[%d]", "DirectionalChannels[%d]"};
-		for (int32 Field = 0; Field < 3; ++Field)
-		{
-			Impl->DirectionalUniforms[Index][Field] = Impl->MeshProgram.GetUniform(Printf(Names[Field], Index).c_str());
-		}
-	}
-	for (int32 Index = 0; Index < MaxPoint; ++Index)
-	{
-		const char* Names[3] = {"PointPositionRadius[%d]", "PointColor[%d]", "PointChannels[%d]"};
-		for (int32 Field = 0; Field < 3; ++Field)
-		{
-			Impl->PointUniforms[Index][Field] = Impl->MeshProgram.GetUniform(Printf(Names[Field], Index).c_str());
-		}
-	}
+	glGenTextures(1, &Impl->PaletteTexture);
 	// Magenta and black squares: plainly not the art that was meant.
 	FRgbaImage Checker(8, 8);
 	for (int32 Y = 0; Y < 8; ++Y)
@@ -995,6 +1200,7 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FR
 	I.Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
 		BaseViewDistance * double(Settings.ViewDistanceScale));
 	I.UploadInstances();
+	I.UploadPalette();
 
 	glDisable(GL_CULL_FACE);
 	glEnable(GL_DEPTH_TEST);
@@ -1026,9 +1232,12 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FR
 	I.SceneTarget.Bind();
 	glClearColor(View.ClearColor.R, View.ClearColor.G, View.ClearColor.B, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	I.MeshProgram.Use();
-	I.MeshProgram.SetMatrix(I.MeshProgram.GetUniform("ViewProjection"), ViewProjection);
-	I.SetLighting(View, ShadowMatrix, ShadowTaps);
+	for (const FLitProgram& Lit : I.Lit)
+	{
+		Lit.Program.Use();
+		Lit.Program.SetMatrix(Lit.Program.GetUniform("ViewProjection"), ViewProjection);
+		I.SetLighting(Lit, View, ShadowMatrix, ShadowTaps);
+	}
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? I.ShadowTarget.GetDepthTexture() : 0);
 	I.DrawItems(I.Opaque, &I.OpaqueBatches);
