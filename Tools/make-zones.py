@@ -500,8 +500,9 @@ def text_files():
             "class": "Material", "scalars": {"Roughness": 0.8}, "vectors": {"Tint": [0.7, 0.66, 0.6, 1]}})
         files["Generated/%s/Materials/M_%s_Terrain.json" % (name, name)] = dump({
             "class": "Material", "scalars": {"Roughness": 0.9}, "vectors": {"Tint": zone["tint"]}})
+        # The sky is its own colour, whatever the sun does.
         files["Generated/%s/Materials/M_%s_Sky.json" % (name, name)] = dump({
-            "class": "Material", "vectors": {"Tint": zone["sky"]}})
+            "class": "Material", "shadingModel": "Unlit", "vectors": {"Tint": zone["sky"]}})
         for section in range(SECTIONS * SECTIONS):
             files["Generated/%s/Materials/MI_T_%s_section%d.json" % (name, name, section)] = dump({
                 "class": "MaterialInstance",

@@ -259,4 +259,54 @@ TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlac
 	}
 	EXPECT_GT(Magenta, 100);
 }
+TEST_F(SceneRendererTest, SkinnedMeshesFollowTheirClipsPoseOnTheGpu)
+{
+	// A 100-unit square facing the camera, weighted to bone "arm", which a clip holds 150 to the
+	// right of where the reference pose has it.
+	USkeleton* Skeleton = NewObject<USkeleton>(World);
+	Skeleton->Bones = {{FName("root"), INDEX_NONE, FTransform::Identity}, {FName("arm"), 0, FTransform::Identity}};
+	USkeletalMesh* Mesh = NewObject<USkeletalMesh>(World, USkeletalMesh::StaticClass(), FName("SK_Square"));
+	Mesh->Skeleton = Skeleton;
+	Mesh->MaterialSlotNames = {FName("Slot")};
+	Mesh->Materials = {MakeMaterial(FLinearColor(0.9f, 0.9f, 0.9f, 1.0f))};
+	Mesh->LodSections = {{FSkeletalMeshSection()}};
+	Mesh->Bounds = FBox(FVector(-10.0, -250.0, -250.0), FVector(10.0, 250.0, 250.0));
+	FMeshRenderData Data;
+	for (const auto& [Y, Z] : {std::pair{-50.0f, -50.0f}, {50.0f, -50.0f}, {50.0f, 50.0f}, {-50.0f, 50.0f}})
+	{
+		Data.Positions.push_back({0.0f, Y, Z});
+		Data.Normals.push_back({-1.0f, 0.0f, 0.0f});
+		Data.UVs.push_back({0.0f, 0.0f});
+		FSkinWeight Weight;
+		Weight.Bones[0] = 1;
+		Data.SkinWeights.push_back(Weight);
+	}
+	Data.Indices = {0, 1, 2, 0, 2, 3};
+	Data.LodSections = {{FMeshSection{0, 0, 2}}};
+	Mesh->SetRenderData(Data);
+	UAnimSequence* Clip = NewObject<UAnimSequence>(World);
+	Clip->Skeleton = Skeleton;
+	Clip->SequenceLength = 1.0f;
+	FAnimTracks Tracks;
+	Tracks.Tracks.push_back({1, {{0.0f, 150.0f, 0.0f}}, {}, {}});
+	Clip->SetTracks(Tracks);
+
+	USkeletalMeshComponent* Body = NewObject<USkeletalMeshComponent>(Holder);
+	Body->SetupAttachment(Holder->GetRootComponent());
+	Body->SetSkeletalMesh(Mesh);
+	Body->SetWorldLocation(FVector(400.0, 0.0, 0.0));
+	Body->RegisterComponent();
+	AddLights(FVector(-1.0, 0.0, 0.0));
+
+	// The reference pose: the square in the middle.
+	FCoverage Rest(Draw());
+	EXPECT_NEAR((Rest.MinX + Rest.MaxX) / 2, 64, 2);
+	// Playing the clip moves it 150 right: 150 / 400 of the half-width, about 24 pixels.
+	Body->PlayAnimation(Clip, true);
+	Body->TickComponent(0.1f);
+	FCoverage Posed(Draw());
+	EXPECT_NEAR((Posed.MinX + Posed.MaxX) / 2, 64 + 24, 3);
+	EXPECT_NEAR(Posed.MaxX - Posed.MinX, Rest.MaxX - Rest.MinX, 2);
+	EXPECT_EQ(Renderer->GetStats().DrawCalls, 2);
+}
 } // namespace
