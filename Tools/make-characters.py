@@ -711,8 +711,15 @@ def shape_image(width, height, inside, fill):
 def cursor_images():
     """The game cursor's pictures, each with its point at the top left: an arrow, a speech bubble
     (NPC), a sword (monster) and an open hand (item)."""
+    arrow_outline = [(0, 0), (0, 34), (8, 27), (13, 39), (18, 37), (13, 25), (23, 25)]
+
     def arrow(x, y):
-        return 0 <= x < 24 and 0 <= y < 48 and x <= y * 0.62 and 3 * x + 4 * y <= 150
+        # Even-odd rule at the pixel's centre.
+        px, py, inside = x + 0.5, y + 0.5, False
+        for (x0, y0), (x1, y1) in zip(arrow_outline, arrow_outline[1:] + arrow_outline[:1]):
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                inside = not inside
+        return inside
 
     def bubble(x, y):
         round_part = (x - 18) ** 2 + (y - 15) ** 2 <= 13 ** 2

@@ -252,6 +252,8 @@ private:
 	std::map<FKey, double> KeysDown;
 	std::set<FKey> JustPressed;
 	std::set<FKey> JustReleased;
+	std::set<FKey> PendingPressed;
+	std::set<FKey> PendingReleased;
 	std::map<FKey, float> AxisDeltas;
 	FRotator PendingRotationInput;
 };

@@ -9,7 +9,7 @@
 class UCanvas;
 
 // The engine console of a window: the key left of 1 (Tilde) opens one line drawn over the frame;
-// Enter runs it as a console command (open, quit, shot, disconnect, a console variable...) and
+// Enter runs it (after the frame) as a console command (open, quit, shot, disconnect, a console variable...) and
 // closes it, Escape or the same key closes it. Up and Down walk back through the lines run
 // before (the newest first), Left, Right, Home and End move the caret, BackSpace and Delete edit.
 // While it is open it takes every key and typed character, so nothing reaches the game.
@@ -28,6 +28,9 @@ public:
 	bool InputChar(char32_t Character);
 	// The line over the top of the frame, while open.
 	void Draw(UCanvas& Canvas) const;
+	// Runs the lines entered since the last call. The frame loop calls it after a frame was drawn,
+	// so a "shot" typed here saves that frame, without the console on it.
+	void RunEnteredCommands();
 
 	std::string GetLine() const;
 	const std::vector<std::string>& GetHistory() const { return History; }
@@ -39,6 +42,7 @@ private:
 	std::u32string Line;
 	size_t Caret = 0;
 	std::vector<std::string> History;
+	std::vector<std::string> Entered;
 	// The history entry shown by Up and Down; History.size() is the line being typed.
 	size_t HistoryIndex = 0;
 };

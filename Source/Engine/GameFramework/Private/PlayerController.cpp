@@ -107,7 +107,7 @@ bool APlayerController::IsInputKeyDown(const FKey& Key) const
 
 bool APlayerController::WasInputKeyJustPressed(const FKey& Key) const
 {
-	return JustPressed.count(Key) > 0;
+	return JustPressed.count(Key) > 0 || PendingPressed.count(Key) > 0;
 }
 
 bool APlayerController::WasInputKeyJustReleased(const FKey& Key) const
@@ -157,12 +157,12 @@ bool APlayerController::InputKey(const FKey& Key, EInputEvent Event)
 		{
 			KeysDown[Key] = World ? World->GetRealTimeSeconds() : 0.0;
 		}
-		JustPressed.insert(Key);
+		PendingPressed.insert(Key);
 	}
 	else if (Event == IE_Released)
 	{
 		KeysDown.erase(Key);
-		JustReleased.insert(Key);
+		PendingReleased.insert(Key);
 	}
 	const bool bShift = IsInputKeyDown(EKeys::LeftShift) || IsInputKeyDown(EKeys::RightShift);
 	const bool bCtrl = IsInputKeyDown(EKeys::LeftControl) || IsInputKeyDown(EKeys::RightControl);
@@ -188,6 +188,12 @@ void APlayerController::InputAxis(const FKey& Key, float Delta)
 
 void APlayerController::ProcessPlayerInput(float)
 {
+	// The presses and releases that came since the last tick are this frame's, until the next tick
+	// (a key pressed and released between two frames is still seen by the HUD drawn after it).
+	JustPressed = std::move(PendingPressed);
+	JustReleased = std::move(PendingReleased);
+	PendingPressed.clear();
+	PendingReleased.clear();
 	const auto AxisValueOf = [this](FName AxisName)
 	{
 		float Value = 0.0f;
@@ -222,8 +228,6 @@ void APlayerController::ProcessPlayerInput(float)
 	}
 	PendingRotationInput = FRotator::ZeroRotator;
 	AxisDeltas.clear();
-	JustPressed.clear();
-	JustReleased.clear();
 }
 
 void APlayerController::Tick(float DeltaSeconds)

@@ -371,6 +371,9 @@ TEST_F(FWorldFixture, KeysReachTheControllerThenThePawn)
 	EXPECT_EQ(GEvents, (std::vector<std::string>{"controller E", "pawn R", "pawn shift 1"}));
 	EXPECT_TRUE(Controller->IsInputKeyDown(EKeys::LeftShift));
 	EXPECT_TRUE(Controller->WasInputKeyJustPressed(EKeys::E));
+	// The press belongs to the frame that follows it, then it is forgotten.
+	World->Tick(0.016f);
+	EXPECT_TRUE(Controller->WasInputKeyJustPressed(EKeys::E));
 	World->Tick(0.016f);
 	EXPECT_FALSE(Controller->WasInputKeyJustPressed(EKeys::E));
 }

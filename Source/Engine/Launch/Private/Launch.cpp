@@ -382,6 +382,10 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 			bOutCommandsOk = RunExecCmds();
 			bCommandsRun = true;
 		}
+		if (Run.Window)
+		{
+			Run.Window->GetConsole().RunEnteredCommands();
+		}
 		// Destroyed actors are freed now and then, never in the middle of a frame.
 		if (Now - LastCollection > 30.0)
 		{

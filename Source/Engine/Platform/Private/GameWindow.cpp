@@ -276,6 +276,14 @@ void FGameWindow::HandleEvent(const SDL_Event& Event)
 			{
 				bNeedsPresent = true;
 			}
+			else if (Event.window.event == SDL_WINDOWEVENT_ENTER && !bRelativeMouse)
+			{
+				// The pointer may come in without moving (the window opened under it).
+				int X = 0;
+				int Y = 0;
+				SDL_GetMouseState(&X, &Y);
+				Slate.ProcessMouseMoveEvent(Viewport, FVector2D(X, Y));
+			}
 			else if (Event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
 			{
 				ReleaseHeldButtons();
@@ -434,7 +442,15 @@ void FGameWindow::UpdateCursor()
 	SDL_Window* Native = Window->GetSdlWindow();
 	const bool bFocused = (SDL_GetWindowFlags(Native) & SDL_WINDOW_INPUT_FOCUS) != 0;
 	UWorld* World = Viewport.GetWorld();
-	const APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
+	APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr;
+	float MouseX = 0.0f;
+	float MouseY = 0.0f;
+	FVector2D Mouse;
+	if (Player && !Player->GetMousePosition(MouseX, MouseY) && Viewport.GetMousePosition(Mouse))
+	{
+		// A controller of a new world (after a travel) learns where the pointer is.
+		Player->SetMousePosition(float(Mouse.X), float(Mouse.Y));
+	}
 	const bool bShowCursor = !Player || Player->bShowMouseCursor;
 	// A hidden cursor is mouse look: the mouse turns the view and stays in the window.
 	const bool bMouseLook = !bShowCursor && bFocused && !Console.IsOpen();

@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -82,9 +84,24 @@ std::unique_ptr<FPlatformWindow> FPlatformWindow::Open(const FWindowDesc& Desc, 
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	// Compositing desktops keep compositing while the game runs in a window.
 	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+	// An X session without Wayland goes straight to X (no Wayland probe that prints its own error).
+	const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+	if (!std::getenv("SDL_VIDEODRIVER") && (!Wayland || !*Wayland) && std::getenv("DISPLAY"))
+	{
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+	}
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 	{
 		OutError = SDL_GetError();
+		return nullptr;
+	}
+	// SDL's stand-in drivers draw for nobody: without a display the client says so, unless asked
+	// for one by name.
+	const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	if ((Driver == "offscreen" || Driver == "dummy") && !std::getenv("SDL_VIDEODRIVER"))
+	{
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		OutError = "no display: neither DISPLAY nor WAYLAND_DISPLAY names one that can be opened";
 		return nullptr;
 	}
 	uint32 Flags = ModeFlags(Desc.Mode) | SDL_WINDOW_RESIZABLE;

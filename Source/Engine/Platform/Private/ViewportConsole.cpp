@@ -131,15 +131,24 @@ void FViewportConsole::Submit()
 	{
 		History.erase(History.begin());
 	}
-	if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
+	Entered.push_back(Command);
+}
+
+void FViewportConsole::RunEnteredCommands()
+{
+	for (const std::string& Command : std::vector<std::string>(std::move(Entered)))
 	{
-		const std::string Text = Printf("Command not recognized: %s", RedactCommand(Command));
-		UE_LOG(LogConsole, Warning, "%s", Text);
-		if (GEngine)
+		if (!IConsoleManager::Get().ProcessUserConsoleInput(Command))
 		{
-			GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor(255, 120, 80, 255), Text);
+			const std::string Text = Printf("Command not recognized: %s", RedactCommand(Command));
+			UE_LOG(LogConsole, Warning, "%s", Text);
+			if (GEngine)
+			{
+				GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor(255, 120, 80, 255), Text);
+			}
 		}
 	}
+	Entered.clear();
 }
 
 void FViewportConsole::Draw(UCanvas& Canvas) const

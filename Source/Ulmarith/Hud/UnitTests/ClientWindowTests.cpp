@@ -1,0 +1,236 @@
+// The client as a player runs it: `Ulmarith` in a real window on an X server of the test's own
+// (Xvfb), driven with real X events (xdotool): a HUD window's key in a joined zone, the console's
+// "shot" at the window's size after a resize; and the roles and places where no window may open.
+#include "Launch/TestSupport/ChildProcess.h"
+#include "Launch/TestSupport/XvfbDisplay.h"
+
+#include "Canvas/ImageUtils.h"
+#include "Core/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+namespace
+{
+bool WaitUntil(const std::function<bool()>& Condition, double Seconds)
+{
+	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+	while (std::chrono::steady_clock::now() < Deadline)
+	{
+		if (Condition())
+		{
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return Condition();
+}
+
+std::string TestDir()
+{
+	const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+	const std::string Dir =
+		std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ClientWindow/" + Info->test_suite_name() + "." + Info->name();
+	std::error_code Ignored;
+	std::filesystem::remove_all(Dir, Ignored);
+	std::filesystem::create_directories(Dir);
+	return Dir;
+}
+
+FRgbaImage ReadPng(const std::string& Path)
+{
+	std::ifstream File(Path, std::ios::binary);
+	const std::vector<uint8> Bytes((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+	FRgbaImage Image;
+	FImageUtils::DecodePng(Bytes, Image);
+	return Image;
+}
+
+// The client's process, its log, and its window on the test's display.
+class FWindowedClient
+{
+public:
+	bool Start(const FXvfbDisplay& InDisplay, const std::string& Dir, std::vector<std::string> Switches)
+	{
+		Display = &InDisplay;
+		LogPath = Dir + "/client.log";
+		std::vector<std::string> Arguments = {std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-NoLogFile",
+			"-SavedDir=" + Dir + "/Saved", "-ResX=800", "-ResY=600", "-windowed", "-RunSeconds=120"};
+		Arguments.insert(Arguments.end(), Switches.begin(), Switches.end());
+		return Process.Start(Arguments, {"DISPLAY=" + InDisplay.GetDisplay()}, LogPath, "DISPLAY=");
+	}
+
+	std::string Log() const { return ChildProcess::ReadFile(LogPath); }
+	bool WaitForLog(const std::string& Text, double Seconds) const
+	{
+		return WaitUntil([&] { return Log().find(Text) != std::string::npos; }, Seconds);
+	}
+
+	// The window titled "Ulmarith", shown and focused; empty when none was within the time.
+	std::string WaitForWindow(double Seconds)
+	{
+		const bool bFocused = WaitUntil(
+			[&]
+			{
+				std::string Found;
+				std::string Focus;
+				Display->Tool({"xdotool", "search", "--onlyvisible", "--name", "^Ulmarith$"}, &Found);
+				Window = Found.substr(0, Found.find('\n'));
+				if (Window.empty())
+				{
+					return false;
+				}
+				Display->Tool({"xdotool", "windowfocus", Window});
+				Display->Tool({"xdotool", "getwindowfocus"}, &Focus);
+				return Focus.substr(0, Focus.find('\n')) == Window;
+			},
+			Seconds);
+		// The first frame is up before the test types.
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		return bFocused ? Window : std::string();
+	}
+
+	bool Xdotool(std::vector<std::string> Arguments) const
+	{
+		Arguments.insert(Arguments.begin(), "xdotool");
+		return Display->Tool(std::move(Arguments));
+	}
+
+	// The paths of the screenshots saved so far, in order.
+	std::vector<std::string> Shots() const
+	{
+		std::vector<std::string> Paths;
+		const std::string Text = Log();
+		const std::regex Saved("Screenshot saved: ([^\\n]+)");
+		for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Saved); It != std::sregex_iterator(); ++It)
+		{
+			Paths.push_back((*It)[1]);
+		}
+		return Paths;
+	}
+
+	// Presses the key and waits for the screenshot it saves.
+	std::string ShotWithKey(const std::string& Key)
+	{
+		const size_t Before = Shots().size();
+		Xdotool({"key", Key});
+		WaitUntil([&] { return Shots().size() > Before; }, 10.0);
+		return Shots().size() > Before ? Shots().back() : std::string();
+	}
+
+	int Stop() { return Process.Stop(); }
+
+private:
+	const FXvfbDisplay* Display = nullptr;
+	FChildProcess Process;
+	std::string LogPath;
+	std::string Window;
+};
+
+// Pixels (of the same size) whose colours differ.
+int32 CountDifferentPixels(const FRgbaImage& A, const FRgbaImage& B)
+{
+	if (A.Width != B.Width || A.Height != B.Height)
+	{
+		return -1;
+	}
+	int32 Count = 0;
+	for (size_t Index = 0; Index + 3 < A.Pixels.size(); Index += 4)
+	{
+		Count += !std::equal(&A.Pixels[Index], &A.Pixels[Index] + 3, &B.Pixels[Index]);
+	}
+	return Count;
+}
+} // namespace
+
+TEST(ClientWindow, TheConsolesShotIsTheWindowsSizeAfterAResize)
+{
+	FXvfbDisplay Display;
+	ASSERT_TRUE(Display.Start());
+	FWindowedClient Client;
+	ASSERT_TRUE(Client.Start(Display, TestDir(), {"-ExecCmds=shot"}));
+	const std::string Window = Client.WaitForWindow(30.0);
+	ASSERT_FALSE(Window.empty()) << Client.Log();
+	ASSERT_TRUE(WaitUntil([&] { return Client.Shots().size() == 1; }, 20.0)) << Client.Log();
+	const FRgbaImage First = ReadPng(Client.Shots()[0]);
+	EXPECT_EQ(First.Width, 800);
+	EXPECT_EQ(First.Height, 600);
+
+	Client.Xdotool({"windowsize", "--sync", Window, "900", "650"});
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	// The key left of 1 opens the console; its line runs "shot".
+	Client.Xdotool({"key", "grave"});
+	Client.Xdotool({"type", "--delay", "40", "shot"});
+	Client.Xdotool({"key", "Return"});
+	ASSERT_TRUE(WaitUntil([&] { return Client.Shots().size() == 2; }, 20.0)) << Client.Log();
+	const FRgbaImage Second = ReadPng(Client.Shots()[1]);
+	EXPECT_EQ(Second.Width, 900);
+	EXPECT_EQ(Second.Height, 650);
+}
+
+TEST(ClientWindow, AHudWindowOpensAndClosesWithItsKeyInAJoinedZone)
+{
+	FXvfbDisplay Display;
+	ASSERT_TRUE(Display.Start());
+	const std::string Dir = TestDir();
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
+	FChildProcess Zone;
+	ASSERT_TRUE(Zone.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=120",
+							   Printf("-Port=%d", int32(Port)), "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
+		{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, Dir + "/zone.log"));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return ChildProcess::ReadFile(Dir + "/zone.log").find("listening") != std::string::npos; }, 30.0));
+	FWindowedClient Client;
+	ASSERT_TRUE(Client.Start(Display, Dir, {Printf("-ExecCmds=open 127.0.0.1:%d", int32(Port))}));
+	ASSERT_FALSE(Client.WaitForWindow(30.0).empty()) << Client.Log();
+	ASSERT_TRUE(Client.WaitForLog("Net: welcomed by", 30.0)) << Client.Log();
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+
+	// Scroll Lock saves what the window shows; I opens the inventory and closes it again.
+	const FRgbaImage Closed = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	Client.Xdotool({"key", "i"});
+	const FRgbaImage Open = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	Client.Xdotool({"key", "i"});
+	const FRgbaImage ClosedAgain = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	ASSERT_EQ(Closed.Width, 800) << Client.Log();
+	const int32 Opened = CountDifferentPixels(Closed, Open);
+	const int32 Reclosed = CountDifferentPixels(Closed, ClosedAgain);
+	EXPECT_GT(Opened, 40000) << "the inventory window covers a good part of the view";
+	EXPECT_LT(Reclosed, Opened / 4) << "the second press closed it";
+}
+
+TEST(ClientWindow, NoWindowOpensForTheServerAndAClientWithoutADisplaySaysSo)
+{
+	FXvfbDisplay Display;
+	ASSERT_TRUE(Display.Start());
+	const std::string Dir = TestDir();
+	FChildProcess Server;
+	ASSERT_TRUE(Server.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0", "-NoLogFile",
+								 "-RunSeconds=3", "-SavedDir=" + Dir + "/Server"},
+		{"DISPLAY=" + Display.GetDisplay()}, Dir + "/server.log", "DISPLAY="));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return ChildProcess::ReadFile(Dir + "/server.log").find("listening") != std::string::npos; }, 30.0));
+	std::string Windows;
+	Display.Tool({"xdotool", "search", "--name", "Ulmarith"}, &Windows);
+	EXPECT_EQ(Windows, "") << "the dedicated server draws nothing";
+	EXPECT_TRUE(WaitUntil([&]
+		{ return ChildProcess::ReadFile(Dir + "/server.log").find("Exiting with code 0") != std::string::npos; },
+		30.0));
+
+	// Without a display the client ends at once with one line that says why, and code 1.
+	FChildProcess Client;
+	ASSERT_TRUE(Client.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-NoLogFile", "-RunSeconds=30",
+								 "-SavedDir=" + Dir + "/Client"},
+		{"DISPLAY=:99999"}, Dir + "/client.log", "DISPLAY="));
+	EXPECT_TRUE(WaitUntil([&]
+		{ return ChildProcess::ReadFile(Dir + "/client.log").find("Exiting with code 1") != std::string::npos; },
+		30.0))
+		<< ChildProcess::ReadFile(Dir + "/client.log");
+	EXPECT_NE(ChildProcess::ReadFile(Dir + "/client.log").find("The client cannot open its window"), std::string::npos);
+}
