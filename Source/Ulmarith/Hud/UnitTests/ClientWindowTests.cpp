@@ -115,12 +115,15 @@ public:
 		return Paths;
 	}
 
-	// Presses the key and waits for the screenshot it saves.
-	std::string ShotWithKey(const std::string& Key)
+	// "shot" typed on the console, which runs it after the frame that handled the keys before it;
+	// the path of the screenshot, empty when none was saved.
+	std::string ConsoleShot()
 	{
 		const size_t Before = Shots().size();
-		Xdotool({"key", Key});
-		WaitUntil([&] { return Shots().size() > Before; }, 10.0);
+		Xdotool({"key", "grave"});
+		Xdotool({"type", "--delay", "30", "shot"});
+		Xdotool({"key", "Return"});
+		WaitUntil([&] { return Shots().size() > Before; }, 20.0);
 		return Shots().size() > Before ? Shots().back() : std::string();
 	}
 
@@ -165,11 +168,7 @@ TEST(ClientWindow, TheConsolesShotIsTheWindowsSizeAfterAResize)
 	Client.Xdotool({"windowsize", "--sync", Window, "900", "650"});
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	// The key left of 1 opens the console; its line runs "shot".
-	Client.Xdotool({"key", "grave"});
-	Client.Xdotool({"type", "--delay", "40", "shot"});
-	Client.Xdotool({"key", "Return"});
-	ASSERT_TRUE(WaitUntil([&] { return Client.Shots().size() == 2; }, 20.0)) << Client.Log();
-	const FRgbaImage Second = ReadPng(Client.Shots()[1]);
+	const FRgbaImage Second = ReadPng(Client.ConsoleShot());
 	EXPECT_EQ(Second.Width, 900);
 	EXPECT_EQ(Second.Height, 650);
 }
@@ -192,12 +191,12 @@ TEST(ClientWindow, AHudWindowOpensAndClosesWithItsKeyInAJoinedZone)
 	ASSERT_TRUE(Client.WaitForLog("Net: welcomed by", 30.0)) << Client.Log();
 	std::this_thread::sleep_for(std::chrono::seconds(2));
 
-	// Scroll Lock saves what the window shows; I opens the inventory and closes it again.
-	const FRgbaImage Closed = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	// I opens the inventory and closes it again.
+	const FRgbaImage Closed = ReadPng(Client.ConsoleShot());
 	Client.Xdotool({"key", "i"});
-	const FRgbaImage Open = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	const FRgbaImage Open = ReadPng(Client.ConsoleShot());
 	Client.Xdotool({"key", "i"});
-	const FRgbaImage ClosedAgain = ReadPng(Client.ShotWithKey("Scroll_Lock"));
+	const FRgbaImage ClosedAgain = ReadPng(Client.ConsoleShot());
 	ASSERT_EQ(Closed.Width, 800) << Client.Log();
 	const int32 Opened = CountDifferentPixels(Closed, Open);
 	const int32 Reclosed = CountDifferentPixels(Closed, ClosedAgain);
