@@ -392,9 +392,13 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 			CollectGarbage();
 			LastCollection = Now;
 		}
-		// A presenter that waits for the display paces the loop itself.
-		if (Run.Window && Run.Window->IsVSynced())
+		// A presenter that waits for the display paces the loop itself, when it really waits: a frame
+		// done in well under a step (a display without refreshes to wait for, as a virtual one) is
+		// paced by the timer instead.
+		const double FrameEnd = FPlatformTime::Seconds();
+		if (Run.Window && Run.Window->IsVSynced() && FrameEnd - Now >= 0.8 * Step)
 		{
+			NextFrame = FrameEnd;
 			continue;
 		}
 		NextFrame += Step;
