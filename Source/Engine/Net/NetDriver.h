@@ -262,6 +262,8 @@ private:
 	// A bit per actor slot whose channel may be open (every open one is set; a closed one is
 	// cleared when the pass next meets it).
 	std::vector<uint64> MaybeOpenSlots;
+	// A bit per word of those that may hold a set bit (every word that does has its bit set).
+	std::vector<uint64> MaybeOpenWords;
 
 	// Moves (server side).
 	uint32 AckMoveSequence = 0;
@@ -654,6 +656,8 @@ private:
 	{
 		FCompareScratch Compare;
 		std::vector<uint64> VisitSlots;
+		// A bit per word of VisitSlots that may hold a set bit.
+		std::vector<uint64> VisitWords;
 		std::vector<FQuickVisit> QuickPlan;
 		std::vector<uint32> Selected;
 		FNetWriter UpdateRecord;

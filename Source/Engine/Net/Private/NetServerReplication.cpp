@@ -18,6 +18,19 @@ constexpr uint8 OwnerBit = 1;
 constexpr size_t MaxBatchBytes = 256 * 1024;
 constexpr uint8 AutonomousBit = 2;
 
+// Calls Visit(Word) for every word index whose bit is set in Words, in increasing order.
+template <typename FVisit>
+void ForEachWord(const std::vector<uint64>& Words, FVisit&& Visit)
+{
+	for (size_t Group = 0; Group < Words.size(); ++Group)
+	{
+		for (uint64 Bits = Words[Group]; Bits != 0; Bits &= Bits - 1)
+		{
+			Visit(Group * 64 + size_t(__builtin_ctzll(Bits)));
+		}
+	}
+}
+
 bool IsConditionActive(ELifetimeCondition Condition, uint8 Mask, bool bInitial)
 {
 	switch (Condition)
@@ -254,8 +267,10 @@ void UGameNetDriver::OpenChannel(UGameNetConnection* Connection, FServerActor& I
 	if (MaybeOpen.size() <= Slot / 64)
 	{
 		MaybeOpen.resize(Slot / 64 + 1, 0);
+		Connection->MaybeOpenWords.resize(Slot / 64 / 64 + 1, 0);
 	}
 	MaybeOpen[Slot / 64] |= uint64(1) << (Slot % 64);
+	Connection->MaybeOpenWords[Slot / 64 / 64] |= uint64(1) << (Slot / 64 % 64);
 	Channel.SentMask = Mask;
 	Channel.SentVersion = Info.Version;
 	Channel.LastRelevantTime = Time;
@@ -472,11 +487,8 @@ void UGameNetDriver::ServerReplicate()
 			{
 				const UGameNetConnection* Next = PassConnections[size_t(Index) + 1];
 				Next->Channels.Prefetch();
-				const char* Bits = reinterpret_cast<const char*>(Next->MaybeOpenSlots.data());
-				for (size_t Line = 0; Line < Next->MaybeOpenSlots.size() * sizeof(uint64); Line += 64)
-				{
-					__builtin_prefetch(Bits + Line);
-				}
+				ForEachWord(
+					Next->MaybeOpenWords, [Next](size_t Word) { __builtin_prefetch(&Next->MaybeOpenSlots[Word]); });
 			}
 			ReplicateConnection(PassConnections[size_t(Index)], PassWorkers[size_t(Worker)]);
 		});
@@ -724,20 +736,42 @@ void UGameNetDriver::BuildRelevancyGrid(size_t PassSlots)
 // the scan's order.
 void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker)
 {
-	// Slots registered since the pass began are not in it.
+	// The slots to visit, a bit each, and which of their words may hold any: every step below
+	// goes through those words only, so that a connection's work does not grow with the actors
+	// of the whole zone. Both are all clear again before the next connection uses them. Slots
+	// registered since the pass began are not in it.
 	const size_t Words = (PassIndexOfSlot.size() + 63) / 64;
 	std::vector<uint64>& VisitSlots = Worker.VisitSlots;
+	std::vector<uint64>& VisitWords = Worker.VisitWords;
 	std::vector<FQuickVisit>& QuickPlan = Worker.QuickPlan;
-	VisitSlots.assign(Words, 0);
-	const auto Mark = [&VisitSlots](uint32 Slot)
+	ForEachWord(VisitWords, [&VisitSlots](size_t Word) { VisitSlots[Word] = 0; });
+	std::fill(VisitWords.begin(), VisitWords.end(), 0);
+	if (VisitSlots.size() < Words)
+	{
+		VisitSlots.resize(Words, 0);
+		VisitWords.resize((Words + 63) / 64, 0);
+	}
+	const auto Mark = [&VisitSlots, &VisitWords](uint32 Slot)
 	{
 		VisitSlots[Slot / 64] |= uint64(1) << (Slot % 64);
+		VisitWords[Slot / 64 / 64] |= uint64(1) << (Slot / 64 % 64);
 	};
 	std::vector<uint64>& MaybeOpen = Connection->MaybeOpenSlots;
-	for (size_t Word = 0; Word < std::min(Words, MaybeOpen.size()); ++Word)
-	{
-		VisitSlots[Word] = MaybeOpen[Word];
-	}
+	std::vector<uint64>& MaybeOpenWords = Connection->MaybeOpenWords;
+	ForEachWord(MaybeOpenWords,
+		[&](size_t Word)
+		{
+			if (MaybeOpen[Word] == 0)
+			{
+				// All its channels were forgotten since: the word need not be looked at again.
+				MaybeOpenWords[Word / 64] &= ~(uint64(1) << (Word % 64));
+			}
+			else if (Word < Words)
+			{
+				VisitSlots[Word] = MaybeOpen[Word];
+				VisitWords[Word / 64] |= uint64(1) << (Word % 64);
+			}
+		});
 	for (const uint32 Slot : EverywhereSlots)
 	{
 		Mark(Slot);
@@ -758,10 +792,7 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 		DueGroup, SweepResidue, View,
 		[&VisitSlots](uint32 Slot) { return (VisitSlots[Slot / 64] & (uint64(1) << (Slot % 64))) == 0; }, Mark);
 	// What this pass looks at: the due ones, those whose owner changed, and this connection's quarter.
-	for (size_t Word = 0; Word < Words; ++Word)
-	{
-		VisitSlots[Word] &= DueSlots[Word] | SweepPattern;
-	}
+	ForEachWord(VisitWords, [&](size_t Word) { VisitSlots[Word] &= DueSlots[Word] | SweepPattern; });
 	// Most visits: an actor that is someone else's, still relevant, that this connection has as it
 	// is. Only the time it was last relevant moves (ReplicatePassActor's first steps), which no
 	// other visit looks at: those are made first, in any order, and the rest in the scan's order.
@@ -813,23 +844,24 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	// the visits then find them at hand instead of waiting for one after the other.
 	FNetChannelTable::FCursor Cursor;
 	QuickPlan.clear();
-	for (size_t Word = 0; Word < Words; ++Word)
-	{
-		for (uint64 Bits = VisitSlots[Word] & ~SweepPattern; Bits != 0; Bits &= Bits - 1)
+	ForEachWord(VisitWords,
+		[&](size_t Word)
 		{
-			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
-			const uint32 PassIndex = PassIndexOf(Slot);
-			if (PassIndex == NoPassActor)
+			for (uint64 Bits = VisitSlots[Word] & ~SweepPattern; Bits != 0; Bits &= Bits - 1)
 			{
-				continue;
+				const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
+				const uint32 PassIndex = PassIndexOf(Slot);
+				if (PassIndex == NoPassActor)
+				{
+					continue;
+				}
+				if (FNetActorChannel* Open = Channels.FindForward(Slot, Cursor))
+				{
+					__builtin_prefetch(&PassActors[PassIndex]);
+					QuickPlan.push_back(FQuickVisit{Open, PassIndex});
+				}
 			}
-			if (FNetActorChannel* Open = Channels.FindForward(Slot, Cursor))
-			{
-				__builtin_prefetch(&PassActors[PassIndex]);
-				QuickPlan.push_back(FQuickVisit{Open, PassIndex});
-			}
-		}
-	}
+		});
 	for (const FQuickVisit& Visit : QuickPlan)
 	{
 		const FPassActor& Pass = PassActors[Visit.PassIndex];
@@ -842,37 +874,41 @@ void UGameNetDriver::ReplicateNearby(UGameNetConnection* Connection, const FVect
 	// keeps the walk's place right.
 	FNetChannelTable::FCursor Again;
 	uint32 LastPassIndex = NoPassActor;
-	for (size_t Word = 0; Word < Words; ++Word)
+	for (size_t Group = 0; Group < VisitWords.size(); ++Group)
 	{
-		for (uint64 Bits = VisitSlots[Word]; Bits != 0; Bits &= Bits - 1)
+		for (uint64 Touched = VisitWords[Group]; Touched != 0; Touched &= Touched - 1)
 		{
-			const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
-			const uint32 PassIndex = PassIndexOf(Slot);
-			if (PassIndex == NoPassActor)
+			const size_t Word = Group * 64 + size_t(__builtin_ctzll(Touched));
+			for (uint64 Bits = VisitSlots[Word]; Bits != 0; Bits &= Bits - 1)
 			{
-				continue;
-			}
-			// The scan looks at the batch's size before each actor; only these change it.
-			if (Connection->PendingBatch.Num() > MaxBatchBytes)
-			{
-				Connection->FlushPassBatch();
-				if (Connection->bOutgrewLimit)
+				const uint32 Slot = uint32(Word * 64 + size_t(__builtin_ctzll(Bits)));
+				const uint32 PassIndex = PassIndexOf(Slot);
+				if (PassIndex == NoPassActor)
 				{
-					return;
+					continue;
 				}
-			}
-			const bool bOpen =
-				ReplicatePassActor(Connection, PassActors[PassIndex], View, Channels.FindForward(Slot, Again), Worker);
-			if (!bOpen)
-			{
-				// Its channel was just looked at: forget a closed one here rather than touch the others.
-				const size_t MaybeWord = Slot / 64;
-				if (MaybeWord < MaybeOpen.size())
+				// The scan looks at the batch's size before each actor; only these change it.
+				if (Connection->PendingBatch.Num() > MaxBatchBytes)
 				{
-					MaybeOpen[MaybeWord] &= ~(uint64(1) << (Slot % 64));
+					Connection->FlushPassBatch();
+					if (Connection->bOutgrewLimit)
+					{
+						return;
+					}
 				}
+				const bool bOpen = ReplicatePassActor(
+					Connection, PassActors[PassIndex], View, Channels.FindForward(Slot, Again), Worker);
+				if (!bOpen)
+				{
+					// Its channel was just looked at: forget a closed one here rather than touch the others.
+					const size_t MaybeWord = Slot / 64;
+					if (MaybeWord < MaybeOpen.size())
+					{
+						MaybeOpen[MaybeWord] &= ~(uint64(1) << (Slot % 64));
+					}
+				}
+				LastPassIndex = PassIndex;
 			}
-			LastPassIndex = PassIndex;
 		}
 	}
 	// ... and once more after the last one, where the scan would still look.
