@@ -204,6 +204,7 @@ void AVormekCharacter::GetLifetimeReplicatedProps(std::vector<FLifetimeProperty>
 	DOREPLIFETIME(AVormekCharacter, bPersonalShopOpen);
 	DOREPLIFETIME(AVormekCharacter, PersonalShopTitle);
 	DOREPLIFETIME(AVormekCharacter, PersonalShopItems);
+	DOREPLIFETIME(AVormekCharacter, PersonalShopRevision);
 	VORMEK_OWNER_ONLY(TradePartner);
 	VORMEK_OWNER_ONLY(PendingTradeInviteFrom);
 	VORMEK_OWNER_ONLY(MyTradeItems);
@@ -520,9 +521,9 @@ void AVormekCharacter::ServerRequestTrade(AVormekCharacter* Target)
 	CALL_RPC(ServerRequestTrade, Target);
 }
 
-void AVormekCharacter::ServerBuyFromPersonalShop(AVormekCharacter* Seller, int32 BagSlot)
+void AVormekCharacter::ServerBuyFromPersonalShop(AVormekCharacter* Seller, int32 BagSlot, uint32 ShopRevision)
 {
-	CALL_RPC(ServerBuyFromPersonalShop, Seller, BagSlot);
+	CALL_RPC(ServerBuyFromPersonalShop, Seller, BagSlot, ShopRevision);
 }
 
 void AVormekCharacter::ServerClosePersonalShop()

@@ -183,6 +183,9 @@ public:
 	bool bPersonalShopOpen = false;
 	std::string PersonalShopTitle;
 	std::vector<FVormekPersonalShopEntry> PersonalShopItems;
+	// Counts the openings of the shop. A listed entry changes only by a new opening, so a purchase
+	// that names the revision it was shown buys exactly the entry the buyer saw.
+	uint32 PersonalShopRevision = 0;
 	TWeakObjectPtr<AVormekCharacter> TradePartner;
 	TWeakObjectPtr<AVormekCharacter> PendingTradeInviteFrom;
 	std::vector<FVormekTradeOfferItem> MyTradeItems;
@@ -283,6 +286,12 @@ public:
 	double CameraDistance = 450.0;
 	// World seconds of the last accepted chat line; the first line always passes the 0.5 s gap.
 	double LastChatTime = -10.0;
+	// World seconds of the letters sent in the last minute, oldest first (server).
+	std::vector<double> RecentMailTimes;
+	// The listed and the offered stacks as they lay in the bag when listed or offered, properties
+	// included (server): a sale or a trade hands over only a stack that is still exactly that.
+	std::vector<FVormekInventorySlot> PersonalShopStacks;
+	std::vector<FVormekInventorySlot> MyTradeStacks;
 	// Items (Character/VormekCharacterItems.cpp). The replicated inventory, made in the constructor.
 	UVormekInventoryComponent* Inventory = nullptr;
 	// The consumables' shared cooldown in world seconds; ItemState.ItemReadyAt holds the same value.
@@ -604,7 +613,7 @@ public:
 	void ServerSetTradeOffer(const std::vector<FVormekTradeOfferItem>& Items, int64 OfferGold);
 	void ServerRespondTrade(bool bAccept);
 	void ServerRequestTrade(AVormekCharacter* Target);
-	void ServerBuyFromPersonalShop(AVormekCharacter* Seller, int32 BagSlot);
+	void ServerBuyFromPersonalShop(AVormekCharacter* Seller, int32 BagSlot, uint32 ShopRevision);
 	void ServerClosePersonalShop();
 	void ServerOpenPersonalShop(const std::string& Title, const std::vector<FVormekPersonalShopEntry>& Entries);
 	void ServerStorageGold(int64 Delta);
@@ -647,7 +656,7 @@ public:
 	virtual void ServerSetTradeOffer_Implementation(const std::vector<FVormekTradeOfferItem>& Items, int64 OfferGold);
 	virtual void ServerRespondTrade_Implementation(bool bAccept);
 	virtual void ServerRequestTrade_Implementation(AVormekCharacter* Target);
-	virtual void ServerBuyFromPersonalShop_Implementation(AVormekCharacter* Seller, int32 BagSlot);
+	virtual void ServerBuyFromPersonalShop_Implementation(AVormekCharacter* Seller, int32 BagSlot, uint32 ShopRevision);
 	virtual void ServerClosePersonalShop_Implementation();
 	virtual void ServerOpenPersonalShop_Implementation(
 		const std::string& Title, const std::vector<FVormekPersonalShopEntry>& Entries);
@@ -707,7 +716,10 @@ private:
 	void TickServerWindows(double Now);
 	void TickHealOverTime(double Now);
 	void TickItemState(double Now);
-	void TickTradeDistance();
+	// Ends the trade of partners gone or apart; unlocks it when an offered stack changed.
+	void TickTrade();
+	// Ends both locks of the trade and tells both sides, after an offered stack changed in a bag.
+	void ReleaseTradeLocks(AVormekCharacter& Partner);
 	void TickLocomotionClip();
 	void ApplyRestoreVisibility();
 

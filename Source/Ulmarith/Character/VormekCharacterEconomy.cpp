@@ -83,31 +83,35 @@ bool PlaceReceivedItems(
 	return true;
 }
 
-bool HoldsBagStack(const std::vector<FVormekInventorySlot>& Slots, int32 BagSlot, int32 ItemId, int32 Quantity)
+// The bag stack at BagSlot when it holds that item and quantity, else null.
+const FVormekInventorySlot* FindBagStack(
+	const std::vector<FVormekInventorySlot>& Slots, int32 BagSlot, int32 ItemId, int32 Quantity)
 {
 	const FVormekInventorySlot* Entry = VormekItems::FindSlotEntry(Slots, BagContainer, BagSlot);
-	return Entry && Entry->ItemId == ItemId && Entry->Quantity == Quantity;
+	return Entry && Entry->ItemId == ItemId && Entry->Quantity == Quantity ? Entry : nullptr;
 }
-// Takes the offered stacks out of a slot list copy, keeping what was taken; false as soon as one
-// is missing.
-bool RemoveOfferedItems(std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekTradeOfferItem>& Offer,
-	std::vector<FVormekInventorySlot>* OutTaken)
+
+// Whether each stack of Stacks still lies in the bag of Slots exactly as it was, properties included.
+bool HoldsStacks(const std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekInventorySlot>& Stacks)
 {
-	for (const FVormekTradeOfferItem& Item : Offer)
+	return std::all_of(Stacks.begin(), Stacks.end(),
+		[&](const FVormekInventorySlot& Stack)
+		{
+			const FVormekInventorySlot* Entry = VormekItems::FindSlotEntry(Slots, BagContainer, Stack.Slot);
+			return Entry && *Entry == Stack;
+		});
+}
+
+// Takes the offered stacks, whole entries as they were offered, out of a slot list copy; false as
+// soon as one is missing or changed.
+bool RemoveOfferedItems(std::vector<FVormekInventorySlot>& Slots, const std::vector<FVormekInventorySlot>& Offered)
+{
+	for (const FVormekInventorySlot& Stack : Offered)
 	{
-		const auto Found = std::find_if(Slots.begin(), Slots.end(),
-			[&](const FVormekInventorySlot& Entry)
-			{
-				return Entry.Container == BagContainer && Entry.Slot == Item.BagSlot && Entry.ItemId == Item.ItemId &&
-					Entry.Quantity == Item.Quantity;
-			});
+		const auto Found = std::find(Slots.begin(), Slots.end(), Stack);
 		if (Found == Slots.end())
 		{
 			return false;
-		}
-		if (OutTaken)
-		{
-			OutTaken->push_back(*Found);
 		}
 		Slots.erase(Found);
 	}
@@ -129,16 +133,22 @@ void AVormekCharacter::ServerBuyFromNpc_Implementation(int32 NpcId, int32 ItemId
 	{
 		return;
 	}
-	const AVormekNpc* Npc = VormekNpc::FindNpcActor(GetWorld(), NpcId);
-	const auto Entry = Npc ? std::find_if(Npc->Shop.begin(), Npc->Shop.end(),
-								 [&](const FVormekNpcShopEntry& Offer) { return Offer.ItemId == ItemId; })
-						   : std::vector<FVormekNpcShopEntry>::const_iterator();
-	if (!Npc || Entry == Npc->Shop.end())
+	const AVormekNpc* Npc = VormekNpc::FindNpcActorNear(GetWorld(), NpcId, GetActorLocation());
+	if (!Npc)
+	{
+		ClientShowMessage("Chegue mais perto do NPC");
+		return;
+	}
+	const auto Entry = std::find_if(
+		Npc->Shop.begin(), Npc->Shop.end(), [&](const FVormekNpcShopEntry& Offer) { return Offer.ItemId == ItemId; });
+	const int64 Price = Entry == Npc->Shop.end() ? 0 : Entry->Price >= 1 ? Entry->Price : int64(Item->Price);
+	// A row without a price for an item the catalog prices at 0 is not for sale: it would give the
+	// item away, and selling it back would make Rupiah from nothing.
+	if (Price < 1)
 	{
 		ClientShowMessage("Este NPC nao vende esse item");
 		return;
 	}
-	const int64 Price = Entry->Price >= 1 ? Entry->Price : int64(Item->Price);
 	if (Gold < Price)
 	{
 		ClientShowMessage("Ouro insuficiente");
@@ -160,8 +170,13 @@ void AVormekCharacter::ServerSellToNpc_Implementation(int32 NpcId, int32 BagSlot
 	{
 		return;
 	}
-	const AVormekNpc* Npc = VormekNpc::FindNpcActor(GetWorld(), NpcId);
-	if (!Npc || Npc->Shop.empty())
+	const AVormekNpc* Npc = VormekNpc::FindNpcActorNear(GetWorld(), NpcId, GetActorLocation());
+	if (!Npc)
+	{
+		ClientShowMessage("Chegue mais perto do NPC");
+		return;
+	}
+	if (Npc->Shop.empty())
 	{
 		ClientShowMessage("Este NPC nao compra itens");
 		return;
@@ -191,6 +206,11 @@ void AVormekCharacter::ServerTradeWithNpc_Implementation(int32 NpcId, int32 Trad
 {
 	if (!CanChangeItems() || Vitals.Health <= 0 || NpcId < 1 || TradeId < 1)
 	{
+		return;
+	}
+	if (!VormekNpc::FindNpcActorNear(GetWorld(), NpcId, GetActorLocation()))
+	{
+		ClientShowMessage("Chegue mais perto do NPC");
 		return;
 	}
 	const std::vector<FVormekQuestDef> Offered = VormekQuests::GetQuestCatalog().FindQuestsForNpc(NpcId);
@@ -243,22 +263,25 @@ void AVormekCharacter::ServerOpenPersonalShop_Implementation(
 		ClientShowMessage("Adicione de 1 a 24 itens para abrir a loja");
 		return;
 	}
-	std::vector<int32> UsedSlots;
+	std::vector<FVormekInventorySlot> Stacks;
 	for (const FVormekPersonalShopEntry& Entry : Entries)
 	{
 		const bool bPriceOk = uint64(Entry.Price) - 1 <= 999999999999ull;
-		const bool bSlotRepeated = std::find(UsedSlots.begin(), UsedSlots.end(), Entry.BagSlot) != UsedSlots.end();
+		const bool bSlotRepeated = std::any_of(Stacks.begin(), Stacks.end(),
+			[&](const FVormekInventorySlot& Listed) { return Listed.Slot == Entry.BagSlot; });
 		if (!bPriceOk || bSlotRepeated)
 		{
 			ClientShowMessage("Preco ou slot invalido na loja");
 			return;
 		}
-		if (!HoldsBagStack(Inventory->GetSlots(), Entry.BagSlot, Entry.ItemId, Entry.Quantity))
+		const FVormekInventorySlot* Stack =
+			FindBagStack(Inventory->GetSlots(), Entry.BagSlot, Entry.ItemId, Entry.Quantity);
+		if (!Stack)
 		{
 			ClientShowMessage("Item da loja nao esta mais na bolsa");
 			return;
 		}
-		UsedSlots.push_back(Entry.BagSlot);
+		Stacks.push_back(*Stack);
 	}
 	AttackTarget = nullptr;
 	bAttackRequested = false;
@@ -269,6 +292,8 @@ void AVormekCharacter::ServerOpenPersonalShop_Implementation(
 	}
 	PersonalShopTitle = Str::Left16(ShopTitle, 32);
 	PersonalShopItems = Entries;
+	PersonalShopStacks = std::move(Stacks);
+	++PersonalShopRevision;
 	bPersonalShopOpen = true;
 	ClientShowMessage(Printf("Loja aberta: %s", PersonalShopTitle));
 	ForceNetUpdate();
@@ -287,7 +312,8 @@ void AVormekCharacter::ServerClosePersonalShop_Implementation()
 	ForceNetUpdate();
 }
 
-void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter* Seller, int32 BagSlot)
+void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(
+	AVormekCharacter* Seller, int32 BagSlot, uint32 ShopRevision)
 {
 	if (!CanChangeItems() || Vitals.Health < 1 || !IsLive(Seller) || Seller == this || IsHalfRestored(Seller) ||
 		!Seller->bPersonalShopOpen || !Seller->CanChangeItems())
@@ -297,6 +323,13 @@ void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter
 	if (!AreNear(this, Seller, 1200.0))
 	{
 		ClientShowMessage("Chegue mais perto da loja");
+		return;
+	}
+	// The seller opened the shop again since the buyer looked: any entry may differ from the one
+	// shown, its price included.
+	if (ShopRevision != Seller->PersonalShopRevision)
+	{
+		ClientShowMessage("A loja mudou; confira os itens e compre de novo");
 		return;
 	}
 	const auto Listed = std::find_if(Seller->PersonalShopItems.begin(), Seller->PersonalShopItems.end(),
@@ -312,9 +345,13 @@ void AVormekCharacter::ServerBuyFromPersonalShop_Implementation(AVormekCharacter
 		ClientShowMessage("Rupiah insuficiente");
 		return;
 	}
+	// Only the stack that was listed is sold: one of the same item and quantity put in its place
+	// since (a plain sword for an upgraded one) is not it.
 	const FVormekInventorySlot* Stack =
 		VormekItems::FindSlotEntry(Seller->Inventory->GetSlots(), BagContainer, Entry.BagSlot);
-	if (!Stack || Stack->ItemId != Entry.ItemId || Stack->Quantity != Entry.Quantity)
+	const auto Pinned = std::find_if(Seller->PersonalShopStacks.begin(), Seller->PersonalShopStacks.end(),
+		[&](const FVormekInventorySlot& Listed) { return Listed.Slot == Entry.BagSlot; });
+	if (!Stack || Pinned == Seller->PersonalShopStacks.end() || !(*Stack == *Pinned))
 	{
 		Seller->PersonalShopItems.erase(Listed);
 		if (Seller->PersonalShopItems.empty())
@@ -409,12 +446,18 @@ void AVormekCharacter::ServerRespondTrade_Implementation(bool bAccept)
 		const bool bPossible = bAccept && IsLive(Inviter) && Inviter != this && !TradePartner.IsValid() &&
 			!Inviter->TradePartner.IsValid() && Vitals.Health > 0 && Inviter->Vitals.Health > 0 &&
 			AreNear(this, Inviter, 1200.0);
-		if (bPossible)
+		if (bPossible && (bPersonalShopOpen || Inviter->bPersonalShopOpen))
+		{
+			// An open shop keeps its owner's bag for buyers: neither side may trade meanwhile.
+			ClientShowMessage("Jogador ocupado no momento");
+		}
+		else if (bPossible)
 		{
 			for (AVormekCharacter* Side : {this, Inviter})
 			{
 				Side->TradePartner = Side == this ? Inviter : this;
 				Side->MyTradeItems.clear();
+				Side->MyTradeStacks.clear();
 				Side->MyTradeGold = 0;
 				Side->bMyTradeLocked = false;
 				Side->bMyTradeConfirmed = false;
@@ -424,7 +467,7 @@ void AVormekCharacter::ServerRespondTrade_Implementation(bool bAccept)
 			Inviter->ClientShowMessage(Printf("Troca iniciada com %s", GetDisplayName()));
 			return;
 		}
-		if (!bAccept && IsLive(Inviter))
+		else if (!bAccept && IsLive(Inviter))
 		{
 			Inviter->ClientShowMessage(Printf("%s recusou a troca", GetDisplayName()));
 		}
@@ -445,21 +488,25 @@ void AVormekCharacter::ServerSetTradeOffer_Implementation(
 		ClientShowMessage("Oferta invalida");
 		return;
 	}
-	std::vector<int32> UsedSlots;
+	std::vector<FVormekInventorySlot> Stacks;
 	for (const FVormekTradeOfferItem& Item : Items)
 	{
-		if (std::find(UsedSlots.begin(), UsedSlots.end(), Item.BagSlot) != UsedSlots.end())
+		if (std::any_of(Stacks.begin(), Stacks.end(),
+				[&](const FVormekInventorySlot& Offered) { return Offered.Slot == Item.BagSlot; }))
 		{
 			return;
 		}
-		if (!HoldsBagStack(Inventory->GetSlots(), Item.BagSlot, Item.ItemId, Item.Quantity))
+		const FVormekInventorySlot* Stack =
+			FindBagStack(Inventory->GetSlots(), Item.BagSlot, Item.ItemId, Item.Quantity);
+		if (!Stack)
 		{
 			ClientShowMessage("Item ofertado nao encontrado na bolsa");
 			return;
 		}
-		UsedSlots.push_back(Item.BagSlot);
+		Stacks.push_back(*Stack);
 	}
 	MyTradeItems = Items;
+	MyTradeStacks = std::move(Stacks);
 	MyTradeGold = OfferGold;
 	bMyTradeLocked = false;
 	bMyTradeConfirmed = false;
@@ -495,6 +542,13 @@ void AVormekCharacter::ServerConfirmTrade_Implementation()
 		ClientShowMessage("Os dois jogadores precisam travar a troca primeiro");
 		return;
 	}
+	// Both locked on stacks that must still be there as offered, properties included.
+	if (!HoldsStacks(Inventory->GetSlots(), MyTradeStacks) ||
+		!HoldsStacks(Partner->Inventory->GetSlots(), Partner->MyTradeStacks))
+	{
+		ReleaseTradeLocks(*Partner);
+		return;
+	}
 	bMyTradeConfirmed = true;
 	SyncTradeViews();
 	if (!Partner->bMyTradeConfirmed)
@@ -510,13 +564,10 @@ void AVormekCharacter::ServerConfirmTrade_Implementation()
 	// must stay the only copy of its items.
 	std::vector<FVormekInventorySlot> Mine = Inventory->GetSlots();
 	std::vector<FVormekInventorySlot> Theirs = Partner->Inventory->GetSlots();
-	std::vector<FVormekInventorySlot> MineGiven;
-	std::vector<FVormekInventorySlot> TheirsGiven;
-	const bool bMoved = CanChangeItems() && Partner->CanChangeItems() &&
-		RemoveOfferedItems(Mine, MyTradeItems, &MineGiven) &&
-		RemoveOfferedItems(Theirs, Partner->MyTradeItems, &TheirsGiven) &&
-		PlaceReceivedItems(Mine, TheirsGiven, GetBagCapacity()) &&
-		PlaceReceivedItems(Theirs, MineGiven, Partner->GetBagCapacity()) && VormekItems::IsValidInventory(Mine) &&
+	const bool bMoved = CanChangeItems() && Partner->CanChangeItems() && RemoveOfferedItems(Mine, MyTradeStacks) &&
+		RemoveOfferedItems(Theirs, Partner->MyTradeStacks) &&
+		PlaceReceivedItems(Mine, Partner->MyTradeStacks, GetBagCapacity()) &&
+		PlaceReceivedItems(Theirs, MyTradeStacks, Partner->GetBagCapacity()) && VormekItems::IsValidInventory(Mine) &&
 		VormekItems::IsValidInventory(Theirs);
 	const std::vector<FVormekInventorySlot> MineBefore = Inventory->GetSlots();
 	if (!bMoved || !Inventory->ReplaceSlots(Mine))
@@ -554,6 +605,7 @@ void AVormekCharacter::CancelTrade(const std::string& Message)
 	{
 		Side->TradePartner = nullptr;
 		Side->MyTradeItems.clear();
+		Side->MyTradeStacks.clear();
 		Side->PartnerTradeItems.clear();
 		Side->MyTradeGold = 0;
 		Side->PartnerTradeGold = 0;
@@ -572,6 +624,44 @@ void AVormekCharacter::CancelTrade(const std::string& Message)
 	{
 		Clear(Partner);
 	}
+}
+
+void AVormekCharacter::TickTrade()
+{
+	if (!TradePartner.IsValid() && !TradePartner.IsStale())
+	{
+		return;
+	}
+	AVormekCharacter* Partner = TradePartner.Get();
+	bool bTooFar = !Partner || Partner->IsActorBeingDestroyed() || Partner->ZoneId != ZoneId;
+	if (!bTooFar)
+	{
+		const FVector Delta = Partner->GetActorLocation() - GetActorLocation();
+		bTooFar = Delta.X * Delta.X + Delta.Y * Delta.Y > 2250000.0;
+	}
+	if (bTooFar)
+	{
+		CancelTrade("Troca cancelada: distancia excedida");
+		return;
+	}
+	// Each side watches its own offer: a swap, a top-up or a sale of an offered stack after a lock
+	// voids what the sides locked on.
+	if ((bMyTradeLocked || bPartnerTradeLocked) && Inventory && Partner->TradePartner.Get() == this &&
+		!HoldsStacks(Inventory->GetSlots(), MyTradeStacks))
+	{
+		ReleaseTradeLocks(*Partner);
+	}
+}
+
+void AVormekCharacter::ReleaseTradeLocks(AVormekCharacter& Partner)
+{
+	for (AVormekCharacter* Side : {this, &Partner})
+	{
+		Side->bMyTradeLocked = false;
+		Side->bMyTradeConfirmed = false;
+		Side->ClientShowMessage("A oferta mudou; confira a troca e trave de novo");
+	}
+	SyncTradeViews();
 }
 
 void AVormekCharacter::SyncTradeViews()

@@ -131,7 +131,7 @@ void AVormekCharacter::Tick(float DeltaSeconds)
 		TickHealOverTime(Now);
 		TickItemState(Now);
 		StepAutoAttack();
-		TickTradeDistance();
+		TickTrade();
 	}
 	if (IsLocallyControlled())
 	{

@@ -19,18 +19,6 @@
 
 namespace
 {
-bool IsNpcNear(const UWorld* World, int32 NpcId, const FVector& Where)
-{
-	for (TActorIterator<AVormekNpc> It(World); It; ++It)
-	{
-		if (It->NpcId == NpcId && FVector::DistSquared(It->GetActorLocation(), Where) <= 1000000.0)
-		{
-			return true;
-		}
-	}
-	return false;
-}
-
 // The reward paid when a job quest raises the first job: quest 6 for the first job, 31 after.
 int32 RewardQuestOf(int32 NewClass1)
 {
@@ -103,7 +91,7 @@ void AVormekCharacter::ServerQuestTalk_Implementation(int32 NpcId, int32 QuestId
 	{
 		return;
 	}
-	if (!IsNpcNear(World, NpcId, GetActorLocation()))
+	if (!VormekNpc::FindNpcActorNear(World, NpcId, GetActorLocation()))
 	{
 		ClientShowMessage("Chegue mais perto do NPC");
 		return;

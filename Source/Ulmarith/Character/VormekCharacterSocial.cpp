@@ -45,25 +45,6 @@
 #include <algorithm>
 #include <cmath>
 
-void AVormekCharacter::TickTradeDistance()
-{
-	if (!TradePartner.IsValid() && !TradePartner.IsStale())
-	{
-		return;
-	}
-	const AVormekCharacter* Partner = TradePartner.Get();
-	bool bTooFar = !Partner || Partner->IsActorBeingDestroyed() || Partner->ZoneId != ZoneId;
-	if (!bTooFar)
-	{
-		const FVector Delta = Partner->GetActorLocation() - GetActorLocation();
-		bTooFar = Delta.X * Delta.X + Delta.Y * Delta.Y > 2250000.0;
-	}
-	if (bTooFar)
-	{
-		CancelTrade("Troca cancelada: distancia excedida");
-	}
-}
-
 bool AVormekCharacter::GetChatBubbleText(std::string& OutText) const
 {
 	if (ChatBubbleText.empty() || !GetWorld() || GetWorldSeconds() > ChatBubbleUntil)
@@ -115,6 +96,9 @@ void AVormekCharacter::ClientReceiveMail_Implementation(
 
 namespace
 {
+constexpr double MailGapSeconds = 0.5;
+constexpr size_t MailsPerMinute = 10;
+
 // Half-restored characters take part in nothing social until their state is there.
 bool IsSociallyReady(const AVormekCharacter* Character)
 {
@@ -418,6 +402,21 @@ void AVormekCharacter::ServerSendMail_Implementation(
 		ClientShowMessage("Informe destinatario e mensagem");
 		return;
 	}
+	// Letters are paced like chat lines, and a sender gets a few a minute: each one is a search of
+	// the world and a notice on another player's screen.
+	const double Now = GetWorldSeconds();
+	std::erase_if(RecentMailTimes, [Now](double SentAt) { return Now - SentAt >= 60.0; });
+	if (!RecentMailTimes.empty() && Now - RecentMailTimes.back() < MailGapSeconds)
+	{
+		ClientShowMessage("Espere um pouco para enviar outra carta");
+		return;
+	}
+	if (RecentMailTimes.size() >= MailsPerMinute)
+	{
+		ClientShowMessage(Printf("Limite de %d cartas por minuto; espere um pouco", int32(MailsPerMinute)));
+		return;
+	}
+	RecentMailTimes.push_back(Now);
 	for (AVormekCharacter* Receiver : ReadyCharacters(World))
 	{
 		if (Str::Equals(Receiver->GetDisplayName(), Recipient, ESearchCase::IgnoreCase))

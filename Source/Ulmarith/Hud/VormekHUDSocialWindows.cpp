@@ -781,9 +781,10 @@ bool AVormekHUD::HandleSocialWindowPress(const FVector2D& Point)
 							ViewedShopScroll, static_cast<int32>(Seller->PersonalShopItems.size()), ViewedShopRows);
 					}
 				}
-				else if (Character != nullptr)
+				else if (AVormekCharacter* Seller = ViewedShopSeller.Get(); Character != nullptr && Seller != nullptr)
 				{
-					Character->ServerBuyFromPersonalShop(ViewedShopSeller.Get(), Id);
+					// The revision of the listing drawn, so that a shop opened anew since is not bought blind.
+					Character->ServerBuyFromPersonalShop(Seller, Id, Seller->PersonalShopRevision);
 				}
 				break;
 			case ESocialWindow::OwnShop:

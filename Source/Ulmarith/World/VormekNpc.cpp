@@ -191,3 +191,15 @@ AVormekNpc* VormekNpc::FindNpcActor(const UWorld* World, int32 NpcId)
 	}
 	return nullptr;
 }
+
+AVormekNpc* VormekNpc::FindNpcActorNear(const UWorld* World, int32 NpcId, const FVector& Where)
+{
+	for (TActorIterator<AVormekNpc> It(World); It; ++It)
+	{
+		if (It->NpcId == NpcId && FVector::DistSquared(It->GetActorLocation(), Where) <= 1000000.0)
+		{
+			return *It;
+		}
+	}
+	return nullptr;
+}

@@ -60,4 +60,7 @@ void OnNpcPlacementLoaded(TWeakObjectPtr<UWorld> World, bool bSuccess, const FPl
 int32 SpawnZoneNpcs(UWorld* World, const FPlacement* Placement);
 // The first NPC actor of the world with that catalog id, or null.
 AVormekNpc* FindNpcActor(const UWorld* World, int32 NpcId);
+// The first NPC actor with that catalog id within talking reach of Where: 1000 units in three
+// dimensions. A world runs one zone, so an NPC found here stands in the zone of whoever is at Where.
+AVormekNpc* FindNpcActorNear(const UWorld* World, int32 NpcId, const FVector& Where);
 } // namespace VormekNpc

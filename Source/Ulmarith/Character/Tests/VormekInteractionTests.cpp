@@ -129,7 +129,7 @@ bool FVormekLot3EconomySocialTest::RunTest(const std::string&)
 	Alice->ServerOpenPersonalShop_Implementation("BazarAlice", {{ShopSlot, 7001, 3, 400}});
 	TestTrue("personal shop opens", Alice->bPersonalShopOpen);
 
-	Bob->ServerBuyFromPersonalShop_Implementation(Alice, ShopSlot);
+	Bob->ServerBuyFromPersonalShop_Implementation(Alice, ShopSlot, Alice->PersonalShopRevision);
 	TestEqual("buyer pays shop price", Bob->Gold, int64(600));
 	TestEqual("seller receives shop price", Alice->Gold, int64(2100));
 	TestNotNull("buyer receives shop item", FindSlot(Bob, Bag, 7001, 3));

@@ -96,6 +96,8 @@ TEST_F(FEconomyFixture, NpcShopBuysOneUnitAndSellsWholeStacks)
 
 TEST_F(FEconomyFixture, NpcExchangeGivesBackWhatItTookWhenTheRewardDoesNotFit)
 {
+	AVormekNpc* Npc = World->SpawnActor<AVormekNpc>(FVector(100.0, 0.0, 0.0), FRotator::ZeroRotator);
+	Npc->NpcId = 1001;
 	ARecordingCharacter* Player = Add("Naga01", 0);
 	// Exchange 1 of NPC 1001: 5 of item 7101 for one potion.
 	Give(Player, 0, 7101, 5);
@@ -151,7 +153,7 @@ TEST_F(FEconomyFixture, PersonalShopSellsWholeListedStacksWithTheirProperties)
 	EXPECT_EQ(Seller->PersonalShopTitle, "Loja de Naga01");
 
 	// Height does not count; 1201 units in the plane does.
-	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 2);
+	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 2, Seller->PersonalShopRevision);
 	EXPECT_EQ(Buyer->Notices.back(), "Comprou 3x Dahara Amrita por 400 Rupiah");
 	EXPECT_EQ(Seller->Notices.back(), "Deva02 comprou 3x Dahara Amrita (+400 Rupiah)");
 	EXPECT_EQ(Buyer->Gold, 600);
@@ -159,13 +161,13 @@ TEST_F(FEconomyFixture, PersonalShopSellsWholeListedStacksWithTheirProperties)
 	ASSERT_NE(At(Buyer, 0), nullptr);
 	EXPECT_EQ(At(Buyer, 0)->PropsJson, R"({"roll":7})");
 	EXPECT_EQ(At(Seller, 2), nullptr);
-	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 2);
+	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 2, Seller->PersonalShopRevision);
 	EXPECT_EQ(Buyer->Notices.back(), "Este item ja foi vendido");
-	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4);
+	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4, Seller->PersonalShopRevision);
 	EXPECT_EQ(Buyer->Notices.back(), "Rupiah insuficiente");
 
 	Buyer->SetActorLocation(FVector(1201.0, 0.0, 0.0));
-	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4);
+	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4, Seller->PersonalShopRevision);
 	EXPECT_EQ(Buyer->Notices.back(), "Chegue mais perto da loja");
 
 	// The seller moved the listed stack: the entry goes and, the list now empty, the shop closes.
@@ -173,7 +175,7 @@ TEST_F(FEconomyFixture, PersonalShopSellsWholeListedStacksWithTheirProperties)
 	Buyer->Gold = 2000000000000;
 	ASSERT_TRUE(Seller->Inventory->RemoveSlotEntry(Bag, 4));
 	Give(Seller, 9, OtherPotion, 1);
-	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4);
+	Buyer->ServerBuyFromPersonalShop_Implementation(Seller, 4, Seller->PersonalShopRevision);
 	EXPECT_EQ(Buyer->Notices.back(), "Item indisponivel na loja");
 	EXPECT_TRUE(Seller->PersonalShopItems.empty());
 	EXPECT_FALSE(Seller->bPersonalShopOpen);

@@ -203,15 +203,41 @@ TEST_F(FSocialFixture, MailGoesToAnOnlineCharacterOnly)
 	EXPECT_EQ(Deva->Mail[0], "Naga01|" + std::string(40, 's') + "|" + std::string(80, 'b'));
 	EXPECT_EQ(Naga->Notices.back(), "Carta enviada para Deva02");
 
+	World->TimeSeconds += 1.0;
 	Naga->ServerSendMail_Implementation("Naga01", "", "para mim");
 	ASSERT_EQ(Naga->Mail.size(), 1u);
 	EXPECT_EQ(Naga->Mail[0], "Naga01|Carta|para mim");
 
+	World->TimeSeconds += 1.0;
 	Naga->ServerSendMail_Implementation("Ninguem", "oi", "corpo");
 	EXPECT_EQ(Naga->Notices.back(), "Ninguem nao esta online para receber carta");
 	Naga->ServerSendMail_Implementation("Deva02", "oi", "\t ");
 	EXPECT_EQ(Naga->Notices.back(), "Informe destinatario e mensagem");
 	EXPECT_EQ(Deva->Mail.size(), 1u);
+}
+
+TEST_F(FSocialFixture, LettersArePacedAndCappedPerMinute)
+{
+	ARecordingCharacter* Naga = Add("Naga01");
+	ARecordingCharacter* Deva = Add("Deva02");
+	Naga->ServerSendMail_Implementation("Deva02", "", "1");
+	World->TimeSeconds += 0.4;
+	Naga->ServerSendMail_Implementation("Deva02", "", "2");
+	EXPECT_EQ(Naga->Notices.back(), "Espere um pouco para enviar outra carta");
+	for (int32 Letter = 2; Letter <= 10; ++Letter)
+	{
+		World->TimeSeconds += 0.6;
+		Naga->ServerSendMail_Implementation("Deva02", "", std::to_string(Letter));
+	}
+	EXPECT_EQ(Deva->Mail.size(), 10u);
+	World->TimeSeconds += 5.0;
+	Naga->ServerSendMail_Implementation("Deva02", "", "11");
+	EXPECT_EQ(Naga->Notices.back(), "Limite de 10 cartas por minuto; espere um pouco");
+	// A minute after the first letter its place is free again.
+	World->TimeSeconds = 60.0;
+	Naga->ServerSendMail_Implementation("Deva02", "", "11");
+	EXPECT_EQ(Naga->Notices.back(), "Carta enviada para Deva02");
+	EXPECT_EQ(Deva->Mail.size(), 11u);
 }
 
 TEST_F(FSocialFixture, AshramAndUnionNamesAreCleanedAndCut)
