@@ -121,6 +121,18 @@ public:
 		return -1;
 	}
 
+	// Waits for the child to end by itself: its exit code, -1 when it did not exit normally.
+	int Wait()
+	{
+		int Status = 0;
+		if (Pid <= 0 || ::waitpid(Pid, &Status, 0) != Pid)
+		{
+			return -1;
+		}
+		Pid = 0;
+		return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+	}
+
 	bool IsRunning() const { return Pid > 0; }
 
 	FChildProcess() = default;
