@@ -857,7 +857,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 		}
 	}
 	// The shadow-casting light first, then by priority; the nearest point lights.
-	std::stable_sort(Directionals.begin(), Directionals.end(),
+	std::sort(Directionals.begin(), Directionals.end(),
 		[](const FDirectional& A, const FDirectional& B)
 		{ return A.bShadow != B.bShadow ? A.bShadow : A.Priority > B.Priority; });
 	if (Directionals.size() > size_t(MaxDirectional))

@@ -11,6 +11,44 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+// Counts the C++ allocations made while counting is on (the graphics driver's own are not).
+std::atomic<bool> GCountAllocations{false};
+std::atomic<int64> GAllocations{0};
+} // namespace
+
+// GCC takes the replacement pair below for a mismatch once it inlines them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t Size)
+{
+	if (GCountAllocations.load(std::memory_order_relaxed))
+	{
+		GAllocations.fetch_add(1, std::memory_order_relaxed);
+	}
+	if (void* Memory = std::malloc(Size == 0 ? 1 : Size))
+	{
+		return Memory;
+	}
+	throw std::bad_alloc();
+}
+
+void operator delete(void* Memory) noexcept
+{
+	std::free(Memory);
+}
+
+void operator delete(void* Memory, std::size_t) noexcept
+{
+	std::free(Memory);
+}
+#pragma GCC diagnostic pop
+
 namespace
 {
 class ARenderTestActor : public AActor
@@ -259,6 +297,32 @@ TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlac
 	}
 	EXPECT_GT(Magenta, 100);
 }
+TEST_F(SceneRendererTest, ASteadySceneDrawsWithoutAllocating)
+{
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f));
+	for (int32 Index = 0; Index < 50; ++Index)
+	{
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(2000.0, Index * 120.0 - 3000.0, 0.0)), Grey);
+	}
+	UMaterial* Glow = MakeMaterial(FLinearColor(0.2f, 0.5f, 0.2f, 1.0f), 1.0f);
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, 0.0)), Glow);
+	AddLights(FVector(-1.0, 0.2, 0.5).GetSafeNormal(), true);
+	const FRgbaImage Hud(View.Width, View.Height, FColor(0, 0, 0, 0));
+	for (int32 Frame = 0; Frame < 3; ++Frame)
+	{
+		Renderer->RenderWorld(World, View, &Hud);
+	}
+	GAllocations = 0;
+	GCountAllocations = true;
+	for (int32 Frame = 0; Frame < 5; ++Frame)
+	{
+		Renderer->RenderWorld(World, View, &Hud);
+	}
+	GCountAllocations = false;
+	EXPECT_EQ(GAllocations.load(), 0);
+	EXPECT_GT(Renderer->GetStats().Instances, 30);
+}
+
 TEST_F(SceneRendererTest, SkinnedMeshesFollowTheirClipsPoseOnTheGpu)
 {
 	// A 100-unit square facing the camera, weighted to bone "arm", which a clip holds 150 to the
