@@ -40,54 +40,48 @@ void ReportFrame(benchmark::State& State, const FSceneRenderer& Renderer, double
 	State.counters["culled"] = Stats.Culled;
 }
 
-void BM_RenderPlazaFrame(benchmark::State& State)
+// Frames of the world from its first player's view, each waited for; skipped without a context.
+void TimeFrames(benchmark::State& State, UWorld* World)
 {
 	std::unique_ptr<FGLContext> Context = FGLContext::CreateHeadless();
-	FSceneRenderer Renderer;
-	if (!Context || !Renderer.Initialize())
+	if (!Context)
 	{
 		State.SkipWithError("no OpenGL context");
 		return;
 	}
-	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
-	FOfflineZoneScene Scene("-VormekQaCamera=900,-25,0");
-	Scene.AddCharacters(int32(State.range(0)) - 1);
+	FSceneRenderer Renderer;
 	FSceneView View;
-	FSceneRenderer::GetPlayerView(Scene.World, 1280, 720, View);
+	if (!Renderer.Initialize() || !FSceneRenderer::GetPlayerView(World, 1280, 720, View))
+	{
+		State.SkipWithError("no renderer or no player");
+		return;
+	}
 	const FRgbaImage Hud(1280, 720, FColor(0, 0, 0, 0));
 	const double CpuStart = ProcessCpuSeconds();
 	for (auto _ : State)
 	{
-		Renderer.RenderWorld(Scene.World, View, &Hud);
+		Renderer.RenderWorld(World, View, &Hud);
 		Context->Finish();
 	}
 	ReportFrame(State, Renderer, CpuStart);
 	State.SetLabel(Context->GetRendererName());
 }
+
+void BM_RenderPlazaFrame(benchmark::State& State)
+{
+	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
+	FOfflineZoneScene Scene("-VormekQaCamera=900,-25,0");
+	Scene.AddCharacters(int32(State.range(0)) - 1);
+	TimeFrames(State, Scene.World);
+}
 BENCHMARK(BM_RenderPlazaFrame)->Arg(50)->Arg(200)->Arg(800)->ArgName("characters")->Unit(benchmark::kMillisecond);
 
 void BM_RenderFrontEndFrame(benchmark::State& State)
 {
-	std::unique_ptr<FGLContext> Context = FGLContext::CreateHeadless();
-	FSceneRenderer Renderer;
-	if (!Context || !Renderer.Initialize())
-	{
-		State.SkipWithError("no OpenGL context");
-		return;
-	}
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
 	FFrontEndHallScene Hall;
 	Hall.Controller->SetViewportSize(1280, 720);
-	FSceneView View;
-	FSceneRenderer::GetPlayerView(Hall.World, 1280, 720, View);
-	const FRgbaImage Hud(1280, 720, FColor(0, 0, 0, 0));
-	const double CpuStart = ProcessCpuSeconds();
-	for (auto _ : State)
-	{
-		Renderer.RenderWorld(Hall.World, View, &Hud);
-		Context->Finish();
-	}
-	ReportFrame(State, Renderer, CpuStart);
+	TimeFrames(State, Hall.World);
 }
 BENCHMARK(BM_RenderFrontEndFrame)->Unit(benchmark::kMillisecond);
 } // namespace

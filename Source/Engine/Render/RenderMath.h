@@ -38,7 +38,5 @@ struct FFrustum
 	std::array<std::array<double, 4>, 6> Planes{};
 
 	static FFrustum FromViewProjection(const FMatrix44f& ViewProjection);
-	// False only when the box lies wholly outside one plane.
-	bool IntersectsBox(const FVector& Min, const FVector& Max) const;
 	bool IntersectsSphere(const FVector& Center, double Radius) const;
 };

@@ -133,22 +133,6 @@ FFrustum FFrustum::FromViewProjection(const FMatrix44f& VP)
 	return Frustum;
 }
 
-bool FFrustum::IntersectsBox(const FVector& Min, const FVector& Max) const
-{
-	for (const std::array<double, 4>& Plane : Planes)
-	{
-		// The corner farthest along the plane's normal.
-		const double X = Plane[0] >= 0.0 ? Max.X : Min.X;
-		const double Y = Plane[1] >= 0.0 ? Max.Y : Min.Y;
-		const double Z = Plane[2] >= 0.0 ? Max.Z : Min.Z;
-		if (Plane[0] * X + Plane[1] * Y + Plane[2] * Z + Plane[3] < 0.0)
-		{
-			return false;
-		}
-	}
-	return true;
-}
-
 bool FFrustum::IntersectsSphere(const FVector& Center, double Radius) const
 {
 	for (const std::array<double, 4>& Plane : Planes)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -56,7 +57,6 @@ struct FGpuMesh
 	// Coarser index runs of a grid (terrain): every 2nd, 4th and 8th row and column. Run 0 is
 	// the whole list; a run of 0 indices falls back to it.
 	std::array<std::pair<uint32, int32>, 4> Lods{};
-	FBox LocalBounds;
 
 	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
 	{
@@ -136,6 +136,13 @@ struct FDrawItem
 	bool bSkinned = false;
 	float Depth = 0.0f;
 };
+
+// What makes items one instanced draw call (and their drawing order).
+auto DrawKey(const FDrawItem& Item)
+{
+	return std::tie(Item.bSkinned, Item.Mesh, Item.FirstIndex, Item.IndexCount, Item.Material, Item.bPlaceholder,
+		Item.Channels, Item.bCastShadow);
+}
 
 // A run of opaque items drawn in one call, and how near its nearest item is.
 struct FBatch
@@ -590,7 +597,6 @@ const FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	Cached.Mesh->IndexCount = int32(Section.Triangles.size());
 	Lods[0] = {0u, Cached.Mesh->IndexCount};
 	Cached.Mesh->Lods = Lods;
-	Cached.Mesh->LocalBounds = Section.Bounds;
 	Cached.GeometryVersion = Component->GetGeometryVersion();
 	return Cached.Mesh.get();
 }
@@ -872,39 +878,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 	}
 	// Opaque items by mesh and material, so that equal neighbours draw as one instanced call;
 	// translucent ones from far to near.
-	std::sort(Opaque.begin(), Opaque.end(),
-		[](const FDrawItem& A, const FDrawItem& B)
-		{
-			if (A.bSkinned != B.bSkinned)
-			{
-				return A.bSkinned < B.bSkinned;
-			}
-			if (A.Mesh != B.Mesh)
-			{
-				return A.Mesh < B.Mesh;
-			}
-			if (A.FirstIndex != B.FirstIndex)
-			{
-				return A.FirstIndex < B.FirstIndex;
-			}
-			if (A.Material != B.Material)
-			{
-				return A.Material < B.Material;
-			}
-			if (A.bPlaceholder != B.bPlaceholder)
-			{
-				return A.bPlaceholder < B.bPlaceholder;
-			}
-			if (A.Channels != B.Channels)
-			{
-				return A.Channels < B.Channels;
-			}
-			if (A.IndexCount != B.IndexCount)
-			{
-				return A.IndexCount < B.IndexCount;
-			}
-			return A.bCastShadow < B.bCastShadow;
-		});
+	std::sort(
+		Opaque.begin(), Opaque.end(), [](const FDrawItem& A, const FDrawItem& B) { return DrawKey(A) < DrawKey(B); });
 	std::sort(Translucent.begin(), Translucent.end(),
 		[](const FDrawItem& A, const FDrawItem& B) { return A.Depth > B.Depth; });
 	// Runs of equal mesh and material, nearest first.
@@ -913,10 +888,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 	{
 		const FDrawItem& First = Opaque[Start];
 		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth};
-		while (Batch.End < Opaque.size() && Opaque[Batch.End].Mesh == First.Mesh &&
-			Opaque[Batch.End].Material == First.Material && Opaque[Batch.End].bPlaceholder == First.bPlaceholder &&
-			Opaque[Batch.End].Channels == First.Channels && Opaque[Batch.End].FirstIndex == First.FirstIndex &&
-			Opaque[Batch.End].IndexCount == First.IndexCount && Opaque[Batch.End].bSkinned == First.bSkinned)
+		while (Batch.End < Opaque.size() && DrawKey(Opaque[Batch.End]) == DrawKey(First))
 		{
 			Batch.Depth = std::min(Batch.Depth, Opaque[Batch.End].Depth);
 			++Batch.End;
@@ -980,30 +952,22 @@ void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
 		Program.SetInt(Program.GetUniform("BonePalette"), 2);
 	}
 	bool bSkinned = true;
-	for (size_t Start = 0; Start < Opaque.size();)
+	for (const FBatch& Batch : OpaqueBatches)
 	{
-		size_t End = Start + 1;
-		while (End < Opaque.size() && Opaque[End].Mesh == Opaque[Start].Mesh &&
-			Opaque[End].bCastShadow == Opaque[Start].bCastShadow &&
-			Opaque[End].FirstIndex == Opaque[Start].FirstIndex && Opaque[End].IndexCount == Opaque[Start].IndexCount &&
-			Opaque[End].bSkinned == Opaque[Start].bSkinned)
+		const FDrawItem& First = Opaque[Batch.Start];
+		if (!First.bCastShadow)
 		{
-			++End;
+			continue;
 		}
-		const FDrawItem& First = Opaque[Start];
-		if (First.bCastShadow)
+		if (First.bSkinned != bSkinned)
 		{
-			if (First.bSkinned != bSkinned)
-			{
-				bSkinned = First.bSkinned;
-				DepthPrograms[bSkinned ? 1 : 0].Use();
-			}
-			BindInstances(*First.Mesh, First.Matrix);
-			glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
-				reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
-			++Stats.DrawCalls;
+			bSkinned = First.bSkinned;
+			DepthPrograms[bSkinned ? 1 : 0].Use();
 		}
-		Start = End;
+		BindInstances(*First.Mesh, First.Matrix);
+		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
+			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(Batch.End - Batch.Start));
+		++Stats.DrawCalls;
 	}
 }
 
@@ -1143,7 +1107,6 @@ bool FSceneRenderer::Initialize()
 	std::vector<uint32> Indices;
 	MakeUnitCube(Vertices, Indices);
 	Impl->Cube.Upload(Vertices, Indices, false);
-	Impl->Cube.LocalBounds = FBox(FVector(-0.5), FVector(0.5));
 	Impl->bInitialized = true;
 	return true;
 }
