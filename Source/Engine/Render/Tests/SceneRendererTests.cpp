@@ -22,6 +22,8 @@ std::atomic<bool> GCountAllocations{false};
 std::atomic<int64> GAllocations{0};
 } // namespace
 
+// The sanitizer's own allocator must stay in charge of a sanitized build.
+#ifndef __SANITIZE_ADDRESS__
 // GCC takes the replacement pair below for a mismatch once it inlines them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -48,6 +50,7 @@ void operator delete(void* Memory, std::size_t) noexcept
 	std::free(Memory);
 }
 #pragma GCC diagnostic pop
+#endif
 
 namespace
 {
@@ -299,6 +302,9 @@ TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlac
 }
 TEST_F(SceneRendererTest, ASteadySceneDrawsWithoutAllocating)
 {
+#ifdef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "allocations are counted without the sanitizer";
+#endif
 	UMaterial* Grey = MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f));
 	for (int32 Index = 0; Index < 50; ++Index)
 	{
