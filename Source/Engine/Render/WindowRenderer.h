@@ -23,7 +23,6 @@ public:
 	// The world (a black frame without one or without a player) at the window's size, the HUD
 	// over it when given (its size must be the window's).
 	void DrawAndPresent(UWorld* World, const FRgbaImage* Hud);
-	bool IsVSynced() const { return bVsync; }
 	FSceneRenderer& GetRenderer() const { return *Renderer; }
 
 private:
@@ -32,7 +31,6 @@ private:
 	FPlatformWindow* Window = nullptr;
 	std::unique_ptr<FGLContext> Context;
 	std::unique_ptr<FSceneRenderer> Renderer;
-	bool bVsync = false;
 };
 
 // The client's presenter on a GL window: every frame is the 3D view of the viewport's world under

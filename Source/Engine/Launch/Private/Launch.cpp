@@ -161,8 +161,7 @@ bool RoleOpensWindow(ELaunchRole Role)
 void StartWorldRenderer(FRoleRun& Run)
 {
 	std::string Error;
-	std::unique_ptr<FWindowRenderer> Renderer =
-		FWindowRenderer::Create(Run.Window->GetWindow(), !FParse::Param(FCommandLine::Get(), "NoVSync"), Error);
+	std::unique_ptr<FWindowRenderer> Renderer = FWindowRenderer::Create(Run.Window->GetWindow(), true, Error);
 	if (!Renderer)
 	{
 		UE_LOG(LogInit, Warning, "The client draws its frames without a 3D view: %s", Error);

@@ -31,7 +31,6 @@ std::unique_ptr<FWindowRenderer> FWindowRenderer::Create(FPlatformWindow& Window
 		OutError = "the renderer's shaders do not build";
 		return nullptr;
 	}
-	Result->bVsync = bVsync;
 	return Result;
 }
 
@@ -82,7 +81,7 @@ public:
 		Renderer->DrawAndPresent(Viewport.GetWorld(), &Frame);
 		return true;
 	}
-	bool IsVSynced() const override { return Renderer->IsVSynced(); }
+	// A swap interval is only a wish (a virtual display never waits), so the loop keeps its own pace.
 	bool PresentsEveryFrame() const override { return true; }
 
 private:
