@@ -9,6 +9,7 @@ flat in int ItemMode;
 in vec2 Pixel;
 flat in vec4 LineSegment;
 flat in float LineHalfWidth;
+flat in vec4 PictureRect; // first texel and size of the picture in the bound texture (an atlas)
 uniform sampler2D Image;
 uniform sampler2D Glyphs;
 uniform int BlendKind; // 0 translucent, 1 additive, 2 opaque, 3 masked
@@ -22,8 +23,8 @@ void main()
 		// texture drawn at its own size lands exactly on texel edges at pixel centres, where the
 		// interpolated coordinate may come out a hair low: the small bias keeps it on the texel the
 		// exact value names.
-		vec2 Size = vec2(textureSize(Image, 0));
-		vec2 Texel = mod(floor(UV * Size + 1.0 / 256.0), Size);
+		vec2 Size = PictureRect.zw;
+		vec2 Texel = PictureRect.xy + mod(floor(UV * Size + 1.0 / 256.0), Size);
 		Value *= texelFetch(Image, ivec2(Texel), 0);
 	}
 	else if (ItemMode == 2)

@@ -7,6 +7,7 @@ layout(location = 2) in vec4 Tint;
 layout(location = 3) in float Mode;
 layout(location = 4) in vec4 Segment;
 layout(location = 5) in float HalfWidth;
+layout(location = 6) in vec4 TexRect;
 uniform vec2 ViewSize;
 out vec2 UV;
 out vec4 Color;
@@ -14,6 +15,7 @@ flat out int ItemMode;
 out vec2 Pixel;
 flat out vec4 LineSegment;
 flat out float LineHalfWidth;
+flat out vec4 PictureRect;
 void main()
 {
 	UV = TexCoord;
@@ -22,6 +24,7 @@ void main()
 	Pixel = Position;
 	LineSegment = Segment;
 	LineHalfWidth = HalfWidth;
+	PictureRect = TexRect;
 	// Rows from the top go to the target's first rows, as uploaded images lie: the target then reads
 	// like one of them (V 0 at the top), and pixel centres on an item's top or left edge are covered
 	// and those on its bottom or right edge are not, as on the software canvas.

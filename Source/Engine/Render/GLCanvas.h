@@ -48,6 +48,8 @@ public:
 
 	// The glyph atlas's side in texels; when it fills up it is emptied between two draw calls.
 	static constexpr int32 AtlasSize = 1024;
+	static constexpr int32 PictureAtlasSize = 2048;
+	static constexpr int32 PictureAtlasLimit = 256;
 
 private:
 	struct FVertex
@@ -56,6 +58,17 @@ private:
 		float R, G, B, A;
 		float Mode;
 		float X0, Y0, X1, Y1, HalfWidth;
+		// Where the item's picture lies in the bound texture: its first texel and its size.
+		float TexX, TexY, TexW, TexH;
+	};
+	// A picture on the GPU: the texture it is in and where.
+	struct FTextureSlot
+	{
+		uint32 Handle = 0;
+		float X = 0.0f;
+		float Y = 0.0f;
+		float W = 0.0f;
+		float H = 0.0f;
 	};
 	struct FAtlasGlyph
 	{
@@ -67,15 +80,17 @@ private:
 		int32 Top = 0;
 	};
 
-	// Starts a new draw call when the texture or the blending kind differs from the queued one.
-	void UseState(const UTexture2D* Texture, int32 BlendKind);
+	// Starts a new draw call when the texture (0 for none) or the blending kind differs from the
+	// queued one.
+	void UseState(uint32 Texture, int32 BlendKind);
 	void AddQuad(float X0, float Y0, float X1, float Y1, float U0, float V0, float U1, float V1,
-		const FLinearColor& Color, float Mode, const float* Segment = nullptr, float HalfWidth = 0.0f);
+		const FLinearColor& Color, float Mode, const float* Segment = nullptr, float HalfWidth = 0.0f,
+		const FTextureSlot* Slot = nullptr);
 	void AddTile(double X, double Y, double W, double H, const FVector2D& UV0, const FVector2D& UV1,
-		const FLinearColor& Color, float Mode);
+		const FLinearColor& Color, float Mode, const FTextureSlot* Slot = nullptr);
 	void DrawTextPass(const FCanvasTextItem& Item, const FVector2D& Position, const FLinearColor& Color);
 	const FAtlasGlyph* FindGlyph(const UFont& Font, char32_t CodePoint, float PixelSize);
-	uint32 GetTexture(const UTexture2D* Texture);
+	FTextureSlot GetTexture(const UTexture2D* Texture);
 	void Flush();
 
 	FGLRenderTarget Target;
@@ -98,15 +113,24 @@ private:
 	int32 ShelfX = 0;
 	int32 ShelfY = 0;
 	int32 ShelfHeight = 0;
+	// Pictures up to PictureAtlasLimit a side share one RGBA atlas (emptied when full), so the HUD's
+	// many small pieces draw in the same call; larger ones get a texture of their own.
 	struct FCachedTexture
 	{
 		std::unique_ptr<FGLTexture> Texture;
+		FTextureSlot Slot;
+		int32 AtlasGeneration = -1;
 		const void* Pixels = nullptr;
 		int32 LastUsedFrame = 0;
 	};
 	std::unordered_map<const UTexture2D*, FCachedTexture> Textures;
+	uint32 PictureAtlas = 0;
+	int32 PictureGeneration = 0;
+	int32 PictureShelfX = 0;
+	int32 PictureShelfY = 0;
+	int32 PictureShelfHeight = 0;
 	std::vector<FVertex> Queue;
-	const UTexture2D* QueuedTexture = nullptr;
+	uint32 QueuedTexture = 0;
 	int32 QueuedBlend = 0;
 	int32 Frame = 0;
 	int32 DrawCalls = 0;

@@ -50,9 +50,12 @@ FGLCanvasRenderer::FGLCanvasRenderer() : Vertices(GL_ARRAY_BUFFER) {}
 
 FGLCanvasRenderer::~FGLCanvasRenderer()
 {
-	if (AtlasTexture != 0)
+	for (const uint32 Texture : {AtlasTexture, PictureAtlas})
 	{
-		glDeleteTextures(1, &AtlasTexture);
+		if (Texture != 0)
+		{
+			glDeleteTextures(1, &Texture);
+		}
 	}
 }
 
@@ -71,6 +74,7 @@ bool FGLCanvasRenderer::Initialize()
 	Array.SetFloatAttribute(3, 1, Stride, offsetof(FVertex, Mode));
 	Array.SetFloatAttribute(4, 4, Stride, offsetof(FVertex, X0));
 	Array.SetFloatAttribute(5, 1, Stride, offsetof(FVertex, HalfWidth));
+	Array.SetFloatAttribute(6, 4, Stride, offsetof(FVertex, TexX));
 	glGenTextures(1, &AtlasTexture);
 	glBindTexture(GL_TEXTURE_2D, AtlasTexture);
 	const std::vector<uint8> Empty(size_t(AtlasSize) * AtlasSize, 0);
@@ -80,6 +84,12 @@ bool FGLCanvasRenderer::Initialize()
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glGenTextures(1, &PictureAtlas);
+	glBindTexture(GL_TEXTURE_2D, PictureAtlas);
+	glTexImage2D(
+		GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, PictureAtlasSize, PictureAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 	Queue.reserve(4096);
 	return true;
 }
@@ -98,7 +108,7 @@ void FGLCanvasRenderer::BeginFrame(int32 InWidth, int32 InHeight, const FLinearC
 	++Frame;
 	DrawCalls = 0;
 	Queue.clear();
-	QueuedTexture = nullptr;
+	QueuedTexture = 0;
 	QueuedBlend = 0;
 }
 
@@ -128,39 +138,64 @@ void FGLCanvasRenderer::ReadPixels(FRgbaImage& OutImage) const
 	}
 }
 
-uint32 FGLCanvasRenderer::GetTexture(const UTexture2D* Texture)
+FGLCanvasRenderer::FTextureSlot FGLCanvasRenderer::GetTexture(const UTexture2D* Texture)
 {
 	FCachedTexture& Cached = Textures[Texture];
+	Cached.LastUsedFrame = Frame;
 	const void* Pixels = Texture->GetPixels().data();
-	if (!Cached.Texture || Cached.Pixels != Pixels || Cached.Texture->GetWidth() != Texture->GetSizeX() ||
-		Cached.Texture->GetHeight() != Texture->GetSizeY())
+	const int32 Width = Texture->GetSizeX();
+	const int32 Height = Texture->GetSizeY();
+	const bool bSame = Cached.Pixels == Pixels && Cached.Slot.W == float(Width) && Cached.Slot.H == float(Height);
+	if (bSame && (Cached.Texture || Cached.AtlasGeneration == PictureGeneration))
 	{
-		FRgbaImage Image(Texture->GetSizeX(), Texture->GetSizeY());
+		return Cached.Slot;
+	}
+	Cached.Pixels = Pixels;
+	if (Width > PictureAtlasLimit || Height > PictureAtlasLimit)
+	{
+		FRgbaImage Image(Width, Height);
 		Image.Pixels = Texture->GetPixels();
 		Cached.Texture = std::make_unique<FGLTexture>();
 		Cached.Texture->Upload(Image, true, false);
 		Cached.Texture->Bind(0);
-		// As the software canvas samples: the nearest texel, repeated outside 0..1.
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-		Cached.Pixels = Pixels;
+		Cached.Slot = FTextureSlot{Cached.Texture->GetHandle(), 0.0f, 0.0f, float(Width), float(Height)};
+		return Cached.Slot;
 	}
-	Cached.LastUsedFrame = Frame;
-	return Cached.Texture->GetHandle();
+	Cached.Texture.reset();
+	if (PictureShelfX + Width > PictureAtlasSize)
+	{
+		PictureShelfX = 0;
+		PictureShelfY += PictureShelfHeight;
+		PictureShelfHeight = 0;
+	}
+	if (PictureShelfY + Height > PictureAtlasSize)
+	{
+		// Full: what is queued still reads the old pictures, then the atlas starts again.
+		Flush();
+		++PictureGeneration;
+		PictureShelfX = PictureShelfY = PictureShelfHeight = 0;
+	}
+	glBindTexture(GL_TEXTURE_2D, PictureAtlas);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexSubImage2D(GL_TEXTURE_2D, 0, PictureShelfX, PictureShelfY, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, Pixels);
+	Cached.Slot = FTextureSlot{PictureAtlas, float(PictureShelfX), float(PictureShelfY), float(Width), float(Height)};
+	Cached.AtlasGeneration = PictureGeneration;
+	PictureShelfX += Width;
+	PictureShelfHeight = std::max(PictureShelfHeight, Height);
+	return Cached.Slot;
 }
 
-void FGLCanvasRenderer::UseState(const UTexture2D* Texture, int32 BlendKind)
+void FGLCanvasRenderer::UseState(uint32 Texture, int32 BlendKind)
 {
-	// A plain item draws with whatever texture is bound, so it never ends a call by itself.
-	const bool bTextureDiffers = Texture != nullptr && Texture != QueuedTexture;
-	if (!Queue.empty() && (bTextureDiffers || BlendKind != QueuedBlend) &&
-		!(QueuedTexture == nullptr && BlendKind == QueuedBlend))
+	// An item without a picture draws with whatever texture is bound, so it never ends a call.
+	const bool bTextureDiffers = Texture != 0 && QueuedTexture != 0 && Texture != QueuedTexture;
+	if (!Queue.empty() && (bTextureDiffers || BlendKind != QueuedBlend))
 	{
 		Flush();
 	}
-	if (Texture != nullptr)
+	if (Texture != 0)
 	{
 		QueuedTexture = Texture;
 	}
@@ -168,16 +203,21 @@ void FGLCanvasRenderer::UseState(const UTexture2D* Texture, int32 BlendKind)
 }
 
 void FGLCanvasRenderer::AddQuad(float X0, float Y0, float X1, float Y1, float U0, float V0, float U1, float V1,
-	const FLinearColor& Color, float Mode, const float* Segment, float HalfWidth)
+	const FLinearColor& Color, float Mode, const float* Segment, float HalfWidth, const FTextureSlot* Slot)
 {
+	const float TX = Slot ? Slot->X : 0.0f;
+	const float TY = Slot ? Slot->Y : 0.0f;
+	const float TW = Slot ? Slot->W : 1.0f;
+	const float TH = Slot ? Slot->H : 1.0f;
 	const float S0 = Segment ? Segment[0] : 0.0f;
 	const float S1 = Segment ? Segment[1] : 0.0f;
 	const float S2 = Segment ? Segment[2] : 0.0f;
 	const float S3 = Segment ? Segment[3] : 0.0f;
-	const FVertex Corners[4] = {{X0, Y0, U0, V0, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth},
-		{X1, Y0, U1, V0, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth},
-		{X1, Y1, U1, V1, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth},
-		{X0, Y1, U0, V1, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth}};
+	const FVertex Corners[4] = {
+		{X0, Y0, U0, V0, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth, TX, TY, TW, TH},
+		{X1, Y0, U1, V0, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth, TX, TY, TW, TH},
+		{X1, Y1, U1, V1, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth, TX, TY, TW, TH},
+		{X0, Y1, U0, V1, Color.R, Color.G, Color.B, Color.A, Mode, S0, S1, S2, S3, HalfWidth, TX, TY, TW, TH}};
 	for (const int32 Index : {0, 1, 2, 0, 2, 3})
 	{
 		Queue.push_back(Corners[Index]);
@@ -190,13 +230,18 @@ void FGLCanvasRenderer::DrawTile(const FCanvasTileItem& Item)
 	{
 		return;
 	}
-	UseState(Item.Texture, BlendKindOf(Item.BlendMode));
+	FTextureSlot Slot;
+	if (Item.Texture)
+	{
+		Slot = GetTexture(Item.Texture);
+	}
+	UseState(Slot.Handle, BlendKindOf(Item.BlendMode));
 	AddTile(Item.Position.X, Item.Position.Y, Item.Size.X, Item.Size.Y, Item.UV0, Item.UV1, Item.Color,
-		Item.Texture ? ModeTexture : ModePlain);
+		Item.Texture ? ModeTexture : ModePlain, Item.Texture ? &Slot : nullptr);
 }
 
 void FGLCanvasRenderer::AddTile(double X, double Y, double W, double H, const FVector2D& UV0, const FVector2D& UV1,
-	const FLinearColor& Color, float Mode)
+	const FLinearColor& Color, float Mode, const FTextureSlot* Slot)
 {
 	// The pixels whose centres lie inside, found in double precision as the software canvas finds
 	// them; the quad then runs along whole pixels, with the texture coordinates those edges have.
@@ -216,12 +261,12 @@ void FGLCanvasRenderer::AddTile(double X, double Y, double W, double H, const FV
 	{
 		return float(UV0.Y + (PY - Y) / H * (UV1.Y - UV0.Y));
 	};
-	AddQuad(float(X0), float(Y0), float(X1), float(Y1), U(X0), V(Y0), U(X1), V(Y1), Color, Mode);
+	AddQuad(float(X0), float(Y0), float(X1), float(Y1), U(X0), V(Y0), U(X1), V(Y1), Color, Mode, nullptr, 0.0f, Slot);
 }
 
 void FGLCanvasRenderer::DrawText(const FCanvasTextItem& Item)
 {
-	UseState(nullptr, BlendKindOf(Item.BlendMode));
+	UseState(0, BlendKindOf(Item.BlendMode));
 	if (Item.bDropShadow)
 	{
 		DrawTextPass(Item, Item.Position + Item.ShadowOffset, Item.ShadowColor);
@@ -310,7 +355,7 @@ void FGLCanvasRenderer::DrawTextPass(const FCanvasTextItem& Item, const FVector2
 
 void FGLCanvasRenderer::DrawLine(const FCanvasLineItem& Item)
 {
-	UseState(nullptr, 0);
+	UseState(0, 0);
 	const float HalfWidth = float(std::max(1.0, double(Item.LineThickness)) / 2.0);
 	const float Segment[4] = {float(Item.Origin.X), float(Item.Origin.Y), float(Item.EndPos.X), float(Item.EndPos.Y)};
 	AddQuad(std::min(Segment[0], Segment[2]) - HalfWidth, std::min(Segment[1], Segment[3]) - HalfWidth,
@@ -329,7 +374,7 @@ void FGLCanvasRenderer::DrawBox(const FCanvasBoxItem& Item)
 		return;
 	}
 	const double T = std::min({std::max(1.0, double(Item.LineThickness)), W / 2.0, H / 2.0});
-	UseState(nullptr, 0);
+	UseState(0, 0);
 	const auto Fill = [&](double FX, double FY, double FW, double FH)
 	{
 		if (FW > 0.0 && FH > 0.0)
@@ -354,11 +399,8 @@ void FGLCanvasRenderer::Flush()
 	Program.SetInt(Program.GetUniform("Image"), 0);
 	Program.SetInt(Program.GetUniform("Glyphs"), 1);
 	Program.SetInt(Program.GetUniform("BlendKind"), QueuedBlend);
-	if (QueuedTexture)
-	{
-		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, GetTexture(QueuedTexture));
-	}
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_2D, QueuedTexture != 0 ? QueuedTexture : PictureAtlas);
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, AtlasTexture);
 	glActiveTexture(GL_TEXTURE0);
@@ -377,5 +419,5 @@ void FGLCanvasRenderer::Flush()
 	glDrawArrays(GL_TRIANGLES, 0, GLsizei(Queue.size()));
 	++DrawCalls;
 	Queue.clear();
-	QueuedTexture = nullptr;
+	QueuedTexture = 0;
 }
