@@ -19,7 +19,8 @@ struct FFakeHttpAnswer
 	{
 		// An answer with Status, Body and Headers, reported at the next tick.
 		Respond,
-		// No answer: the completion gets no response and bConnectedSuccessfully false.
+		// No answer: the completion gets no response and bConnectedSuccessfully false, and the
+		// request gives Reason as its failure reason.
 		ConnectionFailure,
 		// ProcessRequest returns false.
 		RefuseStart,
@@ -31,10 +32,11 @@ struct FFakeHttpAnswer
 	int32 Status = 0;
 	std::string Body;
 	std::vector<std::pair<std::string, std::string>> Headers;
+	std::string Reason;
 
 	static FFakeHttpAnswer Respond(
 		int32 Status, std::string Body = std::string(), std::vector<std::pair<std::string, std::string>> Headers = {});
-	static FFakeHttpAnswer ConnectionFailure();
+	static FFakeHttpAnswer ConnectionFailure(std::string Reason = "connection refused");
 	static FFakeHttpAnswer RefuseStart();
 	static FFakeHttpAnswer Defer();
 };
@@ -59,6 +61,7 @@ public:
 		std::vector<std::pair<std::string, std::string>> Headers;
 		std::string Body;
 		float TimeoutSeconds = 0.0f;
+		std::string CertificateAuthorityFile;
 		bool bRefused = false;
 		bool bPending = false;
 		bool bCancelled = false;

@@ -14,6 +14,13 @@ class FHttpManager;
 // anything else, including URLs whose host cannot be told.
 bool IsSecureOrLoopbackUrl(std::string_view Url);
 
+// The URL as a log line may show it: a user name and password before the host become "***@".
+std::string RedactUrlCredentials(std::string_view Url);
+
+// How an exchange ended, for a log line: "HTTP 503" with a response, else "no answer, REASON".
+// It names neither the URL nor a header, so it carries no token or ticket.
+std::string DescribeHttpOutcome(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response);
+
 // The HTTP service. FHttpModule::Get() is the engine's; tests may make their own with a fake
 // transport. The engine loop calls Tick once per frame on the game thread: that is when the
 // transport moves its exchanges on, when time-outs are detected and the only time completion
@@ -42,6 +49,12 @@ public:
 
 	void Shutdown();
 	bool IsShutDown() const;
+
+	// A PEM file of the certificate authorities that every https request from now on trusts in
+	// place of the system's store ("" goes back to the system's store). A file that cannot be read
+	// makes those requests fail; certificates are always checked.
+	void SetCertificateAuthorityFile(std::string Path);
+	const std::string& GetCertificateAuthorityFile() const;
 	// Requests started and not yet completed or cancelled.
 	int32 GetNumRequestsInFlight() const;
 

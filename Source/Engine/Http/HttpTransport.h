@@ -17,6 +17,9 @@ struct FHttpTransportRequest
 	std::string Body;
 	// The effective time-out in seconds (the request's own, or the module's default).
 	float TimeoutSeconds = 0.0f;
+	// A PEM file of the certificate authorities that https trusts in place of the system's store;
+	// empty for the system's store.
+	std::string CertificateAuthorityFile;
 };
 
 // What came back: a response, or none when the exchange failed (no connection, TLS or protocol
@@ -32,6 +35,9 @@ struct FHttpTransportResult
 {
 	uint64 Id = 0;
 	std::optional<FHttpTransportResponse> Response;
+	// Without a response: why, in a few words ("connection refused", "timed out", "TLS failure
+	// (...)"), for the log.
+	std::string Error;
 };
 
 // Moves the bytes of HTTP exchanges for FHttpModule. The module calls it on the game thread only;
@@ -50,6 +56,6 @@ public:
 	virtual void Poll(std::vector<FHttpTransportResult>& OutFinished) = 0;
 };
 
-// The libcurl transport (multi interface, driven by Poll). Certificates are verified for https;
-// redirects are not followed.
+// The libcurl transport (multi interface, driven by Poll). Certificates are verified for https,
+// against the request's certificate authority file when it names one; redirects are not followed.
 std::shared_ptr<IHttpTransport> MakeCurlHttpTransport();

@@ -85,6 +85,9 @@ public:
 	virtual EHttpRequestStatus GetStatus() const = 0;
 	// The response once the completion has run with one; null before and after a failure.
 	virtual FHttpResponsePtr GetResponse() const = 0;
+	// Why the exchange ended without a response ("connection refused", "timed out", "TLS failure
+	// (...)"), for the log; empty while it runs and when a response came.
+	virtual const std::string& GetFailureReason() const = 0;
 
 	virtual FHttpRequestCompleteDelegate& OnProcessRequestComplete() = 0;
 

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -26,6 +27,8 @@ struct FCurlExchange
 	std::string Body;
 	FHttpTransportResponse Response;
 	bool bHeaderLineSeen = false;
+	// libcurl's own words on a failure, often with the detail its code lacks.
+	char ErrorText[CURL_ERROR_SIZE] = {};
 
 	~FCurlExchange()
 	{
@@ -64,6 +67,38 @@ size_t OnHeaderLine(char* Data, size_t Size, size_t Count, void* User)
 		Exchange.Response.Headers.emplace_back(Str::Trim(Line.substr(0, Colon)), Str::Trim(Line.substr(Colon + 1)));
 	}
 	return Size * Count;
+}
+
+// Why an exchange ended without an answer, in words an operator can act on: a refused connection
+// and a certificate that is not trusted look alike to the caller otherwise.
+std::string DescribeFailure(CURL* Easy, CURLcode Code, const char* Detail)
+{
+	const std::string Words = Detail && *Detail ? Detail : curl_easy_strerror(Code);
+	switch (Code)
+	{
+		case CURLE_COULDNT_CONNECT:
+		{
+			long OsError = 0;
+			curl_easy_getinfo(Easy, CURLINFO_OS_ERRNO, &OsError);
+			return OsError == ECONNREFUSED ? std::string("connection refused") : "could not connect (" + Words + ")";
+		}
+		case CURLE_COULDNT_RESOLVE_HOST:
+			return "host name not found (" + Words + ")";
+		case CURLE_OPERATION_TIMEDOUT:
+			return "timed out";
+		case CURLE_SSL_CONNECT_ERROR:
+		case CURLE_PEER_FAILED_VERIFICATION:
+		case CURLE_SSL_CERTPROBLEM:
+		case CURLE_SSL_CIPHER:
+		case CURLE_SSL_CACERT_BADFILE:
+		case CURLE_SSL_ISSUER_ERROR:
+		case CURLE_SSL_CRL_BADFILE:
+		case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+		case CURLE_SSL_INVALIDCERTSTATUS:
+			return "TLS failure (" + Words + ")";
+		default:
+			return Words;
+	}
 }
 
 class FCurlHttpTransport final : public IHttpTransport
@@ -107,6 +142,13 @@ public:
 		curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
 		curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
 		curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+		if (!Request.CertificateAuthorityFile.empty())
+		{
+			// The file alone is trusted: the system's directory of certificates is not searched.
+			curl_easy_setopt(Easy, CURLOPT_CAINFO, Request.CertificateAuthorityFile.c_str());
+			curl_easy_setopt(Easy, CURLOPT_CAPATH, nullptr);
+		}
+		curl_easy_setopt(Easy, CURLOPT_ERRORBUFFER, Exchange->ErrorText);
 		curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &OnBodyBytes);
 		curl_easy_setopt(Easy, CURLOPT_WRITEDATA, Exchange.get());
 		curl_easy_setopt(Easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
@@ -203,7 +245,9 @@ public:
 			}
 			else
 			{
-				UE_LOG(LogCore, Verbose, "HTTP exchange failed: %s", curl_easy_strerror(Code));
+				Result.Error =
+					Code == CURLE_OK ? std::string("no answer") : DescribeFailure(Easy, Code, Found->second->ErrorText);
+				UE_LOG(LogCore, Verbose, "HTTP exchange failed: %s", Result.Error);
 			}
 			curl_multi_remove_handle(Multi, Easy);
 			Exchanges.erase(Found);

@@ -16,10 +16,11 @@ FFakeHttpAnswer FFakeHttpAnswer::Respond(
 	return Answer;
 }
 
-FFakeHttpAnswer FFakeHttpAnswer::ConnectionFailure()
+FFakeHttpAnswer FFakeHttpAnswer::ConnectionFailure(std::string Reason)
 {
 	FFakeHttpAnswer Answer;
 	Answer.Kind = EKind::ConnectionFailure;
+	Answer.Reason = std::move(Reason);
 	return Answer;
 }
 
@@ -82,6 +83,7 @@ bool FFakeHttpTransport::StartRequest(uint64 Id, const FHttpTransportRequest& Re
 	Record.Headers = Request.Headers;
 	Record.Body = Request.Body;
 	Record.TimeoutSeconds = Request.TimeoutSeconds;
+	Record.CertificateAuthorityFile = Request.CertificateAuthorityFile;
 
 	FFakeHttpAnswer Answer;
 	if (!Queue.empty())
@@ -132,6 +134,10 @@ void FFakeHttpTransport::Finish(size_t Index, const FFakeHttpAnswer& Answer)
 		Response.Body = Answer.Body;
 		Response.Headers = Answer.Headers;
 		Result.Response = std::move(Response);
+	}
+	else
+	{
+		Result.Error = Answer.Reason;
 	}
 	Finished.push_back(std::move(Result));
 }

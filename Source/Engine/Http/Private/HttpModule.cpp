@@ -127,6 +127,29 @@ bool IsSecureOrLoopbackUrl(std::string_view Url)
 	return IsLoopbackHost(Host);
 }
 
+std::string RedactUrlCredentials(std::string_view Url)
+{
+	const size_t Scheme = Url.find("://");
+	const size_t Start = Scheme == std::string_view::npos ? 0 : Scheme + 3;
+	const size_t End = std::min(Url.find_first_of("/?#", Start), Url.size());
+	const size_t At = Url.substr(Start, End - Start).rfind('@');
+	if (At == std::string_view::npos)
+	{
+		return std::string(Url);
+	}
+	return std::string(Url.substr(0, Start)) + "***" + std::string(Url.substr(Start + At));
+}
+
+std::string DescribeHttpOutcome(const FHttpRequestPtr& Request, const FHttpResponsePtr& Response)
+{
+	if (Response)
+	{
+		return "HTTP " + std::to_string(Response->GetResponseCode());
+	}
+	const std::string Reason = Request ? Request->GetFailureReason() : std::string();
+	return Reason.empty() ? std::string("no answer") : "no answer, " + Reason;
+}
+
 namespace
 {
 // Why a request cannot be sent as it is, or null. Line breaks in a header or URL would let a value
@@ -235,6 +258,7 @@ public:
 	}
 
 	std::shared_ptr<IHttpTransport> Transport;
+	std::string CertificateAuthorityFile;
 	// Started and not yet completed or cancelled.
 	std::map<uint64, std::shared_ptr<FHttpRequestImpl>> Active;
 	// Ids whose exchange has ended, in the order it ended; their completions run at the next tick.
@@ -274,6 +298,7 @@ public:
 	float GetTimeout() const override { return Timeout; }
 	EHttpRequestStatus GetStatus() const override { return Status; }
 	FHttpResponsePtr GetResponse() const override { return Response; }
+	const std::string& GetFailureReason() const override { return FailureReason; }
 	FHttpRequestCompleteDelegate& OnProcessRequestComplete() override { return Delegate; }
 
 	bool ProcessRequest() override
@@ -315,6 +340,7 @@ public:
 	float Timeout = 0.0f;
 	EHttpRequestStatus Status = EHttpRequestStatus::NotStarted;
 	FHttpResponsePtr Response;
+	std::string FailureReason;
 	FHttpRequestCompleteDelegate Delegate;
 
 	uint64 Id = 0;
@@ -322,6 +348,7 @@ public:
 	float EffectiveTimeout = 0.0f;
 	bool bExchangeEnded = false;
 	std::optional<FHttpTransportResponse> Outcome;
+	std::string OutcomeError;
 };
 
 bool FHttpManager::Start(const std::shared_ptr<FHttpRequestImpl>& Request)
@@ -337,6 +364,7 @@ bool FHttpManager::Start(const std::shared_ptr<FHttpRequestImpl>& Request)
 	Data.Headers = Request->Headers;
 	Data.Body = Request->Body;
 	Data.TimeoutSeconds = Request->Timeout > 0.0f ? Request->Timeout : FHttpModule::DefaultTimeoutSeconds;
+	Data.CertificateAuthorityFile = CertificateAuthorityFile;
 
 	const uint64 Id = NextId++;
 	if (!GetTransport().StartRequest(Id, Data))
@@ -386,6 +414,10 @@ void FHttpManager::Tick()
 		}
 		Found->second->bExchangeEnded = true;
 		Found->second->Outcome = std::move(Result.Response);
+		if (!Found->second->Outcome)
+		{
+			Found->second->OutcomeError = Result.Error.empty() ? std::string("no answer") : std::move(Result.Error);
+		}
 		Ready.push_back(Result.Id);
 	}
 
@@ -397,6 +429,7 @@ void FHttpManager::Tick()
 			GetTransport().CancelRequest(Id);
 			Request->bExchangeEnded = true;
 			Request->Outcome.reset();
+			Request->OutcomeError = "timed out";
 			Ready.push_back(Id);
 		}
 	}
@@ -419,6 +452,7 @@ void FHttpManager::Tick()
 			Request->Outcome.reset();
 		}
 		Request->Response = Response;
+		Request->FailureReason = Response ? std::string() : std::move(Request->OutcomeError);
 		Request->Status = Response ? EHttpRequestStatus::Succeeded : EHttpRequestStatus::Failed;
 		Request->Delegate.ExecuteIfBound(Request, Response, Response != nullptr);
 	}
@@ -481,6 +515,16 @@ void FHttpModule::Shutdown()
 bool FHttpModule::IsShutDown() const
 {
 	return Manager->bShutDown;
+}
+
+void FHttpModule::SetCertificateAuthorityFile(std::string Path)
+{
+	Manager->CertificateAuthorityFile = std::move(Path);
+}
+
+const std::string& FHttpModule::GetCertificateAuthorityFile() const
+{
+	return Manager->CertificateAuthorityFile;
 }
 
 int32 FHttpModule::GetNumRequestsInFlight() const

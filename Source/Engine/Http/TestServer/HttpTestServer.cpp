@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +25,24 @@ std::string FindHeader(const FHttpTestServer::FHeaderList& Headers, std::string_
 	return std::string();
 }
 
-// A throw-away certificate for 127.0.0.1, signed by its own key.
-std::unique_ptr<httplib::Server> MakeTlsServer()
+// The certificate in PEM form, as a client's certificate authority file holds it.
+std::string ToPem(X509* Certificate)
+{
+	BIO* Memory = BIO_new(BIO_s_mem());
+	std::string Pem;
+	if (Memory && PEM_write_bio_X509(Memory, Certificate) == 1)
+	{
+		char* Data = nullptr;
+		const long Size = BIO_get_mem_data(Memory, &Data);
+		Pem.assign(Data, static_cast<size_t>(Size));
+	}
+	BIO_free(Memory);
+	return Pem;
+}
+
+// A throw-away certificate for 127.0.0.1 (its subject and its alternative name), signed by its
+// own key; OutPem receives it.
+std::unique_ptr<httplib::Server> MakeTlsServer(std::string& OutPem)
 {
 	EVP_PKEY* Key = EVP_EC_gen("P-256");
 	X509* Certificate = X509_new();
@@ -43,9 +61,23 @@ std::unique_ptr<httplib::Server> MakeTlsServer()
 	X509_NAME_add_entry_by_txt(
 		Name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
 	X509_set_issuer_name(Certificate, Name);
+	X509V3_CTX Context;
+	X509V3_set_ctx_nodb(&Context);
+	X509V3_set_ctx(&Context, Certificate, Certificate, nullptr, nullptr, 0);
+	const std::pair<int, const char*> Extensions[] = {
+		{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "CA:TRUE"}};
+	for (const auto& [Nid, Value] : Extensions)
+	{
+		if (X509_EXTENSION* Extension = X509V3_EXT_nconf_nid(nullptr, &Context, Nid, Value))
+		{
+			X509_add_ext(Certificate, Extension, -1);
+			X509_EXTENSION_free(Extension);
+		}
+	}
 	std::unique_ptr<httplib::Server> Server;
 	if (X509_sign(Certificate, Key, EVP_sha256()) > 0)
 	{
+		OutPem = ToPem(Certificate);
 		// The server's TLS context keeps its own references.
 		Server = std::make_unique<httplib::SSLServer>(Certificate, Key);
 	}
@@ -84,7 +116,8 @@ bool FHttpTestServer::Start(bool bSelfSignedTls)
 	{
 		return false;
 	}
-	Server = bSelfSignedTls ? MakeTlsServer() : std::make_unique<httplib::Server>();
+	CertificatePem.clear();
+	Server = bSelfSignedTls ? MakeTlsServer(CertificatePem) : std::make_unique<httplib::Server>();
 	if (!Server || !Server->is_valid())
 	{
 		Server.reset();

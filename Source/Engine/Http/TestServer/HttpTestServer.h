@@ -62,8 +62,8 @@ public:
 
 	// Set before Start. Without one every request gets 404.
 	void SetHandler(FHandler InHandler);
-	// Plain HTTP; with bSelfSignedTls, HTTPS with a certificate made on the spot that no client
-	// trusts (to show that clients check certificates).
+	// Plain HTTP; with bSelfSignedTls, HTTPS with a certificate for 127.0.0.1 made on the spot
+	// that no client trusts unless given it (GetCertificatePem) as its certificate authority.
 	bool Start(bool bSelfSignedTls = false);
 	void Stop();
 
@@ -71,6 +71,8 @@ public:
 	// "http://127.0.0.1:PORT" (or "https://..."), without a trailing slash.
 	std::string GetBaseUrl() const;
 	std::vector<FRequest> GetRequests() const;
+	// The TLS server's certificate in PEM form; empty for plain HTTP.
+	const std::string& GetCertificatePem() const { return CertificatePem; }
 
 private:
 	std::unique_ptr<httplib::Server> Server;
@@ -78,6 +80,7 @@ private:
 	FHandler Handler;
 	int32 Port = 0;
 	bool bTls = false;
+	std::string CertificatePem;
 
 	mutable std::mutex Mutex;
 	std::condition_variable StopSignal;

@@ -87,7 +87,7 @@ TEST_F(HttpModuleTest, CompletionsArriveOnTheNextTickInReleaseOrder)
 	EXPECT_EQ(First->GetResponse(), Completions[0].Response);
 
 	ASSERT_TRUE(Fake->Release(2, FFakeHttpAnswer::Respond(503)));
-	ASSERT_TRUE(Fake->Release(1, FFakeHttpAnswer::ConnectionFailure()));
+	ASSERT_TRUE(Fake->Release(1, FFakeHttpAnswer::ConnectionFailure("TLS failure (bad certificate)")));
 	EXPECT_FALSE(Fake->Release(1, FFakeHttpAnswer::Respond(200))) << "released twice";
 	EXPECT_EQ(Completions.size(), 1u) << "released answers wait for the tick";
 
@@ -98,6 +98,10 @@ TEST_F(HttpModuleTest, CompletionsArriveOnTheNextTickInReleaseOrder)
 	EXPECT_FALSE(Completions[3].Response);
 	EXPECT_FALSE(Completions[3].bConnected);
 	EXPECT_EQ(Second->GetStatus(), EHttpRequestStatus::Failed);
+	EXPECT_EQ(Second->GetFailureReason(), "TLS failure (bad certificate)");
+	EXPECT_EQ(DescribeHttpOutcome(Second, nullptr), "no answer, TLS failure (bad certificate)");
+	EXPECT_EQ(Third->GetFailureReason(), "");
+	EXPECT_EQ(DescribeHttpOutcome(Third, Completions[2].Response), "HTTP 503");
 	EXPECT_EQ(Http.GetNumRequestsInFlight(), 0);
 }
 
@@ -190,6 +194,14 @@ TEST_F(HttpModuleTest, ARequestThatDoesNotStartNeverCompletes)
 
 // A bearer token must not cross a network in clear: plain http only to a host that is loopback as
 // parsed, however the URL dresses another host up.
+TEST(HttpUrl, CredentialsInAUrlAreNotLogged)
+{
+	EXPECT_EQ(
+		RedactUrlCredentials("https://ops:s3cret@persist.example:8443/api"), "https://***@persist.example:8443/api");
+	EXPECT_EQ(RedactUrlCredentials("https://persist.example/a@b"), "https://persist.example/a@b");
+	EXPECT_EQ(RedactUrlCredentials("http://127.0.0.1:8081"), "http://127.0.0.1:8081");
+}
+
 TEST(HttpUrl, PlainHttpGoesOnlyToLoopbackHosts)
 {
 	const std::pair<const char*, bool> Cases[] = {
@@ -268,6 +280,7 @@ TEST_F(HttpModuleTest, ATimeOutGivesNoResponse)
 	ASSERT_EQ(Labels(), std::vector<std::string>{"slow"});
 	EXPECT_FALSE(Completions[0].Response);
 	EXPECT_FALSE(Completions[0].bConnected);
+	EXPECT_EQ(Request->GetFailureReason(), "timed out");
 	EXPECT_TRUE((*Fake)[0].bCancelled) << "the transport drops the exchange";
 	EXPECT_FALSE(Fake->Release(0, FFakeHttpAnswer::Respond(200)));
 	Http.Tick(0.0f);

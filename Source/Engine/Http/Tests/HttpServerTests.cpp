@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -15,6 +18,7 @@ struct FOutcome
 	bool bDone = false;
 	bool bConnected = false;
 	FHttpResponsePtr Response;
+	std::string FailureReason;
 };
 
 // Ticks the module like the engine loop until the request completed (at most MaxSeconds).
@@ -22,8 +26,8 @@ FOutcome RunToCompletion(FHttpModule& Http, const FHttpRequestPtr& Request, doub
 {
 	FOutcome Outcome;
 	Request->OnProcessRequestComplete().BindLambda(
-		[&Outcome](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected) {
-			Outcome = {true, bConnected, Response};
+		[&Outcome](FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnected) {
+			Outcome = {true, bConnected, Response, Request->GetFailureReason()};
 		});
 	if (!Request->ProcessRequest())
 	{
@@ -135,11 +139,12 @@ TEST(HttpServer, FailuresGiveNoResponse)
 		const char* Name;
 		std::string Url;
 		float Timeout;
+		const char* Reason;
 	};
 	const FCase Cases[] = {
-		{"time-out", Slow.GetBaseUrl() + "/poll", 0.3f},
-		{"untrusted certificate", SelfSigned.GetBaseUrl() + "/login", 5.0f},
-		{"nothing listens", GoneUrl, 5.0f},
+		{"time-out", Slow.GetBaseUrl() + "/poll", 0.3f, "timed out"},
+		{"untrusted certificate", SelfSigned.GetBaseUrl() + "/login", 5.0f, "TLS failure ("},
+		{"nothing listens", GoneUrl, 5.0f, "connection refused"},
 	};
 	FHttpModule Http;
 	for (const FCase& Case : Cases)
@@ -153,8 +158,66 @@ TEST(HttpServer, FailuresGiveNoResponse)
 		ASSERT_TRUE(Outcome.bDone);
 		EXPECT_FALSE(Outcome.Response);
 		EXPECT_FALSE(Outcome.bConnected);
+		EXPECT_EQ(Outcome.FailureReason.rfind(Case.Reason, 0), 0u) << Outcome.FailureReason;
+		EXPECT_EQ(DescribeHttpOutcome(Request, nullptr), "no answer, " + Outcome.FailureReason);
 		EXPECT_LT(FPlatformTime::Seconds() - Start, 4.0);
 	}
 	EXPECT_EQ(Slow.GetRequests().size(), 1u);
 	EXPECT_TRUE(SelfSigned.GetRequests().empty());
+}
+
+// An operator's own certificate authority: with its file set, https to a server whose certificate
+// it signed succeeds; without it, with an empty or missing file, or with another authority's, the
+// certificate is refused and nothing reaches the server.
+TEST(HttpServer, TheCertificateAuthorityFileDecidesWhichCertificatesAreTrusted)
+{
+	FHttpTestServer Server;
+	Server.SetHandler([](const FHttpTestServer::FRequest&) { return FHttpTestServer::FResponse{200, "{}"}; });
+	ASSERT_TRUE(Server.Start(true));
+	FHttpTestServer Other;
+	ASSERT_TRUE(Other.Start(true));
+
+	const std::filesystem::path Dir =
+		std::filesystem::temp_directory_path() / ("ulmarith-ca-" + std::to_string(::getpid()));
+	std::filesystem::create_directories(Dir);
+	const auto Write = [&Dir](const char* Name, const std::string& Text)
+	{
+		std::ofstream(Dir / Name) << Text;
+		return (Dir / Name).string();
+	};
+	struct FCase
+	{
+		const char* Name;
+		std::string File;
+		bool bTrusted;
+	};
+	const FCase Cases[] = {
+		{"the system's store", "", false},
+		{"the server's own authority", Write("own.pem", Server.GetCertificatePem()), true},
+		{"another authority", Write("other.pem", Other.GetCertificatePem()), false},
+		{"an empty file", Write("empty.pem", ""), false},
+		{"a missing file", (Dir / "missing.pem").string(), false},
+		{"the system's store again", "", false},
+	};
+	FHttpModule Http;
+	size_t Reached = 0;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Name);
+		Http.SetCertificateAuthorityFile(Case.File);
+		EXPECT_EQ(Http.GetCertificateAuthorityFile(), Case.File);
+		FHttpRequestPtr Request = Http.CreateRequest();
+		Request->SetURL(Server.GetBaseUrl() + "/public/v1/characters");
+		Request->SetTimeout(5.0f);
+		const FOutcome Outcome = RunToCompletion(Http, Request);
+		ASSERT_TRUE(Outcome.bDone);
+		EXPECT_EQ(Outcome.Response != nullptr, Case.bTrusted) << Outcome.FailureReason;
+		if (!Case.bTrusted)
+		{
+			EXPECT_EQ(Outcome.FailureReason.rfind("TLS failure (", 0), 0u) << Outcome.FailureReason;
+		}
+		Reached += Case.bTrusted ? 1 : 0;
+		EXPECT_EQ(Server.GetRequests().size(), Reached);
+	}
+	std::filesystem::remove_all(Dir);
 }
