@@ -427,7 +427,8 @@ void AVormekIntroScene::ShowSceneMesh(const std::string& MeshName, float Scale)
 	CameraBaseLookAt = FVector(0.0, 0.0, 0.5 * Height);
 	PlaceCamera(CameraBaseLocation, CameraBaseLookAt);
 	bSceneActive = true;
-	UE_LOG(LogTemp, Log, "Vormek intro scene: %s altura=%.0f cm distancia=%.0f cm", MeshName.c_str(), Height, Distance);
+	UE_LOG(LogTemp, Verbose, "Vormek intro scene: %s altura=%.0f cm distancia=%.0f cm", MeshName.c_str(), Height,
+		Distance);
 }
 
 void AVormekIntroScene::FrameBounds(const FBox& Box, bool bUseDefault)

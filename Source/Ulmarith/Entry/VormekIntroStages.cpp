@@ -213,7 +213,7 @@ void AVormekIntroScene::BuildHall(float Scale)
 		CameraBaseLookAt = FVector(0.0, 80.0, 270.0);
 		Camera->SetFieldOfView(HallFov);
 		const std::string Statue = StatueParts.empty() ? "-" : BoundsText(StatueParts[0]->GetComponentBounds());
-		UE_LOG(LogTemp, Log, "Vormek intro hall: %d malhas, bounds=%s, estatua=%s", int32(HallParts.size()),
+		UE_LOG(LogTemp, Verbose, "Vormek intro hall: %d malhas, bounds=%s, estatua=%s", int32(HallParts.size()),
 			BoxText(HallBounds).c_str(), Statue.c_str());
 	}
 	PlaceCamera(CameraBaseLocation, CameraBaseLookAt);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -76,7 +77,14 @@ std::shared_ptr<UTexture2D> AVormekHUD::LoadUiTexture(std::string_view RelativeP
 	const std::string Path = FPaths::Combine(FPaths::ProjectContentDir(), "UI", RelativePath);
 	if (!FPaths::FileExists(Path))
 	{
-		UE_LOG(LogTemp, Warning, "Textura do fluxo de entrada ausente: %s", Path);
+		// Each HUD tries its pictures again, and a new HUD comes with every return to the front
+		// end: the process says once which file under the content folder is missing.
+		static std::set<std::string> Reported;
+		if (Reported.insert(Path).second)
+		{
+			UE_LOG(LogTemp, Warning, "Textura do fluxo de entrada ausente: %s (na pasta de conteudo)",
+				FPaths::Combine("UI", RelativePath));
+		}
 		return nullptr;
 	}
 	return FImageUtils::ImportFileAsTexture2D(Path);

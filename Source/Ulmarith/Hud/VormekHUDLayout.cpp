@@ -441,19 +441,27 @@ std::string VormekHUD::FormatPranaPercent(int64 Current, int64 Needed)
 	return Printf("%lld.%02lld%%", static_cast<long long>(Hundredths / 100), static_cast<long long>(Hundredths % 100));
 }
 
-std::string VormekHUD::FormatRupiah(int64 Amount)
+std::string VormekHUD::GroupDigits(int64 Value, char Separator)
 {
-	const std::string Digits = Printf("%lld", static_cast<long long>(std::max<int64>(Amount, 0)));
+	// Appended digit by digit: inserting separators into the text trips a false overlap warning of
+	// the compiler's string copies.
+	const std::string Digits = Printf("%lld", static_cast<long long>(Value));
+	const size_t First = Value < 0 ? 1 : 0;
 	std::string Grouped;
 	for (size_t Index = 0; Index < Digits.size(); ++Index)
 	{
-		if (Index > 0 && (Digits.size() - Index) % 3 == 0)
+		if (Index > First && (Digits.size() - Index) % 3 == 0)
 		{
-			Grouped += ',';
+			Grouped += Separator;
 		}
 		Grouped += Digits[Index];
 	}
-	return Grouped + " Rupiah";
+	return Grouped;
+}
+
+std::string VormekHUD::FormatRupiah(int64 Amount)
+{
+	return GroupDigits(std::max<int64>(Amount, 0), ',') + " Rupiah";
 }
 
 std::string VormekHUD::GetWindowTitle(uint8 Window)

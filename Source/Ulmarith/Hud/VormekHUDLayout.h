@@ -110,6 +110,8 @@ FVector2D ClampQuickBarPosition(const FVector2D& Viewport, const FVector2D& Desi
 // Texts of the panels.
 // "%.2f%%" of Current / Needed floored to two decimals; "100.00%" when nothing more is needed.
 std::string FormatPranaPercent(int64 Current, int64 Needed);
+// The decimal digits with Separator between groups of three from the right ("-1.234.567").
+std::string GroupDigits(int64 Value, char Separator);
 // "1,234 Rupiah"; negative amounts read 0.
 std::string FormatRupiah(int64 Amount);
 // The title of the main window an action opens; empty when it opens none.

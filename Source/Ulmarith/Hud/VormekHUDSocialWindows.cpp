@@ -65,18 +65,7 @@ const FVormekInventorySlot* FindEntry(const AVormekCharacter& Character, int32 C
 
 std::string VormekHUD::FormatMoneyText(int64 Amount)
 {
-	const std::string Digits = Printf("%lld", static_cast<long long>(Amount));
-	const size_t Start = !Digits.empty() && Digits[0] == '-' ? 1 : 0;
-	std::string Grouped = Digits.substr(0, Start);
-	for (size_t Index = Start; Index < Digits.size(); ++Index)
-	{
-		if (Index > Start && (Digits.size() - Index) % 3 == 0)
-		{
-			Grouped += '.';
-		}
-		Grouped += Digits[Index];
-	}
-	return Grouped;
+	return GroupDigits(Amount, '.');
 }
 
 int32 VormekHUD::ClampListScroll(int32 Value, int32 Count, int32 Visible)

@@ -120,11 +120,13 @@ TEST_F(FHudTextureTest, EachPictureIsReadOnceWhateverTheCaseAndAMissOnceWithOneW
 	{
 		EXPECT_EQ(Hud->GetHudTexture("MoveArrow"), nullptr);
 	}
+	EXPECT_EQ(Hud->GetCachedTextureCount(), 2);
+	// The HUD of the next visit to the front end tries again and says nothing more.
+	AVormekHUD* Next = World->SpawnActor<AVormekHUD>();
+	EXPECT_EQ(Next->GetHudTexture("MoveArrow"), nullptr);
 	const std::vector<std::string> Lines = Log.Messages();
 	ASSERT_EQ(Lines.size(), 1u);
-	EXPECT_NE(Lines[0].find("Textura do fluxo de entrada ausente: "), std::string::npos);
-	EXPECT_NE(Lines[0].find("MoveArrow.png"), std::string::npos);
-	EXPECT_EQ(Hud->GetCachedTextureCount(), 2);
+	EXPECT_EQ(Lines[0], "Textura do fluxo de entrada ausente: UI/Hud/MoveArrow.png (na pasta de conteudo)");
 }
 
 TEST_F(FHudTextureTest, ButtonBoxStretchesOnlyTheMiddleAndDrawsItsTileWithoutTheImage)
@@ -486,6 +488,10 @@ TEST(HudTexts, TitlesMoneyAndPercentages)
 	EXPECT_EQ(VormekHUD::GetWindowTitle(43), "Mapa");
 	EXPECT_EQ(VormekHUD::FormatRupiah(1000), "1,000 Rupiah");
 	EXPECT_EQ(VormekHUD::FormatRupiah(-5), "0 Rupiah");
+	EXPECT_EQ(VormekHUD::FormatMoneyText(999), "999");
+	EXPECT_EQ(VormekHUD::FormatMoneyText(-1234567), "-1.234.567");
+	EXPECT_EQ(VormekHUD::FormatMoneyText(INT64_MIN), "-9.223.372.036.854.775.808");
+	EXPECT_EQ(VormekHUD::GroupDigits(100000, '.'), "100.000");
 	EXPECT_EQ(VormekHUD::FormatPranaPercent(29, 100), "29.00%");
 	EXPECT_EQ(VormekHUD::FormatPranaPercent(7, 5), "100.00%");
 	EXPECT_EQ(VormekHUD::FormatPranaPercent(INT64_MAX - 1, INT64_MAX), "99.99%");
