@@ -6,6 +6,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/Format.h"
+#include "Core/Log.h"
 #include "Core/Str.h"
 #include "Http/HttpModule.h"
 #include "Json/JsonSerializer.h"
@@ -61,6 +62,16 @@ void SetJsonBody(const FHttpRequestRef& Request, const std::string& Body)
 	Request->SetHeader("Content-Type", "application/json");
 	Request->SetContentAsString(Body);
 }
+
+// The reason a request of the account API failed, for the player's log: a certificate that is
+// not trusted, a refused connection and an HTTP status otherwise all show the same status line.
+// The line names neither the URL nor the request, so no token, ticket or password reaches it.
+void LogAccountFailure(const char* Operation, const FHttpRequestPtr& Request, const FHttpResponsePtr& Response,
+	const std::string& Detail = std::string())
+{
+	UE_LOG(LogTemp, Warning, "Vormek account: %s failed: %s%s", Operation, DescribeHttpOutcome(Request, Response),
+		Detail.empty() ? std::string() : " (" + Detail + ")");
+}
 } // namespace
 
 std::string GetApiBaseUrl()
@@ -112,11 +123,11 @@ bool FVormekAccountClient::Start(const FHttpRequestRef& Request, FunctionType&& 
 	std::weak_ptr<FVormekAccountClient*> Weak = Lifetime;
 	Request->OnProcessRequestComplete().BindLambda(
 		[Weak, OnComplete = std::forward<FunctionType>(OnComplete)](
-			FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+			FHttpRequestPtr Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			if (const std::shared_ptr<FVormekAccountClient*> Client = Weak.lock())
 			{
-				OnComplete(**Client, std::move(Response), bConnectedSuccessfully);
+				OnComplete(**Client, std::move(Request), std::move(Response), bConnectedSuccessfully);
 			}
 		});
 	return Request->ProcessRequest();
@@ -157,10 +168,13 @@ void FVormekAccountClient::RequestLogin()
 		StatusText = "Informe conta e senha.";
 		return;
 	}
+	// The rule of every service: https to any host, plain http only to this machine.
 	const std::string BaseUrl = GetApiBaseUrl();
-	if (!Str::StartsWith(BaseUrl, "https://"))
+	if (!IsSecureOrLoopbackUrl(BaseUrl))
 	{
 		StatusText = "O servico de login precisa usar HTTPS.";
+		UE_LOG(LogTemp, Warning,
+			"Vormek account: login not sent: VormekApiUrl= must be an https URL (plain http only to a loopback host)");
 		return;
 	}
 	FJsonObject Body;
@@ -172,24 +186,27 @@ void FVormekAccountClient::RequestLogin()
 	bLoginInFlight = true;
 	StatusText = "Entrando...";
 	if (!Start(Request,
-			[](FVormekAccountClient& Client, FHttpResponsePtr Response, bool bConnected)
-			{ Client.OnLoginResponse(std::move(Response), bConnected); }))
+			[](FVormekAccountClient& Client, FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected)
+			{ Client.OnLoginResponse(Sent, std::move(Response), bConnected); }))
 	{
 		bLoginInFlight = false;
 		StatusText = LoginUnavailableText;
 	}
 }
 
-void FVormekAccountClient::OnLoginResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully)
+void FVormekAccountClient::OnLoginResponse(
+	const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 {
 	bLoginInFlight = false;
 	if (!bConnectedSuccessfully || !Response)
 	{
+		LogAccountFailure("login", Request, nullptr);
 		StatusText = LoginUnavailableText;
 		return;
 	}
 	if (Response->GetResponseCode() == 401)
 	{
+		LogAccountFailure("login", Request, Response, "wrong account or password");
 		StatusText = "Conta ou senha invalida.";
 		return;
 	}
@@ -203,6 +220,12 @@ void FVormekAccountClient::OnLoginResponse(FHttpResponsePtr Response, bool bConn
 		ParseCharacterList(Answer, List, ListError);
 	if (!bOk)
 	{
+		std::string Detail;
+		if (Response->GetResponseCode() == 200)
+		{
+			Detail = ListError.empty() ? "the answer holds no access token or no character list" : ListError;
+		}
+		LogAccountFailure("login", Request, Response, Detail);
 		StatusText = ListError.empty() ? "Falha no login." : ListError;
 		return;
 	}
@@ -247,15 +270,16 @@ void FVormekAccountClient::RefreshCharacterList()
 
 	bListInFlight = true;
 	if (!Start(Request,
-			[Serial](FVormekAccountClient& Client, FHttpResponsePtr Response, bool bConnected)
-			{ Client.OnCharacterListResponse(Serial, std::move(Response), bConnected); }))
+			[Serial](FVormekAccountClient& Client, FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected)
+			{ Client.OnCharacterListResponse(Serial, Sent, std::move(Response), bConnected); }))
 	{
 		bListInFlight = false;
 		StatusText = ListFailedText;
 	}
 }
 
-void FVormekAccountClient::OnCharacterListResponse(int32 Serial, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+void FVormekAccountClient::OnCharacterListResponse(
+	int32 Serial, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 {
 	if (Serial != ListRequestSerial)
 	{
@@ -264,6 +288,7 @@ void FVormekAccountClient::OnCharacterListResponse(int32 Serial, FHttpResponsePt
 	bListInFlight = false;
 	if (!bConnectedSuccessfully || !Response || Response->GetResponseCode() != 200)
 	{
+		LogAccountFailure("character list", Request, Response);
 		StatusText = ListFailedText;
 		return;
 	}
@@ -272,6 +297,8 @@ void FVormekAccountClient::OnCharacterListResponse(int32 Serial, FHttpResponsePt
 	const std::shared_ptr<FJsonObject> Answer = ReadAnswerObject(Response);
 	if (!Answer || !ParseCharacterList(Answer, List, Error))
 	{
+		LogAccountFailure("character list", Request, Response,
+			Error.empty() ? std::string("the answer is not a JSON object") : Error);
 		StatusText = "Resposta invalida ao atualizar. A lista anterior foi mantida.";
 		return;
 	}
@@ -315,19 +342,21 @@ void FVormekAccountClient::RequestCreateCharacter()
 	bCreateInFlight = true;
 	StatusText = "Criando personagem...";
 	if (!Start(Request,
-			[](FVormekAccountClient& Client, FHttpResponsePtr Response, bool bConnected)
-			{ Client.OnCreateCharacterResponse(std::move(Response), bConnected); }))
+			[](FVormekAccountClient& Client, FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected)
+			{ Client.OnCreateCharacterResponse(Sent, std::move(Response), bConnected); }))
 	{
 		bCreateInFlight = false;
 		StatusText = "Servico de personagens indisponivel.";
 	}
 }
 
-void FVormekAccountClient::OnCreateCharacterResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully)
+void FVormekAccountClient::OnCreateCharacterResponse(
+	const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 {
 	bCreateInFlight = false;
 	if (!bConnectedSuccessfully || !Response)
 	{
+		LogAccountFailure("character creation", Request, nullptr);
 		StatusText = "Servico de personagens indisponivel. Atualize a lista antes de tentar novamente.";
 		RefreshCharacterList();
 		return;
@@ -340,6 +369,8 @@ void FVormekAccountClient::OnCreateCharacterResponse(FHttpResponsePtr Response, 
 		const std::shared_ptr<FJsonObject> Answer = ReadAnswerObject(Response);
 		if (!Answer || !ParseCharacterSummary(Answer, Summary, Error))
 		{
+			LogAccountFailure("character creation", Request, Response,
+				Error.empty() ? std::string("the answer is not a JSON object") : Error);
 			StatusText = "Personagem criado, mas a resposta e invalida. Atualizando a lista.";
 		}
 		else
@@ -361,6 +392,10 @@ void FVormekAccountClient::OnCreateCharacterResponse(FHttpResponsePtr Response, 
 		RefreshCharacterList();
 		return;
 	}
+	const char* Refusal = Status == 409  ? "the name is taken"
+		: Status == 400 || Status == 401 ? "the name or the tribe was refused"
+										 : "";
+	LogAccountFailure("character creation", Request, Response, Refusal);
 	if (Status == 409)
 	{
 		StatusText = "Esse nome de personagem ja existe.";
@@ -395,9 +430,14 @@ void FVormekAccountClient::RequestDeleteCharacter()
 	AdvanceListSerial();
 	bDeleteInFlight = true;
 	if (!Start(Request,
-			[CharacterId](FVormekAccountClient& Client, FHttpResponsePtr Response, bool bConnected)
+			[CharacterId](
+				FVormekAccountClient& Client, FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected)
 			{
 				const bool bOk = bConnected && Response;
+				if (!bOk || Response->GetResponseCode() != 204)
+				{
+					LogAccountFailure("character deletion", Sent, bOk ? Response : nullptr);
+				}
 				Client.OnDeleteCharacterResponse(CharacterId, bOk, Response ? Response->GetResponseCode() : 0);
 			}))
 	{
@@ -462,8 +502,8 @@ void FVormekAccountClient::RequestJoinTicket()
 	bJoinInFlight = true;
 	StatusText = "Solicitando ticket...";
 	if (!Start(Request,
-			[](FVormekAccountClient& Client, FHttpResponsePtr Response, bool bConnected)
-			{ Client.OnJoinTicketResponse(std::move(Response), bConnected); }))
+			[](FVormekAccountClient& Client, FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnected)
+			{ Client.OnJoinTicketResponse(Sent, std::move(Response), bConnected); }))
 	{
 		bJoinInFlight = false;
 		StatusText = JoinFailedText;
@@ -474,7 +514,8 @@ void FVormekAccountClient::RequestJoinTicket()
 	}
 }
 
-void FVormekAccountClient::OnJoinTicketResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully)
+void FVormekAccountClient::OnJoinTicketResponse(
+	const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 {
 	std::string Ticket;
 	const std::shared_ptr<FJsonObject> Answer =
@@ -483,6 +524,8 @@ void FVormekAccountClient::OnJoinTicketResponse(FHttpResponsePtr Response, bool 
 	// other form could add options or path segments, and the zone server refuses it anyway.
 	if (!Answer || !Answer->TryGetStringField("ticket", Ticket) || !IsValidJoinTicket(Ticket))
 	{
+		LogAccountFailure("join ticket request", Request, Response,
+			Response && Response->GetResponseCode() == 200 ? "the answer holds no valid join ticket" : "");
 		bJoinInFlight = false;
 		StatusText = JoinFailedText;
 		if (Host)

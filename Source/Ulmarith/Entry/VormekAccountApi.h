@@ -10,9 +10,10 @@
 //     POST   BASE/public/v1/characters/ID/join-ticket -> 200 {"ticket"}
 //
 // Requests with a body send "Content-Type: application/json"; all but the login send the bearer
-// token. Every request times out after 15 s and none is retried. Results are reported only through
-// the front-end state (the status line in Portuguese); nothing here logs, and the password and
-// the token are never written anywhere but into the request.
+// token. Every request times out after 15 s and none is retried. Results are reported through the
+// front-end state (the status line in Portuguese); a failure also logs its reason (the HTTP status,
+// a refused connection, a TLS failure), and the password, the token and the ticket are never
+// written anywhere but into the request.
 
 #include "Entry/VormekCharacterSummary.h"
 #include "Framework/VormekTypes.h"
@@ -96,11 +97,14 @@ public:
 	// The selected entry's id, 0 when nothing is selected.
 	int64 GetSelectedCharacterId() const;
 
-	void OnLoginResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully);
-	void OnCharacterListResponse(int32 Serial, FHttpResponsePtr Response, bool bConnectedSuccessfully);
-	void OnCreateCharacterResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	// The completions; a failure also logs its reason (the HTTP status, or why no answer came).
+	void OnLoginResponse(const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnCharacterListResponse(
+		int32 Serial, const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnCreateCharacterResponse(
+		const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
 	void OnDeleteCharacterResponse(int64 CharacterId, bool bOk, int32 Status);
-	void OnJoinTicketResponse(FHttpResponsePtr Response, bool bConnectedSuccessfully);
+	void OnJoinTicketResponse(const FHttpRequestPtr& Request, FHttpResponsePtr Response, bool bConnectedSuccessfully);
 
 	IVormekAccountHost* Host = nullptr;
 

@@ -242,8 +242,9 @@ void UVormekConnectWidget::HandleConnectClicked()
 		SetStatus("Enter your account and password.");
 		return;
 	}
+	// As for every service: https to any host, plain http only to this machine.
 	const std::string BaseUrl = GetApiBaseUrl();
-	if (!Str::StartsWith(BaseUrl, "https://"))
+	if (!IsSecureOrLoopbackUrl(BaseUrl))
 	{
 		SetStatus("The login service must use HTTPS.");
 		return;

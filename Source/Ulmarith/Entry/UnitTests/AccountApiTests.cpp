@@ -28,7 +28,8 @@ std::string ListJson(const std::vector<int64>& Ids)
 	std::string Body = R"({"characters":[)";
 	for (size_t Index = 0; Index < Ids.size(); ++Index)
 	{
-		Body += (Index ? "," : "") + CharacterJson(Ids[Index], "Hero" + std::to_string(Ids[Index]));
+		Body += Index ? "," : "";
+		Body += CharacterJson(Ids[Index], "Hero" + std::to_string(Ids[Index]));
 	}
 	return Body + "]}";
 }
@@ -188,26 +189,39 @@ TEST_F(AccountApiTest, LoginAnswersThatFailKeepTheAccountSignedOut)
 	{
 		FFakeHttpAnswer Answer;
 		const char* Status;
+		// The reason the player's log gives, after "Vormek account: login failed: ".
+		const char* Logged;
 	};
 	const std::string Duplicated =
 		R"({"accessToken":"t","characters":[)" + CharacterJson(4) + "," + CharacterJson(4) + "]}";
+	const char* const NoList = "HTTP 200 (the answer holds no access token or no character list)";
 	const FCase Cases[] = {
-		{FFakeHttpAnswer::Respond(401, LoginJson({1})), "Conta ou senha invalida."},
-		{FFakeHttpAnswer::Respond(403, LoginJson({1})), "Falha no login."},
-		{FFakeHttpAnswer::Respond(500), "Falha no login."},
-		{FFakeHttpAnswer::Respond(200, Duplicated), "Lista de personagens contem IDs duplicados."},
-		{FFakeHttpAnswer::Respond(200, R"({"accessToken":"t"})"), "Lista de personagens invalida."},
-		{FFakeHttpAnswer::Respond(200, R"({"accessToken":"","characters":[]})"), "Falha no login."},
-		{FFakeHttpAnswer::Respond(200, LoginJson({1}) + "x"), "Falha no login."},
-		{FFakeHttpAnswer::ConnectionFailure(), "Servico de login indisponivel."},
-		{FFakeHttpAnswer::RefuseStart(), "Servico de login indisponivel."},
+		{FFakeHttpAnswer::Respond(401, LoginJson({1})), "Conta ou senha invalida.",
+			"HTTP 401 (wrong account or password)"},
+		{FFakeHttpAnswer::Respond(403, LoginJson({1})), "Falha no login.", "HTTP 403"},
+		{FFakeHttpAnswer::Respond(500), "Falha no login.", "HTTP 500"},
+		{FFakeHttpAnswer::Respond(200, Duplicated), "Lista de personagens contem IDs duplicados.",
+			"HTTP 200 (Lista de personagens contem IDs duplicados.)"},
+		{FFakeHttpAnswer::Respond(200, R"({"accessToken":"t"})"), "Lista de personagens invalida.",
+			"HTTP 200 (Lista de personagens invalida.)"},
+		{FFakeHttpAnswer::Respond(200, R"({"accessToken":"","characters":[]})"), "Falha no login.", NoList},
+		{FFakeHttpAnswer::Respond(200, LoginJson({1}) + "x"), "Falha no login.", NoList},
+		{FFakeHttpAnswer::ConnectionFailure(), "Servico de login indisponivel.", "no answer, connection refused"},
+		{FFakeHttpAnswer::ConnectionFailure("TLS failure (SSL certificate problem: self-signed certificate)"),
+			"Servico de login indisponivel.",
+			"no answer, TLS failure (SSL certificate problem: self-signed certificate)"},
+		{FFakeHttpAnswer::RefuseStart(), "Servico de login indisponivel.", nullptr},
 	};
 	for (const FCase& Case : Cases)
 	{
+		FScopedLogCapture Log(ELogVerbosity::Warning);
 		Fake->Enqueue(Case.Answer);
 		Client.RequestLogin();
 		Tick();
 		EXPECT_EQ(Client.StatusText, Case.Status);
+		EXPECT_EQ(Log.Messages(),
+			Case.Logged ? std::vector<std::string>{std::string("Vormek account: login failed: ") + Case.Logged}
+						: std::vector<std::string>());
 		EXPECT_FALSE(Client.bSignedIn) << Case.Status;
 		EXPECT_FALSE(Client.bLoginInFlight) << Case.Status;
 		EXPECT_EQ(Client.PasswordText, Secret);
@@ -244,6 +258,48 @@ TEST_F(AccountApiTest, LoginIsRefusedBeforeSendingWithoutFieldsOrHttps)
 	Client.RequestJoinTicket();
 	EXPECT_EQ(Client.StatusText, "Previa visual QA: nao entra no jogo nem altera a conta.");
 	EXPECT_EQ(Fake->Num(), 1);
+}
+
+TEST_F(AccountApiTest, ListAndCreateFailuresLogTheirReason)
+{
+	SignIn({5});
+	Fake->Release(1, FFakeHttpAnswer::Respond(200, ListJson({5})));
+	Tick();
+	struct FCase
+	{
+		bool bCreate;
+		FFakeHttpAnswer Answer;
+		const char* Logged;
+	};
+	const FCase Cases[] = {
+		{false, FFakeHttpAnswer::ConnectionFailure("TLS failure (certificate has expired)"),
+			"Vormek account: character list failed: no answer, TLS failure (certificate has expired)"},
+		{false, FFakeHttpAnswer::Respond(503), "Vormek account: character list failed: HTTP 503"},
+		{false, FFakeHttpAnswer::Respond(200, "[]"),
+			"Vormek account: character list failed: HTTP 200 (the answer is not a JSON object)"},
+		{true, FFakeHttpAnswer::ConnectionFailure(),
+			"Vormek account: character creation failed: no answer, connection refused"},
+		{true, FFakeHttpAnswer::Respond(409),
+			"Vormek account: character creation failed: HTTP 409 (the name is taken)"},
+		{true, FFakeHttpAnswer::Respond(500), "Vormek account: character creation failed: HTTP 500"},
+	};
+	for (const FCase& Case : Cases)
+	{
+		FScopedLogCapture Log(ELogVerbosity::Warning);
+		Fake->Enqueue(Case.Answer);
+		if (Case.bCreate)
+		{
+			Client.NewCharacterName = "Nova1";
+			Client.RequestCreateCharacter();
+		}
+		else
+		{
+			Client.RefreshCharacterList();
+		}
+		Tick();
+		ASSERT_FALSE(Log.Messages().empty()) << Case.Logged;
+		EXPECT_EQ(Log.Messages()[0], Case.Logged);
+	}
 }
 
 TEST_F(AccountApiTest, ListAnswersKeepTheSelectionByIdAndDropStaleOnes)
