@@ -83,6 +83,31 @@ std::string ReadBaseUrl()
 	return BaseUrl;
 }
 
+void ReportZoneServerSettings()
+{
+	const std::string Token = FPlatformMisc::GetEnvironmentVariable(TokenVariable);
+	const std::string Url = FPlatformMisc::GetEnvironmentVariable(UrlVariable);
+	if (static_cast<int32>(Token.size()) < MinTokenLength)
+	{
+		UE_LOG(LogTemp, Warning,
+			"Vormek persistence: %s is not set or shorter than %d characters: this zone server loads and saves no "
+			"character, refuses every join ticket, and its NPCs stand where the catalog puts them and sell nothing",
+			TokenVariable, MinTokenLength);
+		return;
+	}
+	if (Url.empty())
+	{
+		UE_LOG(LogTemp, Warning, "Vormek persistence: %s is not set: characters are loaded and saved at %s",
+			UrlVariable, DefaultBaseUrl);
+	}
+	const std::string BaseUrl = ReadBaseUrl();
+	if (IsSecureOrLoopbackUrl(BaseUrl))
+	{
+		UE_LOG(LogTemp, Display, "Vormek persistence: join tickets are consumed and characters loaded and saved at %s",
+			RedactUrlCredentials(BaseUrl));
+	}
+}
+
 void ReportInsecureBaseUrl(const std::string& BaseUrl)
 {
 	// The HTTP module refuses such a request; this says which setting is at fault, once per value.
@@ -343,7 +368,8 @@ void UVormekPersistenceSubsystem::SendCharacterRequest(int64 CharacterId, int64 
 		// The last save of this character (or of one it exchanged with) was lost: an older
 		// state must not come back.
 		ActiveRequests[Token] = nullptr;
-		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion);
+		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion,
+			"Not sent: a save of this character failed since, so no older state is loaded until a save succeeds.");
 		return;
 	}
 
@@ -362,22 +388,25 @@ void UVormekPersistenceSubsystem::SendCharacterRequest(int64 CharacterId, int64 
 	TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
 	Request->OnProcessRequestComplete().BindLambda(
 		[WeakThis, CharacterId, Token, Generation, bLoad, Completion](
-			FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+			FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			if (UVormekPersistenceSubsystem* Self = WeakThis.Get(); Self && !Self->bShuttingDown)
 			{
-				Self->OnPersistenceRequestComplete(
-					CharacterId, Token, Generation, bLoad, Response, bConnectedSuccessfully, Completion);
+				Self->OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, Response,
+					bConnectedSuccessfully, Completion,
+					Response ? std::string() : "No answer: " + Sent->GetFailureReason() + ".");
 			}
 		});
 	if (!Request->ProcessRequest())
 	{
-		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion);
+		OnPersistenceRequestComplete(CharacterId, Token, Generation, bLoad, nullptr, false, Completion,
+			"Not sent: the request was refused before it left (see the HTTP line above).");
 	}
 }
 
 void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId, int64 Token, int64 Generation,
-	bool bLoad, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FOnCharacterLoaded& Completion)
+	bool bLoad, const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FOnCharacterLoaded& Completion,
+	const std::string& NoAnswerReason)
 {
 	check(IsInGameThread());
 	if (bShuttingDown)
@@ -407,10 +436,24 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 			bSuccess = DecodeCharacterSnapshot(CharacterId, Response->GetContentAsString(), State, Error);
 		}
 	}
+	// One line per outcome; the token never, the name only as the state gave it.
+	const char* Kind = bLoad ? "load" : "save";
 	if (!bSuccess)
 	{
-		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d). %s", bLoad ? "load" : "save", CharacterId,
-			Status, Error);
+		if (!bConnectedSuccessfully || !Response)
+		{
+			Error = NoAnswerReason;
+		}
+		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d). %s", Kind, CharacterId, Status, Error);
+	}
+	else if (bLoad)
+	{
+		UE_LOG(LogTemp, Display, "Character load succeeded for %lld (HTTP %d): %s in zone %d.", CharacterId, Status,
+			State.Name.empty() ? std::string("unnamed") : State.Name, State.ZoneId);
+	}
+	else
+	{
+		UE_LOG(LogTemp, Display, "Character save succeeded for %lld (HTTP %d).", CharacterId, Status);
 	}
 
 	if (!bLoad)
@@ -485,19 +528,31 @@ void UVormekPersistenceSubsystem::FetchNpcPlacement(FOnNpcPlacement Completion)
 	// Shared so that a refused start can still answer the caller after the delegate took a copy.
 	auto Shared = std::make_shared<FOnNpcPlacement>(std::move(Completion));
 	Request->OnProcessRequestComplete().BindLambda(
-		[Shared](FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		[Shared](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{
 			VormekPersistence::FNpcPlacement Placement;
 			const bool bOk = IsAnswerOk(Response, bConnectedSuccessfully) &&
 				VormekPersistence::ParseNpcPlacement(Response->GetContentAsString(), Placement);
+			if (!bOk)
+			{
+				const bool bUnreadable = IsAnswerOk(Response, bConnectedSuccessfully);
+				UE_LOG(LogTemp, Warning,
+					"Vormek NPCs: the placement request failed (%s%s); the NPCs stand where the catalog puts them",
+					DescribeHttpOutcome(Sent, Response), bUnreadable ? ", the answer is not a JSON object" : "");
+			}
 			if (*Shared)
 			{
 				(*Shared)(bOk, bOk ? Placement : VormekPersistence::FNpcPlacement());
 			}
 		});
-	if (!Request->ProcessRequest() && *Shared)
+	if (!Request->ProcessRequest())
 	{
-		(*Shared)(false, {});
+		UE_LOG(LogTemp, Warning,
+			"Vormek NPCs: the placement request was not sent; the NPCs stand where the catalog puts them");
+		if (*Shared)
+		{
+			(*Shared)(false, {});
+		}
 	}
 }
 

@@ -43,6 +43,9 @@ inline constexpr float NpcRequestTimeoutSeconds = 3.0f;
 std::string ReadBaseUrl();
 // Logs an error naming the setting when the base URL is neither https nor plain http to loopback.
 void ReportInsecureBaseUrl(const std::string& BaseUrl);
+// A zone server's start: warns when the token is missing (nothing is loaded or saved, no ticket is
+// accepted) or the URL is (the default is used), and names the service it uses otherwise.
+void ReportZoneServerSettings();
 
 // An NPC's position from the placement list, world units.
 struct FNpcPosition
@@ -123,8 +126,10 @@ private:
 		const std::string& BearerToken, const std::string& Body);
 	void SendCharacterRequest(int64 CharacterId, int64 Token, int64 Generation, bool bLoad, const std::string& BaseUrl,
 		const std::string& BearerToken, const std::string& Body, FOnCharacterLoaded Completion);
+	// NoAnswerReason is the log's explanation when no response came.
 	void OnPersistenceRequestComplete(int64 CharacterId, int64 Token, int64 Generation, bool bLoad,
-		const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FOnCharacterLoaded& Completion);
+		const FHttpResponsePtr& Response, bool bConnectedSuccessfully, const FOnCharacterLoaded& Completion,
+		const std::string& NoAnswerReason);
 	// Token and whether the NPC requests may be made now.
 	bool ResolveNpcEndpoint(std::string& OutBaseUrl, std::string& OutToken) const;
 

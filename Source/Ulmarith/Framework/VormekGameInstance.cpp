@@ -14,12 +14,15 @@
 #include "Core/Console.h"
 #include "Core/DateTime.h"
 #include "Core/Format.h"
+#include "Core/Log.h"
 #include "Core/Str.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
 #include "Json/JsonObject.h"
 #include "Json/JsonSerializer.h"
+
+#include <fstream>
 
 namespace
 {
@@ -36,8 +39,15 @@ bool IsOkAnswer(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
 	return bConnectedSuccessfully && Response && Response->GetResponseCode() == 200;
 }
 
+// The ticket's outcome for the zone server's log; the ticket and the key themselves never appear.
+void LogTicketRefused(const std::string& Why)
+{
+	UE_LOG(LogTemp, Warning, "Vormek admission: join ticket refused: %s", Why);
+}
+
 void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstance, const std::string& Ticket,
-	const FOnEncryptionKeyResponse& Delegate, const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+	const FOnEncryptionKeyResponse& Delegate, const FHttpRequestPtr& Request, const FHttpResponsePtr& Response,
+	bool bConnectedSuccessfully)
 {
 	UVormekGameInstance* Instance = WeakInstance.Get();
 	if (!Instance)
@@ -55,6 +65,15 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 		Answer.Response = EEncryptionResponse::Success;
 		Answer.ErrorMsg.clear();
 		Answer.EncryptionData = std::move(Data);
+		UE_LOG(LogTemp, Display, "Vormek admission: join ticket accepted for character %lld", CharacterId);
+	}
+	else if (!IsOkAnswer(Response, bConnectedSuccessfully))
+	{
+		LogTicketRefused("its consumption at the persistence API gave " + DescribeHttpOutcome(Request, Response));
+	}
+	else
+	{
+		LogTicketRefused("the persistence API's answer is no key of this ticket for a character");
 	}
 	if (Delegate)
 	{
@@ -80,10 +99,32 @@ void OnDtlsKeyResponse(
 }
 } // namespace
 
+void VormekServices::ApplyCertificateAuthoritySetting()
+{
+	const std::string File = FPlatformMisc::GetEnvironmentVariable(CertificateAuthorityVariable);
+	FHttpModule::Get().SetCertificateAuthorityFile(File);
+	if (File.empty())
+	{
+		return;
+	}
+	if (!std::ifstream(File).good())
+	{
+		UE_LOG(LogTemp, Error, "Vormek services: %s names %s, which cannot be read: every https request will fail",
+			CertificateAuthorityVariable, File);
+		return;
+	}
+	UE_LOG(LogTemp, Display, "Vormek services: https requests trust the certificate authorities in %s", File);
+}
+
 void UVormekGameInstance::Init()
 {
 	Super::Init();
+	VormekServices::ApplyCertificateAuthoritySetting();
 	LoadGraphicsPreset();
+	if (IsDedicatedServerInstance())
+	{
+		VormekPersistence::ReportZoneServerSettings();
+	}
 	// A zone server on empty tables would restore characters wrongly and save that back.
 	if (IsDedicatedServerInstance() && !ReportZoneRuleCatalogs(CheckZoneRuleCatalogs()))
 	{
@@ -222,6 +263,9 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 	const std::string BearerToken = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::TokenVariable);
 	if (!IsValidJoinTicket(EncryptionToken) || int32(BearerToken.size()) < VormekPersistence::MinTokenLength)
 	{
+		LogTicketRefused(IsValidJoinTicket(EncryptionToken)
+				? Printf("%s is not set, so no ticket is accepted", VormekPersistence::TokenVariable)
+				: std::string("the connection offered no join ticket of the right form"));
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::InvalidToken, InvalidTicketText));
 		return;
 	}
@@ -242,12 +286,12 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 	Request->SetContentAsString(FJsonSerializer::Serialize(Body));
 	Request->SetTimeout(KeyRequestTimeoutSeconds);
 	const TWeakObjectPtr<UVormekGameInstance> WeakThis(this);
-	Request->OnProcessRequestComplete().BindLambda(
-		[WeakThis, Ticket = EncryptionToken, Delegate](
-			FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-		{ OnConsumeJoinTicketResponse(WeakThis, Ticket, Delegate, Response, bConnectedSuccessfully); });
+	Request->OnProcessRequestComplete().BindLambda([WeakThis, Ticket = EncryptionToken, Delegate](FHttpRequestPtr Sent,
+													   FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ OnConsumeJoinTicketResponse(WeakThis, Ticket, Delegate, Sent, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
+		LogTicketRefused("the consumption request was not sent");
 		Request->OnProcessRequestComplete().Unbind();
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, ServiceUnavailableText));
 	}

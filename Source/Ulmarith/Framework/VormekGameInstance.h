@@ -15,6 +15,17 @@
 class UNetDriver;
 class UWorld;
 
+namespace VormekServices
+{
+// The PEM file of certificate authorities that every https request of the game (account API,
+// persistence API, key fetch) trusts in place of the system's store; unset, the system's store.
+inline constexpr const char* CertificateAuthorityVariable = "VORMEK_CA_BUNDLE";
+// Hands the setting to the HTTP module and says in the log which file is trusted (an error when
+// it cannot be read: https requests then fail, they are never sent unchecked). Every game
+// instance's Init runs it.
+void ApplyCertificateAuthoritySetting();
+} // namespace VormekServices
+
 class UVormekGameInstance : public UGameInstance
 {
 	DECLARE_CLASS(UVormekGameInstance, UGameInstance)
@@ -40,8 +51,8 @@ public:
 
 	// The encryption handshake. Server: consumes the client's join ticket at the persistence API,
 	// whose answer is the connection's key, and keeps the ticket as a pending join. Client: fetches
-	// the key of its pending ticket from the account API, once. Neither logs: ticket and key are
-	// secrets.
+	// the key of its pending ticket from the account API, once. The server logs the ticket's outcome
+	// (accepted for which character, or why refused); ticket and key are secrets and never logged.
 	void ReceivedNetworkEncryptionToken(
 		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate) override;
 	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;

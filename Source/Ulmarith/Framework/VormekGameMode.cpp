@@ -27,6 +27,13 @@ const char* const TicketRequiredText = "A valid join ticket is required.";
 const char* const AlreadyOnlineText = "Character is already online.";
 const char* const NotRestoredText = "Nao foi possivel carregar o personagem. Tente novamente.";
 
+// The player's address for the zone server's join and leave lines; empty for a local player.
+std::string GetPlayerAddress(const AController* Controller)
+{
+	const UNetConnection* Connection = Controller ? Controller->GetNetConnection() : nullptr;
+	return Connection ? Connection->GetRemoteAddress() : std::string();
+}
+
 void DisableCharacterMovement(AVormekCharacter* Character)
 {
 	if (IsValid(Character) && Character->GetCharacterMovement())
@@ -188,7 +195,22 @@ APlayerController* AVormekGameMode::Login(UNetConnection* NewPlayer, ENetRole Re
 
 void AVormekGameMode::Logout(AController* Exiting)
 {
-	if (AVormekCharacter* Character = Exiting ? Cast<AVormekCharacter>(Exiting->GetPawn()) : nullptr)
+	AVormekCharacter* Character = Exiting ? Cast<AVormekCharacter>(Exiting->GetPawn()) : nullptr;
+	const std::string Address = GetPlayerAddress(Exiting);
+	if (Character && Character->CharacterId > 0)
+	{
+		const char* Save = !Character->bStateReady ? "it was never restored, nothing is saved"
+			: Character->IsFinalSaveMade()         ? "its zone change saved it"
+												   : "its final save is requested";
+		UE_LOG(LogTemp, Display, "Vormek admission: character %lld (%s) left zone %d from %s: %s",
+			Character->CharacterId, Character->bStateReady ? Character->CharacterName : std::string("not restored"),
+			Character->ZoneId, Address, Save);
+	}
+	else if (!Address.empty())
+	{
+		UE_LOG(LogTemp, Display, "Vormek admission: an anonymous player left from %s", Address);
+	}
+	if (Character)
 	{
 		Character->RequestFinalSave();
 	}
@@ -282,6 +304,11 @@ void AVormekGameMode::FinishRestartPlayer(AController* NewPlayer, const FRotator
 	else if (CharacterId == 0)
 	{
 		Super::FinishRestartPlayer(NewPlayer, StartRotation);
+		if (const std::string Address = GetPlayerAddress(NewPlayer); !Address.empty())
+		{
+			UE_LOG(LogTemp, Display, "Vormek admission: an anonymous player joined from %s (no ticket, nothing saved)",
+				Address);
+		}
 		int32 Zone = GetWorldZoneId();
 		FVector2D Centre;
 		if (!Character || !FindPortalCentre(Zone, PortalId, Centre))
@@ -338,6 +365,10 @@ void AVormekGameMode::OnRestoreLoaded(TWeakObjectPtr<AController> Controller,
 	}
 	if (bSuccess && Restored->ApplyRestoredSnapshot(CharacterId, Snapshot))
 	{
+		UE_LOG(LogTemp, Display,
+			"Vormek admission: character %lld (%s) joined zone %d from %s: ticket accepted, state "
+			"restored",
+			CharacterId, Restored->CharacterName, Restored->ZoneId, GetPlayerAddress(Player));
 		return;
 	}
 	RejectUnrestoredPlayer(Player, Restored, CharacterId);

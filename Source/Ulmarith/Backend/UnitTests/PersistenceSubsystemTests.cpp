@@ -139,6 +139,53 @@ TEST_F(PersistenceSubsystemTest, LoadFailsOnAnythingButAValidDocumentForTheReque
 	EXPECT_EQ(Subsystem->GetNumActiveRequests(), 0);
 }
 
+// The zone server's log has one line for each load and save: its outcome, the HTTP status or why no
+// answer came, and for a load the character's name and zone.
+TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
+{
+	FVormekCharacterSaveRequest Named = MakeState();
+	std::string Answer = StateAnswer(77, Named);
+	Answer.insert(1, R"("name":"Naga01",)");
+	struct FCase
+	{
+		bool bLoad;
+		// Null for a load that the failed save before it keeps from being sent.
+		std::optional<FFakeHttpAnswer> Answer;
+		const char* Line;
+	};
+	const FCase Cases[] = {
+		{true, FFakeHttpAnswer::Respond(200, Answer), "Character load succeeded for 77 (HTTP 200): Naga01 in zone 7."},
+		{false, FFakeHttpAnswer::Respond(204), "Character save succeeded for 77 (HTTP 204)."},
+		{true, FFakeHttpAnswer::Respond(500), "Character load failed for 77 (HTTP 500). "},
+		{true, FFakeHttpAnswer::ConnectionFailure(),
+			"Character load failed for 77 (HTTP 0). No answer: connection refused."},
+		{false, FFakeHttpAnswer::ConnectionFailure("TLS failure (certificate has expired)"),
+			"Character save failed for 77 (HTTP 0). No answer: TLS failure (certificate has expired)."},
+		{true, std::nullopt,
+			"Character load failed for 77 (HTTP 0). Not sent: a save of this character failed since, so no older "
+			"state is loaded until a save succeeds."},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.Line);
+		FScopedLogCapture Log(ELogVerbosity::Display);
+		if (Case.Answer)
+		{
+			Fake->Enqueue(*Case.Answer);
+		}
+		if (Case.bLoad)
+		{
+			Load(77);
+		}
+		else
+		{
+			Subsystem->SaveCharacter(77, Named);
+		}
+		Tick();
+		EXPECT_EQ(Log.Messages(), std::vector<std::string>{Case.Line});
+	}
+}
+
 TEST_F(PersistenceSubsystemTest, ReconnectLoadWaitsForTheSaveBeforeIt)
 {
 	Fake->Enqueue(FFakeHttpAnswer::Defer());
@@ -394,6 +441,34 @@ TEST_F(PersistenceSubsystemTest, NpcRequestFailuresGiveEmptyResults)
 		EXPECT_EQ(Result, std::optional<bool>(false));
 	}
 
+	// A failed placement says why; the NPCs then stand at the catalog's positions.
+	const struct
+	{
+		FFakeHttpAnswer Answer;
+		const char* Line;
+	} Placements[] = {
+		{FFakeHttpAnswer::Respond(404, "{}"),
+			"Vormek NPCs: the placement request failed (HTTP 404); the NPCs stand where the catalog puts them"},
+		{FFakeHttpAnswer::Respond(200, "[]"),
+			"Vormek NPCs: the placement request failed (HTTP 200, the answer is not a JSON object); the NPCs stand "
+			"where the catalog puts them"},
+		{FFakeHttpAnswer::ConnectionFailure(),
+			"Vormek NPCs: the placement request failed (no answer, connection "
+			"refused); the NPCs stand where the catalog puts them"},
+		{FFakeHttpAnswer::RefuseStart(),
+			"Vormek NPCs: the placement request was not sent; the NPCs stand where the catalog puts them"},
+	};
+	for (const auto& Placement : Placements)
+	{
+		FScopedLogCapture Log;
+		Fake->Enqueue(Placement.Answer);
+		std::optional<bool> Result;
+		Subsystem->FetchNpcPlacement([&](bool bOk, const VormekPersistence::FNpcPlacement&) { Result = bOk; });
+		Tick();
+		EXPECT_EQ(Result, std::optional<bool>(false));
+		EXPECT_EQ(Log.Messages(), std::vector<std::string>{Placement.Line});
+	}
+
 	// Refused before any request: no id, no token.
 	std::optional<bool> NoId;
 	Subsystem->FetchNpcShop(0, [&](bool bOk, const std::vector<FVormekNpcShopEntry>&) { NoId = bOk; });
@@ -402,7 +477,41 @@ TEST_F(PersistenceSubsystemTest, NpcRequestFailuresGiveEmptyResults)
 	Subsystem->FetchNpcPlacement([&](bool bOk, const VormekPersistence::FNpcPlacement&) { NoToken = bOk; });
 	EXPECT_EQ(NoId, std::optional<bool>(false));
 	EXPECT_EQ(NoToken, std::optional<bool>(false));
-	EXPECT_EQ(Fake->Num(), int32(Failures.size()));
+	EXPECT_EQ(Fake->Num(), int32(Failures.size() + std::size(Placements)));
+}
+
+// A zone server says at start what it loads and saves where, and warns when it cannot.
+TEST(PersistenceZoneServerStart, SaysWhereCharactersAreKeptOrWarnsOnce)
+{
+	const struct
+	{
+		const char* Token;
+		const char* Url;
+		std::vector<std::string> Lines;
+	} Cases[] = {
+		{"", "https://persist.test",
+			{"Vormek persistence: VORMEK_PERSISTENCE_TOKEN is not set or shorter than 32 characters: this zone server "
+			 "loads and saves no character, refuses every join ticket, and its NPCs stand where the catalog puts them "
+			 "and sell nothing"}},
+		{Token, "",
+			{"Vormek persistence: VORMEK_PERSISTENCE_URL is not set: characters are loaded and saved at "
+			 "http://127.0.0.1:8081",
+				"Vormek persistence: join tickets are consumed and characters loaded and saved at "
+				"http://127.0.0.1:8081"}},
+		{Token, "https://ops:hunter2@persist.test/",
+			{"Vormek persistence: join tickets are consumed and characters loaded and saved at "
+			 "https://***@persist.test"}},
+	};
+	for (const auto& Case : Cases)
+	{
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, Case.Token);
+		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, Case.Url);
+		FScopedLogCapture Log(ELogVerbosity::Display);
+		VormekPersistence::ReportZoneServerSettings();
+		EXPECT_EQ(Log.Messages(), Case.Lines) << Case.Url;
+	}
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
 }
 
 TEST(PersistenceNpcAnswers, EmptyObjectIsAnEmptySuccessAndHugeValuesAreSkipped)

@@ -2,7 +2,8 @@
 // end, signs in at a loopback account API, enters with the selected character, shows the loading
 // screen and travels with its join ticket to a zone server process over UDP, which consumes the
 // ticket and restores the character from a loopback persistence API. The first login is refused
-// and the first ticket too; each ends on the front end with its text.
+// and the first ticket too; each ends on the front end with its text, and the zone server's log
+// says which ticket it refused and which character joined and left.
 #include "Character/VormekCharacter.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Framework/VormekGameInstance.h"
@@ -122,35 +123,6 @@ private:
 	bool bConsumed = false;
 };
 
-// The account API must be https; the test's own is plain http on loopback, so the client's https
-// requests to it are sent over http, to that one address only.
-class FLoopbackHttpsTransport final : public IHttpTransport
-{
-public:
-	FLoopbackHttpsTransport(std::shared_ptr<IHttpTransport> InInner, std::string InHttps, std::string InHttp)
-		: Inner(std::move(InInner))
-		, Https(std::move(InHttps))
-		, Http(std::move(InHttp))
-	{
-	}
-	bool StartRequest(uint64 Id, const FHttpTransportRequest& Request) override
-	{
-		FHttpTransportRequest Sent = Request;
-		if (Sent.Url.rfind(Https, 0) == 0)
-		{
-			Sent.Url = Http + Sent.Url.substr(Https.size());
-		}
-		return Inner->StartRequest(Id, Sent);
-	}
-	void CancelRequest(uint64 Id) override { Inner->CancelRequest(Id); }
-	void Poll(std::vector<FHttpTransportResult>& OutFinished) override { Inner->Poll(OutFinished); }
-
-private:
-	std::shared_ptr<IHttpTransport> Inner;
-	std::string Https;
-	std::string Http;
-};
-
 class FrontEndProcessTest : public ::testing::Test
 {
 protected:
@@ -163,10 +135,6 @@ protected:
 			Instance->RemoveFromRoot();
 			Instance->MarkAsGarbage();
 			CollectGarbage();
-		}
-		if (PreviousTransport)
-		{
-			FHttpModule::Get().SetTransport(PreviousTransport);
 		}
 		FCommandLine::Set(SavedCommandLine);
 		FPaths::SetSavedDirOverride(SavedDir);
@@ -228,7 +196,6 @@ protected:
 	std::string ZoneLog;
 	std::string SavedCommandLine = FCommandLine::Get();
 	std::string SavedDir = FPaths::ProjectSavedDir();
-	std::shared_ptr<IHttpTransport> PreviousTransport;
 	UGameInstance* Instance = nullptr;
 	UGameViewportClient* Viewport = nullptr;
 	FCanvasRecorder Recorder;
@@ -253,14 +220,12 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	const std::string HttpsBase = Printf("https://127.0.0.1:%d", Services.Server.GetPort());
-	PreviousTransport = FHttpModule::Get().GetTransport();
-	FHttpModule::Get().SetTransport(
-		std::make_shared<FLoopbackHttpsTransport>(MakeCurlHttpTransport(), HttpsBase, Services.Server.GetBaseUrl()));
+	// The account API is plain http on this machine, as an operator's stand-in service may be.
+	const std::string ApiBase = Services.Server.GetBaseUrl();
 	// The first login uses a wrong password.
 	FCommandLine::Set(Printf("-VormekAutoLogin=hero:wrong-horse -VormekApiUrl=%s -VormekEndpoint=127.0.0.1:%d "
 							 "-SavedDir=%s/Client",
-		HttpsBase, int32(Port), Dir));
+		ApiBase, int32(Port), Dir));
 	FPaths::SetSavedDirOverride(Dir + "/Client");
 
 	FScopedLogCapture Log;
@@ -300,7 +265,7 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	EXPECT_EQ(F->SelectedIndex, 0);
 	// A front end that starts again after a failure signs in no more by itself, so that it shows
 	// the failure's text.
-	FCommandLine::Set(Printf("-VormekApiUrl=%s -VormekEndpoint=127.0.0.1:%d", HttpsBase, int32(Port)));
+	FCommandLine::Set(Printf("-VormekApiUrl=%s -VormekEndpoint=127.0.0.1:%d", ApiBase, int32(Port)));
 
 	// Enter joins with the first ticket, which the zone server refuses: back on the front end (a
 	// new entry world) with the failure text, and the loading screen failed.
@@ -360,6 +325,28 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	EXPECT_NE(std::find(Seen.begin(), Seen.end(), EVormekLoadingStage::Connect), Seen.end());
 	EXPECT_EQ(Cast<UVormekGameInstance>(Instance)->JoinedCharacterName, "Garuda88");
 	EXPECT_NE(Logs().find("Vormek map: zone 1"), std::string::npos) << Logs();
+
+	// The zone server's log tells the refused ticket, the state loaded, the character that joined,
+	// and when the player leaves, the character that left and its final save.
+	Instance->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	ASSERT_TRUE(RunUntil([&] { return Logs().find("Character save succeeded for 88") != std::string::npos; }, 20.0))
+		<< Logs();
+	const std::string ZoneLines = Logs();
+	for (const char* Line :
+		{"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 404",
+			"Vormek admission: join ticket accepted for character 88",
+			"Character load succeeded for 88 (HTTP 200): Garuda88 in zone 1.",
+			"Vormek admission: character 88 (Garuda88) joined zone 1 from 127.0.0.1:",
+			"Vormek admission: character 88 (Garuda88) left zone 1 from 127.0.0.1:",
+			"Character save succeeded for 88 (HTTP 204)."})
+	{
+		EXPECT_NE(ZoneLines.find(Line), std::string::npos) << Line;
+	}
+	for (const std::string& Secret :
+		{std::string(PersistenceToken), std::string(AccountToken), RefusedTicket, GoodTicket})
+	{
+		EXPECT_EQ(ZoneLines.find(Secret), std::string::npos) << Secret;
+	}
 
 	// Neither password, the token nor a ticket reached the client's log or its Saved directory.
 	for (const std::string& Line : Log.Messages())
