@@ -27,5 +27,15 @@ if [ "$(id -u)" -ne 0 ]; then
 	SUDO="sudo"
 fi
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The package manager's own output is kept in a file and shown only when a step fails.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+quietly() {
+	if ! "$@" >"$log" 2>&1; then
+		cat "$log" >&2
+		echo "install-deps: failed: $*" >&2
+		exit 1
+	fi
+}
+quietly $SUDO apt-get update -q
+quietly $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
