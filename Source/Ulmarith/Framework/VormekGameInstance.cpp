@@ -81,8 +81,8 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 	}
 }
 
-void OnDtlsKeyResponse(
-	const FOnEncryptionKeyResponse& Delegate, const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+void OnDtlsKeyResponse(const FOnEncryptionKeyResponse& Delegate, const FHttpRequestPtr& Request,
+	const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
 {
 	FEncryptionKeyResponse Answer(EEncryptionResponse::Failure, KeyFetchFailedText);
 	FEncryptionData Data;
@@ -91,6 +91,12 @@ void OnDtlsKeyResponse(
 		Answer.Response = EEncryptionResponse::Success;
 		Answer.ErrorMsg.clear();
 		Answer.EncryptionData = std::move(Data);
+	}
+	else
+	{
+		UE_LOG(LogTemp, Warning, "Vormek account: key fetch of the join failed: %s%s",
+			DescribeHttpOutcome(Request, Response),
+			IsOkAnswer(Response, bConnectedSuccessfully) ? " (the answer is not a key)" : "");
 	}
 	if (Delegate)
 	{
@@ -322,8 +328,8 @@ void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyRes
 	Request->SetHeader("Authorization", "Bearer " + AccessToken);
 	Request->SetTimeout(KeyRequestTimeoutSeconds);
 	Request->OnProcessRequestComplete().BindLambda(
-		[Delegate](FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-		{ OnDtlsKeyResponse(Delegate, Response, bConnectedSuccessfully); });
+		[Delegate](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ OnDtlsKeyResponse(Delegate, Sent, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
 		Request->OnProcessRequestComplete().Unbind();

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -306,28 +307,41 @@ TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)
 		const char* UrlPart;
 		FFakeHttpAnswer Answer;
 		const char* Reason;
+		// What the log says of it, the ticket itself left out.
+		const char* Logged;
 	};
+	const char* const NotAKey =
+		"Vormek admission: join ticket refused: the persistence API's answer is no key of this ticket for a character";
 	const FCase Cases[] = {
 		{"the persistence API refuses the ticket", "/join-tickets/consume", FFakeHttpAnswer::Respond(403, "{}"),
-			"Join ticket rejected."},
+			"Join ticket rejected.",
+			"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 403"},
 		{"the consumed key is too short", "/join-tickets/consume",
-			FFakeHttpAnswer::Respond(200, KeyAnswer(Key15, true)), "Join ticket rejected."},
+			FFakeHttpAnswer::Respond(200, KeyAnswer(Key15, true)), "Join ticket rejected.", NotAKey},
 		{"the answer names another ticket", "/join-tickets/consume",
 			FFakeHttpAnswer::Respond(200,
 				R"({"identifier":"Aq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0","key":"MDEyMzQ1Njc4OWFiY2RlZg==",)"
 				R"("characterId":77})"),
-			"Join ticket rejected."},
+			"Join ticket rejected.", NotAKey},
 		{"the persistence API cannot be reached", "/join-tickets/consume", FFakeHttpAnswer::RefuseStart(),
-			"Authentication service unavailable."},
+			"Authentication service unavailable.",
+			"Vormek admission: join ticket refused: the consumption request was not sent"},
 		{"the account API has no key for the client", "/dtls-key", FFakeHttpAnswer::Respond(404, "{}"),
-			"Could not fetch the DTLS key."},
+			"Could not fetch the DTLS key.", "Vormek account: key fetch of the join failed: HTTP 404"},
 	};
 	for (const FCase& Case : Cases)
 	{
+		FScopedLogCapture Log(ELogVerbosity::Warning);
 		FRestoreWorlds Worlds([&Case](const FFakeHttpTransport::FRecordedRequest& Request)
 			{ return Str::Contains(Request.Url, Case.UrlPart) ? Case.Answer : AnswerServices(Request); });
 		ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); })) << Case.What;
 		EXPECT_TRUE(Str::Contains(Worlds.Failures[0], Case.Reason)) << Case.What << ": " << Worlds.Failures[0];
+		const std::vector<std::string> Lines = Log.Messages();
+		EXPECT_NE(std::find(Lines.begin(), Lines.end(), Case.Logged), Lines.end()) << Case.What;
+		for (const std::string& Line : Lines)
+		{
+			EXPECT_FALSE(Str::Contains(Line, Ticket)) << Line;
+		}
 		Worlds.StepUntil([&] { return Worlds.Server->GetClientConnections().empty(); }, 60);
 		EXPECT_TRUE(Worlds.Server->GetClientConnections().empty()) << Case.What;
 		EXPECT_EQ(Worlds.ServerCharacter(), nullptr) << Case.What;
