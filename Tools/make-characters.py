@@ -30,9 +30,11 @@ import os
 import re
 import struct
 import sys
-import zlib
 
-from contentgen import compare, files_under, mix, report, write_all
+from contentgen import (Y_AXIS, Z_AXIS, SkinnedMesh, compare, files_under, mix, png, quat, report, sin_deg, tracks_file,
+                        write_all)
+from contentrigs import (humanoid_bones, humanoid_clip, humanoid_figure, humanoid_sockets, sample_tracks,
+                         world_positions)
 
 TRIBES = ["Naga", "Asura", "Yaksa", "Deva", "Kimnara", "Rakshasa", "Gandharva", "Garuda"]
 TRIBE_BITS = [1, 4, 16, 64, 2, 8, 32, 128]
@@ -168,22 +170,6 @@ def dump(document):
     return render(document, 0) + "\n"
 
 
-def png(width, height, pixel):
-    """An 8-bit RGBA PNG; pixel(x, y) gives (r, g, b, a)."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
-            chunk(b"IEND", b""))
-
-
 def flat_image(width, height, fill, border):
     """A flat tile with a one-pixel border."""
     def pixel(x, y):
@@ -244,45 +230,44 @@ MATERIALS = "/Game/Generated/CharacterRigs/Materials"
 
 
 def skeleton_bones(tribe):
-    """The reference pose: (name, parent name, location) relative to the parent, whole centimetres.
+    """The reference pose (contentrigs.humanoid_bones): the rig faces -Y, its right along +X.
     "Collar" is the top of the back the wings follow; "WeaponSpine" holds the "Wing" socket."""
-    height = RIG_HEIGHT[tribe]
-    pelvis = height * 52 // 100
-    collar = height * 78 // 100 - pelvis - 12 - 20
-    leg = pelvis - 6
-    return [
-        ("root", None, [0, 0, 0]),
-        ("Bip01_Pelvis", "root", [0, 0, pelvis]),
-        ("Bip01_Spine", "Bip01_Pelvis", [0, 0, 12]),
-        ("Bip01_Spine1", "Bip01_Spine", [0, 0, 20]),
-        ("WeaponSpine", "Bip01_Spine1", [-12, 0, 14]),
-        ("Collar", "Bip01_Spine1", [-4, 0, collar]),
-        ("Bip01_Neck", "Collar", [4, 0, 8]),
-        ("Bip01_Head", "Bip01_Neck", [0, 0, 10]),
-        ("R_Clavicle", "Collar", [0, 8, -2]),
-        ("R_UpperArm", "R_Clavicle", [0, 12, 0]),
-        ("R_ForeArm", "R_UpperArm", [0, 28, 0]),
-        ("R_Wrist", "R_ForeArm", [0, 25, 0]),
-        ("L_Clavicle", "Collar", [0, -8, -2]),
-        ("L_UpperArm", "L_Clavicle", [0, -12, 0]),
-        ("L_ForeArm", "L_UpperArm", [0, -28, 0]),
-        ("L_ForeArmTwist", "L_ForeArm", [0, -12, 0]),
-        ("L_Wrist", "L_ForeArm", [0, -25, 0]),
-        ("R_Thigh", "Bip01_Pelvis", [0, 10, -4]),
-        ("R_Calf", "R_Thigh", [0, 0, -(leg // 2)]),
-        ("R_Foot", "R_Calf", [0, 0, -(leg - leg // 2)]),
-        ("L_Thigh", "Bip01_Pelvis", [0, -10, -4]),
-        ("L_Calf", "L_Thigh", [0, 0, -(leg // 2)]),
-        ("L_Foot", "L_Calf", [0, 0, -(leg - leg // 2)]),
-    ]
+    return humanoid_bones(RIG_HEIGHT[tribe])
 
 
 def wing_socket(tribe):
-    """The "Wing" socket of a tribe on "WeaponSpine": a little behind and above the bone, turned
-    half round about the vertical (the wings face backwards) and tilted back by ten degrees."""
+    """The "Wing" socket of a tribe on "WeaponSpine": a little behind (+Y) and above the bone,
+    turned half round about the vertical (the wings face backwards) and tilted back by ten
+    degrees."""
     height = RIG_HEIGHT[tribe]
-    return {"bone": "WeaponSpine", "location": [-6 - height % 5, 0, 4 + (height - 160) // 5],
-            "rotation": [-0.087156, 0, 0.996195, 0]}
+    return {"bone": "WeaponSpine", "location": [0, 6 + height % 5, 4 + (height - 160) // 5],
+            "rotation": [0, 0.087156, 0.996195, 0]}
+
+
+# The figure's piece for each armour part stem (contentrigs.humanoid_figure).
+ARMOR_FIGURE = {"TypeA_Chest": "Chest", "TypeA_Should": "Should", "TypeB_Chest": "Chest2", "TypeB_Skirt": "Skirt",
+                "TypeA_Pants": "Pants", "TypeA_Hand": "Hand", "TypeA_Boots": "Boots"}
+
+
+def rig_figure(tribe):
+    """The rig's render geometry: the figure of boxes, one section per material slot."""
+    slots = [slot for slot, _, _ in material_slots(tribe)]
+    regions = dict(zip(["up", "down", "hand", "feet", "body", "face", "hair"], slots[:7]))
+    stems = [stem for _, (_, _, parts, alternative) in ARMOR_LOOKS.items()
+             for stem in (alternative if (alternative and tribe >= 4) else parts)]
+    armour = [(slot, ARMOR_FIGURE[stem]) for slot, stem in zip(slots[7:], stems)]
+    return humanoid_figure(skeleton_bones(tribe), RIG_HEIGHT[tribe], regions, armour).geometry(slots)
+
+
+def rig_clips(tribe):
+    """[(the clip's name after the tribe's, length in seconds, the motion contentrigs plays)]."""
+    clips = [(code, length, code) for code, length in list(BASE_CLIPS.items()) + list(STANCE_CLIPS.items())]
+    durations = skill_animation_document()["clip_durations"]
+    for clip in skill_clip_names(tribe):
+        # A converted phase clip runs a little longer than the old client's; the cast stretches it.
+        length = round(durations[clip] + 0.04, 3) if clip in durations else SKILL_CLIP_LENGTH
+        clips.append(("S" + clip, length, clip))
+    return clips
 
 
 def armor_parts(tribe):
@@ -355,22 +340,23 @@ def rig_files(tribe):
         "materials": [{"slot": slot, "material": material} for slot, material, _ in slots],
         "lods": [[{"material": n} if visible else {"material": n, "visible": False}
                   for n, (_, _, visible) in enumerate(slots)]],
-        "sockets": [
-            {"name": "RightHand", "bone": "R_Wrist", "location": [8, 0, 0]},
-            {"name": "LeftHand", "bone": "L_Wrist", "location": [8, 0, 0]},
-            {"name": "Head", "bone": "Bip01_Head", "location": [0, 0, 14]},
-            {"name": "Chest", "bone": "Bip01_Spine1", "location": [12, 0, 6]}]})
-    clips = dict(BASE_CLIPS)
-    clips.update(STANCE_CLIPS)
-    for code, length in clips.items():
+        "sockets": humanoid_sockets(),
+        "render": "SK_PC_%s.bin" % t})
+    for code, length, _ in rig_clips(tribe):
         files["%s/SK_PC_%s%s.json" % (folder, t, code)] = dump(
-            {"class": "AnimSequence", "skeleton": skeleton, "length": length})
-    durations = skill_animation_document()["clip_durations"]
-    for clip in skill_clip_names(tribe):
-        # A converted phase clip runs a little longer than the old client's; the cast stretches it.
-        length = round(durations[clip] + 0.04, 3) if clip in durations else SKILL_CLIP_LENGTH
-        files["%s/SK_PC_%sS%s.json" % (folder, t, clip)] = dump(
-            {"class": "AnimSequence", "skeleton": skeleton, "length": length})
+            {"class": "AnimSequence", "skeleton": skeleton, "length": length, "tracks": "SK_PC_%s%s.bin" % (t, code)})
+    return files
+
+
+def rig_binaries(tribe):
+    """The rig's render geometry and its clips' bone tracks."""
+    t = TRIBES[tribe]
+    folder = "Generated/CharacterRigs/" + t
+    bones = skeleton_bones(tribe)
+    files = {"%s/SK_PC_%s.bin" % (folder, t): rig_figure(tribe)}
+    for code, length, motion in rig_clips(tribe):
+        sample, looping = humanoid_clip(motion, RIG_HEIGHT[tribe])
+        files["%s/SK_PC_%s%s.bin" % (folder, t, code)] = sample_tracks(bones, length, sample, looping)
     return files
 
 
@@ -378,16 +364,34 @@ def colour(rgb, scale=100):
     return [round(c * scale / 100 / 255, 3) for c in rgb] + [1]
 
 
+def face_image(option):
+    """A face to be tinted by its material: white skin, dark eyes, a red mouth; the second option
+    has brows, the third painted cheeks."""
+    def pixel(x, y):
+        if y in (5, 6) and (x in (4, 5) or x in (10, 11)):
+            return (25, 20, 30, 255)
+        if option == 2 and y == 3 and (3 <= x <= 6 or 9 <= x <= 12):
+            return (60, 40, 30, 255)
+        if option == 3 and y == 8 and (x in (3, 4) or x in (11, 12)):
+            return (60, 110, 230, 255)
+        if y == 11 and 6 <= x <= 9:
+            return (170, 40, 40, 255)
+        return (255, 255, 255, 255)
+    return png(16, 16, pixel)
+
+
 def material_files():
     files = {}
     base = "Generated/CharacterRigs/Materials/"
     for name, roughness in (("M_PC_Skin", 0.6), ("M_PC_Cloth", 0.8), ("M_PC_Hair", 0.5), ("M_PC_Armor", 0.4)):
         files[base + name + ".json"] = dump({"class": "Material", "scalars": {"Roughness": roughness},
-                                             "vectors": {"Tint": [1, 1, 1, 1]}})
-    # Face and hair slots of the options not chosen wear this one.
+                                             "vectors": {"BaseColor": [1, 1, 1, 1]}})
+    # Face and hair slots of the options not chosen wear this one: drawn nowhere.
+    files[base + "M_PC_Hidden.json"] = dump({"class": "Material", "blendMode": "Masked", "scalars": {"Opacity": 0}})
     files[base + "MI_AppearanceHidden.json"] = dump({
-        "class": "MaterialInstance", "parent": object_path(MATERIALS, "M_PC_Skin"),
-        "scalars": {"Opacity": 0}})
+        "class": "MaterialInstance", "parent": object_path(MATERIALS, "M_PC_Hidden")})
+    for option in range(1, FACE_OPTIONS + 1):
+        files[base + "T_Face_%02d.json" % option] = dump({"class": "Texture2D", "source": "T_Face_%02d.png" % option})
     for tribe, t in enumerate(TRIBES):
         skin, cloth, hair = RIG_COLOURS[tribe]
         outfit = {"Up": (cloth, 100), "Down": (cloth, 70), "Hand": (skin, 90), "Feet": (cloth, 50),
@@ -396,20 +400,21 @@ def material_files():
             parent = "M_PC_Skin" if region in ("Hand", "Body") else "M_PC_Cloth"
             files[base + "MI_%s_%s.json" % (t, region)] = dump({
                 "class": "MaterialInstance", "parent": object_path(MATERIALS, parent),
-                "vectors": {"Tint": colour(rgb, scale)}})
+                "vectors": {"BaseColor": colour(rgb, scale)}})
         for option in range(1, FACE_OPTIONS + 1):
             files[base + "MI_%s_Face_%02d.json" % (t, option)] = dump({
                 "class": "MaterialInstance", "parent": object_path(MATERIALS, "M_PC_Skin"),
-                "vectors": {"Tint": colour(skin, 110 - 10 * option)}})
+                "textures": {"BaseColorTexture": object_path(MATERIALS, "T_Face_%02d" % option)},
+                "vectors": {"BaseColor": colour(skin, 110 - 10 * option)}})
         for option in range(1, HAIR_OPTIONS):
             files[base + "MI_%s_Hair_%02d.json" % (t, option)] = dump({
                 "class": "MaterialInstance", "parent": object_path(MATERIALS, "M_PC_Hair"),
-                "vectors": {"Tint": colour(hair, 60 + 40 * option)}})
+                "vectors": {"BaseColor": colour(hair, 60 + 40 * option)}})
         files[base + "MI_%s_Armor.json" % t] = dump({
             "class": "MaterialInstance", "parent": object_path(MATERIALS, "M_PC_Armor"),
-            "vectors": {"Tint": colour(cloth, 120)}})
+            "vectors": {"BaseColor": colour(cloth, 120)}})
     files["Generated/Characters/Materials/M_PC_Opaque.json"] = dump({
-        "class": "Material", "scalars": {"Roughness": 0.3, "Metallic": 0.8}, "vectors": {"Tint": [1, 1, 1, 1]}})
+        "class": "Material", "scalars": {"Roughness": 0.3, "Metallic": 0.8}, "vectors": {"BaseColor": [1, 1, 1, 1]}})
     return files
 
 
@@ -573,25 +578,87 @@ def effect_model_files():
     return files
 
 
+# The wing model's bones in its own frame (ten times the component's scale): the wing spans +X of
+# the model, which the components' half turn and the mirrored copy put on both sides of the back.
+WING_BONES = [("root", None, [0, 0, 0]), ("joint1", "root", [0, -117, 1452]), ("wing_tip", "joint1", [700, -250, 350])]
+
+
+def wing_geometry():
+    """A wing of flat feathered panels, the inner ones on "joint1", the outer on "wing_tip"."""
+    mesh = SkinnedMesh()
+    at = world_positions(WING_BONES)
+    x0, y0, z0 = at["joint1"]
+    x1, y1, z1 = at["wing_tip"]
+    mesh.quad("M_FX_Wing", 1, [(x0, y0, z0 - 150), (x1, y1, z1 - 250), (x1, y1, z1 + 120), (x0, y0, z0 + 160)])
+    mesh.quad("M_FX_Wing", 2, [(x1, y1, z1 - 250), (x1 + 320, y1 - 90, z1 - 80), (x1 + 320, y1 - 90, z1 + 200),
+                               (x1, y1, z1 + 120)])
+    for n in range(3):
+        # Feathers hanging below the span.
+        x = x0 + 150 + 250 * n
+        y = y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+        top = z0 - 120 + (z1 - z0) * (x - x0) / (x1 - x0)
+        bone = 1 if n < 2 else 2
+        mesh.quad("M_FX_Wing", bone, [(x - 90, y, top - 420 + 60 * n), (x + 90, y, top - 380 + 60 * n),
+                                      (x + 90, y, top), (x - 90, y, top)])
+    return mesh.geometry(["M_FX_Wing"])
+
+
+def wing_tracks():
+    def flap(u):
+        a = 360.0 * u
+        return {"joint1": quat(Y_AXIS, 15 * sin_deg(a)), "wing_tip": quat(Y_AXIS, 20 * sin_deg(a - 40))}, (0, 0, 0)
+    return sample_tracks(WING_BONES, 1.6, flap, True)
+
+
+def model_effect_geometry():
+    """Three crossing glowing planes on "glow" and a ring on the ground on the root."""
+    mesh = SkinnedMesh()
+    for n, (dx, dy) in enumerate(((1, 0), (0.5, 0.866), (-0.5, 0.866))):
+        corners = [(-50 * dx, -50 * dy, 10), (50 * dx, 50 * dy, 10), (50 * dx, 50 * dy, 170), (-50 * dx, -50 * dy, 170)]
+        mesh.quad("M_FX_Model", 1, [(x, y, z) for x, y, z in corners])
+    mesh.quad("M_FX_Model", 0, [(-60, -60, 2), (60, -60, 2), (60, 60, 2), (-60, 60, 2)])
+    return mesh.geometry(["M_FX_Model"])
+
+
+def model_effect_tracks(length):
+    """The glow grows, turns half round and fades to nothing (its scale) over the clip."""
+    frames = int(length * 20 + 0.5) + 1
+    rotations, scales = [], []
+    for f in range(frames):
+        u = f / (frames - 1)
+        rotations.append(quat(Z_AXIS, 180 * u))
+        grow = 0.3 + 0.9 * min(1.0, u / 0.4) if u < 0.8 else 1.2 * (1.0 - u) / 0.2
+        scales.append((grow, grow, grow))
+    return tracks_file((frames - 1) / length, frames, [(1, [], rotations, scales)])
+
+
+FX_MATERIALS = {
+    "M_FxAdditive": {"class": "Material", "blendMode": "Additive", "twoSided": True, "shadingModel": "Unlit",
+                     "scalars": {"Additive": 1}},
+    "M_FxTranslucent": {"class": "Material", "blendMode": "Translucent", "twoSided": True, "shadingModel": "Unlit",
+                        "scalars": {"Opacity": 0.8}},
+}
+
+
 def fx_asset_files():
     files = {}
-    files["Generated/Fx/M_FxAdditive.json"] = dump({"class": "Material", "scalars": {"Additive": 1}})
-    files["Generated/Fx/M_FxTranslucent.json"] = dump({"class": "Material", "scalars": {"Opacity": 0.8}})
+    for name, document in FX_MATERIALS.items():
+        files["Generated/Fx/%s.json" % name] = dump(document)
     for model in WING_MODELS:
         folder = "Generated/Fx/SK_FX_" + model
         root = "/Game/Generated/Fx/SK_FX_" + model
         skeleton = object_path(root, "SKEL_FX_" + model)
+        index = {name: n for n, (name, _, _) in enumerate(WING_BONES)}
         files["%s/SKEL_FX_%s.json" % (folder, model)] = dump({"class": "Skeleton", "bones": [
-            {"name": "root"}, {"name": "joint1", "parent": 0, "location": [0, -117, 1452]},
-            {"name": "wing_tip", "parent": 1, "location": [0, -600, 300]}]})
-        # The model's own frame is ten times the component's scale (the wings scale it by 0.08);
-        # the wings spread along +X of the model, which the components' half turn puts behind.
+            dict({"name": name}, **({"parent": index[parent], "location": location} if parent else {}))
+            for name, parent, location in WING_BONES]})
         files["%s/SK_FX_%s.json" % (folder, model)] = dump({
             "class": "SkeletalMesh", "skeleton": skeleton,
-            "bounds": {"min": [0, -800, 1000], "max": [200, 800, 2000]},
-            "materials": [{"slot": "M_FX_Wing", "material": "/Game/Generated/Fx/M_FxAdditive.M_FxAdditive"}]})
+            "bounds": {"min": [0, -470, 1150], "max": [1050, -80, 2150]},
+            "materials": [{"slot": "M_FX_Wing", "material": "/Game/Generated/Fx/M_FxAdditive.M_FxAdditive"}],
+            "render": "SK_FX_%s.bin" % model})
         files["%s/SK_FX_%s%s.json" % (folder, model, model)] = dump(
-            {"class": "AnimSequence", "skeleton": skeleton, "length": 1.6})
+            {"class": "AnimSequence", "skeleton": skeleton, "length": 1.6, "tracks": "SK_FX_%s%s.bin" % (model, model)})
     for _, (model, clip) in sorted(MODEL_EFFECTS.items()):
         root = "/Game/Generated/Fx"
         skeleton = object_path(root, "SKEL_FX_" + model)
@@ -600,9 +667,22 @@ def fx_asset_files():
         files["Generated/Fx/SK_FX_%s.json" % model] = dump({
             "class": "SkeletalMesh", "skeleton": skeleton,
             "bounds": {"min": [-60, -60, 0], "max": [60, 60, 180]},
-            "materials": [{"slot": "M_FX_Model", "material": "/Game/Generated/Fx/M_FxAdditive.M_FxAdditive"}]})
+            "materials": [{"slot": "M_FX_Model", "material": "/Game/Generated/Fx/M_FxAdditive.M_FxAdditive"}],
+            "render": "SK_FX_%s.bin" % model})
         files["Generated/Fx/SK_FX_%s%s.json" % (model, clip)] = dump(
-            {"class": "AnimSequence", "skeleton": skeleton, "length": 1.5})
+            {"class": "AnimSequence", "skeleton": skeleton, "length": 1.5, "tracks": "SK_FX_%s%s.bin" % (model, clip)})
+    return files
+
+
+def fx_binaries():
+    files = {}
+    for model in WING_MODELS:
+        folder = "Generated/Fx/SK_FX_" + model
+        files["%s/SK_FX_%s.bin" % (folder, model)] = wing_geometry()
+        files["%s/SK_FX_%s%s.bin" % (folder, model, model)] = wing_tracks()
+    for _, (model, clip) in sorted(MODEL_EFFECTS.items()):
+        files["Generated/Fx/SK_FX_%s.bin" % model] = model_effect_geometry()
+        files["Generated/Fx/SK_FX_%s%s.bin" % (model, clip)] = model_effect_tracks(1.5)
     return files
 
 
@@ -759,6 +839,11 @@ LOADING_ART = {"load_text.png": (128, 32), "load_mark.png": (128, 32), "load_poi
 
 def binary_files():
     files = {}
+    for tribe in range(len(TRIBES)):
+        files.update(rig_binaries(tribe))
+    files.update(fx_binaries())
+    for option in range(1, FACE_OPTIONS + 1):
+        files["Generated/CharacterRigs/Materials/T_Face_%02d.png" % option] = face_image(option)
     _, textures = armor_documents()
     for file_name in textures["textures"].values():
         h = text_hash(file_name)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the intro hall behind the front end: its mesh list Content/UI/intro_hall_meshes.txt, one
-static mesh per list entry in Content/Generated/ (inline boxes, whole centimetres), the two lava
-materials and the hall's main material.
+static mesh per list entry in Content/Generated/ (inline boxes, whole centimetres, drawn flat with
+texture coordinates projected on the box axes, docs/assets.md), the two lava materials (unlit,
+glowing) and the hall's main material.
 
 The hall is a placeholder of our own: a cavern floor, three walls, the dais with the three selection
 pads (whose top is the characters' floor at 105.4), the creation dais, lava flows and crust on the
@@ -39,11 +40,13 @@ MATERIALS = {
     "M_IntroHall_Main": {"class": "Material", "vectors": {"BaseColor": [0.18, 0.16, 0.15, 1]}},
     "M_IntroLava_Flow": {
         "class": "Material",
+        "shadingModel": "Unlit",
         "vectors": {"BaseColor": [1.0, 0.35, 0.05, 1], "Emissive": [4.0, 1.2, 0.2, 1]},
         "scalars": {"FlowSpeed": 0.08},
     },
     "M_IntroLava_Crust": {
         "class": "Material",
+        "shadingModel": "Unlit",
         "vectors": {"BaseColor": [0.12, 0.05, 0.03, 1], "Emissive": [0.6, 0.15, 0.02, 1]},
     },
 }

@@ -23,7 +23,9 @@ import os
 import struct
 import sys
 
-from contentgen import compare, files_under, mix, report, write_all
+from contentgen import compare, files_under, mix, png, report, write_all
+from contentrigs import (humanoid_bones, humanoid_clip, humanoid_figure, monster_bones, monster_clip, monster_figure,
+                         sample_tracks)
 
 SIZE = 513  # height samples per side
 CELL_CM = 200  # distance between samples
@@ -195,6 +197,13 @@ class Mesh:
     def __init__(self):
         self.vertices = []
         self.triangles = []
+        # (material slot, first triangle) of each run of triangles; "Main" until use() says other.
+        self.runs = [("Main", 0)]
+
+    def use(self, slot):
+        """The triangles from here on are drawn with the zone's material of that name."""
+        first = len(self.triangles) // 3
+        self.runs = [run for run in self.runs if run[1] < first] + [(slot, first)]
 
     def quad(self, a, b, c, d):
         """Corners a, b, c, d run counter-clockwise seen from the front; the triangles are wound
@@ -232,15 +241,25 @@ class Mesh:
             self.vertices += [a, b, top, b, a, bottom]
             self.triangles += [base, base + 2, base + 1, base + 3, base + 5, base + 4]
 
-    def asset(self, material_path):
+    def asset(self, materials):
+        """The static mesh; materials maps a slot name of use() to its material's object path."""
         flat = [v for vertex in self.vertices for v in vertex]
-        return {
+        slots = []
+        for slot, _ in self.runs:
+            if slot not in slots:
+                slots.append(slot)
+        asset = {
             "class": "StaticMesh",
-            "materials": [{"slot": "M_Main", "material": material_path}],
+            "materials": [{"slot": "M_" + slot, "material": materials[slot]} for slot in slots],
             "collision": {"traceFlag": "UseComplexAsSimple"},
-            "vertices": flat,
-            "triangles": self.triangles,
         }
+        if len(slots) > 1:
+            ends = [first for _, first in self.runs[1:]] + [len(self.triangles) // 3]
+            asset["sections"] = [{"material": slots.index(slot), "first": first, "count": end - first}
+                                 for (slot, first), end in zip(self.runs, ends)]
+        asset["vertices"] = flat
+        asset["triangles"] = self.triangles
+        return asset
 
 
 def altar_mesh():
@@ -266,7 +285,9 @@ def altar_mesh():
 
 def tree_mesh():
     m = Mesh()
+    m.use("Bark")
     m.box((-30, -30, 0), (30, 30, 420))
+    m.use("Leaves")
     m.box((-220, -220, 380), (220, 220, 820))
     return m
 
@@ -274,6 +295,7 @@ def tree_mesh():
 def house_mesh(width, depth, wall):
     m = Mesh()
     m.box((-width // 2, -depth // 2, -20), (width // 2, depth // 2, wall))
+    m.use("Roof")
     m.prism((-width // 2 - 40, -depth // 2 - 40, wall), (width // 2 + 40, depth // 2 + 40, wall), wall + depth // 2)
     return m
 
@@ -297,6 +319,7 @@ def zone_objects(zone, grid):
         objects["SM_Rovidez_k01_re_areapotal_01"] = (altar_mesh(), True, [(55500, -79100, 900, 0)])
         objects["SM_Rovidez_k01_re_areapotal_crystal_01"] = (
             Mesh(), False, [(56180, -79100, 1215, 0)])
+        objects["SM_Rovidez_k01_re_areapotal_crystal_01"][0].use("Crystal")
         objects["SM_Rovidez_k01_re_areapotal_crystal_01"][0].octahedron((0, 0, 0), 40, 90)
         objects["SM_Rovidez_k01_re_fi_fightsite_01"] = (
             box_mesh((-1200, -1200, -50), (1200, 1200, 270)), True, [(51180, -38280, 200, 0)])
@@ -453,7 +476,7 @@ def dump(document, one_per_line=None):
 def dump_mesh(asset):
     """A static mesh with one vertex or triangle per line."""
     v, t = asset["vertices"], asset["triangles"]
-    head = {k: asset[k] for k in ("class", "materials", "collision")}
+    head = {k: asset[k] for k in ("class", "materials", "collision", "sections") if k in asset}
     text = json.dumps(head, indent="\t")[:-2] + ",\n"
     text += "\t\"vertices\": [\n" + ",\n".join(
         "\t\t%d, %d, %d" % tuple(v[i:i + 3]) for i in range(0, len(v), 3)) + "\n\t],\n"
@@ -462,24 +485,149 @@ def dump_mesh(asset):
     return text
 
 
-def rig_files(folder, name, bone_prefix, clips, height):
-    """A skeleton, a skeletal mesh and its clips: {relative path: text}."""
+# Monsters' body plans (contentrigs.monster_bones); the rest walk on two legs.
+MONSTER_PLANS = {"SK_MON_Vasabhum": "quadruped", "SK_MON_Varaha": "quadruped", "SK_MON_Kuchura": "quadruped",
+                 "SK_MON_Tiger": "quadruped", "SK_MON_Rksha": "quadruped", "SK_MON_Varaha_Raja": "quadruped",
+                 "SK_MON_Tarantula": "crawler", "SK_MON_Vrischika": "crawler", "SK_MON_Kalika": "crawler"}
+MONSTER_HEIGHT = 160
+NPC_HEIGHT = 180
+
+
+def monster_colour(name):
+    h = mix(*[ord(c) for c in name])
+    return [round((60 + h % 150) / 255, 3), round((50 + (h >> 8) % 130) / 255, 3), round((40 + (h >> 16) % 110) / 255, 3), 1]
+
+
+def rig_files(folder, name, clips, humanoid):
+    """A skeleton, a skeletal mesh (with its material) and its clips: {relative path: text}.
+    Monsters are shaped by their plan, NPCs are robed figures."""
     skeleton = "SKEL_" + name[3:] if name.startswith("SK_") else "SKEL_" + name
     root = "/Game/Generated/" + folder
     skeleton_path = "%s/%s.%s" % (root, skeleton, skeleton)
+    bones = rig_bones(name, humanoid)
+    index = {bone: n for n, (bone, _, _) in enumerate(bones)}
     files = {}
     files["Generated/%s/%s.json" % (folder, skeleton)] = dump({"class": "Skeleton", "bones": [
-        {"name": "root"},
-        {"name": bone_prefix + "Pelvis", "parent": 0, "location": [0, 0, height // 2]},
-        {"name": bone_prefix + "Head", "parent": 1, "location": [0, 0, height // 2]}]})
+        dict({"name": bone}, **({"parent": index[parent], "location": location} if parent else {}))
+        for bone, parent, location in bones]})
+    slots = rig_slots(name, humanoid)
+    height = NPC_HEIGHT if humanoid else MONSTER_HEIGHT
     files["Generated/%s/%s.json" % (folder, name)] = dump({
         "class": "SkeletalMesh", "skeleton": skeleton_path,
         "bounds": {"min": [-60, -60, 0], "max": [60, 60, height]},
-        "materials": [{"slot": "M_" + name}]})
+        "materials": [{"slot": slot, "material": "%s/%s.%s" % (root, slot, slot)} for slot, _ in slots],
+        "render": name + ".bin"})
+    for slot, colour in slots:
+        files["Generated/%s/%s.json" % (folder, slot)] = dump({
+            "class": "Material", "scalars": {"Roughness": 0.8}, "vectors": {"BaseColor": colour}})
     for clip in clips:
         files["Generated/%s/%s%s.json" % (folder, name, clip)] = dump({
-            "class": "AnimSequence", "skeleton": skeleton_path, "length": CLIP_LENGTHS.get(clip, 2.0)})
+            "class": "AnimSequence", "skeleton": skeleton_path, "length": CLIP_LENGTHS.get(clip, 2.0),
+            "tracks": "%s%s.bin" % (name, clip)})
     return files
+
+
+def rig_bones(name, humanoid):
+    return humanoid_bones(NPC_HEIGHT) if humanoid else monster_bones(MONSTER_PLANS.get(name, "biped"), MONSTER_HEIGHT)
+
+
+def rig_slots(name, humanoid):
+    """[(material slot, colour)]: an NPC's robe, skin and hair; a monster's hide."""
+    if humanoid:
+        return [("M_" + name, monster_colour(name)), ("M_%s_Skin" % name, [0.78, 0.6, 0.48, 1]),
+                ("M_%s_Hair" % name, [0.16, 0.12, 0.1, 1])]
+    return [("M_" + name, monster_colour(name))]
+
+
+def rig_binaries(folder, name, clips, humanoid):
+    """The rig's render geometry and its clips' bone tracks."""
+    bones = rig_bones(name, humanoid)
+    slots = [slot for slot, _ in rig_slots(name, humanoid)]
+    if humanoid:
+        robe, skin, hair = slots
+        regions = {"up": robe, "down": robe, "hand": skin, "feet": robe, "body": skin, "face": skin, "hair": hair}
+        mesh = humanoid_figure(bones, NPC_HEIGHT, regions, [(robe, "Skirt")])
+    else:
+        mesh = monster_figure(MONSTER_PLANS.get(name, "biped"), bones, slots[0])
+    files = {"Generated/%s/%s.bin" % (folder, name): mesh.geometry(slots)}
+    for clip in clips:
+        length = CLIP_LENGTHS.get(clip, 2.0)
+        if humanoid:
+            sample, looping = humanoid_clip("STD" if clip == "IDL" else clip, NPC_HEIGHT)
+        else:
+            sample, looping = monster_clip(MONSTER_PLANS.get(name, "biped"), clip, bones)
+        files["Generated/%s/%s%s.bin" % (folder, name, clip)] = sample_tracks(bones, length, sample, looping)
+    return files
+
+
+def rigs():
+    """(folder, asset, clips, humanoid) of every monster and NPC rig."""
+    out = [("Monsters/" + asset[3:], asset, CLIPS, False)
+           for asset in [MONSTERS[monster][1] for monster in sorted(MONSTERS)] + EXTRA_MONSTER_ASSETS]
+    return out + [("NpcRigs/SK_NPC_" + model, "SK_NPC_" + model, ["IDL"], True) for model in NPC_MODELS]
+
+
+# --- materials and their images --------------------------------------------------------------------
+
+# The zone's materials: name -> (texture or None, material members). Meshes name them by the slot
+# of Mesh.use(); the ground's section instances take "Terrain".
+def zone_materials(zone):
+    tint = zone["tint"]
+    return {
+        "Main": ("Stone", {"scalars": {"Roughness": 0.8, "UVScale": 0.5}, "vectors": {"BaseColor": [0.85, 0.82, 0.76, 1]}}),
+        "Roof": ("Roof", {"scalars": {"Roughness": 0.7, "UVScale": 0.5}, "vectors": {"BaseColor": [0.75, 0.42, 0.3, 1]}}),
+        "Bark": ("Bark", {"scalars": {"Roughness": 0.9}, "vectors": {"BaseColor": [0.55, 0.42, 0.3, 1]}}),
+        "Leaves": ("Leaves", {"scalars": {"Roughness": 0.9, "UVScale": 0.5}, "vectors": {"BaseColor": [0.8, 0.95, 0.7, 1]}}),
+        "Crystal": (None, {"blendMode": "Translucent", "scalars": {"Opacity": 0.7, "Roughness": 0.1},
+                           "vectors": {"BaseColor": [0.5, 0.9, 1.0, 1], "Emissive": [0.2, 0.6, 0.8, 1]}}),
+        "Terrain": ("Grass", {"scalars": {"Roughness": 0.9, "UVScale": 48}, "vectors": {"BaseColor": tint}}),
+        # The sky is its own colour, whatever the sun does, and is seen from inside.
+        "Sky": (None, {"shadingModel": "Unlit", "twoSided": True, "vectors": {"BaseColor": zone["sky"]}}),
+    }
+
+
+def texture_image(kind, seed):
+    """A 32 by 32 tile that repeats without a seam: stone blocks, roof tiles, bark, leaves, grass."""
+    def pixel(x, y):
+        h = mix(seed, x, y) & 0xFF
+        if kind == "Stone":
+            mortar = y % 16 == 0 or (x + (8 if y // 16 else 0)) % 16 == 0
+            v = 120 if mortar else 200 + h % 40
+            return (v, v - 6, v - 14, 255)
+        if kind == "Roof":
+            edge = y % 8 == 7 or (x + 4 * (y // 8)) % 8 == 0
+            v = 130 if edge else 210 + h % 30
+            return (v, v * 3 // 4, v * 2 // 3, 255)
+        if kind == "Bark":
+            v = 150 + (mix(seed, x // 3) & 0x3F) - (40 if x % 6 == 0 else 0) + h % 20
+            return (v, v * 4 // 5, v * 3 // 5, 255)
+        if kind == "Leaves":
+            v = 120 + h % 110
+            return (v * 2 // 3, v, v // 2, 255)
+        v = 170 + h % 70  # grass
+        return (v * 3 // 4, v, v // 2, 255)
+    return png(32, 32, pixel)
+
+
+def material_files(zone):
+    name = zone["map"]
+    root = "/Game/Generated/%s/Materials" % name
+    files = {}
+    for material, (texture, members) in zone_materials(zone).items():
+        document = {"class": "Material"}
+        document.update(members)
+        if texture:
+            document["textures"] = {"BaseColorTexture": "%s/T_%s_%s.T_%s_%s" % (root, name, texture, name, texture)}
+            files["Generated/%s/Materials/T_%s_%s.json" % (name, name, texture)] = dump(
+                {"class": "Texture2D", "source": "T_%s_%s.png" % (name, texture)})
+        files["Generated/%s/Materials/M_%s_%s.json" % (name, name, material)] = dump(document)
+    return files
+
+
+def material_paths(zone):
+    root = "/Game/Generated/%s/Materials" % zone["map"]
+    return {material: "%s/M_%s_%s.M_%s_%s" % (root, zone["map"], material, zone["map"], material)
+            for material in zone_materials(zone)}
 
 
 def text_files():
@@ -495,25 +643,16 @@ def text_files():
         files["Terrain/%sObjects.json" % name] = dump(objects_document(zone, objects))
         files["Terrain/%sSpawns.json" % name] = dump(spawn_document(zone, objects), "spawns")
         root = "/Game/Generated/" + name
-        main = "%s/Materials/M_%s_Main.M_%s_Main" % (root, name, name)
-        files["Generated/%s/Materials/M_%s_Main.json" % (name, name)] = dump({
-            "class": "Material", "scalars": {"Roughness": 0.8}, "vectors": {"Tint": [0.7, 0.66, 0.6, 1]}})
-        files["Generated/%s/Materials/M_%s_Terrain.json" % (name, name)] = dump({
-            "class": "Material", "scalars": {"Roughness": 0.9}, "vectors": {"Tint": zone["tint"]}})
-        # The sky is its own colour, whatever the sun does.
-        files["Generated/%s/Materials/M_%s_Sky.json" % (name, name)] = dump({
-            "class": "Material", "shadingModel": "Unlit", "vectors": {"Tint": zone["sky"]}})
+        files.update(material_files(zone))
         for section in range(SECTIONS * SECTIONS):
             files["Generated/%s/Materials/MI_T_%s_section%d.json" % (name, name, section)] = dump({
                 "class": "MaterialInstance",
                 "parent": "%s/Materials/M_%s_Terrain.M_%s_Terrain" % (root, name, name),
                 "scalars": {"Section": section}})
         for asset, (mesh, _, _) in objects.items():
-            files["Generated/%s/%s.json" % (name, asset)] = dump_mesh(mesh.asset(main))
-    for asset in [MONSTERS[monster][1] for monster in sorted(MONSTERS)] + EXTRA_MONSTER_ASSETS:
-        files.update(rig_files("Monsters/" + asset[3:], asset, "Bip01_", CLIPS, 160))
-    for model in NPC_MODELS:
-        files.update(rig_files("NpcRigs/SK_NPC_" + model, "SK_NPC_" + model, "Bip01_", ["IDL"], 180))
+            files["Generated/%s/%s.json" % (name, asset)] = dump_mesh(mesh.asset(material_paths(zone)))
+    for folder, asset, clips, humanoid in rigs():
+        files.update(rig_files(folder, asset, clips, humanoid))
     return files
 
 
@@ -524,6 +663,11 @@ def binary_files():
         grid = heights(zone)
         files["Terrain/%s.r16" % name] = b"".join(struct.pack("<%dH" % SIZE, *row) for row in grid)
         files["Terrain/%s.nav" % name] = nav_flags(zone, zone_objects(zone, grid))
+        for material, (texture, _) in zone_materials(zone).items():
+            if texture:
+                files["Generated/%s/Materials/T_%s_%s.png" % (name, name, texture)] = texture_image(texture, zone["seed"])
+    for folder, asset, clips, humanoid in rigs():
+        files.update(rig_binaries(folder, asset, clips, humanoid))
     return files
 
 

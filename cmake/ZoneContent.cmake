@@ -1,5 +1,6 @@
 # The zones' content. The text files are kept in the repository; the height maps and navigation
-# grids (several megabytes) are written at build time by the same generator, into the content
+# grids (several megabytes), the textures and the monster and NPC rigs' render geometry and bone
+# tracks are written at build time by the same generator, into the content
 # folder, so a fresh clone builds them before the executable runs. A test checks that the
 # generator still writes every kept file byte for byte.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -11,8 +12,8 @@ foreach(Map Rovidez Zevezazo Dora)
 endforeach()
 add_custom_command(OUTPUT ${ZoneBinaries}
 	COMMAND ${Python3_EXECUTABLE} ${ZoneGenerator} --out ${PROJECT_SOURCE_DIR}/Content --binary
-	DEPENDS ${ZoneGenerator} ${PROJECT_SOURCE_DIR}/Tools/contentgen.py
-	COMMENT "Writing the zones' height maps and navigation grids"
+	DEPENDS ${ZoneGenerator} ${PROJECT_SOURCE_DIR}/Tools/contentgen.py ${PROJECT_SOURCE_DIR}/Tools/contentrigs.py
+	COMMENT "Writing the zones' height maps, navigation grids, textures and the rigs' render geometry and tracks"
 	VERBATIM)
 add_custom_target(ZoneContent ALL DEPENDS ${ZoneBinaries})
 add_dependencies(Ulmarith ZoneContent)

@@ -64,6 +64,8 @@ public:
 	uint8 CollisionTraceFlag = CTF_UseDefault;
 	// The render geometry file the asset names (a full path), empty when it names none.
 	std::string RenderGeometryFile;
+	// Without a render file: the material slot of each run of Triangles (none: all in slot 0).
+	std::vector<FMeshSection> TriangleSections;
 
 	FBox GetBoundingBox() const { return Bounds; }
 	int32 GetNumSections() const { return int32(MaterialSlotNames.size()); }
@@ -77,8 +79,9 @@ public:
 	void InvalidateCollision() { CollisionTriangles.reset(); }
 
 	// What the renderer draws, made on the first call and kept: the render geometry file when the
-	// asset names one, else the triangles above, flat-shaded, every one in material slot 0, with
-	// texture coordinates projected on the box axes (one unit a metre). Null when the file does
+	// asset names one, else the triangles above, flat-shaded, in the slots of TriangleSections (all
+	// in slot 0 without them), with texture coordinates projected on the box axes (one unit a
+	// metre). Null when the file does
 	// not read (logged once) or the mesh has no triangles.
 	const FMeshRenderData* GetRenderData() const;
 	// Gives the mesh render geometry of its own (the built-in shapes do).

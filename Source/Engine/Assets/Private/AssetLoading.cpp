@@ -499,11 +499,38 @@ struct FAssetReader
 		return true;
 	}
 
+	// "sections": the material slot of each run of the triangles, drawn when no render file is.
+	bool ReadTriangleSections(const FJsonObject& Root, UStaticMesh& Mesh)
+	{
+		const FJsonValueArray* Sections = nullptr;
+		if (!ReadArray(Root, "sections", Sections))
+		{
+			return false;
+		}
+		for (size_t Index = 0; Sections && Index < Sections->size(); ++Index)
+		{
+			const FJsonObject* Section = AsObject((*Sections)[Index]);
+			double Material = -1.0, First = -1.0, Count = -1.0;
+			if (!Section || !ReadNumber(Section->TryGetField("material"), Material) ||
+				!ReadNumber(Section->TryGetField("first"), First) ||
+				!ReadNumber(Section->TryGetField("count"), Count) || Material < 0.0 || First < 0.0 || Count < 0.0 ||
+				Material != std::floor(Material) || First != std::floor(First) || Count != std::floor(Count) ||
+				Material >= double(std::max<size_t>(Mesh.MaterialSlotNames.size(), 1)) ||
+				First + Count > double(Mesh.Triangles.size()))
+			{
+				return Fail("each section needs a \"material\" slot and a \"first\" triangle and \"count\" "
+							"within the triangles");
+			}
+			Mesh.TriangleSections.push_back({uint32(Material), uint32(First) * 3, uint32(Count)});
+		}
+		return true;
+	}
+
 	bool ReadStaticMesh(const FJsonObject& Root, UStaticMesh& Mesh)
 	{
 		if (!ReadGeometry(Root, Mesh.Vertices, Mesh.Triangles, Mesh.RenderGeometryFile) ||
 			!ReadLazyFile(Root, "render", Mesh.RenderGeometryFile) ||
-			!ReadMaterialSlots(Root, Mesh.MaterialSlotNames, Mesh.Materials))
+			!ReadMaterialSlots(Root, Mesh.MaterialSlotNames, Mesh.Materials) || !ReadTriangleSections(Root, Mesh))
 		{
 			return false;
 		}

@@ -68,6 +68,11 @@ const FMeshRenderData* UStaticMesh::GetRenderData() const
 			Indices.insert(Indices.end(), {Triangle.A, Triangle.B, Triangle.C});
 		}
 		RenderData = std::make_unique<FMeshRenderData>(RenderDataFiles::MakeFlatRenderData(Positions, Indices));
+		// Flat vertices keep the triangles' order, so the runs stand as they are.
+		if (!TriangleSections.empty())
+		{
+			RenderData->LodSections = {TriangleSections};
+		}
 	}
 	return RenderData.get();
 }

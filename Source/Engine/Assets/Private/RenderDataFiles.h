@@ -21,7 +21,8 @@ bool ReadMeshGeometry(const std::vector<uint8>& Bytes, FMeshRenderData& Out, std
 // A "UANM" bone tracks file for a skeleton of NumBones bones.
 bool ReadAnimTracks(const std::vector<uint8>& Bytes, int32 NumBones, FAnimTracks& Out, std::string& OutError);
 
-// Flat-shaded render geometry of a triangle list: three vertices of its own for each triangle,
-// with the triangle's normal and coordinates projected on the box axes, all in slot 0.
+// Flat-shaded render geometry of a triangle list: three vertices of its own for each triangle (in
+// the list's order), with the triangle's normal and coordinates projected on the box axes, all in
+// slot 0.
 FMeshRenderData MakeFlatRenderData(const std::vector<FVector3f>& Positions, const std::vector<uint32>& Indices);
 } // namespace RenderDataFiles

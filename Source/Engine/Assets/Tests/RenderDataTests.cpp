@@ -152,8 +152,9 @@ const char* const ClipJson =
 	R"({"class": "AnimSequence", "skeleton": "/Game/%s/SKEL_Rig.SKEL_Rig", "length": 0.1, "tracks": "SK_RigSTD.bin"})";
 const char* const PropJson = R"({"class": "StaticMesh", "materials": [{"slot": "A"}, {"slot": "B"}],
 	"vertices": [0, 0, 0, 100, 0, 0, 100, 100, 0], "triangles": [0, 2, 1], "render": "SM_Prop.bin"})";
-const char* const PlainJson =
-	R"({"class": "StaticMesh", "vertices": [0, 0, 0, 100, 0, 0, 100, 100, 0], "triangles": [0, 1, 2]})";
+const char* const PlainJson = R"({"class": "StaticMesh", "materials": [{"slot": "A"}, {"slot": "B"}],
+	"vertices": [0, 0, 0, 100, 0, 0, 100, 100, 0], "triangles": [0, 1, 2, 0, 2, 1],
+	"sections": [{"material": 1, "first": 1, "count": 1}, {"material": 0, "first": 0, "count": 1}]})";
 
 struct FCapturedErrors : FOutputDevice
 {
@@ -256,18 +257,23 @@ TEST_F(FRenderDataFixture, RenderGeometryAndTracksAreReadOnFirstUse)
 	EXPECT_EQ(Drawn->GetNumTriangles(), 2);
 	EXPECT_EQ(Prop->Triangles.size(), 1u);
 
-	// Without a render file the triangles are drawn flat, each with its own corners, in slot 0.
+	// Without a render file the triangles are drawn flat, each with its own corners, in the slots
+	// of their sections.
 	UStaticMesh* Plain = LoadObject<UStaticMesh>(nullptr, "/Game/LazyRig/SM_Plain.SM_Plain");
 	ASSERT_NE(Plain, nullptr);
 	const FMeshRenderData* Flat = Plain->GetRenderData();
 	ASSERT_NE(Flat, nullptr);
-	ASSERT_EQ(Flat->GetNumVertices(), 3);
-	// Corners 0, 1, 2 run clockwise seen from below.
+	ASSERT_EQ(Flat->GetNumVertices(), 6);
+	// Corners 0, 1, 2 run clockwise seen from below, the second triangle's seen from above.
 	EXPECT_FLOAT_EQ(Flat->Normals[0].Z, -1.0f);
+	EXPECT_FLOAT_EQ(Flat->Normals[3].Z, 1.0f);
 	EXPECT_FLOAT_EQ(Flat->UVs[2].X, 1.0f);
 	EXPECT_FLOAT_EQ(Flat->UVs[2].Y, -1.0f);
 	ASSERT_EQ(Flat->LodSections.size(), 1u);
-	EXPECT_EQ(Flat->LodSections[0][0].NumTriangles, 1u);
+	ASSERT_EQ(Flat->LodSections[0].size(), 2u);
+	EXPECT_EQ(Flat->LodSections[0][0].MaterialIndex, 1u);
+	EXPECT_EQ(Flat->LodSections[0][0].FirstIndex, 3u);
+	EXPECT_EQ(Flat->LodSections[0][1].NumTriangles, 1u);
 	EXPECT_TRUE(Errors.Lines.empty());
 }
 

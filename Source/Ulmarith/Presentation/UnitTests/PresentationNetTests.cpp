@@ -204,14 +204,18 @@ TEST(PresentationNet, TheOwnerSeesWingsOnTheCollarWhileTheSpeedBuffLasts)
 	EXPECT_TRUE(Wings->ModelMesh->IsVisible());
 	FTransform Frame;
 	EXPECT_TRUE(Mine->GetWingFrame(0.8f, Frame));
-	// They go where the character goes.
-	const FVector Offset = Wings->ModelMesh->GetComponentLocation() - Mine->GetActorLocation();
+	// They go where the character goes, riding on the collar as the clip moves it.
+	auto Collar = [&]
+	{
+		return Mine->GetMesh()->GetSocketLocation(FName("Collar"));
+	};
+	const FVector Offset = Wings->ModelMesh->GetComponentLocation() - Collar();
 	const FVector Before = Mine->GetActorLocation();
 	Zone.Caster->SetActorLocation(Zone.Caster->GetActorLocation() + FVector(300.0, 0.0, 0.0));
 	Zone.Caster->ForceNetUpdate();
 	ASSERT_TRUE(Zone.StepUntil([&] { return FVector::Dist2D(Mine->GetActorLocation(), Before) > 250.0; }, 60));
 	Zone.Step();
-	EXPECT_TRUE((Wings->ModelMesh->GetComponentLocation() - Mine->GetActorLocation()).Equals(Offset, 1e-3));
+	EXPECT_TRUE((Wings->ModelMesh->GetComponentLocation() - Collar()).Equals(Offset, 1e-3));
 	// The other client does not know the buff's skill and shows none.
 	AVormekCharacter* Seen = Zone.CopyOf(Zone.Observer, Zone.Caster);
 	ASSERT_TRUE(Seen);

@@ -74,7 +74,9 @@ TEST_F(SkillFxActor, AFollowCueFliesFromTheCastingHandToTheTargetCentreAndEndsWi
 	EXPECT_TRUE(Bolt->GetPartOrigin(Hand).Equals(From, 1e-6));
 
 	Run(0.2f);
-	EXPECT_TRUE(Bolt->GetPartOrigin(Hand).Equals(From + (Centre - From) * (Bolt->Age * 2.5), 1e-3));
+	// From the hand where the clip has moved it by now.
+	const FVector Now = Caster->GetMesh()->GetSocketLocation(FName("RightHand"));
+	EXPECT_TRUE(Bolt->GetPartOrigin(Hand).Equals(Now + (Centre - Now) * (Bolt->Age * 2.5), 1e-3));
 	Run(0.25f);
 	EXPECT_TRUE(Bolt->GetPartOrigin(Hand).Equals(Centre, 1e-6));
 	EXPECT_FALSE(Bolt->IsActorBeingDestroyed());
