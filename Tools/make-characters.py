@@ -686,12 +686,89 @@ def fx_binaries():
     return files
 
 
-def weapons_with_wing_sockets(text):
-    """Rules/Weapons.json with every tribe's "Wing" socket set from the rigs, the rest untouched."""
+# Weapon meshes of the items that have none of their own yet (Rules/Weapons.json names the rest):
+# item -> [(mesh name, hand, shape)]. Each mesh runs along +Z from its grip at the origin.
+WEAPON_MESHES = {
+    4001: [("WPN_Old_Sword", "R", "sword")], 4101: [("WPN_Short_Sword", "R", "short_sword")],
+    4015: [("WPN_Dagger", "R", "dagger")], 4039: [("WPN_Curved_Dagger", "R", "dagger")],
+    4002: [("WPN_Woodcutter_Axe", "R", "axe")], 4003: [("WPN_Bamboo_Spear", "R", "spear")],
+    4122: [("WPN_Sage_Staff", "R", "staff")], 4619: [("WPN_Wooden_Staff", "R", "short_staff")],
+    4601: [("WPN_Long_Bow", "L", "bow")],
+    4327: [("WPN_Iron_Fist_L", "L", "fist"), ("WPN_Iron_Fist_R", "R", "fist")],
+    4328: [("WPN_Tiger_Claw_L", "L", "claw"), ("WPN_Tiger_Claw_R", "R", "claw")],
+}
+WEAPON_COLOURS = {"sword": (190, 195, 205), "short_sword": (200, 200, 190), "dagger": (170, 175, 185),
+                  "axe": (150, 120, 90), "spear": (170, 150, 100), "staff": (120, 90, 60), "short_staff": (140, 105, 70),
+                  "bow": (130, 95, 60), "fist": (110, 110, 120), "claw": (200, 180, 120)}
+
+
+def weapon_mesh(shape):
+    """A weapon mesh file: counts, positions, normals, texture coordinates, indices (little-endian)."""
+    mesh = SkinnedMesh()
+    box = lambda lo, hi: mesh.box("W", 0, lo, hi)
+    blade = lambda z0, z1, half_width, half_depth, tip: (
+        mesh.segment("W", 0, (0, 0, z0), (0, 0, z1), (half_depth, half_width), (half_depth * 0.6, half_width * tip)))
+    if shape in ("sword", "short_sword", "dagger"):
+        length = {"sword": 85, "short_sword": 62, "dagger": 34}[shape]
+        box((-1.6, -1.6, -8), (1.6, 1.6, 10))
+        box((-2.2, -7 if shape != "dagger" else -4, 10), (2.2, 7 if shape != "dagger" else 4, 13))
+        blade(13, length, 3.0 if shape != "dagger" else 2.2, 0.9, 0.2)
+    elif shape == "axe":
+        box((-1.8, -1.8, -20), (1.8, 1.8, 110))
+        box((-2.5, -3, 88), (2.5, 24, 118))
+    elif shape == "spear":
+        box((-1.5, -1.5, -40), (1.5, 1.5, 160))
+        blade(160, 192, 3.5, 1.2, 0.1)
+    elif shape in ("staff", "short_staff"):
+        top = 150 if shape == "staff" else 95
+        box((-2, -2, -30 if shape == "staff" else -10), (2, 2, top))
+        box((-5, -5, top), (5, 5, top + 12))
+    elif shape == "bow":
+        box((-1.8, -2, -8), (1.8, 2, 8))
+        mesh.segment("W", 0, (0, -2, 8), (0, 6, 60), (1.4, 2), (1, 1.2))
+        mesh.segment("W", 0, (0, -2, -8), (0, 6, -60), (1.4, 2), (1, 1.2))
+        box((-0.3, 5.7, -60), (0.3, 6.3, 60))
+    else:  # fist weapons: a block round the hand, claws ahead of it
+        box((-5, -6, -4), (5, 6, 6))
+        for n in range(3 if shape == "claw" else 0):
+            box((-4 + 4 * n - 0.6, -0.6, 6), (-4 + 4 * n + 0.6, 0.6, 24))
+    corners = mesh.sections["W"]
+    data = struct.pack("<II", len(mesh.positions), len(corners) // 3)
+    for p in mesh.positions:
+        data += struct.pack("<3f", *p)
+    for n in mesh.normals:
+        data += struct.pack("<3f", *n)
+    for uv in mesh.uvs:
+        data += struct.pack("<2f", *uv)
+    return data + struct.pack("<%dI" % len(corners), *corners)
+
+
+def hand_sockets():
+    """The weapon sockets every tribe shares: held in a fist, the weapon points ahead of it (its
+    +Z turned to the rig's forward, -Y); sheathed, it hangs across the back, point down."""
+    held = [0.707107, 0, 0, 0.707107]
+    return {
+        "RightHand": {"bone": "R_Wrist", "location": [5, 0, 0], "rotation": held},
+        "LeftHand": {"bone": "L_Wrist", "location": [-5, 0, 0], "rotation": held},
+        "RWeapon": {"bone": "WeaponSpine", "location": [0, 6, 0], "rotation": [0, 0.965926, 0, 0.258819]},
+    }
+
+
+def weapons_document(text):
+    """Rules/Weapons.json with the generated weapons, every tribe's hand and back sockets and its
+    "Wing" socket (from the rigs); the rest of the file untouched."""
     document = json.loads(text)
+    items = document.setdefault("items", {})
+    holds = document.setdefault("item_sockets", {})
+    sheaths = document.setdefault("item_sheaths", {})
+    for item, meshes in sorted(WEAPON_MESHES.items()):
+        items[str(item)] = [[mesh, hand] for mesh, hand, _ in meshes]
+        holds[str(item)] = ["LeftHand" if hand == "L" else "RightHand" for _, hand, _ in meshes]
+        sheaths[str(item)] = ["RWeapon" if hand == "R" and len(meshes) == 1 else "" for _, hand, _ in meshes]
     sockets = document.setdefault("sockets", {})
     for tribe, t in enumerate(TRIBES):
-        sockets.setdefault(t, {})["Wing"] = wing_socket(tribe)
+        sockets.setdefault(t, {}).update(hand_sockets())
+        sockets[t]["Wing"] = wing_socket(tribe)
     return json.dumps(document, indent=2) + "\n"
 
 
@@ -884,6 +961,10 @@ def binary_files():
     for name, (w, h) in LOADING_ART.items():
         files["UI/Loading/" + name] = flat_image(w, h, (230, 200, 120, 255), (120, 90, 40, 255))
     files["Characters/Weapons/WPN_15th_Sword2H.png"] = flat_image(16, 16, (180, 185, 195, 255), (90, 80, 60, 255))
+    for meshes in WEAPON_MESHES.values():
+        for mesh, _, shape in meshes:
+            files["Characters/Weapons/%s.bin" % mesh] = weapon_mesh(shape)
+            files["Characters/Weapons/%s.png" % mesh] = flat_image(16, 16, WEAPON_COLOURS[shape] + (255,), (60, 50, 40, 255))
     return files
 
 
@@ -909,8 +990,8 @@ def verify(content):
     weapons = os.path.join(content, "Rules", "Weapons.json")
     with open(weapons, encoding="utf-8") as f:
         text = f.read()
-    if weapons_with_wing_sockets(text) != text:
-        problems.append("differs: Rules/Weapons.json (the \"Wing\" sockets)")
+    if weapons_document(text) != text:
+        problems.append("differs: Rules/Weapons.json (the generated weapons and sockets)")
     return report(problems, len(files) + 1)
 
 
@@ -925,7 +1006,7 @@ def main(argv):
             weapons = os.path.join(argv[1], "Rules", "Weapons.json")
             if os.path.exists(weapons):
                 with open(weapons, encoding="utf-8") as f:
-                    files["Rules/Weapons.json"] = weapons_with_wing_sockets(f.read())
+                    files["Rules/Weapons.json"] = weapons_document(f.read())
         if mode in ("--all", "--binary"):
             files.update(binary_files())
         write_all(argv[1], files)

@@ -158,7 +158,8 @@ private:
 	// (lod, section) pairs that are hidden.
 	std::vector<std::pair<int32, int32>> HiddenSections;
 
-	// The pose, made on demand; sized with the mesh so that evaluating it allocates nothing.
+	// The pose, made on demand; sized when first read after a new mesh, so that evaluating it
+	// again allocates nothing.
 	mutable bool bPoseDirty = true;
 	mutable uint32 PoseRevision = 0;
 	mutable std::vector<FTransform> LocalPose;
@@ -166,7 +167,7 @@ private:
 	mutable std::vector<FTransform> ComponentSpacePose;
 	mutable std::vector<FMatrix3x4f> SkinningMatrices;
 	// The inverse of each bone's reference pose in the component's frame, as rows of 3x4.
-	std::vector<std::array<double, 12>> InverseRefPose;
+	mutable std::vector<std::array<double, 12>> InverseRefPose;
 };
 
 struct FProcMeshTangent

@@ -270,7 +270,9 @@ void AVormekCharacter::TickLocomotionClip()
 	{
 		return;
 	}
-	GetMesh()->PlayAnimation(Clip, true);
+	// Stand, walk and run pass into each other (and out of a finished one-shot) over a fifth of a
+	// second rather than snapping.
+	GetMesh()->PlayAnimation(Clip, true, 0.2f);
 	PlayingClip = Clip;
 }
 

@@ -299,7 +299,8 @@ void AVormekMonster::Tick(float DeltaSeconds)
 	}
 	if (Clip && Clip != PlayingClip)
 	{
-		Body->PlayAnimation(Clip, true);
+		// Stand, walk and run pass into each other over a fifth of a second.
+		Body->PlayAnimation(Clip, true, 0.2f);
 		PlayingClip = Clip;
 	}
 }

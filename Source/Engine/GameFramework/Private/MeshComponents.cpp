@@ -106,13 +106,14 @@ using FAffine = std::array<double, 12>;
 // The rows of the 3x4 matrix that scales, turns and moves as Transform does.
 FAffine ToAffine(const FTransform& Transform)
 {
+	const FQuat& Q = Transform.GetRotation();
 	const FVector& S = Transform.GetScale3D();
-	const FVector Columns[3] = {Transform.GetRotation().RotateVector(FVector(S.X, 0.0, 0.0)),
-		Transform.GetRotation().RotateVector(FVector(0.0, S.Y, 0.0)),
-		Transform.GetRotation().RotateVector(FVector(0.0, 0.0, S.Z))};
 	const FVector& T = Transform.GetTranslation();
-	return {Columns[0].X, Columns[1].X, Columns[2].X, T.X, Columns[0].Y, Columns[1].Y, Columns[2].Y, T.Y, Columns[0].Z,
-		Columns[1].Z, Columns[2].Z, T.Z};
+	const double X2 = Q.X + Q.X, Y2 = Q.Y + Q.Y, Z2 = Q.Z + Q.Z;
+	const double XX = Q.X * X2, YY = Q.Y * Y2, ZZ = Q.Z * Z2, XY = Q.X * Y2, XZ = Q.X * Z2, YZ = Q.Y * Z2;
+	const double WX = Q.W * X2, WY = Q.W * Y2, WZ = Q.W * Z2;
+	return {(1.0 - (YY + ZZ)) * S.X, (XY - WZ) * S.Y, (XZ + WY) * S.Z, T.X, (XY + WZ) * S.X, (1.0 - (XX + ZZ)) * S.Y,
+		(YZ - WX) * S.Z, T.Y, (XZ - WY) * S.X, (YZ + WX) * S.Y, (1.0 - (XX + YY)) * S.Z, T.Z};
 }
 
 FAffine InverseAffine(const FAffine& M)
@@ -142,6 +143,21 @@ FVector ToVector(const FVector3f& V)
 FVector Lerp(const FVector3f& A, const FVector3f& B, double Alpha)
 {
 	return FVector(A.X + (B.X - A.X) * Alpha, A.Y + (B.Y - A.Y) * Alpha, A.Z + (B.Z - A.Z) * Alpha);
+}
+
+// Keys a few degrees apart blend as well normalised as along the arc, and for less.
+FQuat Interpolate(const FQuat& A, const FQuat& B, double Alpha)
+{
+	const double Cos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;
+	if (std::abs(Cos) < 0.99)
+	{
+		return FQuat::Slerp(A, B, Alpha);
+	}
+	const double Sign = Cos < 0.0 ? -1.0 : 1.0;
+	const FQuat Mixed(A.X + (Sign * B.X - A.X) * Alpha, A.Y + (Sign * B.Y - A.Y) * Alpha,
+		A.Z + (Sign * B.Z - A.Z) * Alpha, A.W + (Sign * B.W - A.W) * Alpha);
+	const double Scale = 1.0 / std::sqrt(Mixed.X * Mixed.X + Mixed.Y * Mixed.Y + Mixed.Z * Mixed.Z + Mixed.W * Mixed.W);
+	return FQuat(Mixed.X * Scale, Mixed.Y * Scale, Mixed.Z * Scale, Mixed.W * Scale);
 }
 
 FQuat ToQuat(const FQuat4f& Q)
@@ -180,7 +196,7 @@ void SampleTracks(const FAnimTracks& Tracks, float Time, std::vector<FTransform>
 		else if (!Track.Rotations.empty())
 		{
 			Bone.SetRotation(
-				FQuat::Slerp(ToQuat(Track.Rotations[size_t(First)]), ToQuat(Track.Rotations[size_t(Next)]), Alpha));
+				Interpolate(ToQuat(Track.Rotations[size_t(First)]), ToQuat(Track.Rotations[size_t(Next)]), Alpha));
 		}
 		if (Track.Scales.size() == 1)
 		{
@@ -225,17 +241,8 @@ void USkeletalMeshComponent::SetSkeletalMesh(USkeletalMesh* NewMesh, bool bReini
 		Position = 0.0f;
 		BlendTime = BlendElapsed = 0.0f;
 	}
-	const USkeleton* Skeleton = NewMesh ? NewMesh->GetSkeleton() : nullptr;
-	const size_t BoneCount = Skeleton ? Skeleton->Bones.size() : 0;
-	LocalPose.resize(BoneCount);
-	BlendFromPose.resize(BoneCount);
-	ComponentSpacePose.resize(BoneCount);
-	SkinningMatrices.resize(BoneCount);
-	InverseRefPose.resize(BoneCount);
-	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
-	{
-		InverseRefPose[Bone] = InverseAffine(ToAffine(Skeleton->GetRefPoseComponentSpace()[Bone]));
-	}
+	// The pose's buffers are made when it is first read: a server's meshes never need them.
+	InverseRefPose.clear();
 	MarkPoseDirty();
 	OnGeometryChanged();
 }
@@ -338,11 +345,19 @@ void USkeletalMeshComponent::EvaluatePose() const
 	bPoseDirty = false;
 	++PoseRevision;
 	const USkeleton* Skeleton = SkeletalMesh ? SkeletalMesh->GetSkeleton() : nullptr;
-	if (!Skeleton || Skeleton->Bones.size() != LocalPose.size())
+	const size_t BoneCount = Skeleton ? Skeleton->Bones.size() : 0;
+	if (InverseRefPose.size() != BoneCount)
 	{
-		return;
+		LocalPose.resize(BoneCount);
+		BlendFromPose.resize(BoneCount);
+		ComponentSpacePose.resize(BoneCount);
+		SkinningMatrices.resize(BoneCount);
+		InverseRefPose.resize(BoneCount);
+		for (size_t Bone = 0; Bone < BoneCount; ++Bone)
+		{
+			InverseRefPose[Bone] = InverseAffine(ToAffine(Skeleton->GetRefPoseComponentSpace()[Bone]));
+		}
 	}
-	const size_t BoneCount = LocalPose.size();
 	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
 	{
 		LocalPose[Bone] = Skeleton->Bones[Bone].LocalPose;
@@ -368,7 +383,7 @@ void USkeletalMeshComponent::EvaluatePose() const
 			FTransform& To = LocalPose[Bone];
 			To.SetTranslation(From.GetTranslation() + (To.GetTranslation() - From.GetTranslation()) * Alpha);
 			To.SetScale3D(From.GetScale3D() + (To.GetScale3D() - From.GetScale3D()) * Alpha);
-			To.SetRotation(FQuat::Slerp(From.GetRotation(), To.GetRotation(), Alpha));
+			To.SetRotation(Interpolate(From.GetRotation(), To.GetRotation(), Alpha));
 		}
 	}
 	for (size_t Bone = 0; Bone < BoneCount; ++Bone)
@@ -413,7 +428,7 @@ int32 USkeletalMeshComponent::GetBoneIndex(FName BoneName) const
 
 int32 USkeletalMeshComponent::GetNumBones() const
 {
-	return int32(ComponentSpacePose.size());
+	return SkeletalMesh && SkeletalMesh->GetSkeleton() ? SkeletalMesh->GetSkeleton()->GetNumBones() : 0;
 }
 
 bool USkeletalMeshComponent::DoesSocketExist(FName SocketName) const
