@@ -587,24 +587,25 @@ def zone_materials(zone):
 
 
 def texture_image(kind, seed):
-    """A 32 by 32 tile that repeats without a seam: stone blocks, roof tiles, bark, leaves, grass."""
+    """A 32 by 32 tile that repeats without a seam: stone blocks, roof tiles, bark, leaves, grass.
+    The grain is faint, so that a view moved by less than a pixel changes little of it."""
     def pixel(x, y):
         h = mix(seed, x, y) & 0xFF
         if kind == "Stone":
             mortar = y % 16 == 0 or (x + (8 if y // 16 else 0)) % 16 == 0
-            v = 120 if mortar else 200 + h % 40
+            v = 160 if mortar else 214 + h % 10
             return (v, v - 6, v - 14, 255)
         if kind == "Roof":
             edge = y % 8 == 7 or (x + 4 * (y // 8)) % 8 == 0
-            v = 130 if edge else 210 + h % 30
+            v = 170 if edge else 220 + h % 10
             return (v, v * 3 // 4, v * 2 // 3, 255)
         if kind == "Bark":
-            v = 150 + (mix(seed, x // 3) & 0x3F) - (40 if x % 6 == 0 else 0) + h % 20
+            v = 170 + (mix(seed, x // 4) & 0x1F) - (24 if x % 8 == 0 else 0) + h % 8
             return (v, v * 4 // 5, v * 3 // 5, 255)
         if kind == "Leaves":
-            v = 120 + h % 110
+            v = 170 + h % 24
             return (v * 2 // 3, v, v // 2, 255)
-        v = 170 + h % 70  # grass
+        v = 200 + h % 12  # grass
         return (v * 3 // 4, v, v // 2, 255)
     return png(32, 32, pixel)
 

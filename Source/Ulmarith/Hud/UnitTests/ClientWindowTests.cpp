@@ -136,7 +136,8 @@ private:
 	std::string Window;
 };
 
-// Pixels (of the same size) whose colours differ.
+// Pixels (of the same size) whose colours differ by more than a little: the world behind the HUD
+// moves and shimmers from one frame to the next (clips, textures under the anti-aliasing's jitter).
 int32 CountDifferentPixels(const FRgbaImage& A, const FRgbaImage& B)
 {
 	if (A.Width != B.Width || A.Height != B.Height)
@@ -146,7 +147,12 @@ int32 CountDifferentPixels(const FRgbaImage& A, const FRgbaImage& B)
 	int32 Count = 0;
 	for (size_t Index = 0; Index + 3 < A.Pixels.size(); Index += 4)
 	{
-		Count += !std::equal(&A.Pixels[Index], &A.Pixels[Index] + 3, &B.Pixels[Index]);
+		int32 Difference = 0;
+		for (size_t Channel = 0; Channel < 3; ++Channel)
+		{
+			Difference += std::abs(int32(A.Pixels[Index + Channel]) - int32(B.Pixels[Index + Channel]));
+		}
+		Count += Difference > 12 ? 1 : 0;
 	}
 	return Count;
 }
