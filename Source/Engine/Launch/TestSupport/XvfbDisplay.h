@@ -5,56 +5,47 @@
 
 #include "Launch/TestSupport/ChildProcess.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 
 namespace XvfbDisplay
 {
+// The program's path on PATH; the name itself when it is found nowhere.
+inline std::string FindOnPath(const std::string& Name)
+{
+	const char* Path = std::getenv("PATH");
+	std::stringstream Dirs(Path ? Path : "");
+	std::string Dir;
+	while (std::getline(Dirs, Dir, ':'))
+	{
+		const std::string Candidate = Dir + "/" + Name;
+		if (!Dir.empty() && ::access(Candidate.c_str(), X_OK) == 0)
+		{
+			return Candidate;
+		}
+	}
+	return Name;
+}
+
 // Runs a program found on PATH with DISPLAY set; its output, and whether it exited with 0.
 inline bool RunTool(const std::string& Display, std::vector<std::string> Arguments, std::string* OutOutput = nullptr)
 {
-	char Template[] = "/tmp/ulmarith-tool-XXXXXX";
-	const int OutputFd = ::mkstemp(Template);
-	if (OutputFd < 0)
+	char OutputPath[] = "/tmp/ulmarith-tool-XXXXXX";
+	const int OutputFd = ::mkstemp(OutputPath);
+	if (OutputFd < 0 || Arguments.empty())
 	{
 		return false;
 	}
-	std::vector<char*> Argv;
-	for (std::string& Argument : Arguments)
-	{
-		Argv.push_back(Argument.data());
-	}
-	Argv.push_back(nullptr);
-	std::vector<std::string> Environment = {"DISPLAY=" + Display};
-	for (char** Entry = environ; *Entry; ++Entry)
-	{
-		if (std::string(*Entry).rfind("DISPLAY=", 0) != 0)
-		{
-			Environment.emplace_back(*Entry);
-		}
-	}
-	std::vector<char*> Envp;
-	for (std::string& Entry : Environment)
-	{
-		Envp.push_back(Entry.data());
-	}
-	Envp.push_back(nullptr);
-	posix_spawn_file_actions_t Actions;
-	posix_spawn_file_actions_init(&Actions);
-	posix_spawn_file_actions_adddup2(&Actions, OutputFd, STDOUT_FILENO);
-	pid_t Pid = 0;
-	const bool bStarted = posix_spawnp(&Pid, Argv[0], &Actions, nullptr, Argv.data(), Envp.data()) == 0;
-	posix_spawn_file_actions_destroy(&Actions);
-	int Status = 0;
-	const bool bExited = bStarted && ::waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status);
 	::close(OutputFd);
+	Arguments[0] = FindOnPath(Arguments[0]);
+	FChildProcess Tool;
+	const int ExitCode = Tool.Start(Arguments, {"DISPLAY=" + Display}, OutputPath, "DISPLAY=") ? Tool.Wait() : -1;
 	if (OutOutput)
 	{
-		*OutOutput = ChildProcess::ReadFile(Template);
+		*OutOutput = ChildProcess::ReadFile(OutputPath);
 	}
-	::unlink(Template);
-	return bExited && WEXITSTATUS(Status) == 0;
+	::unlink(OutputPath);
+	return ExitCode == 0;
 }
 } // namespace XvfbDisplay
 
