@@ -1,11 +1,13 @@
 // The client as a player runs it: `Ulmarith` in a real window on an X server of the test's own
-// (Xvfb), driven with real X events (xdotool): a HUD window's key in a joined zone, the console's
-// "shot" at the window's size after a resize; and the roles and places where no window may open.
+// (Xvfb), driven with real X events (xdotool): typing into the login fields against a loopback
+// account service, a HUD window's key in a joined zone, the console's "shot" at the window's size
+// after a resize; and the roles and places where no window may open.
 #include "Launch/TestSupport/ChildProcess.h"
 #include "Launch/TestSupport/XvfbDisplay.h"
 
 #include "Canvas/ImageUtils.h"
 #include "Core/Format.h"
+#include "Http/TestServer/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,60 @@ int32 CountDifferentPixels(const FRgbaImage& A, const FRgbaImage& B)
 	return Count;
 }
 } // namespace
+
+TEST(ClientWindow, TypedAccountAndPasswordSignInAndEnterAsksForTheTicket)
+{
+	FXvfbDisplay Display;
+	ASSERT_TRUE(Display.Start()) << "Xvfb (Tools/install-deps.sh installs it) did not start";
+	FHttpTestServer Accounts;
+	Accounts.SetHandler(
+		[](const FHttpTestServer::FRequest& Request) -> FHttpTestServer::FResponse
+		{
+			if (Request.Method == "POST" && Request.Path == "/public/v1/auth/login")
+			{
+				return {200,
+					R"({"accessToken":"window-token","characters":[{"characterId":5,"name":"Naga5",)"
+					R"("classId":0,"level":2,"zoneId":1,"wornItems":[],"face":1,"hair":1}]})"};
+			}
+			return {503, "{}"};
+		});
+	ASSERT_TRUE(Accounts.Start());
+	FWindowedClient Client;
+	// The shot after the first frame says that the front end is up and its fields take typing.
+	ASSERT_TRUE(Client.Start(Display, TestDir(), {"-VormekApiUrl=" + Accounts.GetBaseUrl(), "-ExecCmds=shot"}));
+	ASSERT_FALSE(Client.WaitForWindow(30.0).empty()) << Client.Log();
+	ASSERT_TRUE(Client.WaitForLog("Screenshot saved", 30.0)) << Client.Log();
+
+	// The account field has the focus; Tab moves to the password, Enter signs in.
+	Client.Xdotool({"type", "--delay", "40", "hero"});
+	Client.Xdotool({"key", "Tab"});
+	Client.Xdotool({"type", "--delay", "40", "Right horse!"});
+	Client.Xdotool({"key", "Return"});
+	ASSERT_TRUE(WaitUntil([&] { return !Accounts.GetRequests().empty(); }, 20.0)) << Client.Log();
+	const FHttpTestServer::FRequest Login = Accounts.GetRequests()[0];
+	EXPECT_EQ(Login.Path, "/public/v1/auth/login");
+	EXPECT_NE(Login.Body.find("\"hero\""), std::string::npos) << Login.Body;
+	EXPECT_NE(Login.Body.find("\"Right horse!\""), std::string::npos) << Login.Body;
+
+	// The character list comes up with the one character selected: Enter asks for its ticket.
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	Client.Xdotool({"key", "Return"});
+	EXPECT_TRUE(WaitUntil(
+		[&]
+		{
+			for (const FHttpTestServer::FRequest& Request : Accounts.GetRequests())
+			{
+				if (Request.Path == "/public/v1/characters/5/join-ticket" &&
+					Request.GetHeader("Authorization") == "Bearer window-token")
+				{
+					return true;
+				}
+			}
+			return false;
+		},
+		20.0))
+		<< Client.Log();
+}
 
 TEST(ClientWindow, TheConsolesShotIsTheWindowsSizeAfterAResize)
 {
