@@ -288,37 +288,34 @@ bool USkeletalMesh::GetRefPoseTransform(FName SocketOrBone, FTransform& OutTrans
 	return true;
 }
 
-bool UMaterialInterface::GetTextureParameterValue(FName Name, UTexture*& OutValue) const
+namespace
 {
-	const auto Found = TextureParameters.find(Name);
-	if (Found == TextureParameters.end())
+template <typename T>
+bool FindParameter(const std::map<FName, T>& Parameters, FName Name, T& OutValue)
+{
+	const auto Found = Parameters.find(Name);
+	if (Found == Parameters.end())
 	{
 		return false;
 	}
 	OutValue = Found->second;
 	return true;
+}
+} // namespace
+
+bool UMaterialInterface::GetTextureParameterValue(FName Name, UTexture*& OutValue) const
+{
+	return FindParameter(TextureParameters, Name, OutValue);
 }
 
 bool UMaterialInterface::GetScalarParameterValue(FName Name, float& OutValue) const
 {
-	const auto Found = ScalarParameters.find(Name);
-	if (Found == ScalarParameters.end())
-	{
-		return false;
-	}
-	OutValue = Found->second;
-	return true;
+	return FindParameter(ScalarParameters, Name, OutValue);
 }
 
 bool UMaterialInterface::GetVectorParameterValue(FName Name, FLinearColor& OutValue) const
 {
-	const auto Found = VectorParameters.find(Name);
-	if (Found == VectorParameters.end())
-	{
-		return false;
-	}
-	OutValue = Found->second;
-	return true;
+	return FindParameter(VectorParameters, Name, OutValue);
 }
 
 // Instances take these from the material at the root of their parents.

@@ -145,7 +145,7 @@ FVector Lerp(const FVector3f& A, const FVector3f& B, double Alpha)
 	return FVector(A.X + (B.X - A.X) * Alpha, A.Y + (B.Y - A.Y) * Alpha, A.Z + (B.Z - A.Z) * Alpha);
 }
 
-// Keys a few degrees apart blend as well normalised as along the arc, and for less.
+// Keys a few degrees apart blend as well by a normalised mix as along the arc, and for less work.
 FQuat Interpolate(const FQuat& A, const FQuat& B, double Alpha)
 {
 	const double Cos = A.X * B.X + A.Y * B.Y + A.Z * B.Z + A.W * B.W;

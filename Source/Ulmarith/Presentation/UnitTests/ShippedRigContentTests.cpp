@@ -1,4 +1,5 @@
 #include "Presentation/VormekCharacterRigs.h"
+#include "Presentation/VormekWeapons.h"
 
 #include "Assets/AssetLoading.h"
 #include "Assets/AssetTypes.h"
@@ -104,4 +105,32 @@ TEST(ShippedContent, TheTribesClipsMoveAsTheirNamesSay)
 	const FVector Right = BoneAt(*Body, "C2S", 0.0f, "R_Wrist");
 	EXPECT_LT(Right.Y, -20.0);
 	EXPECT_LT(FVector::Dist(Right, BoneAt(*Body, "C2S", 0.0f, "L_Wrist")), 15.0);
+}
+
+TEST(ShippedContent, EveryWeaponMeshFacesOutwards)
+{
+	int32 Meshes = 0;
+	for (const auto& [Item, Entries] : VormekWeapons::LoadWeaponsCatalog().ItemMeshes)
+	{
+		for (const FVormekWeaponMesh& Entry : Entries)
+		{
+			std::vector<uint8> Bytes;
+			FVormekWeaponMeshData Mesh;
+			ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes,
+							FPaths::Combine(FPaths::ProjectContentDir(), "Characters/Weapons", Entry.Mesh + ".bin")) &&
+				VormekWeapons::ParseWeaponMeshFile(Mesh, Bytes))
+				<< Entry.Mesh;
+			// Seen from the side their normals point to, the corners run clockwise.
+			for (size_t Index = 0; Index + 2 < Mesh.Indices.size(); Index += 3)
+			{
+				const FVector& P0 = Mesh.Positions[size_t(Mesh.Indices[Index])];
+				const FVector& P1 = Mesh.Positions[size_t(Mesh.Indices[Index + 1])];
+				const FVector& P2 = Mesh.Positions[size_t(Mesh.Indices[Index + 2])];
+				EXPECT_GT(((P2 - P0) ^ (P1 - P0)) | Mesh.Normals[size_t(Mesh.Indices[Index])], 0.0)
+					<< Entry.Mesh << " triangle " << Index / 3;
+			}
+			++Meshes;
+		}
+	}
+	EXPECT_GT(Meshes, 10);
 }
