@@ -150,6 +150,8 @@ public:
 	UGameNetDriver* GetDriver() const { return Driver; }
 	APlayerController* GetPlayerController() const;
 	double GetRoundTripSeconds() const { return RoundTripSeconds; }
+	// A round trip has been measured (until then GetRoundTripSeconds is a starting guess).
+	bool HasRoundTrip() const { return bHasRoundTrip; }
 	const std::string& GetCloseReason() const { return CloseReason; }
 
 	// Queues a whole message on the reliable stream (after what was queued before it).

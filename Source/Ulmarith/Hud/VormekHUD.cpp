@@ -228,6 +228,28 @@ void AVormekHUD::DrawSkillIcon(int32 SkillId, float X, float Y, float Size, cons
 		FLinearColor(Tint.R, Tint.G * 0.85f, Tint.B * 0.4f, Tint.A), 0.7f, true);
 }
 
+void AVormekHUD::DrawItemIcon(int32 ItemId, float X, float Y, float Size, const FLinearColor& Tint)
+{
+	if (Canvas == nullptr)
+	{
+		return;
+	}
+	if (const UTexture2D* Icon = GetItemIcon(ItemId); IsDrawable(Icon))
+	{
+		DrawHudTexture(Icon, X, Y, Size, Size, Tint, 0);
+		return;
+	}
+	// The catalog names no icons: a lettered square, like a skill without one, so that the item shows.
+	DrawFramedBox(X, Y, Size, Size, FLinearColor(Tint.R * 0.16f, Tint.G * 0.13f, Tint.B * 0.07f, Tint.A * 0.95f),
+		FLinearColor(0.55f, 0.5f, 0.36f, 0.9f * Tint.A));
+	const FVormekItemDef* Item = VormekItems::GetItemCatalog().FindItem(ItemId);
+	const std::string Label = Item != nullptr && !Item->Name.empty() ? Str::Left16(Item->Name, 2) : std::string("?");
+	// Along the top edge, clear of a stack count in the lower right corner.
+	const float Scale = std::max(0.6f * Size / 32.0f, 0.4f);
+	DrawHudText(Label, X + Size / 2.0f, Y + 3.0f * Size / 32.0f,
+		FLinearColor(Tint.R * 0.95f, Tint.G * 0.9f, Tint.B * 0.75f, Tint.A), Scale, true);
+}
+
 void AVormekHUD::DrawTextInBox(
 	const std::string& Text, float X, float Y, float W, float H, const FLinearColor& Color, float Scale, bool bCentred)
 {

@@ -103,6 +103,9 @@ public:
 	// The skill's icon, or a framed placeholder with the first two letters of its name ("?" for an
 	// unknown skill).
 	void DrawSkillIcon(int32 SkillId, float X, float Y, float Size, const FLinearColor& Tint);
+	// The item's icon, or a framed placeholder with the first two letters of its name ("?" for an
+	// unknown item).
+	void DrawItemIcon(int32 ItemId, float X, float Y, float Size, const FLinearColor& Tint);
 	// A label inside a box: vertically centred, horizontally centred or 6 pixels from the left.
 	void DrawTextInBox(const std::string& Text, float X, float Y, float W, float H, const FLinearColor& Color,
 		float Scale, bool bCentred);
@@ -168,6 +171,10 @@ public:
 	void OpenCharacterCreate();
 	void CycleCreateTribe(int32 Step);
 	void HandleCharacterSelectClick(const FVector2D& Pointer, float Scale, const FVector2D& Origin, float CanvasWidth);
+	// A front-end label: the text fitted into the design rectangle (word-wrapped when it is 32 units
+	// high or more) at no more than MaxTextScale, centred in it; canvas = design * Scale + Origin.
+	void DrawFrontEndLabel(const std::string& Text, float X, float Y, float W, float H, float Scale,
+		const FVector2D& Origin, const FLinearColor& Color, float MaxTextScale);
 	// The pointer on the 1024 x 768 design canvas, (-1, -1) without one.
 	FVector2D GetFrontEndPointer(float Scale, const FVector2D& Origin) const;
 	std::shared_ptr<UTexture2D> LoginBackdropTexture;
@@ -214,7 +221,11 @@ public:
 	void SetActiveBar(int32 Bar);
 
 	// Layers and windows of the in-game frame, in drawing order.
+	// The dropped items near the player: icon and name, with "  [F]" within pick-up reach.
+	void DrawDroppedItemLabels();
 	void DrawNamePlates();
+	// The catalog names of the NPCs near the player, above their heads.
+	void DrawNpcNames();
 	void UpdatePortalHint(AVormekCharacter* Character);
 	// The character's click on another player shows that player's open personal shop.
 	void ViewPersonalShop(AVormekCharacter* Seller);

@@ -162,8 +162,10 @@ void AVormekHUD::DrawChatWindow()
 		const bool bSelected = Tab == ChatTab;
 		DrawHudTexture(GetHudTexture(bSelected ? "UI_Button44_D_64X21" : "UI_Button44_N_64X21"), F(Rect.X), F(Rect.Y),
 			F(Rect.W), F(Rect.H), FLinearColor::White, 0);
+		// A label wider than its tab ("Chatting log") is drawn smaller so that it stays on it.
 		DrawTextInBox(ChatTabLabels[Tab], F(Rect.X), F(Rect.Y), F(Rect.W), F(Rect.H),
-			bSelected ? FLinearColor::White : FLinearColor(0.8f, 0.8f, 0.78f, 1.0f), 0.68f, true);
+			bSelected ? FLinearColor::White : FLinearColor(0.8f, 0.8f, 0.78f, 1.0f),
+			FitTextScale(ChatTabLabels[Tab], F(Rect.W) - 6.0f, 0.68f), true);
 	}
 	const FVormekHudRect LastTab = VormekHUD::GetChatTabRect(Viewport, 6);
 	const char* const Icons[3] = {"UI_party_icon_off", "UI_ashiram_icon_off", "UI_Letter_OFF"};

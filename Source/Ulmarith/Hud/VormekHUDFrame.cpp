@@ -16,6 +16,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
+#include "Net/NetDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,9 @@ void AVormekHUD::DrawGameHud(AVormekCharacter* Character)
 	const double Now = GetWorld() != nullptr ? GetWorld()->GetTimeSeconds() : 0.0;
 	if (!bInterfaceHidden)
 	{
+		DrawDroppedItemLabels();
 		DrawNamePlates();
+		DrawNpcNames();
 		UpdatePortalHint(Character);
 		DrawMoveMarker(Character);
 		DrawStatusPanel(Character);
@@ -156,8 +159,14 @@ void AVormekHUD::DrawFrameRateLine()
 	const UWorld* World = GetWorld();
 	const float Delta = World != nullptr ? World->GetDeltaSeconds() : 0.0f;
 	const double Fps = Delta > 0.0f ? 1.0 / Delta : 0.0;
-	// The engine keeps no player state yet, so no round trip is known.
-	const int32 PingMs = 0;
+	// The round trip the connection to the zone server measures (0 until its first answer).
+	int32 PingMs = 0;
+	const UGameNetDriver* Driver = World != nullptr ? Cast<UGameNetDriver>(World->GetNetDriver()) : nullptr;
+	if (const UGameNetConnection* Server = Driver != nullptr ? Driver->GetServerConnection() : nullptr;
+		Server != nullptr && Server->HasRoundTrip())
+	{
+		PingMs = static_cast<int32>(Server->GetRoundTripSeconds() * 1000.0);
+	}
 	const FLinearColor Color =
 		PingMs > 150 ? FLinearColor(1.0f, 0.5f, 0.3f, 1.0f) : FLinearColor(0.75f, 0.75f, 0.75f, 1.0f);
 	DrawHudText(Printf("%.0f FPS  %d ms   H: ajuda", Fps, PingMs), 57.0f, 3.0f, Color, 0.62f, false);

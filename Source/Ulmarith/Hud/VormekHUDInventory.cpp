@@ -82,7 +82,7 @@ void AVormekHUD::DrawInventoryWindow(AVormekCharacter* Character)
 		const FVector2D At = VormekHUD::GetEquipSlotPosition(Slot) + Origin + FVector2D(2.0, 2.0);
 		Canvas->DrawItem(FCanvasTileItem(At, FVector2D(31.0, 31.0), FLinearColor(0.0f, 0.0f, 0.0f, 1.0f)));
 		const bool bDragged = bItemDragMoved && DragContainer == 1 && DragSlot == Slot;
-		DrawHudTexture(GetItemIcon(Entry->ItemId), F(At.X), F(At.Y), 31.0f, 31.0f, bDragged ? Dimmed : White, 0);
+		DrawItemIcon(Entry->ItemId, F(At.X), F(At.Y), 31.0f, bDragged ? Dimmed : White);
 		if (Slot == HoveredSlot)
 		{
 			HoveredEquipment = Entry;
@@ -144,7 +144,7 @@ void AVormekHUD::DrawInventoryWindow(AVormekCharacter* Character)
 			continue;
 		}
 		const bool bDragged = bItemDragMoved && DragContainer == 0 && DragSlot == BagSlot;
-		DrawHudTexture(GetItemIcon(Entry->ItemId), CX, CY, 32.0f, 32.0f, bDragged ? Dimmed : White, 0);
+		DrawItemIcon(Entry->ItemId, CX, CY, 32.0f, bDragged ? Dimmed : White);
 		if (Entry->Quantity > 1)
 		{
 			const std::string Count = std::to_string(Entry->Quantity);
@@ -341,6 +341,10 @@ void AVormekHUD::DrawItemTooltip(int32 ItemId, int32 Quantity, int64 PriceMode)
 		SellValue < 1 ? std::string("Nao pode ser vendido") : "Venda: " + VormekHUD::FormatRupiah(SellValue),
 		FLinearColor(0.82f, 0.82f, 0.82f, 1.0f));
 
+	// At least 14 pixels a line, and never less than the font's line at the tooltip's scale, so that
+	// the lines do not run into each other.
+	const UFont* Font = GetHudFont();
+	const float Pitch = std::max(14.0f, Font != nullptr ? std::ceil(Font->GetMaxCharHeight() * 0.68f) : 0.0f);
 	float H = 8.0f;
 	float Column = 0.0f;
 	float Single = 0.0f;
@@ -351,7 +355,7 @@ void AVormekHUD::DrawItemTooltip(int32 ItemId, int32 Quantity, int64 PriceMode)
 			H += 4.0f;
 			continue;
 		}
-		H += 14.0f;
+		H += Pitch;
 		if (Line.bTwoColumns)
 		{
 			Column = std::max(Column, std::max(MeasureWidth(Line.Text), MeasureWidth(Line.RightText)) * 0.68f);
@@ -389,7 +393,7 @@ void AVormekHUD::DrawItemTooltip(int32 ItemId, int32 Quantity, int64 PriceMode)
 		{
 			DrawHudText(Line.Text, BoxX + W * 0.5f, LineY, Line.Color, 0.68f, true);
 		}
-		LineY += 14.0f;
+		LineY += Pitch;
 	}
 }
 
@@ -421,8 +425,8 @@ void AVormekHUD::DrawDragFeedback()
 					bAllowed ? FLinearColor(0.4f, 1.0f, 0.5f, 1.0f) : FLinearColor(1.0f, 0.35f, 0.3f, 1.0f));
 			}
 		}
-		DrawHudTexture(GetItemIcon(DragItemId), F(Pointer.X) - 16.0f, F(Pointer.Y) - 16.0f, 32.0f, 32.0f,
-			FLinearColor(1.0f, 1.0f, 1.0f, 0.85f), 0);
+		DrawItemIcon(
+			DragItemId, F(Pointer.X) - 16.0f, F(Pointer.Y) - 16.0f, 32.0f, FLinearColor(1.0f, 1.0f, 1.0f, 0.85f));
 	}
 	if (bSkillDragMoved)
 	{

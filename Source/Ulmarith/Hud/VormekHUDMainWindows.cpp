@@ -170,8 +170,42 @@ void AVormekHUD::DrawTextWindow(uint8 Window)
 	}
 	const int32 N = static_cast<int32>(Lines.size());
 	const int32 Columns = N < 17 ? 1 : 2;
-	const int32 Rows = (N + Columns - 1) / Columns;
 	const float ColumnW = Columns == 1 ? 380.0f : 360.0f;
+	// A line wider than its column goes on over more rows (indented), so that it never runs into
+	// the next column or past the frame; a line keeps its rows in one column.
+	struct FShownRow
+	{
+		std::string Text;
+		bool bIndented;
+		bool bGrey;
+	};
+	std::vector<std::vector<FShownRow>> Blocks;
+	int32 TotalRows = 0;
+	for (const std::string& Line : Lines)
+	{
+		const bool bGrey = Str::EndsWith(Line, "(em breve)");
+		std::vector<FShownRow>& Block = Blocks.emplace_back();
+		const float Room = ColumnW - 24.0f;
+		for (const std::string& Part :
+			FitTextScale(Line, Room, 0.72f) < 0.72f ? WrapText(Line, Room, 0.72f) : std::vector<std::string>{Line})
+		{
+			Block.push_back({Part, !Block.empty(), bGrey});
+		}
+		TotalRows += static_cast<int32>(Block.size());
+	}
+	// The first column takes whole lines until it holds at least half the rows.
+	std::vector<std::vector<FShownRow>> ColumnRows(static_cast<size_t>(Columns));
+	const size_t Half = static_cast<size_t>((TotalRows + Columns - 1) / Columns);
+	for (const std::vector<FShownRow>& Block : Blocks)
+	{
+		std::vector<FShownRow>& Column = Columns == 2 && ColumnRows[0].size() >= Half ? ColumnRows[1] : ColumnRows[0];
+		Column.insert(Column.end(), Block.begin(), Block.end());
+	}
+	size_t Rows = 0;
+	for (const std::vector<FShownRow>& Column : ColumnRows)
+	{
+		Rows = std::max(Rows, Column.size());
+	}
 	const float Width = static_cast<float>(Columns) * ColumnW + 20.0f;
 	const float Height = 19.0f * static_cast<float>(Rows) + (Window == 35 ? 128.0f : 60.0f);
 	const FVector2D Size(Width, Height);
@@ -195,12 +229,14 @@ void AVormekHUD::DrawTextWindow(uint8 Window)
 			F(QuitButtonRect.X), F(QuitButtonRect.Y), 120.0f, 25.0f, FLinearColor(0.18f, 0.07f, 0.03f, 0.95f), Gold);
 		DrawTextInBox("Sair do jogo", F(QuitButtonRect.X), F(QuitButtonRect.Y), 120.0f, 25.0f, White, 0.72f, true);
 	}
-	for (int32 Index = 0; Index < N; ++Index)
+	for (size_t Column = 0; Column < ColumnRows.size(); ++Column)
 	{
-		const std::string& Line = Lines[static_cast<size_t>(Index)];
-		DrawHudText(Line, X + 12.0f + ColumnW * static_cast<float>(Index / Rows),
-			Y + 30.0f + 19.0f * static_cast<float>(Index % Rows), Str::EndsWith(Line, "(em breve)") ? Grey : White,
-			0.72f, false);
+		for (size_t Row = 0; Row < ColumnRows[Column].size(); ++Row)
+		{
+			const FShownRow& Shown = ColumnRows[Column][Row];
+			DrawHudText(Shown.Text, X + 12.0f + ColumnW * static_cast<float>(Column) + (Shown.bIndented ? 12.0f : 0.0f),
+				Y + 30.0f + 19.0f * static_cast<float>(Row), Shown.bGrey ? Grey : White, 0.72f, false);
+		}
 	}
 }
 
@@ -225,10 +261,12 @@ void AVormekHUD::DrawCharacterInfoWindow(AVormekCharacter* Character)
 		DrawButtonBox(X + DX, Y + RowY, Width, 17.0f, false);
 		DrawTextInBox(Text, X + DX, Y + RowY, Width, 17.0f, FLinearColor(0.8f, 0.8f, 0.78f, 1.0f), 0.64f, true);
 	};
-	// A value smaller when it would spill out of its 60-pixel box.
+	// A value smaller when it would spill out of the room beside its label (the left column's
+	// 60-pixel value box starts under the label cell's last 5 pixels).
 	auto Value = [&](const std::string& Text, float BoxX, float RowY)
 	{
-		DrawTextInBox(Text, X + BoxX, Y + RowY, 60.0f, 17.0f, Light, FitTextScale(Text, 56.0f, 0.64f), true);
+		const float Room = BoxX < 150.0f ? 50.0f : 56.0f;
+		DrawTextInBox(Text, X + BoxX, Y + RowY, 60.0f, 17.0f, Light, FitTextScale(Text, Room, 0.64f), true);
 	};
 	const double Now = GetServerWorldSeconds(this);
 	const AVormekCharacter& C = *Character;

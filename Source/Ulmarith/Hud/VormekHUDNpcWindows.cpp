@@ -384,7 +384,7 @@ void AVormekHUD::DrawNpcShopWindow(const FVormekNpcDef& Npc, const AVormekNpc& N
 		if (bHasEntry)
 		{
 			const FVormekNpcShopEntry& Entry = Entries[static_cast<size_t>(N)];
-			DrawHudTexture(GetItemIcon(Entry.ItemId), F(R.X), F(R.Y), F(R.W), F(R.H), FLinearColor::White, 0);
+			DrawItemIcon(Entry.ItemId, F(R.X), F(R.Y), F(R.W), FLinearColor::White);
 			ShopCellHits.push_back({Entry.ItemId, 0, R});
 		}
 	}
@@ -426,8 +426,7 @@ void AVormekHUD::DrawNpcSellWindow(const FVormekNpcDef& Npc)
 		DrawHudTexture(CellFrame, F(R.X) - 1.5f, F(R.Y) - 1.5f, 39.0f, 39.0f, FLinearColor::White, 0);
 		if (Cell < Sold)
 		{
-			DrawHudTexture(
-				GetItemIcon(SoldItemIds[static_cast<size_t>(Cell)]), F(R.X), F(R.Y), F(R.W), F(R.H), SoldIcon, 0);
+			DrawItemIcon(SoldItemIds[static_cast<size_t>(Cell)], F(R.X), F(R.Y), F(R.W), SoldIcon);
 		}
 	}
 	DrawTextInBox(

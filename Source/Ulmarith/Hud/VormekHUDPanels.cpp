@@ -12,6 +12,7 @@
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
 #include "World/VormekNpc.h"
+#include "World/VormekNpcs.h"
 #include "World/VormekPortals.h"
 
 #include "Canvas/Canvas.h"
@@ -69,6 +70,65 @@ int32 DigitCount(int32 Value)
 	return static_cast<int32>(std::to_string(Value).size());
 }
 } // namespace
+
+void AVormekHUD::DrawDroppedItemLabels()
+{
+	const UWorld* World = GetWorld();
+	const APawn* Pawn = GetOwningPawn();
+	if (World == nullptr || Canvas == nullptr || Pawn == nullptr)
+	{
+		return;
+	}
+	const FVector From = Pawn->GetActorLocation();
+	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
+	for (TActorIterator<AVormekDroppedItem> It(World); It; ++It)
+	{
+		const AVormekDroppedItem* Item = *It;
+		const double Distance2 = FVector::DistSquared(From, Item->GetActorLocation());
+		if (Distance2 > 3000.0 * 3000.0)
+		{
+			continue;
+		}
+		const FVector Screen = Project(Item->GetActorLocation() + FVector(0.0, 0.0, 40.0));
+		if (Screen.Z <= 0.0)
+		{
+			continue;
+		}
+		const float SX = F(Screen.X);
+		const float SY = F(Screen.Y);
+		const bool bInReach = Distance2 <= 90000.0;
+		DrawItemIcon(Item->ItemId, SX - 30.0f, SY - 9.0f, 18.0f, White);
+		DrawHudText(Items.GetItemName(Item->ItemId) + (bInReach ? "  [F]" : ""), SX - 8.0f, SY - 8.0f,
+			bInReach ? Gold : FLinearColor(0.9f, 0.9f, 0.9f, 1.0f), 0.7f, false);
+	}
+}
+
+void AVormekHUD::DrawNpcNames()
+{
+	const UWorld* World = GetWorld();
+	const APawn* Pawn = GetOwningPawn();
+	if (World == nullptr || Canvas == nullptr || Pawn == nullptr)
+	{
+		return;
+	}
+	const FVector From = Pawn->GetActorLocation();
+	const FVormekNpcCatalog& Npcs = VormekNpcs::GetNpcCatalog();
+	for (TActorIterator<AVormekNpc> It(World); It; ++It)
+	{
+		const AVormekNpc* Npc = *It;
+		const FVormekNpcDef* Def = Npcs.FindNpc(Npc->NpcId);
+		if (Def == nullptr || FVector::DistSquared(From, Npc->GetActorLocation()) > 3.6e7)
+		{
+			continue;
+		}
+		const FVector Screen = Project(Npc->GetActorLocation() + FVector(0.0, 0.0, 190.0));
+		if (Screen.Z > 0.0)
+		{
+			DrawHudText(
+				Def->Name, F(Screen.X), F(Screen.Y) - 10.0f, FLinearColor(0.95f, 0.9f, 0.7f, 1.0f), 0.75f, true);
+		}
+	}
+}
 
 void AVormekHUD::DrawNamePlates()
 {
@@ -331,10 +391,7 @@ void AVormekHUD::DrawStatusPanel(AVormekCharacter* Character)
 		{
 			continue;
 		}
-		if (const UTexture2D* ItemIcon = GetItemIcon(Buff.SkillId))
-		{
-			DrawHudTexture(ItemIcon, IX, Y, IS, F(Icon.H), White, 0);
-		}
+		DrawItemIcon(Buff.SkillId, IX, Y, IS, White);
 		DrawHudText(Printf("%s  %s", VormekItems::GetItemCatalog().GetItemName(Buff.SkillId),
 						VormekHUD::FormatBuffTime(Buff.Until - Now)),
 			IX + 28.0f, Y, Gold, 0.7f, false);
@@ -576,7 +633,7 @@ void AVormekHUD::DrawQuickSlotRow(AVormekCharacter* Character, const FVector2D& 
 					Count += Entry.Quantity;
 				}
 			}
-			DrawHudTexture(GetItemIcon(Value), E + 3.0f, G + 3.0f, S - 6.0f, S - 6.0f, Count >= 1 ? White : Grey, 0);
+			DrawItemIcon(Value, E + 3.0f, G + 3.0f, S - 6.0f, Count >= 1 ? White : Grey);
 			const FVormekItemDef* Item = Items.FindItem(Value);
 			const auto Cooldown = ItemCooldowns.find(Value);
 			const double Remaining = Cooldown != ItemCooldowns.end() ? Cooldown->second - Now : 0.0;

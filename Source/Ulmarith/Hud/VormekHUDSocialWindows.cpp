@@ -261,7 +261,7 @@ void AVormekHUD::DrawStorageWindow(AVormekCharacter* Character)
 		const int32 Slot = Cell + 24 * StoragePage;
 		if (const FVormekInventorySlot* Item = FindEntry(*Character, Storage, Slot))
 		{
-			DrawHudTexture(GetItemIcon(Item->ItemId), CX, CY, 32.0f, 32.0f, HudWhite, 0);
+			DrawItemIcon(Item->ItemId, CX, CY, 32.0f, HudWhite);
 			if (Item->Quantity > 1)
 			{
 				const std::string Count = Printf("%d", Item->Quantity);

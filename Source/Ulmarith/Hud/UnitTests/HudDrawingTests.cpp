@@ -3,6 +3,7 @@
 #include "Hud/VormekShortcuts.h"
 
 #include "Canvas/CanvasRecorder.h"
+#include "Canvas/Font.h"
 #include "Canvas/ImageUtils.h"
 #include "Canvas/Texture2D.h"
 #include "Core/DateTime.h"
@@ -303,8 +304,15 @@ TEST_F(FHudDrawingTest, TextsCarryTheShadowAndBoxLabelsKeepTheirInset)
 	EXPECT_EQ(Drawn[1]->Position.Y, 50.0);
 }
 
-TEST_F(FHudDrawingTest, SkillWithoutIconShowsAPlaceholderLabel)
+TEST_F(FHudDrawingTest, SkillsAndItemsWithoutIconsShowAPlaceholderLabel)
 {
+	// Items too (the catalog names no icons): a framed square with "?" for an unknown item.
+	Hud->DrawItemIcon(987654321, 10, 10, 32, FLinearColor::White);
+	ASSERT_EQ(Texts().size(), 1u);
+	EXPECT_EQ(Texts()[0]->Text, "?");
+	EXPECT_EQ(Tiles().size(), 5u);
+	Recorder.Reset();
+
 	Hud->DrawSkillIcon(987654321, 10, 10, 32, FLinearColor::White);
 	const std::vector<const FCanvasTextItem*> Drawn = Texts();
 	ASSERT_EQ(Drawn.size(), 1u);
@@ -332,6 +340,38 @@ TEST_F(FHudDrawingTest, WrapKeepsEmptyParagraphsAndNeverCutsAWord)
 	EXPECT_EQ(Hud->WrapText(LongWord, 20, 1.0f), std::vector<std::string>{LongWord});
 	const float Width = AVormekHUD::MeasureTextRange("aa bb", AVormekHUD::GetHudFont(), 1.0f, 0, 5);
 	EXPECT_EQ(Hud->WrapText("aa bb  cc\r\nd", Width + 0.5f, 1.0f), (std::vector<std::string>{"aa bb", "cc", "d"}));
+}
+
+TEST_F(FHudDrawingTest, FrontEndLabelsWrapFromThirtyTwoUnitsAndFitTheirRectangle)
+{
+	const std::string Paragraph = "A tribo Naga tem o melhor ataque e resistencia, mas e lenta e pouco delicada.";
+	const std::string Word(40, 'w');
+	const struct
+	{
+		std::string Text;
+		float H;
+		size_t Lines;
+	} Cases[] = {{Paragraph, 94.0f, 4}, {Paragraph, 31.0f, 1}, {Word, 94.0f, 1}, {"OK", 23.0f, 1}};
+	for (const auto& Case : Cases)
+	{
+		Recorder.Reset();
+		Hud->DrawFrontEndLabel(
+			Case.Text, 698.0f, 187.0f, 219.0f, Case.H, 1.0f, FVector2D(0.0, 0.0), FLinearColor::White, 0.8f);
+		ASSERT_EQ(Texts().size(), 1u);
+		const FCanvasTextItem& Drawn = *Texts()[0];
+		EXPECT_EQ(size_t(std::count(Drawn.Text.begin(), Drawn.Text.end(), '\n')) + 1, Case.Lines) << Case.Text;
+		float Width = 0.0f;
+		float Height = 0.0f;
+		AVormekHUD::GetHudFont()->GetStringSize(Drawn.Text, Width, Height);
+		EXPECT_LE(Drawn.Scale.X, 0.8 + 1e-6);
+		EXPECT_LE(Width * Drawn.Scale.X, 213.0 + 1e-3) << Case.Text;
+		EXPECT_LE(Height * Drawn.Scale.X, Case.H - 2.0 + 1e-3) << Case.Text;
+	}
+	// Wrapped at the largest scale, the paragraph is read at it.
+	Recorder.Reset();
+	Hud->DrawFrontEndLabel(
+		Paragraph, 698.0f, 187.0f, 219.0f, 94.0f, 1.0f, FVector2D(0.0, 0.0), FLinearColor::White, 0.8f);
+	EXPECT_FLOAT_EQ(Texts()[0]->Scale.X, 0.8f);
 }
 
 TEST_F(FHudDrawingTest, MeasureTextRangeClampsItsRange)

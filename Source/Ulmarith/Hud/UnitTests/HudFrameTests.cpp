@@ -4,13 +4,17 @@
 #include "Framework/VormekGameInstance.h"
 #include "Hud/VormekHUD.h"
 #include "Hud/VormekHUDWindows.h"
+#include "Items/VormekDroppedItem.h"
 #include "Items/VormekInventoryComponent.h"
 #include "Items/VormekItems.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekMonster.h"
+#include "World/VormekNpc.h"
+#include "World/VormekNpcs.h"
 #include "World/VormekPortals.h"
 
 #include "Core/Format.h"
+#include "Core/Str.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
@@ -112,6 +116,51 @@ TEST_F(FHudFrameTest, DrawsTheInGameFrameOnlyForTheCharacterOfAClient)
 	Controller->Possess(Spectator);
 	DrawFrame();
 	EXPECT_EQ(Recorder.Num(), 0) << "a pawn that is no player character draws nothing";
+}
+
+TEST_F(FHudFrameTest, DroppedItemsAndNpcsNearThePlayerAreLabelled)
+{
+	const FVormekItemCatalog& Items = VormekItems::GetItemCatalog();
+	const std::vector<FVormekNpcDef>& Npcs = VormekNpcs::GetNpcCatalog().Npcs;
+	ASSERT_FALSE(Npcs.empty());
+	// Ahead of the player, who looks along +X at the height of its capsule's centre.
+	const struct
+	{
+		double Distance;
+		const char* Label;
+		bool bGold;
+	} Cases[] = {{300.0, "  [F]", true}, {301.0, "", false}};
+	const FVector At = Character->GetActorLocation();
+	for (const auto& Case : Cases)
+	{
+		AVormekDroppedItem* Item =
+			World->SpawnActor<AVormekDroppedItem>(At + FVector(Case.Distance, 0.0, 0.0), FRotator::ZeroRotator);
+		Item->ItemId = 100;
+		DrawFrame();
+		const std::string Expected = Items.GetItemName(100) + Case.Label;
+		const FCanvasTextItem* Label = nullptr;
+		for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+		{
+			const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+			Label = Text != nullptr && Text->Text == Expected ? Text : Label;
+		}
+		ASSERT_NE(Label, nullptr) << Expected;
+		EXPECT_EQ(Label->Color.R > 0.99f && Label->Color.B < 0.5f, Case.bGold) << Expected;
+		Item->Destroy();
+	}
+	AVormekDroppedItem* Far =
+		World->SpawnActor<AVormekDroppedItem>(At + FVector(3001.0, 0.0, 0.0), FRotator::ZeroRotator);
+	Far->ItemId = 100;
+	AVormekNpc* Npc = World->SpawnActor<AVormekNpc>(At + FVector(1000.0, 0.0, -90.0), FRotator::ZeroRotator);
+	Npc->NpcId = Npcs.front().Id;
+	AVormekNpc* Stranger = World->SpawnActor<AVormekNpc>(At + FVector(900.0, 0.0, -90.0), FRotator::ZeroRotator);
+	Stranger->NpcId = 999999;
+	DrawFrame();
+	EXPECT_FALSE(Drew(Items.GetItemName(100))) << "an item beyond 3000 units has no label";
+	EXPECT_TRUE(Drew(Npcs.front().Name));
+	Npc->SetActorLocation(At + FVector(6001.0, 0.0, 0.0));
+	DrawFrame();
+	EXPECT_FALSE(Drew(Npcs.front().Name)) << "an NPC beyond 6000 units has no name";
 }
 
 TEST_F(FHudFrameTest, LettersGoToTheMailboxNewestFirstAndAtMostForty)
@@ -254,6 +303,19 @@ TEST_F(FHudFrameTest, ChatTabsAndFiltersChooseTheLines)
 	DrawFrame();
 	EXPECT_TRUE(Drew("Pty"));
 
+	// Every tab's label stays on its 64-pixel tab.
+	int32 Labels = 0;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+		if (Text != nullptr && (Text->Text == "Chatting log" || Text->Text == "Address" || Text->Text == "Chat Set"))
+		{
+			++Labels;
+			EXPECT_LE(AVormekHUD::GetHudFont()->GetStringWidth(Text->Text) * Text->Scale.X, 58.01) << Text->Text;
+		}
+	}
+	EXPECT_EQ(Labels, 3);
+
 	// The "Chat Set" tab opens the filter window; a press on a row switches that channel and is
 	// the HUD's, as is a press elsewhere on the window.
 	Hud->bChatInputOpen = false;
@@ -377,8 +439,8 @@ TEST_F(FHudFrameTest, MainWindowsDrawAndRecordTheirPlace)
 	float Width = 0.0f;
 	float Height = 0.0f;
 	AVormekHUD::GetHudFont()->GetStringSize(Life->Text, Width, Height);
-	EXPECT_LE(Width * Life->Scale.X, 56.01);
-	EXPECT_GT(Life->Position.X, Hud->MainWindowRect.X + 110.0);
+	EXPECT_LE(Width * Life->Scale.X, 50.01);
+	EXPECT_GE(Life->Position.X, Hud->MainWindowRect.X + 115.0) << "clear of the label cell";
 	Hud->MainWindow = 33;
 	DrawFrame();
 	EXPECT_TRUE(Drew("Ainda nao disponivel nesta versao."));
@@ -392,6 +454,30 @@ TEST_F(FHudFrameTest, InventoryShowsStacksAndThePageState)
 	DrawFrame();
 	EXPECT_TRUE(Drew("7")) << "a stack shows its size";
 	EXPECT_TRUE(Drew("Personal Inventory (I)  Armazem: 0"));
+	const std::string Name = VormekItems::GetItemCatalog().GetItemName(7101);
+	EXPECT_TRUE(Drew(Str::Left16(Name, 2))) << "an item without an icon shows its lettered square";
+
+	// Hovered, its tooltip lines stand one font line apart, so that none runs into the next.
+	const FVector2D Cell = FVector2D(Hud->MainWindowRect.X, Hud->MainWindowRect.Y) + VormekHUD::GetBagCellPosition(3);
+	Controller->SetMousePosition(float(Cell.X + 10.0), float(Cell.Y + 10.0));
+	DrawFrame();
+	std::vector<double> Tops;
+	bool bInTooltip = false;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+		bInTooltip = bInTooltip || (Text != nullptr && Text->Text == Name + "  x7");
+		if (bInTooltip && Text != nullptr && std::abs(Text->Scale.X - 0.68) < 1e-6)
+		{
+			Tops.push_back(Text->Position.Y);
+		}
+	}
+	ASSERT_GE(Tops.size(), 2u);
+	const double LineHeight = AVormekHUD::GetHudFont()->GetMaxCharHeight() * 0.68;
+	for (size_t Line = 1; Line < Tops.size(); ++Line)
+	{
+		EXPECT_GE(Tops[Line] - Tops[Line - 1], LineHeight) << Line;
+	}
 	Hud->BagPage = 1;
 	Character->ItemState.BagUntilUnix = 0;
 	DrawFrame();

@@ -12,8 +12,11 @@
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
 #include "Core/CommandLine.h"
+#include "Core/Format.h"
 #include "GameFramework/GameViewportClient.h"
 #include "Input/InputCoreTypes.h"
+#include "Net/LoopbackTransport.h"
+#include "Net/NetDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,44 @@ protected:
 	UCanvas Canvas;
 };
 } // namespace
+
+TEST_F(HudWindowsNetTest, TheFrameRateLineShowsTheMeasuredRoundTripAndWarnsAboveAHundredAndFifty)
+{
+	const FPlayer Player = Join(FVector(0.0, 0.0, 100.0));
+	ASSERT_NE(Player.Hud, nullptr);
+	const UGameNetConnection* Server = ItemNet::FWorlds::ClientDriver(Player.Client)->GetServerConnection();
+	ASSERT_NE(Server, nullptr);
+	const auto Line = [&]() -> const FCanvasTextItem*
+	{
+		DrawFrame(Player.Hud);
+		for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+		{
+			const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+			if (Text != nullptr && Text->Text.find(" ms   H: ajuda") != std::string::npos)
+			{
+				return Text;
+			}
+		}
+		return nullptr;
+	};
+	const auto Shows = [&](const FCanvasTextItem* Text)
+	{
+		return Text != nullptr &&
+			Text->Text.find(Printf("  %d ms", int32(Server->GetRoundTripSeconds() * 1000.0))) != std::string::npos;
+	};
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->HasRoundTrip(); }));
+	const FCanvasTextItem* Quick = Line();
+	EXPECT_TRUE(Shows(Quick));
+	EXPECT_FLOAT_EQ(Quick->Color.R, 0.75f) << "grey up to 150 ms";
+
+	// Each way 0.1 s: the measured round trip climbs past 150 ms.
+	Worlds->Network->SetConditions(0.1, 0.0, 0.0f);
+	ASSERT_TRUE(Worlds->StepUntil([&] { return Server->GetRoundTripSeconds() > 0.16; }, 900));
+	const FCanvasTextItem* Slow = Line();
+	EXPECT_TRUE(Shows(Slow));
+	EXPECT_EQ(Slow->Color, FLinearColor(1.0f, 0.5f, 0.3f, 1.0f)) << "the warning colour above 150 ms";
+	Worlds->Network->SetConditions(0.0, 0.0, 0.0f);
+}
 
 TEST_F(HudWindowsNetTest, BuyingFromAnNpcShopThroughTheDialogAndTheShopDrawnOverIt)
 {
