@@ -912,6 +912,21 @@ FRONT_END_ART = {
     "newchar_arrow_up_o.png": (16, 16),
 }
 LOADING_ART = {"load_text.png": (128, 32), "load_mark.png": (128, 32), "load_point.png": (8, 8)}
+# The create screen draws its two panels from design y 60 (1024 high) and 650 (128 high) on a canvas
+# 768 high, so only these top rows of each picture are on screen: their frame closes there and
+# the rest is clear. Their inside is a light, see-through card, so that the dark captions printed
+# on it read and the dark tiles under it show through.
+CREATE_PANELS = {"newchar_panel.png": 66, "newchar_bottom.png": 29}
+
+
+def create_panel_image(width, height, visible_rows):
+    def pixel(x, y):
+        if y >= visible_rows:
+            return (0, 0, 0, 0)
+        if x == 0 or y == 0 or x == width - 1 or y == visible_rows - 1:
+            return (230, 200, 120, 255)
+        return (214, 196, 156, 150)
+    return png(width, height, pixel)
 
 
 def binary_files():
@@ -951,6 +966,9 @@ def binary_files():
     for name, image in cursor_images().items():
         files["UI/Hud/%s.png" % name] = image
     for name, (w, h) in FRONT_END_ART.items():
+        if name in CREATE_PANELS:
+            files["UI/" + name] = create_panel_image(w, h, CREATE_PANELS[name])
+            continue
         hashed = text_hash(name)
         fill = (50 + hashed % 60, 35 + (hashed >> 8) % 40, 25 + (hashed >> 16) % 30, 235)
         files["UI/" + name] = flat_image(w, h, fill, (230, 200, 120, 255))

@@ -34,6 +34,8 @@ constexpr FLinearColor FrontEndPale(0.784f, 0.745f, 0.627f, 1.0f);
 constexpr FLinearColor FrontEndMutedBorder(0.478f, 0.424f, 0.384f, 0.9f);
 constexpr FLinearColor FrontEndShade(0.0f, 0.0f, 0.0f, 0.55f);
 constexpr FLinearColor FrontEndHighlight(1.0f, 0.92f, 0.1f, 1.0f);
+// Captions printed over the creation panels' art.
+constexpr FLinearColor FrontEndInk(0.07f, 0.05f, 0.03f, 1.0f);
 constexpr FLinearColor Backing(0.0f, 0.0f, 0.0f, 0.7f);
 constexpr int32 FieldLimits[3] = {32, 64, 16};
 
@@ -509,6 +511,62 @@ FVector2D AVormekHUD::GetFrontEndPointer(float Scale, const FVector2D& Origin) c
 	return FVector2D((MouseX - Origin.X) / Scale, (MouseY - Origin.Y) / Scale);
 }
 
+void AVormekHUD::DrawFrontEndLabel(const std::string& Text, float X, float Y, float W, float H, float Scale,
+	const FVector2D& Origin, const FLinearColor& Color, float MaxTextScale)
+{
+	const UFont* Font = GetHudFont();
+	if (Text.empty() || Font == nullptr)
+	{
+		return;
+	}
+	std::string Shown = Text;
+	// A rectangle of two lines or more takes the text word-wrapped at its largest scale.
+	if (H >= 32.0f)
+	{
+		Shown.clear();
+		size_t Start = 0;
+		while (Start <= Text.size())
+		{
+			const size_t End = std::min(Text.find('\n', Start), Text.size());
+			std::string Line;
+			size_t Pos = Start;
+			while (Pos < End)
+			{
+				const size_t WordStart = Text.find_first_not_of(" \t\r", Pos);
+				if (WordStart == std::string::npos || WordStart >= End)
+				{
+					break;
+				}
+				const size_t WordEnd = std::min(Text.find_first_of(" \t\r\n", WordStart), End);
+				const std::string Word = Text.substr(WordStart, WordEnd - WordStart);
+				Pos = WordEnd;
+				const std::string Joined = Line.empty() ? Word : Line + " " + Word;
+				if (!Line.empty() && Font->GetStringWidth(Joined) * MaxTextScale > W - 6.0f)
+				{
+					Shown += Line + "\n";
+					Line = Word;
+				}
+				else
+				{
+					Line = Joined;
+				}
+			}
+			Shown += Line;
+			if (End < Text.size())
+			{
+				Shown += "\n";
+			}
+			Start = End + 1;
+		}
+	}
+	float TW = 0.0f;
+	float TH = 0.0f;
+	Font->GetStringSize(Shown, TW, TH);
+	const float T = std::min({(W - 6.0f) / std::max(TW, 1.0f), (H - 2.0f) / std::max(TH, 1.0f), MaxTextScale});
+	DrawHudText(Shown, (X + W / 2.0f) * Scale + float(Origin.X),
+		(Y + H / 2.0f - T * TH / 2.0f) * Scale + float(Origin.Y), Color, T * Scale, true);
+}
+
 namespace
 {
 // What one front-end frame draws with: the HUD, the design canvas's scale and origin and the
@@ -528,21 +586,9 @@ struct FFrontEndPainter
 	{
 		Hud.DrawHudText(T, X * S + float(O.X), Y * S + float(O.Y), C, Scale * S, bCentred);
 	}
-	// A text fitted into a rectangle and centred in it.
 	void Label(const std::string& T, float X, float Y, float W, float H, const FLinearColor& C, float MaxScale) const
 	{
-		if (T.empty())
-		{
-			return;
-		}
-		float TW = 0.0f;
-		float TH = 0.0f;
-		if (const UFont* Font = AVormekHUD::GetHudFont())
-		{
-			Font->GetStringSize(T, TW, TH);
-		}
-		const float Scale = std::min({(W - 6.0f) / std::max(TW, 1.0f), (H - 2.0f) / std::max(TH, 1.0f), MaxScale});
-		Text(T, X + W / 2.0f, Y + H / 2.0f - Scale * TH / 2.0f, C, Scale);
+		Hud.DrawFrontEndLabel(T, X, Y, W, H, S, O, C, MaxScale);
 	}
 	void Texture(const std::shared_ptr<UTexture2D>& T, float X, float Y, float W, float H, uint8 Blend = 0) const
 	{
@@ -604,6 +650,17 @@ struct FFrontEndPainter
 	}
 };
 
+// While the loading screen is up it speaks for the entry: the front end's status line waits under
+// it, so that the two lines do not lie over each other while it fades in or out.
+const std::string& StatusLine(const AVormekHUD& Hud)
+{
+	static const std::string None;
+	const UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(&Hud);
+	return Loading != nullptr && Loading->GetLoadingState().Stage != EVormekLoadingStage::Idle
+		? None
+		: Hud.FrontEnd.StatusText;
+}
+
 void DrawLoginScreen(FFrontEndPainter& P)
 {
 	AVormekHUD& Hud = P.Hud;
@@ -637,7 +694,7 @@ void DrawLoginScreen(FFrontEndPainter& P)
 	}
 	P.Button(Printf("Resolucao: %s", Hud.GetResolutionText()), 824.0f, 728.0f, 184.0f, 24.0f, !F.bLoginInFlight, false);
 	P.Box(155.0f, 626.0f, 714.0f, 30.0f, FLinearColor(0.0f, 0.0f, 0.0f, 0.35f), FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
-	P.Text(F.StatusText, 512.0f, 634.0f, FrontEndCream, 0.85f);
+	P.Text(StatusLine(Hud), 512.0f, 634.0f, FrontEndCream, 0.85f);
 	P.Text("Tab alterna os campos  |  Enter confirma", 512.0f, 652.0f, FLinearColor(0.6f, 0.6f, 0.6f, 1.0f), 0.7f);
 	P.Text("ULMARITH  -  reconstrucao do cliente 5.1  -  PT-BR", 513.0f, 735.0f, FrontEndPale, 0.8f);
 }
@@ -657,7 +714,7 @@ void DrawServerSelectScreen(FFrontEndPainter& P)
 	P.Label("Online", 567.5f, 258.5f, 60.0f, 23.0f, FLinearColor::White, 0.8f);
 	P.ArtButton(2, "OK", 423.5f, 541.5f, 60.0f, 23.0f, F.bSignedIn || F.bQaPreview, false);
 	P.ArtButton(2, "Cancelar", 541.5f, 541.5f, 60.0f, 23.0f, true, false);
-	P.Label(F.StatusText, 212.0f, 606.0f, 600.0f, 40.0f, FrontEndCream, 0.85f);
+	P.Label(StatusLine(Hud), 212.0f, 606.0f, 600.0f, 40.0f, FrontEndCream, 0.85f);
 }
 
 void DrawCharacterSelectScreen(FFrontEndPainter& P, double Margin)
@@ -707,11 +764,12 @@ void DrawCharacterSelectScreen(FFrontEndPainter& P, double Margin)
 		Panel.ArtButton(2, F.bDeleteArmed ? "Confirmar" : "Excluir", 220.0f, 479.0f, 60.0f, 23.0f,
 			!F.bDeleteInFlight && !F.bJoinInFlight, F.bDeleteArmed);
 		Panel.ArtButton(2, "Cancelar", 305.0f, 479.0f, 60.0f, 23.0f, !F.bJoinInFlight, false);
-		P.Label(F.bDeleteArmed ? Printf("Clique em Confirmar para excluir %s para sempre.", Entry.Name) : F.StatusText,
+		P.Label(
+			F.bDeleteArmed ? Printf("Clique em Confirmar para excluir %s para sempre.", Entry.Name) : StatusLine(Hud),
 			212.0f, 706.0f, 600.0f, 24.0f, FrontEndHighlight, 0.8f);
 		return;
 	}
-	P.Label(F.StatusText, 212.0f, 706.0f, 600.0f, 24.0f, FrontEndHighlight, 0.8f);
+	P.Label(StatusLine(Hud), 212.0f, 706.0f, 600.0f, 24.0f, FrontEndHighlight, 0.8f);
 }
 
 void DrawCharacterCreateScreen(FFrontEndPainter& P)
@@ -719,16 +777,32 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 	AVormekHUD& Hud = P.Hud;
 	FVormekAccountClient& F = Hud.FrontEnd;
 	const float Rows[5] = {376.0f, 412.0f, 444.0f, 476.0f, 508.0f};
-	P.Box(726.0f, 71.0f, 164.0f, 29.0f, Backing, Backing);
-	P.Box(698.0f, 187.0f, 219.0f, 94.0f, Backing, Backing);
-	P.Box(717.0f, 317.0f, 180.0f, 17.0f, Backing, Backing);
+	// The dark tiles behind the texts, under the panel's picture.
+	const float Backings[][4] = {{726.0f, 71.0f, 164.0f, 29.0f}, {756.0f, 135.0f, 103.0f, 17.0f},
+		{698.0f, 187.0f, 219.0f, 94.0f}, {717.0f, 317.0f, 180.0f, 17.0f}};
+	for (const auto& Tile : Backings)
+	{
+		P.Box(Tile[0], Tile[1], Tile[2], Tile[3], Backing, Backing);
+	}
+	for (const float Row : Rows)
+	{
+		P.Box(708.0f, Row, 106.0f, 17.0f, Backing, Backing);
+		P.Box(828.0f, Row, 60.0f, 17.0f, Backing, Backing);
+	}
+	P.Box(176.0f, 675.0f, 103.0f, 16.0f, Backing, Backing);
+	P.Box(176.0f, 716.0f, 103.0f, 17.0f, Backing, Backing);
 	P.Texture(Hud.NewCharPanelTexture, 600.0f, 60.0f, 512.0f, 1024.0f);
 	P.Label("Novo Personagem", 726.0f, 71.0f, 164.0f, 29.0f, FrontEndGold, 0.9f);
+	P.Label("Tribo", 771.0f, 113.0f, 75.0f, 16.0f, FrontEndInk, 0.7f);
 	P.Button("<", 728.0f, 133.0f, 22.0f, 21.0f, !F.bCreateInFlight, false);
 	P.Label(GetTribeName(F.CreateClassId), 756.0f, 135.0f, 103.0f, 17.0f, FrontEndGold, 0.9f);
 	P.Button(">", 865.0f, 133.0f, 22.0f, 21.0f, !F.bCreateInFlight, false);
+	P.Label("Explicacao", 771.0f, 165.0f, 75.0f, 16.0f, FrontEndInk, 0.7f);
 	P.Label(GetTribeDescription(F.CreateClassId), 698.0f, 187.0f, 219.0f, 94.0f, FrontEndCream, 0.8f);
+	P.Label("Nome", 771.0f, 295.0f, 75.0f, 16.0f, FrontEndInk, 0.7f);
+	P.Box(717.0f, 317.0f, 180.0f, 17.0f, Backing, Backing);
 	Hud.DrawTextField(F.NewCharacterName, 717.0f, 317.0f, 180.0f, 17.0f, 2, false, P.S, P.O);
+	P.Label("Chakra", 771.0f, 353.0f, 75.0f, 16.0f, FrontEndInk, 0.7f);
 	const FVormekAttributes Base = MakeBaseAttributes(F.CreateClassId);
 	const int32 BaseValues[4] = {Base.Muscle, Base.Nerve, Base.Heart, Base.Spirit};
 	const char* const Captions[5] = {"Musculo", "Nervo", "Coracao", "Mental", "Pontos de Chakra"};
@@ -740,7 +814,6 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 	for (int32 Row = 0; Row < 5; ++Row)
 	{
 		const int32 Value = Row < 4 ? BaseValues[Row] + F.CreatePoints[size_t(Row)] : std::max(7 - Given, 0);
-		P.Box(708.0f, Rows[Row], 106.0f, 17.0f, Backing, Backing);
 		P.Label(Captions[Row], 708.0f, Rows[Row], 106.0f, 17.0f, FrontEndCream, 0.75f);
 		P.Label(std::to_string(Value), 828.0f, Rows[Row], 60.0f, 17.0f, FrontEndGold, 0.75f);
 		P.Arrow(Hud.NewCharArrowTextures, 4, "^", 892.0f, Rows[Row], 20.0f, 894.0f);
@@ -748,8 +821,10 @@ void DrawCharacterCreateScreen(FFrontEndPainter& P)
 	P.Button(F.bCreateInFlight ? "Criando..." : "OK", 700.0f, 563.0f, 90.0f, 22.0f, !F.bCreateInFlight && !F.bQaPreview,
 		false);
 	P.Button("Cancelar", 827.0f, 563.0f, 90.0f, 22.0f, !F.bCreateInFlight, false);
-	P.Label(F.StatusText, 600.0f, 654.0f, 417.0f, 30.0f, FrontEndCream, 0.8f);
+	P.Label(StatusLine(Hud), 600.0f, 654.0f, 417.0f, 30.0f, FrontEndCream, 0.8f);
 	P.Texture(Hud.NewCharBottomTexture, 100.0f, 650.0f, 512.0f, 128.0f);
+	P.Label("Face", 176.0f, 654.0f, 103.0f, 16.0f, FrontEndInk, 0.7f);
+	P.Label("Cabelo", 176.0f, 695.0f, 103.0f, 16.0f, FrontEndInk, 0.7f);
 	const FVormekAppearanceCatalog& Catalog = VormekCharacterCatalog::GetAppearanceCatalog();
 	const std::string Face =
 		Catalog.GetFaceCount(F.CreateClassId) == 0 ? std::string("Padrao") : Printf("Face %d", F.CreateFace);

@@ -22,14 +22,6 @@ FVormekQualityLevels& AppliedLevels()
 	return Levels;
 }
 
-void ShowOnScreen(const std::string& Text)
-{
-	if (GEngine != nullptr)
-	{
-		GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor::Yellow, Text);
-	}
-}
-
 EVormekGraphicsPreset Step(int32 By)
 {
 	int32 Next = (int32(CurrentGraphicsPreset) + By) % 3;
@@ -40,6 +32,14 @@ EVormekGraphicsPreset Step(int32 By)
 	return EVormekGraphicsPreset(Next);
 }
 } // namespace
+
+void ShowOnScreenMessage(const std::string& Text)
+{
+	if (GEngine != nullptr)
+	{
+		GEngine->AddOnScreenDebugMessage(uint64(-1), 3.0f, FColor::Yellow, Text);
+	}
+}
 
 FVormekQualityLevels VormekGraphics::GetPresetQualityLevels(EVormekGraphicsPreset Preset)
 {
@@ -155,27 +155,27 @@ void HandleGraphicsCommand(const std::vector<std::string>& Args)
 {
 	if (Args.empty())
 	{
-		ShowOnScreen(
+		ShowOnScreenMessage(
 			Printf("Grafico: %s (PageUp/PageDown troca)", GetGraphicsPresetLabel(int32(CurrentGraphicsPreset))));
 		return;
 	}
 	if (Str::Equals(Args[0], "next"))
 	{
-		ShowOnScreen(CycleGraphicsPreset(1));
+		ShowOnScreenMessage(CycleGraphicsPreset(1));
 		return;
 	}
 	if (Str::Equals(Args[0], "prev"))
 	{
-		ShowOnScreen(CycleGraphicsPreset(-1));
+		ShowOnScreenMessage(CycleGraphicsPreset(-1));
 		return;
 	}
 	const int32 Preset = Str::Atoi(Args[0]);
 	if (Preset >= 0 && Preset <= 2)
 	{
-		ShowOnScreen(ApplyGraphicsPreset(EVormekGraphicsPreset(Preset), true));
+		ShowOnScreenMessage(ApplyGraphicsPreset(EVormekGraphicsPreset(Preset), true));
 		return;
 	}
-	ShowOnScreen("Uso: vormek.graphics [0=Performance 1=Balanced 2=Quality | next | prev]");
+	ShowOnScreenMessage("Uso: vormek.graphics [0=Performance 1=Balanced 2=Quality | next | prev]");
 }
 
 const std::vector<FIntPoint>& GetSupportedResolutions()

@@ -65,6 +65,8 @@ EVormekGraphicsPreset GetGraphicsPreset();
 std::string GetGraphicsPresetLabel(int32 Preset);
 // Applies and saves (current + Step) modulo 3 and returns the applied text.
 std::string CycleGraphicsPreset(int32 Step);
+// A new line of the engine's on-screen messages for 3 s, in yellow (nothing without the engine).
+void ShowOnScreenMessage(const std::string& Text);
 // The console command vormek.graphics, given the words typed after it; every answer is an
 // on-screen message.
 void HandleGraphicsCommand(const std::vector<std::string>& Args);

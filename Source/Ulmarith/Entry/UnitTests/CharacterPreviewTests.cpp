@@ -35,6 +35,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 			(std::string("CharacterPreview-") + std::to_string(::getpid()) + "-" +
 				::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::create_directories(Project / "Content");
+		// The engine font lives in the project too: load it before moving the project.
+		ASSERT_NE(AVormekHUD::GetHudFont(), nullptr);
 		FPaths::SetProjectDirOverride(Project.string());
 		RigFolder = std::string("PreviewTests/") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 		VormekPreview::OverrideRigFolder("/Game/" + RigFolder);
@@ -268,5 +270,31 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 	DrawFrame();
 	EXPECT_TRUE(Scene->bCreationStage);
 	EXPECT_FALSE(Scene->CharacterPreview->IsHidden());
+	// The create screen's captions in the panel's ink, its dark backing tiles, and the tribe's
+	// description wrapped over its 94-unit box.
+	std::vector<std::string> Captions;
+	bool bWrapped = false;
+	int32 Backings = 0;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		if (const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index))
+		{
+			if (Text->Color.R < 0.1f && Text->Color.G < 0.1f && Text->Color.B < 0.1f)
+			{
+				Captions.push_back(Text->Text);
+			}
+			bWrapped = bWrapped ||
+				(Text->Text.find('\n') != std::string::npos && Text->Text.find("Kimnara") != std::string::npos);
+		}
+		else if (const FCanvasTileItem* Tile = Recorder.Get<FCanvasTileItem>(Index);
+				 Tile != nullptr && Tile->Texture == nullptr && Tile->Color == FLinearColor(0.0f, 0.0f, 0.0f, 0.7f))
+		{
+			++Backings;
+		}
+	}
+	EXPECT_EQ(Captions, (std::vector<std::string>{"Tribo", "Explicacao", "Nome", "Chakra", "Face", "Cabelo"}));
+	EXPECT_TRUE(bWrapped);
+	// Each framed box draws its fill and four edges in the tile colour: 17 boxes.
+	EXPECT_EQ(Backings, 17 * 5);
 	FCommandLine::Set(SavedCommandLine);
 }

@@ -6,6 +6,7 @@
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Entry/VormekLoadingScreenWidget.h"
 #include "Framework/VormekGameInstance.h"
+#include "Hud/VormekHUD.h"
 #include "World/VormekGround.h"
 
 #include "Canvas/CanvasRecorder.h"
@@ -423,5 +424,45 @@ TEST_F(LoadingScreenDrawingTest, TheDesignCanvasIsScaledToTheHeightAndCentred)
 	Loading->GetMutableLoadingState().Alpha = 0.0005f;
 	Draw(1024, 768);
 	EXPECT_EQ(Recorder.Num(), 0);
+}
+TEST_F(LoadingScreenDrawingTest, TheFrontEndsStatusLineWaitsWhileTheLoadingScreenFadesIn)
+{
+	FSlateApplication::Initialize();
+	StartClient();
+	ASSERT_NE(Loading, nullptr);
+	APlayerController* Controller = World->SpawnActor<APlayerController>();
+	Controller->ClientSetHUD(AVormekHUD::StaticClass());
+	AVormekHUD* Hud = Controller->GetHUD<AVormekHUD>();
+	ASSERT_NE(Hud, nullptr);
+	const auto DrawsStatus = [&]
+	{
+		Recorder.Reset();
+		Canvas.Init(1024, 768, &Recorder);
+		Hud->PostRender(&Canvas);
+		for (const FCanvasTextItem* Text : Texts())
+		{
+			if (Text->Text == "Entrando no jogo...")
+			{
+				return true;
+			}
+		}
+		return false;
+	};
+	Hud->FrontEnd.bFrontEndStarted = true;
+	Hud->FrontEnd.Screen = EVormekIntroScreen::CharacterSelect;
+	Hud->FrontEnd.StatusText = "Entrando no jogo...";
+	EXPECT_TRUE(DrawsStatus());
+	// The loading screen's own line stands at the same height: the front end's waits under it.
+	Loading->BeginLoadingForZone("Naga77", 1, 77);
+	Frame(0.1);
+	ASSERT_GT(Loading->GetLoadingState().Alpha, 0.0f);
+	ASSERT_LT(Loading->GetLoadingState().Alpha, 1.0f);
+	EXPECT_FALSE(DrawsStatus());
+	Loading->FailLoading("Servidor offline");
+	while (Stage() != EVormekLoadingStage::Idle && Clock < 1100.0)
+	{
+		Frame(0.1);
+	}
+	EXPECT_TRUE(DrawsStatus()) << "and comes back once the loading screen is gone";
 }
 } // namespace
