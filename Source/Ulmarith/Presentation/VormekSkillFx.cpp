@@ -527,6 +527,46 @@ bool AVormekSkillFxActor::GetWingFrame(float Size, FTransform& Out) const
 	return true;
 }
 
+void VormekSkillFx::SpawnSkillModelEffect(UWorld* World, int32 SkillId, AVormekCharacter* Character)
+{
+	if (!World || World->IsNetMode(NM_DedicatedServer) || !Character || Character->IsActorBeingDestroyed())
+	{
+		return;
+	}
+	const auto Found = GetSkillEffectModelCatalog().Skills.find(SkillId);
+	if (Found == GetSkillEffectModelCatalog().Skills.end())
+	{
+		return;
+	}
+	const FVormekSkillEffectModel& Entry = Found->second;
+	USkeletalMesh* Model = LoadObject<USkeletalMesh>(
+		nullptr, Printf("/Game/Generated/Fx/SK_FX_%s.SK_FX_%s", Entry.Model, Entry.Model), nullptr, LOAD_NoWarn);
+	if (!Model)
+	{
+		return;
+	}
+	UAnimSequence* Clip = LoadObject<UAnimSequence>(nullptr,
+		Printf("/Game/Generated/Fx/SK_FX_%s%s.SK_FX_%s%s", Entry.Model, Entry.Clip, Entry.Model, Entry.Clip), nullptr,
+		LOAD_NoWarn);
+	AVormekSkillFxActor* Effect = World->SpawnActor<AVormekSkillFxActor>();
+	if (!Effect)
+	{
+		return;
+	}
+	Effect->bModelMode = true;
+	Effect->SetLifeSpan(Clip ? Clip->GetPlayLength() + 1.0f : 1.5f);
+	const USceneComponent* Root = Character->GetRootComponent();
+	Effect->SetActorLocationAndRotation(
+		Root ? Root->GetComponentLocation() : FVector::ZeroVector, Character->GetActorRotation());
+	Effect->ModelMesh->SetSkeletalMesh(Model);
+	Effect->ModelMesh->SetVisibility(true, true);
+	if (Clip)
+	{
+		Effect->ModelMesh->PlayAnimation(Clip, false);
+	}
+	UE_LOG(LogTemp, Display, "Vormek skill fx: model %s for skill %d", Entry.Model, SkillId);
+}
+
 AVormekSkillFxActor* VormekSkillFx::SpawnWings(AVormekCharacter* Character, int32 Level)
 {
 	if (!IsLive(Character) || !Character->GetMesh() || !Character->GetWorld() ||

@@ -65,6 +65,10 @@ bool IsFxTraceOn();
 // Shows the cue now, or after its delay of world time; nothing on a dedicated server, for a dead
 // caster, or for a follow or impact cue without a live target.
 void SpawnSkillFxCue(UWorld* World, const FVormekFxCue& Cue, AActor* Caster, AActor* Target);
+// The converted skeletal effect model that "Rules/SkillEffectModels.json" names for the skill, shown
+// at the character and played once; nothing on a dedicated server, for a character going away, or
+// without an entry or its model.
+void SpawnSkillModelEffect(UWorld* World, int32 SkillId, AVormekCharacter* Character);
 // The pair of wings of the speed buff on the character's back; null on a dedicated server, without
 // a character mesh or without the wing model.
 AVormekSkillFxActor* SpawnWings(AVormekCharacter* Character, int32 Level);

@@ -4,11 +4,23 @@
 #include "Presentation/VormekSkillFx.h"
 #include "World/VormekMonster.h"
 
+#include "Framework/VormekProcessTables.h"
+
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
 #include "Audio/Audio.h"
+#include "Core/LogCapture.h"
+#include "Core/Paths.h"
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/World.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -160,4 +172,52 @@ TEST_F(SkillFxActor, AReplicatedCastPlaysItsTimedPhasesAndANewerCastOrDeathDrops
 	Caster->OnRep_Vitals();
 	Run(0.7f);
 	EXPECT_NE(Playing(), "SK_PC_AsuraSASU_SKL_SAK1_03");
+}
+
+TEST_F(SkillFxActor, AModelEffectShowsItsConvertedModelAtTheCasterAndPlaysItsClipOnce)
+{
+	// The shipped converted model and clip, loaded before the project moves to a catalog of the
+	// test's own (an asset is read once per process, from where it was first found).
+	const USkeletalMesh* Model = LoadObject<USkeletalMesh>(nullptr, "/Game/Generated/Fx/SK_FX_NABAD.SK_FX_NABAD");
+	const UAnimSequence* Clip =
+		LoadObject<UAnimSequence>(nullptr, "/Game/Generated/Fx/SK_FX_NABADPlay.SK_FX_NABADPlay");
+	ASSERT_TRUE(Model != nullptr && Model->GetRenderData() != nullptr);
+	ASSERT_TRUE(Clip != nullptr && Clip->GetTracks() != nullptr);
+	const std::filesystem::path Project =
+		std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / ("SkillModelEffect-" + std::to_string(::getpid()));
+	std::filesystem::remove_all(Project);
+	std::filesystem::create_directories(Project / "Content" / "Rules");
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(
+		R"({"skills":{"3313":{"model":"NABAD","clip":"Play","part":2},"3314":{"model":"MISSING","clip":""}}})",
+		(Project / "Content" / "Rules" / "SkillEffectModels.json").string()));
+	FPaths::SetProjectDirOverride(Project.string());
+	VormekProcessTables::ResetAll();
+
+	Caster->SetActorRotation(FRotator(0.0, 30.0, 0.0));
+	for (const int32 Skill : {3314, 3301})
+	{
+		VormekSkillFx::SpawnSkillModelEffect(World, Skill, Caster);
+	}
+	EXPECT_TRUE(Effects().empty()) << "no entry or no model: nothing";
+	FScopedLogCapture Log;
+	VormekSkillFx::SpawnSkillModelEffect(World, 3313, Caster);
+	ASSERT_EQ(Effects().size(), 1u);
+	const AVormekSkillFxActor* Effect = Effects()[0];
+	EXPECT_TRUE(Effect->bModelMode);
+	EXPECT_EQ(Effect->ModelMesh->GetSkeletalMeshAsset()->GetName(), "SK_FX_NABAD");
+	EXPECT_TRUE(Effect->ModelMesh->IsVisible());
+	ASSERT_NE(Effect->ModelMesh->GetPlayingAnimation(), nullptr);
+	EXPECT_FALSE(Effect->ModelMesh->IsLooping());
+	EXPECT_NEAR(Effect->GetLifeSpan(), 1.5f + 1.0f, 1e-4) << "the clip's length and a second";
+	EXPECT_TRUE(Effect->GetActorLocation().Equals(Caster->GetActorLocation(), 1e-6));
+	EXPECT_NEAR(Effect->GetActorRotation().Yaw, 30.0, 1e-4);
+	EXPECT_EQ(Log.Messages(), std::vector<std::string>{"Vormek skill fx: model NABAD for skill 3313"});
+
+	World->SetNetMode(NM_DedicatedServer);
+	VormekSkillFx::SpawnSkillModelEffect(World, 3313, Caster);
+	EXPECT_EQ(Effects().size(), 1u) << "a dedicated server shows no effects";
+	World->SetNetMode(NM_Standalone);
+	FPaths::SetProjectDirOverride("");
+	VormekProcessTables::ResetAll();
+	std::filesystem::remove_all(Project);
 }
