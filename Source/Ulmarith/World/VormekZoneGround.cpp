@@ -75,6 +75,21 @@ FVector VormekGround::FindStandingPoint(const UWorld* World, const FVector& Loca
 	{
 		return FVector(Location.X, Location.Y, Hit.ImpactPoint.Z + StandingLift);
 	}
+	// A point high above the floor under it (a save made in mid-air or far above the zone) is set
+	// down on that floor, so that a restored or placed character stands there instead of falling
+	// for as long as it takes; a point standing on a floor, or inside a solid, stays.
+	const FVormekTerrainMeta& Terrain = Ground->GetGroundTerrain();
+	if (Terrain.Size >= 2 && Terrain.ContainsPoint(FVector2D(Location.X, Location.Y)))
+	{
+		const double Below = SampleTerrainHeight(Terrain, FVector2D(Location.X, Location.Y)) - 1000.0;
+		if (Location.Z > Below &&
+			TraceFloorIgnoringTrees(World, Location, FVector(Location.X, Location.Y, Below),
+				FCollisionObjectQueryParams(ECC_WorldStatic), Hit) &&
+			Location.Z - Hit.ImpactPoint.Z > StandingLift + HalfHeight)
+		{
+			return FVector(Location.X, Location.Y, Hit.ImpactPoint.Z + StandingLift);
+		}
+	}
 	return Location;
 }
 

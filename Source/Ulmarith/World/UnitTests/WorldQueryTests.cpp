@@ -113,6 +113,11 @@ TEST_F(FWorldQueryFixture, StandingPointsSettleMovedPointsAndLiftSunkenPortalSav
 	AddBox("Floor", FVector(39000, -41000, -100), FVector(41000, -39000, 10));
 	EXPECT_EQ(VormekGround::FindStandingPoint(World, FVector(-5, 5, 0), 120), FVector(40000, -40000, 130));
 	EXPECT_EQ(VormekGround::FindStandingPoint(World, Under, 120), FVector(40000, -40000, 130));
+	// Far above the floor (810 m up): set down on it; standing on it, within a half height and the
+	// lift of it, the point stays.
+	EXPECT_TRUE(VormekGround::FindStandingPoint(World, FVector(40000, -40000, 81010), 120)
+					.Equals(FVector(40000, -40000, 130), 1e-6));
+	EXPECT_EQ(VormekGround::FindStandingPoint(World, FVector(40000, -40000, 200), 120), FVector(40000, -40000, 200));
 
 	// Inside the portal's platform, it goes on top; standing on it, or outside a portal, it stays.
 	AddBox("Platform", FVector(55700, -79200, 0), FVector(55900, -79000, 100));
