@@ -62,6 +62,7 @@ public:
 		std::string Body;
 		float TimeoutSeconds = 0.0f;
 		std::string CertificateAuthorityFile;
+		uint64 MaxResponseBytes = 0;
 		bool bRefused = false;
 		bool bPending = false;
 		bool bCancelled = false;

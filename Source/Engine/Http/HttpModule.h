@@ -31,6 +31,8 @@ class FHttpModule
 public:
 	// A time-out for requests that set none.
 	static constexpr float DefaultTimeoutSeconds = 180.0f;
+	// A limit of the answer's body for requests that set none.
+	static constexpr uint64 DefaultMaxResponseBytes = 8 * 1024 * 1024;
 
 	// The engine's module, with the libcurl transport.
 	static FHttpModule& Get();

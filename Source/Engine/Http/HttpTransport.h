@@ -20,6 +20,8 @@ struct FHttpTransportRequest
 	// A PEM file of the certificate authorities that https trusts in place of the system's store;
 	// empty for the system's store.
 	std::string CertificateAuthorityFile;
+	// The effective limit of the answer's body (0: none): a transport stops a longer transfer.
+	uint64 MaxResponseBytes = 0;
 };
 
 // What came back: a response, or none when the exchange failed (no connection, TLS or protocol
@@ -38,6 +40,8 @@ struct FHttpTransportResult
 	// Without a response: why, in a few words ("connection refused", "timed out", "TLS failure
 	// (...)"), for the log.
 	std::string Error;
+	// The transport stopped the transfer: the body passed MaxResponseBytes.
+	bool bResponseTooLarge = false;
 };
 
 // Moves the bytes of HTTP exchanges for FHttpModule. The module calls it on the game thread only;

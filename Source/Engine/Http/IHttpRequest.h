@@ -72,6 +72,10 @@ public:
 	// Seconds from the start until the request gives up with no response; 0 leaves the module's
 	// default (FHttpModule::DefaultTimeoutSeconds).
 	virtual void SetTimeout(float Seconds) = 0;
+	// The largest body the answer may have: the transfer of a longer one is stopped as it
+	// arrives, and the request ends as a failed exchange (no response) with one log line. 0 leaves
+	// the module's default (FHttpModule::DefaultMaxResponseBytes).
+	virtual void SetMaxResponseBytes(uint64 Bytes) = 0;
 
 	virtual const std::string& GetVerb() const = 0;
 	virtual const std::string& GetURL() const = 0;
@@ -82,6 +86,8 @@ public:
 	virtual const std::string& GetContentAsString() const = 0;
 	// The time-out as set (0 when never set).
 	virtual float GetTimeout() const = 0;
+	// The limit as set (0 when never set).
+	virtual uint64 GetMaxResponseBytes() const = 0;
 	virtual EHttpRequestStatus GetStatus() const = 0;
 	// The response once the completion has run with one; null before and after a failure.
 	virtual FHttpResponsePtr GetResponse() const = 0;

@@ -189,6 +189,7 @@ FHttpRequestPtr UVormekGmBridgeSubsystem::SendJson(
 	Request->SetHeader("Content-Type", "application/json");
 	Request->SetHeader("Authorization", "Bearer " + Token);
 	Request->SetTimeout(VormekGmBridge::RequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekGmBridge::MaxAnswerBytes);
 	Request->SetContentAsString(SerializeGmJson(Body));
 	TWeakObjectPtr<UVormekGmBridgeSubsystem> Weak(this);
 	Request->OnProcessRequestComplete().BindLambda(

@@ -32,6 +32,9 @@ constexpr float TickIntervalSeconds = 0.5f;
 constexpr double PollIntervalSeconds = 2.0;
 constexpr double FailedCommandPollDelaySeconds = 10.0;
 constexpr float RequestTimeoutSeconds = 4.0f;
+// The largest answer body the GM service may send: a poll carries at most a few commands or
+// summons and the rates of a few hundred zones.
+constexpr uint64 MaxAnswerBytes = 256 * 1024;
 constexpr int32 MaxCommandsPerPoll = 4;
 constexpr int32 MaxSummonsPerPoll = 8;
 constexpr int32 CommandAckBacklogLimit = 64;

@@ -3,6 +3,7 @@
 
 #include "Backend/VormekJoinTicket.h"
 #include "Backend/VormekPersistenceSubsystem.h"
+#include "Entry/VormekAccountApi.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Framework/VormekGameInstance.h"
 #include "World/VormekPortals.h"
@@ -178,6 +179,7 @@ void AVormekCharacter::ClientTravelToZone_Implementation(const std::string& Addr
 	Request->SetURL(Printf("%s/public/v1/characters/%lld/join-ticket", BaseUrl, CharacterId));
 	Request->SetHeader("Authorization", "Bearer " + Token);
 	Request->SetTimeout(JoinTicketTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
 	FZoneTicketRequest Travel;
 	Travel.Controller = TWeakObjectPtr<APlayerController>(Controller);
 	Travel.Instance = TWeakObjectPtr<UVormekGameInstance>(Instance);

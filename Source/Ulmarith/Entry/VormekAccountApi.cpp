@@ -49,6 +49,7 @@ FHttpRequestRef MakeRequest(std::string_view Verb, const std::string& Url)
 	Request->SetVerb(Verb);
 	Request->SetURL(Url);
 	Request->SetTimeout(VormekAccountApi::RequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
 	return Request;
 }
 

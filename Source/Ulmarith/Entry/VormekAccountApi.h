@@ -38,6 +38,8 @@ namespace VormekAccountApi
 inline constexpr const char* DefaultApiBaseUrl = "https://127.0.0.1:8443";
 inline constexpr const char* DefaultZoneServerEndpoint = "127.0.0.1:7777";
 inline constexpr float RequestTimeoutSeconds = 15.0f;
+// The largest answer body the account API may send (a character list of an account is well below).
+inline constexpr uint64 MaxAnswerBytes = 1024 * 1024;
 } // namespace VormekAccountApi
 
 // What the account client needs of the front end around it (the HUD): the loading screen, the

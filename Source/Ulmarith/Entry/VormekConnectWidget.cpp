@@ -262,6 +262,7 @@ void UVormekConnectWidget::HandleConnectClicked()
 	Request->SetHeader("Content-Type", "application/json");
 	Request->SetContentAsString(FJsonSerializer::Serialize(Body));
 	Request->SetTimeout(VormekAccountApi::RequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
 	const std::weak_ptr<UVormekConnectWidget*> Weak = Lifetime;
 	Request->OnProcessRequestComplete().BindLambda(
 		[Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)
@@ -325,6 +326,7 @@ void UVormekConnectWidget::RequestJoinTicket(int64 CharacterId)
 	Request->SetURL(Printf("%s/public/v1/characters/%lld/join-ticket", GetApiBaseUrl(), CharacterId));
 	Request->SetHeader("Authorization", "Bearer " + AccessToken);
 	Request->SetTimeout(VormekAccountApi::RequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
 	const std::weak_ptr<UVormekConnectWidget*> Weak = Lifetime;
 	Request->OnProcessRequestComplete().BindLambda(
 		[Weak](FHttpRequestPtr, FHttpResponsePtr Response, bool bConnected)

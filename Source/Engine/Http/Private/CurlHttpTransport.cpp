@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -26,6 +27,9 @@ struct FCurlExchange
 	// libcurl reads the body from here while the exchange runs.
 	std::string Body;
 	FHttpTransportResponse Response;
+	uint64 MaxBodyBytes = 0;
+	// The body passed MaxBodyBytes: the transfer was stopped.
+	bool bTooLarge = false;
 	bool bHeaderLineSeen = false;
 	// libcurl's own words on a failure, often with the detail its code lacks.
 	char ErrorText[CURL_ERROR_SIZE] = {};
@@ -43,6 +47,12 @@ struct FCurlExchange
 size_t OnBodyBytes(char* Data, size_t Size, size_t Count, void* User)
 {
 	FCurlExchange& Exchange = *static_cast<FCurlExchange*>(User);
+	if (Exchange.Response.Body.size() + Size * Count > Exchange.MaxBodyBytes)
+	{
+		// Taking less than was given makes libcurl stop the transfer.
+		Exchange.bTooLarge = true;
+		return 0;
+	}
 	Exchange.Response.Body.append(Data, Size * Count);
 	return Size * Count;
 }
@@ -134,6 +144,8 @@ public:
 			return false;
 		}
 		Exchange->Body = Request.Body;
+		Exchange->MaxBodyBytes =
+			Request.MaxResponseBytes > 0 ? Request.MaxResponseBytes : std::numeric_limits<uint64>::max();
 		CURL* Easy = Exchange->Easy;
 
 		curl_easy_setopt(Easy, CURLOPT_URL, Request.Url.c_str());
@@ -155,6 +167,11 @@ public:
 		curl_easy_setopt(Easy, CURLOPT_HEADERDATA, Exchange.get());
 		const long TimeoutMs = static_cast<long>(std::ceil(static_cast<double>(Request.TimeoutSeconds) * 1000.0));
 		curl_easy_setopt(Easy, CURLOPT_TIMEOUT_MS, TimeoutMs > 0 ? TimeoutMs : 1L);
+		// An answer that announces a longer body is refused before any of it arrives.
+		if (Request.MaxResponseBytes > 0)
+		{
+			curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Request.MaxResponseBytes));
+		}
 
 		if (Request.Verb == "GET" && Request.Body.empty())
 		{
@@ -238,6 +255,7 @@ public:
 			Result.Id = Found->first;
 			long Status = 0;
 			curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Status);
+			Result.bResponseTooLarge = Found->second->bTooLarge || Code == CURLE_FILESIZE_EXCEEDED;
 			if (Code == CURLE_OK && Status > 0)
 			{
 				Found->second->Response.Code = static_cast<int32>(Status);

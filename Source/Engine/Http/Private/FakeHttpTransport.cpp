@@ -84,6 +84,7 @@ bool FFakeHttpTransport::StartRequest(uint64 Id, const FHttpTransportRequest& Re
 	Record.Body = Request.Body;
 	Record.TimeoutSeconds = Request.TimeoutSeconds;
 	Record.CertificateAuthorityFile = Request.CertificateAuthorityFile;
+	Record.MaxResponseBytes = Request.MaxResponseBytes;
 
 	FFakeHttpAnswer Answer;
 	if (!Queue.empty())

@@ -2,6 +2,7 @@
 
 #include "Core/Check.h"
 #include "Core/DateTime.h"
+#include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Str.h"
 
@@ -152,6 +153,23 @@ std::string DescribeHttpOutcome(const FHttpRequestPtr& Request, const FHttpRespo
 
 namespace
 {
+// "host[:port]" of an absolute URL, without any user part: what a log line may name of it (paths
+// and queries can carry credentials, such as a join ticket).
+std::string AuthorityOf(std::string_view Url)
+{
+	const size_t Scheme = Url.find("://");
+	std::string_view Authority = Scheme == std::string_view::npos ? std::string_view() : Url.substr(Scheme + 3);
+	Authority = Authority.substr(0, Authority.find_first_of("/?#"));
+	if (const size_t At = Authority.rfind('@'); At != std::string_view::npos)
+	{
+		Authority = Authority.substr(At + 1);
+	}
+	return std::string(Authority);
+}
+} // namespace
+
+namespace
+{
 // Why a request cannot be sent as it is, or null. Line breaks in a header or URL would let a value
 // add headers or requests of its own, so they are refused rather than passed on.
 const char* FindRequestFault(const std::string& Verb, const std::string& Url, const FHeaderList& Headers)
@@ -288,6 +306,7 @@ public:
 	}
 	void SetContentAsString(std::string_view Text) override { Body = std::string(Text); }
 	void SetTimeout(float Seconds) override { Timeout = Seconds > 0.0f ? Seconds : 0.0f; }
+	void SetMaxResponseBytes(uint64 Bytes) override { MaxResponseBytes = Bytes; }
 
 	const std::string& GetVerb() const override { return Verb; }
 	const std::string& GetURL() const override { return Url; }
@@ -296,6 +315,7 @@ public:
 	const FHeaderList& GetHeaderPairs() const override { return Headers; }
 	const std::string& GetContentAsString() const override { return Body; }
 	float GetTimeout() const override { return Timeout; }
+	uint64 GetMaxResponseBytes() const override { return MaxResponseBytes; }
 	EHttpRequestStatus GetStatus() const override { return Status; }
 	FHttpResponsePtr GetResponse() const override { return Response; }
 	const std::string& GetFailureReason() const override { return FailureReason; }
@@ -338,6 +358,7 @@ public:
 	FHeaderList Headers;
 	std::string Body;
 	float Timeout = 0.0f;
+	uint64 MaxResponseBytes = 0;
 	EHttpRequestStatus Status = EHttpRequestStatus::NotStarted;
 	FHttpResponsePtr Response;
 	std::string FailureReason;
@@ -346,6 +367,7 @@ public:
 	uint64 Id = 0;
 	double StartSeconds = 0.0;
 	float EffectiveTimeout = 0.0f;
+	uint64 EffectiveMaxResponseBytes = 0;
 	bool bExchangeEnded = false;
 	std::optional<FHttpTransportResponse> Outcome;
 	std::string OutcomeError;
@@ -365,6 +387,8 @@ bool FHttpManager::Start(const std::shared_ptr<FHttpRequestImpl>& Request)
 	Data.Body = Request->Body;
 	Data.TimeoutSeconds = Request->Timeout > 0.0f ? Request->Timeout : FHttpModule::DefaultTimeoutSeconds;
 	Data.CertificateAuthorityFile = CertificateAuthorityFile;
+	Data.MaxResponseBytes =
+		Request->MaxResponseBytes > 0 ? Request->MaxResponseBytes : FHttpModule::DefaultMaxResponseBytes;
 
 	const uint64 Id = NextId++;
 	if (!GetTransport().StartRequest(Id, Data))
@@ -374,6 +398,7 @@ bool FHttpManager::Start(const std::shared_ptr<FHttpRequestImpl>& Request)
 	Request->Id = Id;
 	Request->StartSeconds = FPlatformTime::Seconds();
 	Request->EffectiveTimeout = Data.TimeoutSeconds;
+	Request->EffectiveMaxResponseBytes = Data.MaxResponseBytes;
 	Request->Status = EHttpRequestStatus::Processing;
 	Active.emplace(Id, Request);
 	return true;
@@ -412,11 +437,22 @@ void FHttpManager::Tick()
 		{
 			continue;
 		}
-		Found->second->bExchangeEnded = true;
-		Found->second->Outcome = std::move(Result.Response);
-		if (!Found->second->Outcome)
+		FHttpRequestImpl& Request = *Found->second;
+		Request.bExchangeEnded = true;
+		// Whether the transport stopped it or handed it over whole, a body past the limit is no
+		// answer.
+		if (Result.bResponseTooLarge ||
+			(Result.Response && Result.Response->Body.size() > Request.EffectiveMaxResponseBytes))
 		{
-			Found->second->OutcomeError = Result.Error.empty() ? std::string("no answer") : std::move(Result.Error);
+			UE_LOG(LogHttp, Warning, "HTTP answer to %s %s is larger than %llu bytes; the transfer was stopped",
+				Request.Verb, AuthorityOf(Request.Url), Request.EffectiveMaxResponseBytes);
+			Result.Response.reset();
+			Result.Error = Printf("the answer is larger than %llu bytes", Request.EffectiveMaxResponseBytes);
+		}
+		Request.Outcome = std::move(Result.Response);
+		if (!Request.Outcome)
+		{
+			Request.OutcomeError = Result.Error.empty() ? std::string("no answer") : std::move(Result.Error);
 		}
 		Ready.push_back(Result.Id);
 	}

@@ -163,7 +163,26 @@ bool FHttpTestServer::Start(bool bSelfSignedTls)
 		{
 			Out.set_header(Key, Value);
 		}
-		Out.set_content(Response.Body, Response.ContentType.c_str());
+		if (!Response.bChunked)
+		{
+			Out.set_content(Response.Body, Response.ContentType.c_str());
+			return;
+		}
+		Out.set_chunked_content_provider(Response.ContentType,
+			[Body = std::move(Response.Body)](size_t Offset, httplib::DataSink& Sink)
+			{
+				constexpr size_t ChunkBytes = 64 * 1024;
+				if (Offset < Body.size() &&
+					!Sink.write(Body.data() + Offset, std::min(ChunkBytes, Body.size() - Offset)))
+				{
+					return false;
+				}
+				if (Offset + ChunkBytes >= Body.size())
+				{
+					Sink.done();
+				}
+				return true;
+			});
 	};
 	Server->Get(".*", Route);
 	Server->Post(".*", Route);

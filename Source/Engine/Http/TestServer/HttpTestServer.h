@@ -51,6 +51,8 @@ public:
 		FHeaderList Headers = {};
 		// Holds the answer back this long (ended early by Stop), for time-out tests.
 		int32 DelayMs = 0;
+		// Sends the body in chunks without announcing its length.
+		bool bChunked = false;
 	};
 
 	using FHandler = std::function<FResponse(const FRequest& Request)>;

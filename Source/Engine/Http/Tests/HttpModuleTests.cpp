@@ -2,6 +2,7 @@
 #include "Http/HttpModule.h"
 
 #include "Core/DateTime.h"
+#include "Core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +302,40 @@ TEST_F(HttpModuleTest, ShutdownCancelsWhatIsInFlight)
 	EXPECT_TRUE(Completions.empty());
 	EXPECT_FALSE(Make("late")->ProcessRequest());
 	EXPECT_EQ(Fake->Num(), 2);
+}
+
+TEST_F(HttpModuleTest, AnAnswerPastItsLimitIsNoAnswer)
+{
+	struct FCase
+	{
+		uint64 Limit;
+		size_t BodyBytes;
+		uint64 EffectiveLimit;
+		bool bAnswered;
+	};
+	const FCase Cases[] = {
+		{0, 1000, FHttpModule::DefaultMaxResponseBytes, true},
+		{0, FHttpModule::DefaultMaxResponseBytes + 1, FHttpModule::DefaultMaxResponseBytes, false},
+		{1000, 1000, 1000, true},
+		{1000, 1001, 1000, false},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(std::to_string(Case.Limit) + " " + std::to_string(Case.BodyBytes));
+		Completions.clear();
+		Fake->Enqueue(FFakeHttpAnswer::Respond(200, std::string(Case.BodyBytes, 'x')));
+		// A path can carry a credential: only the host is named.
+		FHttpRequestPtr Request = Make("big", "http://127.0.0.1:8081/join-tickets/secret/dtls-key");
+		Request->SetMaxResponseBytes(Case.Limit);
+		FScopedLogCapture Log;
+		ASSERT_TRUE(Request->ProcessRequest());
+		Http.Tick(0.0f);
+		EXPECT_EQ(Fake->GetRequests().back().MaxResponseBytes, Case.EffectiveLimit);
+		ASSERT_EQ(Completions.size(), 1u);
+		EXPECT_EQ(Completions[0].Response != nullptr, Case.bAnswered);
+		EXPECT_EQ(Completions[0].bConnected, Case.bAnswered);
+		const std::vector<std::string> Expected = {"HTTP answer to GET 127.0.0.1:8081 is larger than " +
+			std::to_string(Case.EffectiveLimit) + " bytes; the transfer was stopped"};
+		EXPECT_EQ(Log.Messages(), Case.bAnswered ? std::vector<std::string>() : Expected);
+	}
 }

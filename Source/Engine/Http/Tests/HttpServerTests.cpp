@@ -2,9 +2,11 @@
 #include "Http/TestServer/HttpTestServer.h"
 
 #include "Core/DateTime.h"
+#include "Core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -220,4 +222,52 @@ TEST(HttpServer, TheCertificateAuthorityFileDecidesWhichCertificatesAreTrusted)
 		EXPECT_EQ(Server.GetRequests().size(), Reached);
 	}
 	std::filesystem::remove_all(Dir);
+}
+
+TEST(HttpServer, AnAnswerPastItsLimitIsStoppedAndFails)
+{
+	// Announced with its length, or sent in chunks without one.
+	const std::string Big(3 * 1024 * 1024, 'x');
+	FHttpTestServer Server;
+	Server.SetHandler(
+		[&Big](const FHttpTestServer::FRequest& Request)
+		{
+			FHttpTestServer::FResponse Response;
+			Response.Body = Request.Path == "/small" ? std::string(1000, 'y') : Big;
+			Response.bChunked = Request.Path == "/chunked";
+			return Response;
+		});
+	ASSERT_TRUE(Server.Start());
+	struct FCase
+	{
+		const char* Path;
+		uint64 Limit;
+		bool bAnswered;
+	};
+	const FCase Cases[] = {
+		{"/small", 1000, true},
+		{"/small", 999, false},
+		{"/sized", 64 * 1024, false},
+		{"/chunked", 64 * 1024, false},
+		{"/chunked", 4 * 1024 * 1024, true},
+	};
+	FHttpModule Http;
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(std::string(Case.Path) + " " + std::to_string(Case.Limit));
+		FHttpRequestPtr Request = Http.CreateRequest();
+		Request->SetURL(Server.GetBaseUrl() + Case.Path);
+		Request->SetMaxResponseBytes(Case.Limit);
+		FScopedLogCapture Log;
+		const FOutcome Outcome = RunToCompletion(Http, Request);
+		ASSERT_TRUE(Outcome.bDone);
+		EXPECT_EQ(Outcome.bConnected, Case.bAnswered);
+		EXPECT_EQ(Outcome.Response != nullptr, Case.bAnswered);
+		const std::vector<std::string> Messages = Log.Messages();
+		const std::string Line = "HTTP answer to GET 127.0.0.1:" + std::to_string(Server.GetPort()) +
+			" is larger than " + std::to_string(Case.Limit) + " bytes; the transfer was stopped";
+		EXPECT_EQ(std::count(Messages.begin(), Messages.end(), Line), Case.bAnswered ? 0 : 1);
+		EXPECT_EQ(Outcome.FailureReason,
+			Case.bAnswered ? std::string() : "the answer is larger than " + std::to_string(Case.Limit) + " bytes");
+	}
 }

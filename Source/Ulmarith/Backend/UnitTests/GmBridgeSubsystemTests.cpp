@@ -244,6 +244,7 @@ TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnsw
 	EXPECT_EQ(Polls[0]->GetHeader("Authorization"), std::string("Bearer ") + Token);
 	EXPECT_EQ(Polls[0]->GetHeader("Content-Type"), "application/json");
 	EXPECT_FLOAT_EQ(Polls[0]->TimeoutSeconds, 4.0f);
+	EXPECT_EQ(Polls[0]->MaxResponseBytes, VormekGmBridge::MaxAnswerBytes);
 	EXPECT_TRUE(Str::StartsWith(Polls[0]->Body, "{\"instanceId\":\"" + Bridge->GetInstanceId() + "\""));
 	EXPECT_TRUE(Str::Contains(Polls[0]->Body, "\"rulesRevision\":null,\"worldZoneId\":null"));
 	EXPECT_EQ(Bridge->NumPendingCommandAcks(), 0) << "five commands run none";

@@ -156,6 +156,7 @@ TEST_F(AccountApiTest, LoginSendsTheFieldsAndSignsInThenRefreshes)
 	EXPECT_EQ((*Fake)[0].GetHeader("Content-Type"), "application/json");
 	EXPECT_FALSE((*Fake)[0].HasHeader("Authorization"));
 	EXPECT_FLOAT_EQ((*Fake)[0].TimeoutSeconds, 15.0f);
+	EXPECT_EQ((*Fake)[0].MaxResponseBytes, VormekAccountApi::MaxAnswerBytes);
 	std::shared_ptr<FJsonObject> Body;
 	ASSERT_TRUE(FJsonSerializer::Deserialize((*Fake)[0].Body, Body));
 	std::string Field;
