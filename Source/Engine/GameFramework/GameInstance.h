@@ -23,6 +23,11 @@ public:
 	virtual bool ShouldCreateSubsystem(UObject* /*Outer*/) const { return true; }
 	virtual void Initialize() {}
 	virtual void Deinitialize() {}
+	// Work that must end before the process does (a save in flight): while a subsystem has some,
+	// a stopping process keeps its frames going, for a bounded time, before Deinitialize.
+	virtual bool HasWorkBeforeExit() const { return false; }
+	// The wait is over: logs each piece of that work that did not end well and returns how many.
+	virtual int32 ReportWorkLostAtExit() { return 0; }
 	UGameInstance* GetGameInstance() const;
 	UWorld* GetWorld() const override;
 };
@@ -93,6 +98,9 @@ public:
 		return nullptr;
 	}
 	UGameInstanceSubsystem* GetSubsystemBase(const UClass* Class) const;
+	// Of every subsystem (UGameInstanceSubsystem::HasWorkBeforeExit and ReportWorkLostAtExit).
+	bool HasWorkBeforeExit() const;
+	int32 ReportWorkLostAtExit();
 	const std::vector<UGameInstanceSubsystem*>& GetSubsystems() const { return Subsystems; }
 
 	// An instance that cannot run says so during Init; the launch code then ends before play.

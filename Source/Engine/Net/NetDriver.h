@@ -79,6 +79,11 @@ struct FNetDriverSettings
 	int32 MaxPendingConnectionsPerAddress = 8;
 	int32 MaxConnectionAttemptsPerAddress = 30;
 	double ConnectionAttemptWindowSeconds = 10.0;
+	// Server: the lines about one source address's connections (it connects, logs in, joins,
+	// leaves, is refused or closed) are logged at most ConnectionLogLimit times per window, so that
+	// clients reconnecting in a loop cannot fill the log.
+	int32 ConnectionLogLimit = 20;
+	double ConnectionLogWindowSeconds = 60.0;
 	// Server: refused remote calls of one connection are logged at most RefusedCallLogLimit times
 	// per window; past MaxRefusedCalls in one window the connection is closed.
 	int32 RefusedCallLogLimit = 10;
@@ -200,6 +205,8 @@ private:
 	// A remote call that the server refused: logged within the limit; false when the connection
 	// was closed for sending too many.
 	bool NoteRefusedCall(const std::string& Line);
+	// Whether a line about this connection may be logged now (the server's limit per address).
+	bool ShouldLogLine();
 	void BeginClose(ENetworkFailure::Type Failure, const std::string& Reason, bool bTellPeer);
 	void FlushPendingBatch();
 	// In a replication pass: a message over the limit marks the connection, which is closed once
@@ -450,6 +457,7 @@ private:
 	// Server: a new peer; false when it is turned away (too many pending, or too many attempts).
 	bool AdmitNewPeer(FNetConnectionId Id);
 	void LogRefusal(const std::string& Line);
+	bool AllowConnectionLine(const std::string& Address);
 	void OnConnectionClosed(UGameNetConnection* Connection);
 	void CleanupServerConnection(UGameNetConnection* Connection);
 	// Server: what a connection needs before it sends, other than its datagrams.
@@ -548,6 +556,9 @@ private:
 	std::unordered_map<std::string, FNetWindowCounter> AttemptsByAddress;
 	double AttemptsPrunedAt = 0.0;
 	FNetWindowCounter RefusalLogs;
+	// Server: connection lines by source address in the current window.
+	std::unordered_map<std::string, FNetWindowCounter> LinesByAddress;
+	double LinesPrunedAt = 0.0;
 
 	// Server: replicated actors by slot.
 	// A deque: registering an actor (a reference met while serialising) keeps the others in place.

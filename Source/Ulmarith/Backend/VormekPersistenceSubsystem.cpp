@@ -11,6 +11,7 @@
 #include "Http/HttpModule.h"
 #include "Json/JsonSerializer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -57,6 +58,7 @@ FHttpRequestRef MakeNpcRequest(const std::string& Url, const std::string& Bearer
 	Request->SetURL(Url);
 	Request->SetHeader("Authorization", "Bearer " + BearerToken);
 	Request->SetTimeout(VormekPersistence::NpcRequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekPersistence::MaxNpcAnswerBytes);
 	return Request;
 }
 
@@ -323,6 +325,8 @@ bool UVormekPersistenceSubsystem::SaveCharacter(int64 CharacterId, const FVormek
 	std::string Body;
 	if (ResolvePersistenceEndpoint(CharacterId, BaseUrl, BearerToken) && EncodeCharacterSnapshot(State, Body))
 	{
+		// Counted before the queue may start it, and a start that fails may answer it at once.
+		++SaveStates[CharacterId].UnansweredSaves;
 		TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
 		const bool bQueued = OperationQueue.EnqueueOperation(CharacterId,
 			[WeakThis, CharacterId, Generation, BaseUrl = std::move(BaseUrl), BearerToken = std::move(BearerToken),
@@ -335,7 +339,9 @@ bool UVormekPersistenceSubsystem::SaveCharacter(int64 CharacterId, const FVormek
 			});
 		if (!bQueued)
 		{
-			SaveStates[CharacterId].bSaveFailed = true;
+			FSaveState& Save = SaveStates[CharacterId];
+			--Save.UnansweredSaves;
+			Save.bSaveFailed = true;
 		}
 		return bQueued;
 	}
@@ -383,6 +389,8 @@ void UVormekPersistenceSubsystem::SendCharacterRequest(int64 CharacterId, int64 
 		Request->SetContentAsString(Body);
 	}
 	Request->SetTimeout(VormekPersistence::CharacterRequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(
+		bLoad ? VormekPersistence::MaxStateAnswerBytes : VormekPersistence::MaxSmallAnswerBytes);
 	ActiveRequests[Token] = Request;
 
 	TWeakObjectPtr<UVormekPersistenceSubsystem> WeakThis(this);
@@ -460,6 +468,7 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 	{
 		if (const auto Found = SaveStates.find(CharacterId); Found != SaveStates.end())
 		{
+			--Found->second.UnansweredSaves;
 			if (!bSuccess)
 			{
 				Found->second.bSaveFailed = true;
@@ -498,6 +507,44 @@ void UVormekPersistenceSubsystem::Deinitialize()
 			Request->CancelRequest();
 		}
 	}
+}
+
+bool UVormekPersistenceSubsystem::HasWorkBeforeExit() const
+{
+	return !bShuttingDown &&
+		std::any_of(
+			SaveStates.begin(), SaveStates.end(), [](const auto& Entry) { return Entry.second.UnansweredSaves > 0; });
+}
+
+int32 UVormekPersistenceSubsystem::ReportWorkLostAtExit()
+{
+	if (bShuttingDown)
+	{
+		return 0;
+	}
+	std::vector<int64> Lost;
+	for (const auto& [CharacterId, Save] : SaveStates)
+	{
+		if (Save.UnansweredSaves > 0 || !IsSaveSettled(CharacterId))
+		{
+			Lost.push_back(CharacterId);
+		}
+	}
+	std::sort(Lost.begin(), Lost.end());
+	for (const int64 CharacterId : Lost)
+	{
+		if (SaveStates[CharacterId].UnansweredSaves > 0)
+		{
+			UE_LOG(LogTemp, Error,
+				"Character %lld was not saved before the server stopped: its save was still unanswered.", CharacterId);
+		}
+		else
+		{
+			UE_LOG(LogTemp, Error, "Character %lld was not saved before the server stopped: its last save failed.",
+				CharacterId);
+		}
+	}
+	return int32(Lost.size());
 }
 
 bool UVormekPersistenceSubsystem::ResolveNpcEndpoint(std::string& OutBaseUrl, std::string& OutToken) const

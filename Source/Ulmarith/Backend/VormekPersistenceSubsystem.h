@@ -38,6 +38,11 @@ inline constexpr const char* TokenVariable = "VORMEK_PERSISTENCE_TOKEN";
 inline constexpr int32 MinTokenLength = 32;
 inline constexpr float CharacterRequestTimeoutSeconds = 15.0f;
 inline constexpr float NpcRequestTimeoutSeconds = 3.0f;
+// The largest answer bodies: a character's state (a full bag with every item's properties stays
+// under a megabyte), the NPC lists, and the answers to a save or a ticket consumption.
+inline constexpr uint64 MaxStateAnswerBytes = 2 * 1024 * 1024;
+inline constexpr uint64 MaxNpcAnswerBytes = 1024 * 1024;
+inline constexpr uint64 MaxSmallAnswerBytes = 64 * 1024;
 
 // The base URL from the environment, or the default when unset or empty; one trailing "/" less.
 std::string ReadBaseUrl();
@@ -96,7 +101,11 @@ public:
 	void FetchNpcShop(int32 NpcId, FOnNpcShop Completion);
 
 	// Drops queued operations, cancels the character requests in flight and refuses later work.
+	// A stopping server first waits while saves are unanswered (HasWorkBeforeExit) and then has
+	// each character whose newest state did not reach the API logged (ReportWorkLostAtExit).
 	void Deinitialize() override;
+	bool HasWorkBeforeExit() const override;
+	int32 ReportWorkLostAtExit() override;
 
 	bool IsShuttingDown() const { return bShuttingDown; }
 	// The failed-save barrier of a character: its own last save failed, or that of a character
@@ -111,6 +120,8 @@ private:
 		// The generation of the newest save that succeeded.
 		int64 SucceededGeneration = 0;
 		bool bSaveFailed = false;
+		// Saves queued or sent and not answered yet.
+		int32 UnansweredSaves = 0;
 		// Exchange partners whose barrier this character shares until both have saved.
 		std::set<int64> ExchangePartners;
 	};

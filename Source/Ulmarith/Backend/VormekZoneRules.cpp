@@ -8,6 +8,8 @@
 #include "Skills/VormekSkillJobs.h"
 #include "Skills/VormekSkills.h"
 #include "World/VormekPortals.h"
+#include "World/VormekTerrain.h"
+#include "World/VormekZones.h"
 
 #include "Core/Log.h"
 #include "Core/Paths.h"
@@ -106,4 +108,17 @@ bool ReportZoneRuleCatalogs(const std::vector<FVormekRuleCatalogFault>& Faults)
 		UE_LOG(LogTemp, Error, "Vormek zone server: rule catalog %s cannot be used: %s.", Fault.Path, Fault.Reason);
 	}
 	return Faults.empty();
+}
+
+bool CheckZoneTerrain(int32 ZoneId)
+{
+	FVormekTerrainMeta Terrain;
+	FVormekTerrainFault Fault;
+	if (VormekGround::LoadTerrainFiles(VormekZones::GetZoneMapName(ZoneId), Terrain, Fault))
+	{
+		return true;
+	}
+	UE_LOG(LogTemp, Error, "Vormek zone server: terrain file %s of zone %d cannot be used: %s.", Fault.Path, ZoneId,
+		Fault.Reason);
+	return false;
 }

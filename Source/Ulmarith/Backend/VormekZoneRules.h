@@ -4,6 +4,8 @@
 // table empty, and a server that went on would cap every restored character at level 1, refund
 // its skills and autosave that over the stored state; so a zone server refuses to start instead.
 
+#include "Core/CoreTypes.h"
+
 #include <string>
 #include <vector>
 
@@ -20,3 +22,8 @@ std::vector<FVormekRuleCatalogFault> CheckZoneRuleCatalogs();
 
 // Logs every fault at error verbosity; true when there was none.
 bool ReportZoneRuleCatalogs(const std::vector<FVormekRuleCatalogFault>& Faults);
+
+// The terrain height map and description of the zone: a zone server on a flat floor would place
+// characters and monsters where the map has none. Logs the file at fault at error verbosity;
+// true when both load.
+bool CheckZoneTerrain(int32 ZoneId);

@@ -2,11 +2,13 @@
 
 #include "Backend/VormekPersistenceSubsystem.h"
 #include "Backend/VormekZoneRules.h"
+#include "Entry/VormekAccountApi.h"
 #include "Entry/VormekConnectWidget.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Framework/VormekPlayerController.h"
 #include "Hud/VormekHUD.h"
 #include "Presentation/VormekGraphics.h"
+#include "World/VormekZones.h"
 
 #include "Core/Check.h"
 #include "Core/CommandLine.h"
@@ -127,14 +129,17 @@ void UVormekGameInstance::Init()
 	Super::Init();
 	VormekServices::ApplyCertificateAuthoritySetting();
 	LoadGraphicsPreset();
+	// A zone server on empty tables or a flat floor would restore characters wrongly and save that
+	// back. Every fault is reported, so that one start names each file to mend.
 	if (IsDedicatedServerInstance())
 	{
 		VormekPersistence::ReportZoneServerSettings();
-	}
-	// A zone server on empty tables would restore characters wrongly and save that back.
-	if (IsDedicatedServerInstance() && !ReportZoneRuleCatalogs(CheckZoneRuleCatalogs()))
-	{
-		RefuseStart();
+		const bool bRules = ReportZoneRuleCatalogs(CheckZoneRuleCatalogs());
+		const bool bTerrain = CheckZoneTerrain(ReadZoneSwitch(FCommandLine::Get()));
+		if (!bRules || !bTerrain)
+		{
+			RefuseStart();
+		}
 	}
 	if (!GEngine || IsDedicatedServerInstance())
 	{
@@ -291,6 +296,7 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 	Request->SetHeader("Authorization", "Bearer " + BearerToken);
 	Request->SetContentAsString(FJsonSerializer::Serialize(Body));
 	Request->SetTimeout(KeyRequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekPersistence::MaxSmallAnswerBytes);
 	const TWeakObjectPtr<UVormekGameInstance> WeakThis(this);
 	Request->OnProcessRequestComplete().BindLambda([WeakThis, Ticket = EncryptionToken, Delegate](FHttpRequestPtr Sent,
 													   FHttpResponsePtr Response, bool bConnectedSuccessfully)
@@ -327,6 +333,7 @@ void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyRes
 	Request->SetURL(Printf("%s/public/v1/join-tickets/%s/dtls-key", PendingApiBaseUrl, Ticket));
 	Request->SetHeader("Authorization", "Bearer " + AccessToken);
 	Request->SetTimeout(KeyRequestTimeoutSeconds);
+	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
 	Request->OnProcessRequestComplete().BindLambda(
 		[Delegate](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
 		{ OnDtlsKeyResponse(Delegate, Sent, Response, bConnectedSuccessfully); });

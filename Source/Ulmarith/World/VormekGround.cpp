@@ -133,17 +133,13 @@ void AVormekGround::LoadZoneMap()
 	ContentRoot = "/Game/Generated/" + MapName;
 	const std::string TerrainDir = FPaths::Combine(FPaths::ProjectContentDir(), "Terrain");
 
-	std::vector<uint8> Heights;
-	std::string Description;
-	const bool bValid = !MapName.empty() &&
-		FFileHelper::LoadFileToArray(Heights, FPaths::Combine(TerrainDir, MapName + ".r16")) &&
-		FFileHelper::LoadFileToString(Description, FPaths::Combine(TerrainDir, MapName + ".json")) &&
-		VormekGround::ParseTerrainMeta(TerrainMeta, Description, Heights);
-	if (!bValid)
+	FVormekTerrainFault Fault;
+	if (!VormekGround::LoadTerrainFiles(MapName, TerrainMeta, Fault))
 	{
+		// The file at fault, so that whoever reads the line knows which one to mend.
 		UE_LOG(LogTemp, Error,
 			"Vormek map: invalid or missing data of zone %d (%s) in %s; keeping the provisional floor", ZoneId, MapName,
-			TerrainDir);
+			Fault.Path);
 		return;
 	}
 	UE_LOG(LogTemp, Display, "Vormek map: zone %d (%s)", ZoneId, MapName);

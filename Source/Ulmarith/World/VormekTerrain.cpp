@@ -4,6 +4,7 @@
 #include "Assets/AssetTypes.h"
 #include "Core/Format.h"
 #include "Core/Log.h"
+#include "Core/Paths.h"
 #include "GameFramework/MeshComponents.h"
 #include "Json/JsonSerializer.h"
 
@@ -90,13 +91,22 @@ double SampleTerrainHeight(const FVormekTerrainMeta& Meta, const FVector2D& Poin
 	return FMath::Lerp(Near, Far, WeightY);
 }
 
-bool VormekGround::ParseTerrainMeta(
+namespace
+{
+enum class ETerrainParse : uint8
+{
+	Valid,
+	BadDescription,
+	BadHeightMap
+};
+
+ETerrainParse ParseTerrain(
 	FVormekTerrainMeta& Out, std::string_view DescriptionJson, const std::vector<uint8>& HeightMap)
 {
 	std::shared_ptr<FJsonObject> Root;
 	if (!FJsonSerializer::Deserialize(std::string(DescriptionJson), Root) || !Root)
 	{
-		return false;
+		return ETerrainParse::BadDescription;
 	}
 	int32 Size = 0;
 	int32 SectionsPerSide = 0;
@@ -111,12 +121,16 @@ bool VormekGround::ParseTerrainMeta(
 		!ReadFiniteNumber(*Root, "cellCm", CellCm) || !ReadFiniteNumber(*Root, "cmPerUnit", CmPerUnit) ||
 		!ReadFiniteNumber(*Root, "spawnX", SpawnX) || !ReadFiniteNumber(*Root, "spawnY", SpawnY))
 	{
-		return false;
+		return ETerrainParse::BadDescription;
 	}
 	if (Size <= 1 || SectionsPerSide <= 0 || CellCm <= 0.0 || MaxHeight < MinHeight ||
-		(Size - 1) % SectionsPerSide != 0 || int64(HeightMap.size()) != int64(Size) * int64(Size) * 2)
+		(Size - 1) % SectionsPerSide != 0)
 	{
-		return false;
+		return ETerrainParse::BadDescription;
+	}
+	if (int64(HeightMap.size()) != int64(Size) * int64(Size) * 2)
+	{
+		return ETerrainParse::BadHeightMap;
 	}
 	FVormekTerrainMeta Meta;
 	Meta.Size = Size;
@@ -132,7 +146,50 @@ bool VormekGround::ParseTerrainMeta(
 		Meta.Samples[Index] = uint16(HeightMap[Index * 2] | (HeightMap[Index * 2 + 1] << 8));
 	}
 	Out = std::move(Meta);
-	return true;
+	return ETerrainParse::Valid;
+}
+} // namespace
+
+bool VormekGround::ParseTerrainMeta(
+	FVormekTerrainMeta& Out, std::string_view DescriptionJson, const std::vector<uint8>& HeightMap)
+{
+	return ParseTerrain(Out, DescriptionJson, HeightMap) == ETerrainParse::Valid;
+}
+
+bool VormekGround::LoadTerrainFiles(const std::string& MapName, FVormekTerrainMeta& Out, FVormekTerrainFault& OutFault)
+{
+	const std::string TerrainDir = FPaths::Combine(FPaths::ProjectContentDir(), "Terrain");
+	if (MapName.empty())
+	{
+		OutFault = {TerrainDir, "the zone has no map"};
+		return false;
+	}
+	const std::string DescriptionPath = FPaths::Combine(TerrainDir, MapName + ".json");
+	const std::string HeightMapPath = FPaths::Combine(TerrainDir, MapName + ".r16");
+	std::string Description;
+	std::vector<uint8> Heights;
+	if (!FFileHelper::LoadFileToString(Description, DescriptionPath))
+	{
+		OutFault = {DescriptionPath, "the file is missing or cannot be read"};
+		return false;
+	}
+	if (!FFileHelper::LoadFileToArray(Heights, HeightMapPath))
+	{
+		OutFault = {HeightMapPath, "the file is missing or cannot be read"};
+		return false;
+	}
+	switch (ParseTerrain(Out, Description, Heights))
+	{
+		case ETerrainParse::Valid:
+			return true;
+		case ETerrainParse::BadDescription:
+			OutFault = {DescriptionPath, "the file is not a valid terrain description"};
+			return false;
+		case ETerrainParse::BadHeightMap:
+			OutFault = {HeightMapPath, "the height map does not hold the samples its description names"};
+			return false;
+	}
+	return false;
 }
 
 void VormekGround::BuildTerrainSections(UProceduralMeshComponent& Terrain, const FVormekTerrainMeta& Meta,

@@ -48,10 +48,22 @@ struct FVormekTerrainMeta
 // a terrain (Meta.Size below 2).
 double SampleTerrainHeight(const FVormekTerrainMeta& Meta, const FVector2D& Point);
 
+// A terrain file that cannot be used: the path as the game reads it and what is wrong with it.
+struct FVormekTerrainFault
+{
+	std::string Path;
+	std::string Reason;
+};
+
 namespace VormekGround
 {
 // Reads a terrain description and its height map. All or nothing: Out changes only on success.
 bool ParseTerrainMeta(FVormekTerrainMeta& Out, std::string_view DescriptionJson, const std::vector<uint8>& HeightMap);
+
+// Reads the map's "Terrain/<MapName>.json" and "Terrain/<MapName>.r16" under the content folder.
+// On failure Out is untouched and OutFault names the file at fault (the folder for an empty map
+// name) with the reason.
+bool LoadTerrainFiles(const std::string& MapName, FVormekTerrainMeta& Out, FVormekTerrainFault& OutFault);
 
 // Builds the terrain's mesh sections, with collision, on Terrain: SectionsPerSide squared
 // sections, each with the material "<ContentRoot>/Materials/MI_T_<MapName>_section<N>" (an error

@@ -3,6 +3,8 @@
 #include "GameFramework/Player.h"
 #include "GameFramework/World.h"
 
+#include <algorithm>
+
 UGameInstance* UGameInstanceSubsystem::GetGameInstance() const
 {
 	return Cast<UGameInstance>(GetOuter());
@@ -73,6 +75,22 @@ void UGameInstance::Shutdown()
 		World = nullptr;
 	}
 	bInitialized = false;
+}
+
+bool UGameInstance::HasWorkBeforeExit() const
+{
+	return std::any_of(Subsystems.begin(), Subsystems.end(),
+		[](const UGameInstanceSubsystem* Subsystem) { return Subsystem->HasWorkBeforeExit(); });
+}
+
+int32 UGameInstance::ReportWorkLostAtExit()
+{
+	int32 Lost = 0;
+	for (UGameInstanceSubsystem* Subsystem : Subsystems)
+	{
+		Lost += Subsystem->ReportWorkLostAtExit();
+	}
+	return Lost;
 }
 
 UGameInstanceSubsystem* UGameInstance::GetSubsystemBase(const UClass* Class) const

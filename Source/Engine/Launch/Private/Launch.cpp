@@ -45,17 +45,43 @@ namespace
 {
 std::atomic<bool> GExitRequested{false};
 std::atomic<int32> GRequestedExitCode{0};
+// Termination signals so far: the first ends the main loop, a further one the wait that follows.
+std::atomic<int32> GStopSignals{0};
 
-// Only the main loop looks at the exit flag. Before it runs (a long read of a damaged file, an
-// automation run) a termination signal ends the process at once instead of going unheard.
+// Only the main loop and the wait after it look at the exit flag. Before they run (a long read of
+// a damaged file, an automation run) a termination signal ends the process at once instead of
+// going unheard.
 std::atomic<bool> GLoopRunning{false};
+
+// How long a stopping run waits for the work that must end first (-StopWaitSeconds=): longer than
+// one request's time-out, so that a save sent as the stop began is answered or times out.
+constexpr double DefaultStopWaitSeconds = 20.0;
+// The exit code of a run that stopped with such work lost.
+constexpr int32 LostWorkExitCode = 2;
 
 void HandleTerminationSignal(int Signal)
 {
+	GStopSignals.fetch_add(1);
 	GExitRequested.store(true);
 	if (!GLoopRunning.load())
 	{
 		std::_Exit(128 + Signal);
+	}
+}
+
+// Sleeps until the next frame of a fixed-rate loop is due.
+void WaitForNextFrame(double& NextFrame, double Step)
+{
+	NextFrame += Step;
+	const double Sleep = NextFrame - FPlatformTime::Seconds();
+	if (Sleep > 0.0)
+	{
+		std::this_thread::sleep_for(std::chrono::duration<double>(Sleep));
+	}
+	else if (Sleep < -1.0)
+	{
+		// Far behind (a debugger, a slow machine): do not try to catch up.
+		NextFrame = FPlatformTime::Seconds();
 	}
 }
 
@@ -276,24 +302,53 @@ void StopRole(FRoleRun& Run)
 	}
 }
 
+struct FRunSwitches
+{
+	// 0: until Quit or a termination signal.
+	double RunSeconds = 0.0;
+	double StopWaitSeconds = DefaultStopWaitSeconds;
+};
+
+// Digits only, and with bFraction one decimal point between digits: no sign, blank, exponent or
+// other base, so that what an operator reads is what the server uses.
+bool IsPlainDecimal(std::string_view Text, bool bFraction)
+{
+	const size_t Point = bFraction ? Text.find('.') : std::string_view::npos;
+	const std::string_view Whole = Text.substr(0, Point);
+	const std::string_view Fraction = Point == std::string_view::npos ? std::string_view("0") : Text.substr(Point + 1);
+	auto Digits = [](std::string_view Part)
+	{
+		return !Part.empty() && Part.find_first_not_of("0123456789") == std::string_view::npos;
+	};
+	return Digits(Whole) && Digits(Fraction);
+}
+
 // Role switches that the engine reads itself; a bad value is reported, never a crash. False when
 // the run cannot go on.
-bool CheckRoleSwitches(ELaunchRole Role, double& OutRunSeconds)
+bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 {
 	const std::string& CommandLine = FCommandLine::Get();
 	std::string Text;
-	OutRunSeconds = 0.0;
+	Out = FRunSwitches();
 	if (FParse::Value(CommandLine, "RunSeconds=", Text))
 	{
-		if (!Str::TryParseDouble(Text, OutRunSeconds) || !(OutRunSeconds > 0.0) || !std::isfinite(OutRunSeconds))
+		if (!IsPlainDecimal(Text, true) || !Str::TryParseDouble(Text, Out.RunSeconds) || !(Out.RunSeconds > 0.0) ||
+			!std::isfinite(Out.RunSeconds))
 		{
 			UE_LOG(LogInit, Error, "\"RunSeconds=%s\" is not a number of seconds above 0", Text);
 			return false;
 		}
 	}
+	if (FParse::Value(CommandLine, "StopWaitSeconds=", Text) &&
+		(!IsPlainDecimal(Text, true) || !Str::TryParseDouble(Text, Out.StopWaitSeconds) ||
+			!std::isfinite(Out.StopWaitSeconds)))
+	{
+		UE_LOG(LogInit, Error, "\"StopWaitSeconds=%s\" is not a number of seconds", Text);
+		return false;
+	}
 	int32 Port = 0;
 	if (Role == ELaunchRole::DedicatedServer && FParse::Value(CommandLine, "Port=", Text) &&
-		(!Str::TryParseInt32(Text, Port) || Port < 0 || Port > 65535))
+		(!IsPlainDecimal(Text, false) || !Str::TryParseInt32(Text, Port) || Port < 0 || Port > 65535))
 	{
 		UE_LOG(LogInit, Error, "Dedicated server: \"Port=%s\" is not a port number (0 to 65535, 0 picks a free one)",
 			Text);
@@ -400,18 +455,40 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 			NextFrame = FrameEnd;
 			continue;
 		}
-		NextFrame += Step;
-		const double Sleep = NextFrame - FPlatformTime::Seconds();
-		if (Sleep > 0.0)
+		WaitForNextFrame(NextFrame, Step);
+	}
+}
+
+// The end of a run: a server stops admitting and lets its players go, which begins their final
+// saves; then frames go on (HTTP completions among them) until no work that must end before the
+// process is left, the wait is over or a further termination signal comes. Returns how much of
+// that work was lost, each piece of which its owner has logged.
+int32 FinishRole(FRoleRun& Run, ELaunchRole Role, double WaitSeconds)
+{
+	const int32 SignalsAtStop = GStopSignals.load();
+	UWorld* World = Run.GameInstance->GetWorld();
+	if (UGameNetDriver* Driver = World ? Cast<UGameNetDriver>(World->GetNetDriver()) : nullptr)
+	{
+		Driver->Shutdown("The server is shutting down.");
+	}
+	if (Run.GameInstance->HasWorkBeforeExit())
+	{
+		UE_LOG(LogInit, Display, "Waiting up to %.1f s for the work in flight before stopping", WaitSeconds);
+		const double Step = 1.0 / (Role == ELaunchRole::Client ? 60.0 : 30.0);
+		const double Deadline = FPlatformTime::Seconds() + WaitSeconds;
+		double NextFrame = FPlatformTime::Seconds();
+		while (Run.GameInstance->HasWorkBeforeExit() && FPlatformTime::Seconds() < Deadline)
 		{
-			std::this_thread::sleep_for(std::chrono::duration<double>(Sleep));
-		}
-		else if (Sleep < -1.0)
-		{
-			// Far behind (a debugger, a slow machine): do not try to catch up.
-			NextFrame = FPlatformTime::Seconds();
+			if (GStopSignals.load() > SignalsAtStop)
+			{
+				UE_LOG(LogInit, Warning, "A further stop signal: no longer waiting for the work in flight");
+				break;
+			}
+			TickEngineFrame(float(Step));
+			WaitForNextFrame(NextFrame, Step);
 		}
 	}
+	return Run.GameInstance->ReportWorkLostAtExit();
 }
 } // namespace
 
@@ -462,7 +539,11 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 
 	if (!FParse::Param(CommandLine, "NoLogFile"))
 	{
-		GLog->SetLogFile(FPaths::Combine(FPaths::ProjectLogDir(), "Ulmarith.log"));
+		const std::string LogFile = FPaths::Combine(FPaths::ProjectLogDir(), "Ulmarith.log");
+		if (!GLog->SetLogFile(LogFile))
+		{
+			UE_LOG(LogInit, Warning, "Cannot write the log file %s; logging to the console only", LogFile);
+		}
 	}
 	std::signal(SIGINT, HandleTerminationSignal);
 	std::signal(SIGTERM, HandleTerminationSignal);
@@ -500,17 +581,21 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 	else
 	{
-		double RunSeconds = 0.0;
+		FRunSwitches Switches;
 		FRoleRun Run;
-		if (!CheckRoleSwitches(Role, RunSeconds) || !(Run = StartRole(Role)).GameInstance)
+		if (!CheckRoleSwitches(Role, Switches) || !(Run = StartRole(Role)).GameInstance)
 		{
 			ExitCode = 1;
 		}
 		else
 		{
 			bool bCommandsOk = true;
-			RunLoop(Run, Role, RunSeconds, bCommandsOk);
+			RunLoop(Run, Role, Switches.RunSeconds, bCommandsOk);
 			ExitCode = bCommandsOk ? 0 : 1;
+			if (FinishRole(Run, Role, Switches.StopWaitSeconds) > 0 && ExitCode == 0)
+			{
+				ExitCode = LostWorkExitCode;
+			}
 			StopRole(Run);
 		}
 	}

@@ -97,15 +97,36 @@ public:
 		return Result == 0;
 	}
 
-	// The exit code after SIGTERM, -1 when it had to be killed or never ran.
+	// The exit code after SIGTERM, -1 when it had to be killed or never ran. A stopping zone server
+	// may wait for its saves for a while (-StopWaitSeconds=), so the child has longer than that.
 	int Stop()
 	{
-		if (Pid <= 0)
+		if (!Signal(SIGTERM))
 		{
 			return -1;
 		}
-		::kill(Pid, SIGTERM);
-		for (int32 Wait = 0; Wait < 100; ++Wait)
+		const int ExitCode = WaitForExit(30.0);
+		if (ExitCode != StillRunning)
+		{
+			return ExitCode;
+		}
+		::kill(Pid, SIGKILL);
+		::waitpid(Pid, nullptr, 0);
+		Pid = 0;
+		return -1;
+	}
+
+	static constexpr int StillRunning = -2;
+
+	// False when the child is not running.
+	bool Signal(int Number) { return Pid > 0 && ::kill(Pid, Number) == 0; }
+
+	// The exit code once the child has ended (-1 when a signal ended it), or StillRunning when it
+	// still runs after Seconds.
+	int WaitForExit(double Seconds)
+	{
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+		while (Pid > 0)
 		{
 			int Status = 0;
 			if (::waitpid(Pid, &Status, WNOHANG) == Pid)
@@ -113,11 +134,12 @@ public:
 				Pid = 0;
 				return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			if (std::chrono::steady_clock::now() >= Deadline)
+			{
+				return StillRunning;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
 		}
-		::kill(Pid, SIGKILL);
-		::waitpid(Pid, nullptr, 0);
-		Pid = 0;
 		return -1;
 	}
 

@@ -200,7 +200,10 @@ void UGameNetConnection::ProtocolError(const std::string& What)
 	{
 		return;
 	}
-	UE_LOG(LogNet, Warning, "Net: closing connection %s: %s", RemoteAddress, What);
+	if (ShouldLogLine())
+	{
+		UE_LOG(LogNet, Warning, "Net: closing connection %s: %s", RemoteAddress, What);
+	}
 	BeginClose(ENetworkFailure::FailureReceived, "Malformed network data.", true);
 	// Nothing more is read from a peer that sent garbage: send the close now and drop it.
 	SendDatagrams();
@@ -248,6 +251,11 @@ bool UGameNetConnection::NoteRefusedCall(const std::string& Line)
 		return false;
 	}
 	return true;
+}
+
+bool UGameNetConnection::ShouldLogLine()
+{
+	return !bServerSide || !Driver || Driver->AllowConnectionLine(RemoteAddress);
 }
 
 std::vector<uint8> UGameNetConnection::TakePendingBatch()
@@ -509,7 +517,10 @@ void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
 			State = ENetConnectionState::Joined;
 			APlayerController* PlayerController = Controller.Get();
 			AGameModeBase* GameMode = World ? World->GetAuthGameMode() : nullptr;
-			UE_LOG(LogNet, Display, "Net: %s joined", RemoteAddress);
+			if (ShouldLogLine())
+			{
+				UE_LOG(LogNet, Display, "Net: %s joined", RemoteAddress);
+			}
 			if (PlayerController && GameMode)
 			{
 				GameMode->PostLogin(PlayerController);
@@ -567,7 +578,10 @@ void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
 			{
 				return;
 			}
-			UE_LOG(LogNet, Display, "Net: %s closed the connection", RemoteAddress);
+			if (ShouldLogLine())
+			{
+				UE_LOG(LogNet, Display, "Net: %s closed the connection", RemoteAddress);
+			}
 			BeginClose(ENetworkFailure::ConnectionLost, Reason, false);
 			return;
 		}
@@ -722,7 +736,10 @@ void UGameNetConnection::OnEncryptionKey(const FEncryptionKeyResponse& Response)
 	{
 		Reason = "The encryption handshake failed.";
 	}
-	UE_LOG(LogNet, Warning, "Net: encryption handshake with %s failed: %s", RemoteAddress, Reason);
+	if (ShouldLogLine())
+	{
+		UE_LOG(LogNet, Warning, "Net: encryption handshake with %s failed: %s", RemoteAddress, Reason);
+	}
 	BeginClose(ENetworkFailure::PendingConnectionFailure, Reason, true);
 }
 
@@ -742,7 +759,10 @@ void UGameNetConnection::OnPreLoginComplete(const std::string& Error)
 	}
 	if (!Error.empty())
 	{
-		UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, Error);
+		if (ShouldLogLine())
+		{
+			UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, Error);
+		}
 		BeginClose(ENetworkFailure::PendingConnectionFailure, Error, true);
 		return;
 	}
@@ -758,7 +778,10 @@ void UGameNetConnection::OnPreLoginComplete(const std::string& Error)
 		{
 			LoginError = "Login failed.";
 		}
-		UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, LoginError);
+		if (ShouldLogLine())
+		{
+			UE_LOG(LogNet, Display, "Net: %s was refused: %s", RemoteAddress, LoginError);
+		}
 		BeginClose(ENetworkFailure::PendingConnectionFailure, LoginError, true);
 		return;
 	}
@@ -771,7 +794,10 @@ void UGameNetConnection::OnPreLoginComplete(const std::string& Error)
 	Welcome.WriteDouble(World->GetTimeSeconds());
 	QueueMessage(Welcome.GetBytes());
 	State = ENetConnectionState::Welcomed;
-	UE_LOG(LogNet, Display, "Net: %s logged in", RemoteAddress);
+	if (ShouldLogLine())
+	{
+		UE_LOG(LogNet, Display, "Net: %s logged in", RemoteAddress);
+	}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -880,7 +906,10 @@ void UGameNetDriver::PollTransport()
 					Connection->SweepOffset = Event.Connection & 3;
 					ClientConnections.push_back(Connection);
 					ClientOfTransportId[Event.Connection] = Connection;
-					UE_LOG(LogNet, Log, "Net: connection from %s", Connection->RemoteAddress);
+					if (Connection->ShouldLogLine())
+					{
+						UE_LOG(LogNet, Log, "Net: connection from %s", Connection->RemoteAddress);
+					}
 				}
 				else if (!bServer && Connection == ServerConnection && Connection &&
 					Connection->State == ENetConnectionState::Connecting)
@@ -1007,15 +1036,24 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 				Connection->Drop(ENetworkFailure::ConnectionTimeout, "The connection timed out.");
 				break;
 			case EConnectionCheck::TimedOut:
-				UE_LOG(LogNet, Warning, "Net: connection %s timed out", Connection->RemoteAddress);
+				if (Connection->ShouldLogLine())
+				{
+					UE_LOG(LogNet, Warning, "Net: connection %s timed out", Connection->RemoteAddress);
+				}
 				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The connection timed out.", true);
 				break;
 			case EConnectionCheck::NotConnected:
-				UE_LOG(LogNet, Warning, "Net: connection %s did not finish connecting", Connection->RemoteAddress);
+				if (Connection->ShouldLogLine())
+				{
+					UE_LOG(LogNet, Warning, "Net: connection %s did not finish connecting", Connection->RemoteAddress);
+				}
 				Connection->BeginClose(ENetworkFailure::ConnectionTimeout, "The server did not answer in time.", true);
 				break;
 			case EConnectionCheck::Backlogged:
-				UE_LOG(LogNet, Warning, "Net: connection %s cannot keep up", Connection->RemoteAddress);
+				if (Connection->ShouldLogLine())
+				{
+					UE_LOG(LogNet, Warning, "Net: connection %s cannot keep up", Connection->RemoteAddress);
+				}
 				Connection->BeginClose(ENetworkFailure::ConnectionLost, "The connection cannot keep up.", true);
 				break;
 		}
@@ -1082,6 +1120,26 @@ void UGameNetDriver::LogRefusal(const std::string& Line)
 	{
 		UE_LOG(LogNet, Warning, "Net: more peers are turned away; not logged for a while");
 	}
+}
+
+bool UGameNetDriver::AllowConnectionLine(const std::string& Address)
+{
+	const double Window = Settings.ConnectionLogWindowSeconds;
+	if (Time - LinesPrunedAt >= Window)
+	{
+		for (auto It = LinesByAddress.begin(); It != LinesByAddress.end();)
+		{
+			It = Time - It->second.WindowStart >= Window ? LinesByAddress.erase(It) : std::next(It);
+		}
+		LinesPrunedAt = Time;
+	}
+	const int32 Count = LinesByAddress[HostOf(Address)].Add(Time, Window);
+	if (Count == Settings.ConnectionLogLimit + 1)
+	{
+		UE_LOG(LogNet, Warning, "Net: further lines about connections from %s are not logged for a while",
+			HostOf(Address));
+	}
+	return Count <= Settings.ConnectionLogLimit;
 }
 
 bool UGameNetDriver::AdmitNewPeer(FNetConnectionId Id)
@@ -1179,7 +1237,10 @@ void UGameNetDriver::CleanupServerConnection(UGameNetConnection* Connection)
 	{
 		return;
 	}
-	UE_LOG(LogNet, Display, "Net: %s left", Connection->RemoteAddress);
+	if (Connection->ShouldLogLine())
+	{
+		UE_LOG(LogNet, Display, "Net: %s left", Connection->RemoteAddress);
+	}
 	if (World && !World->bIsTearingDown)
 	{
 		if (AGameModeBase* GameMode = World->GetAuthGameMode())

@@ -360,3 +360,52 @@ TEST(NetConnection, RefusedCallsAreLoggedWithinALimitAndTooManyClose)
 	EXPECT_TRUE(FNetTestWorlds::HasJoined(A));
 	EXPECT_TRUE(Worlds.ServerPawn(A)->Calls.empty());
 }
+
+TEST(NetConnection, ConnectionLinesOfOneAddressAreLimited)
+{
+	FNetDriverSettings Settings;
+	Settings.ConnectionLogLimit = 6;
+	Settings.ConnectionLogWindowSeconds = 20.0;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	auto ServerLines = [](const FScopedLogCapture& Log)
+	{
+		int32 Count = 0;
+		for (const std::string& Line : Log.Messages())
+		{
+			const bool bAboutPeer = Str::StartsWith(Line, "Net: connection from loopback") ||
+				(Str::StartsWith(Line, "Net: loopback:") &&
+					(Str::EndsWith(Line, " logged in") || Str::EndsWith(Line, " joined") ||
+						Str::EndsWith(Line, " left") || Str::EndsWith(Line, " closed the connection")));
+			Count += bAboutPeer ? 1 : 0;
+		}
+		return Count;
+	};
+	auto JoinAndLeave = [&]
+	{
+		UGameInstance* Client = Worlds.AddClient();
+		ASSERT_TRUE(Worlds.JoinAll());
+		Client->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+		ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.Server->GetClientConnections().empty(); }));
+		Worlds.Clients.erase(std::find(Worlds.Clients.begin(), Worlds.Clients.end(), Client));
+		Client->Shutdown();
+		Client->RemoveFromRoot();
+		Client->MarkAsGarbage();
+	};
+
+	// A client that keeps coming back: six lines about it, one that says the rest go unlogged.
+	FScopedLogCapture Log;
+	for (int32 Round = 0; Round < 4; ++Round)
+	{
+		JoinAndLeave();
+	}
+	EXPECT_EQ(ServerLines(Log), 6);
+	const std::vector<std::string> Messages = Log.Messages();
+	EXPECT_EQ(std::count(Messages.begin(), Messages.end(),
+				  "Net: further lines about connections from loopback are not logged for a while"),
+		1);
+
+	// Once the window has passed it is heard of again.
+	Worlds.Step(int32(Settings.ConnectionLogWindowSeconds * 30.0));
+	JoinAndLeave();
+	EXPECT_GT(ServerLines(Log), 6);
+}

@@ -109,6 +109,8 @@ TEST_F(PersistenceSubsystemTest, LoadAndSaveRequestsHaveTheirVerbUrlHeadersAndBo
 		EXPECT_EQ(Request.GetHeader("Authorization"), std::string("Bearer ") + Token);
 		EXPECT_FLOAT_EQ(Request.TimeoutSeconds, 15.0f);
 	}
+	EXPECT_EQ((*Fake)[0].MaxResponseBytes, VormekPersistence::MaxStateAnswerBytes);
+	EXPECT_EQ((*Fake)[1].MaxResponseBytes, VormekPersistence::MaxSmallAnswerBytes);
 
 	ASSERT_TRUE(Loaded->has_value());
 	EXPECT_TRUE((*Loaded)->bSuccess);
@@ -124,6 +126,9 @@ TEST_F(PersistenceSubsystemTest, LoadFailsOnAnythingButAValidDocumentForTheReque
 		FFakeHttpAnswer::Respond(200, StateAnswer(78, MakeState())),
 		FFakeHttpAnswer::Respond(200, "{\"characterId\":77,"),
 		FFakeHttpAnswer::Respond(200, "[]"),
+		// A valid document, but a longer answer than a character's state may be.
+		FFakeHttpAnswer::Respond(
+			200, StateAnswer(77, MakeState()) + std::string(VormekPersistence::MaxStateAnswerBytes, ' ')),
 		FFakeHttpAnswer::ConnectionFailure(),
 		FFakeHttpAnswer::RefuseStart(),
 	};
@@ -374,6 +379,33 @@ TEST_F(PersistenceSubsystemTest, ShutdownDropsQueuedAndCancelsInFlightWork)
 	EXPECT_EQ(Fake->Num(), 2);
 }
 
+TEST_F(PersistenceSubsystemTest, AStopWaitsForUnansweredSavesAndNamesEveryStateNotSaved)
+{
+	Fake->Enqueue(FFakeHttpAnswer::Defer());
+	Fake->Enqueue(FFakeHttpAnswer::Respond(503));
+	Fake->Enqueue(FFakeHttpAnswer::Respond(204));
+	for (const int64 CharacterId : {77, 78, 79})
+	{
+		ASSERT_TRUE(Subsystem->SaveCharacter(CharacterId, MakeState()));
+	}
+	EXPECT_TRUE(Subsystem->HasWorkBeforeExit());
+	Tick();
+	// 78 failed and 79 is saved; 77 still waits for its answer.
+	EXPECT_TRUE(Subsystem->HasWorkBeforeExit());
+	{
+		FScopedLogCapture Log;
+		EXPECT_EQ(Subsystem->ReportWorkLostAtExit(), 2);
+		EXPECT_EQ(Log.Messages(),
+			(std::vector<std::string>{
+				"Character 77 was not saved before the server stopped: its save was still unanswered.",
+				"Character 78 was not saved before the server stopped: its last save failed."}));
+	}
+	Fake->Release(0, FFakeHttpAnswer::Respond(200));
+	Tick();
+	EXPECT_FALSE(Subsystem->HasWorkBeforeExit());
+	EXPECT_EQ(Subsystem->ReportWorkLostAtExit(), 1);
+}
+
 TEST_F(PersistenceSubsystemTest, FailureLogsNeverCarryTheToken)
 {
 	FScopedLogCapture Capture;
@@ -417,6 +449,7 @@ TEST_F(PersistenceSubsystemTest, NpcRequestsSendTheBearerOnlyAndReadTheirLists)
 		EXPECT_FALSE(Request.HasHeader("Content-Type"));
 		EXPECT_EQ(Request.GetHeader("Authorization"), std::string("Bearer ") + Token);
 		EXPECT_FLOAT_EQ(Request.TimeoutSeconds, 3.0f);
+		EXPECT_EQ(Request.MaxResponseBytes, VormekPersistence::MaxNpcAnswerBytes);
 	}
 	ASSERT_TRUE(Placement && Shop);
 	EXPECT_TRUE(Placement->first);

@@ -3,38 +3,22 @@
 // process, which also plays the account API for the client. While the player's ticket is pending
 // on the server (its key fetch is held back), a second client presents the same ticket on a plain
 // connection, as someone who read it off the wire would: it is refused, and the player then joins.
+#include "Framework/UnitTests/ZoneClientTestSupport.h"
 #include "Framework/VormekGameInstance.h"
 #include "Launch/TestSupport/ChildProcess.h"
 
 #include "Core/Format.h"
-#include "Core/Ticker.h"
 #include "GameFramework/Engine.h"
-#include "GameFramework/GameInstance.h"
-#include "GameFramework/Player.h"
-#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
-#include "Http/HttpModule.h"
 #include "Http/TestServer/HttpTestServer.h"
 #include "Net/NetTravel.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -59,42 +43,9 @@ public:
 private:
 	FChildProcess Process;
 };
-
-UGameInstance* MakeClient(UClass* Class)
-{
-	UGameInstance* Instance = NewObject<UGameInstance>(nullptr, Class, NAME_None, EObjectFlags::RootSet);
-	Instance->InitializeStandalone(FName("Entry"));
-	StartGameWorld(Instance, NM_Standalone);
-	return Instance;
-}
-
-APlayerController* LocalController(UGameInstance* Instance)
-{
-	ULocalPlayer* Player = Instance->GetFirstGamePlayer();
-	return Player ? Player->PlayerController : nullptr;
-}
-
-// Frames at 60 Hz in real time until the condition holds or the time runs out.
-bool RunUntil(const std::vector<UGameInstance*>& Clients, const std::function<bool()>& Condition, double Seconds)
-{
-	const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-	while (std::chrono::steady_clock::now() < Deadline)
-	{
-		if (Condition())
-		{
-			return true;
-		}
-		FHttpModule::Get().Tick(1.0f / 60.0f);
-		for (UGameInstance* Client : Clients)
-		{
-			Client->GetWorld()->Tick(1.0f / 60.0f);
-		}
-		FTSTicker::GetCoreTicker().Tick(1.0f / 60.0f);
-		std::this_thread::sleep_for(std::chrono::milliseconds(16));
-	}
-	return Condition();
-}
 } // namespace
+
+using namespace ZoneClientTest;
 
 TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 {
@@ -206,9 +157,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	GEngine->OnNetworkFailure().Remove(FailureHandle);
 	for (UGameInstance* Client : Clients)
 	{
-		Client->Shutdown();
-		Client->RemoveFromRoot();
-		Client->MarkAsGarbage();
+		DestroyClient(Client);
 	}
 	CollectGarbage();
 }
