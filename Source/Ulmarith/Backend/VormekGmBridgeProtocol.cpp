@@ -189,6 +189,29 @@ bool ReadGmIdText(const std::shared_ptr<FJsonObject>& Object, std::string_view K
 	return true;
 }
 
+bool ReadGmCommandId(const std::shared_ptr<FJsonObject>& Object, std::string& OutId)
+{
+	std::string Id;
+	if (!Object || !ReadGmString(*Object, "id", Id) || !IsGmCommandId(Id))
+	{
+		return false;
+	}
+	OutId = std::move(Id);
+	return true;
+}
+
+bool ReadGmSummonId(const std::shared_ptr<FJsonObject>& Object, std::string& OutId)
+{
+	std::string Id;
+	FGuid Guid;
+	if (!Object || !ReadGmString(*Object, "id", Id) || !FGuid::Parse(Id, Guid))
+	{
+		return false;
+	}
+	OutId = std::move(Id);
+	return true;
+}
+
 bool ParseGmCommandEnvelope(
 	const std::shared_ptr<FJsonObject>& Object, FVormekGmCommand& OutCommand, std::string& OutError)
 {
@@ -196,11 +219,10 @@ bool ParseGmCommandEnvelope(
 	FVormekGmCommand Command;
 	std::string ExpiresText;
 	const std::shared_ptr<FJsonObject>* Payload = nullptr;
-	if (!Object || !ReadGmString(*Object, "id", Command.Id) || !IsGmCommandId(Command.Id) ||
-		!ReadGmString(*Object, "kind", Command.Kind) || !IsGmCommandKind(Command.Kind) ||
-		!ReadGmIdText(Object, "characterId", Command.CharacterId) || !ReadGmString(*Object, "expiresAt", ExpiresText) ||
-		!FDateTime::ParseIso8601(ExpiresText, Command.ExpiresAt) || !Object->HasTypedField("payload", EJson::Object) ||
-		!Object->TryGetObjectField("payload", Payload) || !*Payload)
+	if (!ReadGmCommandId(Object, Command.Id) || !ReadGmString(*Object, "kind", Command.Kind) ||
+		!IsGmCommandKind(Command.Kind) || !ReadGmIdText(Object, "characterId", Command.CharacterId) ||
+		!ReadGmString(*Object, "expiresAt", ExpiresText) || !FDateTime::ParseIso8601(ExpiresText, Command.ExpiresAt) ||
+		!Object->HasTypedField("payload", EJson::Object) || !Object->TryGetObjectField("payload", Payload) || !*Payload)
 	{
 		OutError = InvalidEnvelopeText;
 		return false;
@@ -214,8 +236,7 @@ bool ParseGmSummon(const std::shared_ptr<FJsonObject>& Object, FVormekGmSummon& 
 {
 	OutError.clear();
 	FVormekGmSummon Summon;
-	FGuid Guid;
-	if (!Object || !ReadGmString(*Object, "id", Summon.Id) || !FGuid::Parse(Summon.Id, Guid))
+	if (!ReadGmSummonId(Object, Summon.Id))
 	{
 		OutError = "id";
 		return false;

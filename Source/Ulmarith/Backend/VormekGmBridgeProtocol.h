@@ -83,6 +83,12 @@ bool ReadGmIntInRange(
 // The field is a JSON string of decimal digits (ParseGmDecimalText) whose value is above 0.
 bool ReadGmIdText(const std::shared_ptr<FJsonObject>& Object, std::string_view Key, int64& OutValue);
 
+// The "id" of an element of "commands" (the GUID form the envelope requires) or of "summons" (a
+// text the GUID parser takes), read on its own so that an element whose other fields cannot be
+// read is still acknowledged. OutId is untouched on false.
+bool ReadGmCommandId(const std::shared_ptr<FJsonObject>& Object, std::string& OutId);
+bool ReadGmSummonId(const std::shared_ptr<FJsonObject>& Object, std::string& OutId);
+
 // Decodes one element of "commands". On false the command is untouched and OutError is
 // "Invalid GM command envelope."; on true every member is set and OutError is empty.
 bool ParseGmCommandEnvelope(

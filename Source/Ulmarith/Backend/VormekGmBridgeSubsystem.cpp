@@ -302,14 +302,31 @@ void UVormekGmBridgeSubsystem::OnCommandsPollResponse(
 	}
 	for (const std::shared_ptr<FJsonValue>& Element : *Commands)
 	{
+		const std::shared_ptr<FJsonObject> Object =
+			Element && Element->Type == EJson::Object ? Element->AsObject() : nullptr;
 		FVormekGmCommand Command;
 		std::string Error;
-		if (!Element || Element->Type != EJson::Object ||
-			!ParseGmCommandEnvelope(Element->AsObject(), Command, Error) || !ProcessedIds.insert(Command.Id).second)
+		if (ParseGmCommandEnvelope(Object, Command, Error))
 		{
-			continue;
+			if (ProcessedIds.insert(Command.Id).second)
+			{
+				QueueCommandAck(Command, ExecuteGmCommand(GetWorld(), Command));
+			}
 		}
-		QueueCommandAck(Command, ExecuteGmCommand(GetWorld(), Command));
+		else if (ReadGmCommandId(Object, Command.Id))
+		{
+			// The service hears that its command cannot be read, once per id.
+			if (ProcessedIds.insert(Command.Id).second)
+			{
+				FVormekGmCommandResult Result;
+				Result.Message = VormekGmText::MalformedCommand;
+				QueueCommandAck(Command, Result);
+			}
+		}
+		else
+		{
+			UE_LOG(LogTemp, Warning, "Vormek GM bridge: a command without a readable id is dropped.");
+		}
 	}
 	SendNextCommandAck();
 }
@@ -328,14 +345,30 @@ void UVormekGmBridgeSubsystem::OnSummonsPollResponse(
 	}
 	for (const std::shared_ptr<FJsonValue>& Element : *Summons)
 	{
+		const std::shared_ptr<FJsonObject> Object =
+			Element && Element->Type == EJson::Object ? Element->AsObject() : nullptr;
 		FVormekGmSummon Summon;
 		std::string Error;
-		if (!Element || Element->Type != EJson::Object || !ParseGmSummon(Element->AsObject(), Summon, Error) ||
-			!ProcessedIds.insert(Summon.Id).second)
+		if (ParseGmSummon(Object, Summon, Error))
 		{
-			continue;
+			if (ProcessedIds.insert(Summon.Id).second)
+			{
+				RunSummon(Summon);
+			}
 		}
-		RunSummon(Summon);
+		else if (ReadGmSummonId(Object, Summon.Id))
+		{
+			if (ProcessedIds.insert(Summon.Id).second)
+			{
+				FVormekGmCommandResult Result;
+				Result.Message = VormekGmText::MalformedSummon;
+				PendingSummonAcks.push_back(MakeGmSummonAck(InstanceId, Summon, Result));
+			}
+		}
+		else
+		{
+			UE_LOG(LogTemp, Warning, "Vormek GM bridge: a summon without a readable id is dropped.");
+		}
 	}
 	SendNextSummonAck();
 }

@@ -5,6 +5,7 @@
 #include "Framework/VormekPlayerController.h"
 #include "Items/VormekInventory.h"
 #include "Items/VormekInventoryComponent.h"
+#include "Items/VormekItems.h"
 #include "World/VormekMonster.h"
 
 #include "Core/Format.h"
@@ -163,7 +164,9 @@ FVormekGmCommandResult ExecuteGmItemCommand(
 		const std::shared_ptr<FJsonValue> Props = Payload->TryGetField("props");
 		const bool bPlainProps =
 			!Props || (Props->Type == EJson::Object && Props->AsObject() && Props->AsObject()->Num() == 0);
-		if (Entry || !ReadGmIntInRange(Payload, "itemId", 1, INT32_MAX, ItemId) || !bPlainProps)
+		// An id the item catalog lacks would be granted, saved and restored as an item nothing knows.
+		if (Entry || !ReadGmIntInRange(Payload, "itemId", 1, INT32_MAX, ItemId) || !bPlainProps ||
+			!VormekItems::GetItemCatalog().FindItem(ItemId))
 		{
 			return Failed(VormekGmText::BadGrant);
 		}
@@ -230,6 +233,15 @@ FVormekGmCommandResult ExecuteGmCommand(UWorld* World, const FVormekGmCommand& C
 FVormekGmCommandResult ExecuteGmSummon(UWorld* World, const FVormekGmSummon& Summon)
 {
 	FVormekGmCommandResult Result;
+	// A drop the item catalog lacks would reach a player's bag and its saved state.
+	for (const FVormekGmSummonDrop& Drop : Summon.Drops)
+	{
+		if (!VormekItems::GetItemCatalog().FindItem(Drop.ItemId))
+		{
+			Result.Message = Printf(VormekGmText::UnknownDropFormat, Drop.ItemId);
+			return Result;
+		}
+	}
 	std::string Error;
 	if (AVormekMonster* Monster =
 			VormekMonster::SummonMonster(World, Summon.MonsterId, Summon.Location, Summon.Drops, Error))

@@ -28,6 +28,10 @@ constexpr const char* InventoryRefused = "Alteracao rejeitada pelos limites do i
 constexpr const char* Applied = "Aplicado no jogo; salvamento solicitado.";
 constexpr const char* OtherZone = "Mapa diferente do mundo em execução.";
 constexpr const char* SummonedFormat = "%s invocado.";
+constexpr const char* UnknownDropFormat = "O item %d não existe no catálogo.";
+// The acknowledgement of an element that names its id but cannot be read.
+constexpr const char* MalformedCommand = "Comando malformado.";
+constexpr const char* MalformedSummon = "Invocação malformada.";
 constexpr int32 MaxKickReasonLength = 200;
 } // namespace VormekGmText
 
@@ -43,10 +47,11 @@ constexpr const char* NotApplicable = "not_applicable";
 FVormekGmCommandResult ExecuteGmCommand(UWorld* World, const FVormekGmCommand& Command);
 
 // give_item and remove_item (and any other kind that reaches this step) on a found, ready
-// character whose state Working holds: all or nothing, through the inventory component.
+// character whose state Working holds: all or nothing, through the inventory component. A grant
+// names an item of the item catalog.
 FVormekGmCommandResult ExecuteGmItemCommand(
 	AVormekCharacter& Character, const FVormekGmCommand& Command, FVormekCharacterSaveRequest& Working);
 
-// Spawns one summoned monster with the summon's drops. The bridge compares the summon's zone with
-// its own first; this step does not.
+// Spawns one summoned monster with the summon's drops, each of which the item catalog must hold.
+// The bridge compares the summon's zone with its own first; this step does not.
 FVormekGmCommandResult ExecuteGmSummon(UWorld* World, const FVormekGmSummon& Summon);

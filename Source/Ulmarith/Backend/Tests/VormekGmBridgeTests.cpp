@@ -183,13 +183,13 @@ bool FVormekGmInventoryMutationTest::RunTest(const std::string&)
 	};
 
 	FVormekGmCommandResult Result =
-		Mutate("give_item", R"({"itemId":100,"quantity":7,"container":2,"slot":3,"props":{}})");
+		Mutate("give_item", R"({"itemId":7101,"quantity":7,"container":2,"slot":3,"props":{}})");
 	TestEqual("A grant is applied to the authoritative inventory", Result.Status, "applied");
 	TestEqual("A grant reports a requested, unconfirmed save honestly", Result.Persistence, "requested_unconfirmed");
 	TestEqual("The grant preserves the unrelated container slot", Count(), 2);
 	if (const FVormekInventorySlot* Granted = Target())
 	{
-		TestEqual("The requested item is granted", Granted->ItemId, 100);
+		TestEqual("The requested item is granted", Granted->ItemId, 7101);
 		TestEqual("The entire requested quantity is granted", Granted->Quantity, 7);
 		TestEqual("A GM grant has no custom properties", Granted->PropsJson, "{}");
 	}
@@ -209,7 +209,7 @@ bool FVormekGmInventoryMutationTest::RunTest(const std::string&)
 	TestEqual("A partial removal keeps both occupied slots", Count(), 2);
 	if (const FVormekInventorySlot* Left = Target())
 	{
-		TestEqual("A partial removal keeps the item identity", Left->ItemId, 100);
+		TestEqual("A partial removal keeps the item identity", Left->ItemId, 7101);
 		TestEqual("A partial removal subtracts exactly the requested quantity", Left->Quantity, 5);
 	}
 	else

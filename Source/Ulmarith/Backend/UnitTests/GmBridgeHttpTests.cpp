@@ -50,6 +50,10 @@ TEST(GmBridgeHttp, ALoopbackServiceCommandsSummonsAndRatesAZoneServer)
 		R"({"zone":1,"spawns":[{"monster":2001,"name":"Vasabhum","asset":"SK_MON_Test","count":1,"hp":500,)"
 		R"("points":[[200,-200,50]]}]})",
 		(Project / "Content" / "Terrain" / "RovidezSpawns.json").string()));
+	// The summon's drop must be an item of the catalog.
+	std::filesystem::create_directories(Project / "Content" / "Rules");
+	std::filesystem::copy_file(std::filesystem::path(FPaths::ProjectContentDir()) / "Rules" / "Items.json",
+		Project / "Content" / "Rules" / "Items.json", std::filesystem::copy_options::overwrite_existing);
 	FPaths::SetProjectDirOverride(Project.string());
 
 	FGmService Service;

@@ -463,3 +463,66 @@ TEST(GmCommands, TeleportAndKickActOnlyOnAReadyPlayerAndRefuseBadPayloadsUnchang
 	ExecuteGmCommand(Server.World, MakeCommand("kick", 82, R"({"message":5})"));
 	EXPECT_EQ(NumberedController->LastKickReason, VormekGmText::DefaultKickReason) << "only a text is a reason";
 }
+
+TEST(GmCommands, GrantsAndSummonDropsNameItemsOfTheCatalog)
+{
+	FTestWorld Server(false);
+	AVormekCharacter* Player = Server.SpawnReadyCharacter(77);
+	ASSERT_NE(Player, nullptr);
+	const struct
+	{
+		const char* Payload;
+		const char* Status;
+		const char* Message;
+	} Grants[] = {
+		{R"({"itemId":2147483647,"quantity":1,"container":0,"slot":0})", "failed", VormekGmText::BadGrant},
+		{R"({"itemId":999,"quantity":1,"container":0,"slot":0})", "failed", VormekGmText::BadGrant},
+		{R"({"itemId":7101,"quantity":3,"container":0,"slot":0})", "applied", VormekGmText::Applied},
+	};
+	for (const auto& Case : Grants)
+	{
+		const FVormekGmCommandResult Result =
+			ExecuteGmCommand(Server.World, MakeCommand("give_item", 77, Case.Payload));
+		EXPECT_EQ(Result.Status, Case.Status) << Case.Payload;
+		EXPECT_EQ(Result.Message, Case.Message) << Case.Payload;
+	}
+	ASSERT_EQ(Player->GetInventorySlots().size(), 1u) << "only the catalog's item was granted";
+	EXPECT_EQ(Player->GetInventorySlots()[0].ItemId, 7101);
+
+	// A summon's drops are checked before any monster is made.
+	FVormekGmSummon Summon;
+	Summon.Drops = {{7101, 2}, {2147483647, 1}};
+	EXPECT_EQ(ExecuteGmSummon(nullptr, Summon).Message, "O item 2147483647 não existe no catálogo.");
+	Summon.Drops = {{7101, 2}};
+	EXPECT_EQ(ExecuteGmSummon(nullptr, Summon).Message, "Mundo indisponível.");
+}
+
+TEST_F(GmBridgeScheduleTest, MalformedElementsAreAcknowledgedByTheirIdOrLoggedOnce)
+{
+	const std::string Named = GuidText(5);
+	const std::string BadSummon = GuidText(6);
+	Scripted["/poll"] = {FFakeHttpAnswer::Respond(200,
+		"{\"commands\":[" + CommandJson(Named, "shell") + R"(,{"kind":"kick"},7,)" + CommandJson(Named, "shell") +
+			"]}")};
+	Scripted["/summons/poll"] = {
+		FFakeHttpAnswer::Respond(200, Printf(R"({"summons":[{"id":"%s","zoneId":0},{"zoneId":1}]})", BadSummon))};
+	SetGmBridgeWorldZoneId(Server->World, 1);
+	FScopedLogCapture Log;
+	TickAt(1002.0);
+
+	const auto Acks = RequestsTo("/ack");
+	ASSERT_EQ(Acks.size(), 1U) << "one acknowledgement for the command that names its id";
+	EXPECT_EQ(Acks[0]->Body,
+		Printf(
+			R"({"instanceId":"%s","commandId":"%s","status":"failed","message":"%s","persistence":"not_applicable"})",
+			Bridge->GetInstanceId(), Named, VormekGmText::MalformedCommand));
+	const auto SummonAcks = RequestsTo("/summons/ack");
+	ASSERT_EQ(SummonAcks.size(), 1U);
+	EXPECT_EQ(AckedId(SummonAcks[0], "summonId"), BadSummon);
+	EXPECT_TRUE(Str::Contains(SummonAcks[0]->Body, "\"status\":\"failed\",\"message\":\"Invocação malformada.\""));
+	const std::vector<std::string> Lines = Log.Messages();
+	EXPECT_EQ(
+		std::count(Lines.begin(), Lines.end(), "Vormek GM bridge: a command without a readable id is dropped."), 2);
+	EXPECT_EQ(
+		std::count(Lines.begin(), Lines.end(), "Vormek GM bridge: a summon without a readable id is dropped."), 1);
+}

@@ -367,8 +367,8 @@ TEST(InventoryGm, GrantsAndRemovalsAreRefusedDuringAZoneChange)
 
 	const std::string Envelope =
 		Printf(R"({"id":"11111111-2222-4333-8444-555555555555","kind":"give_item","characterId":"77",)"
-			   R"("payload":{"itemId":100,"quantity":1,"container":0,"slot":0},"expiresAt":"%s"})",
-			FDateTime(FDateTime::UtcNow().GetTicks() + 1200000000LL).ToIso8601());
+			   R"("payload":{"itemId":%d,"quantity":1,"container":0,"slot":0},"expiresAt":"%s"})",
+			Horn, FDateTime(FDateTime::UtcNow().GetTicks() + 1200000000LL).ToIso8601());
 	std::shared_ptr<FJsonObject> Object;
 	ASSERT_TRUE(ParseStrictJsonObject(Envelope, Object));
 	FVormekGmCommand Command;
