@@ -72,7 +72,8 @@ struct FNetDriverSettings
 	// Server: what a peer may cost before it logged in. It has this long to send its hello, and
 	// until then the server holds at most PreHelloWindowFragments fragments of it. Peers that have
 	// not logged in are capped in all and per source address, and an address may start only so
-	// many connections per window; the server turns away the rest at once.
+	// many connections per window; the server turns away the rest at once, except that when all
+	// are taken, the peer that has waited longest without a hello gives way to a newcomer.
 	double HelloTimeoutSeconds = 5.0;
 	uint32 PreHelloWindowFragments = 16;
 	int32 MaxPendingConnections = 64;

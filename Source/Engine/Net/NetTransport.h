@@ -59,5 +59,7 @@ public:
 	virtual void Flush() {}
 };
 
-// UDP between processes (ENet underneath).
-std::unique_ptr<INetTransport> CreateUdpTransport();
+// UDP between processes (ENet underneath). A client's connections leave from LocalAddress when
+// one is given (an IPv4 address of this machine, "127.0.0.9"): tools that stand in for many
+// clients give each its own address.
+std::unique_ptr<INetTransport> CreateUdpTransport(const std::string& LocalAddress = std::string());

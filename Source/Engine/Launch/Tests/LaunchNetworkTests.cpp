@@ -12,6 +12,7 @@
 #include "Launch/TestSupport/ChildProcess.h"
 #include "Net/NetDriver.h"
 #include "Net/NetTravel.h"
+#include "Net/TestSupport/ForgedRequests.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -190,5 +191,74 @@ TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 		Client.Instance->RemoveFromRoot();
 		Client.Instance->MarkAsGarbage();
 	}
+	CollectGarbage();
+}
+
+// Connection requests from 200 loopback addresses that never answer (ten a second from each, as
+// forged addresses would send them) get no peer on the server, while a player joins as usual.
+TEST(LaunchNetwork, ForgedRequestsFromManyAddressesGetNoPeerWhileAPlayerJoins)
+{
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
+	ASSERT_NE(Port, 0);
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
+	std::filesystem::create_directories(LogDir);
+	const std::string LogPath = LogDir + "/LaunchForgedRequestsServer.log";
+	FServerProcess Server;
+	if (!Server.Start(Port, LogPath))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	FForgedRequests Flood(200, 0);
+	if (Flood.NumSockets() < 200)
+	{
+		GTEST_SKIP() << "cannot bind the loopback addresses 127.0.0.2 on";
+	}
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	std::vector<FClient> Clients(1);
+	Clients[0].Instance =
+		NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+	Clients[0].Instance->InitializeStandalone(FName("Entry"));
+	StartGameWorld(Clients[0].Instance, NM_Standalone);
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
+		<< ServerLog();
+
+	int32 Frames = 0;
+	auto FloodEvery100Ms = [&]
+	{
+		if (Frames++ % 6 == 0)
+		{
+			Flood.SendRound(Port);
+		}
+	};
+	// The flood runs for a while first, then the player comes.
+	RunUntil(
+		Clients, [&] { return Frames >= 60; }, 5.0, FloodEvery100Ms);
+	Clients[0].Controller()->ClientTravel("127.0.0.1:" + std::to_string(Port), ETravelType::TRAVEL_Absolute);
+	EXPECT_TRUE(RunUntil(
+		Clients, [&] { return Clients[0].Joined(); }, 20.0, FloodEvery100Ms))
+		<< ServerLog();
+
+	// The only peer the server made was the player's.
+	const std::string Log = ServerLog();
+	std::vector<std::string> Peers;
+	for (size_t At = Log.find("Net: connection from "); At != std::string::npos;
+		 At = Log.find("Net: connection from ", At + 1))
+	{
+		Peers.push_back(Log.substr(At + 21, Log.find(':', At + 21) - (At + 21)));
+	}
+	EXPECT_EQ(Peers, std::vector<std::string>{"127.0.0.1"}) << Log;
+	Clients[0].Instance->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	EXPECT_EQ(Server.Stop(), 0) << ServerLog();
+	Clients[0].Instance->Shutdown();
+	Clients[0].Instance->RemoveFromRoot();
+	Clients[0].Instance->MarkAsGarbage();
 	CollectGarbage();
 }

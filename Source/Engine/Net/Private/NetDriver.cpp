@@ -1163,18 +1163,33 @@ bool UGameNetDriver::AdmitNewPeer(FNetConnectionId Id)
 	}
 	int32 Pending = 0;
 	int32 PendingOfHost = 0;
-	for (const UGameNetConnection* Connection : ClientConnections)
+	UGameNetConnection* Silent = nullptr;
+	for (UGameNetConnection* Connection : ClientConnections)
 	{
 		if (Connection->State < ENetConnectionState::Welcomed)
 		{
 			++Pending;
 			PendingOfHost += HostOf(Connection->RemoteAddress) == Host ? 1 : 0;
+			if (Connection->State == ENetConnectionState::Connecting &&
+				(!Silent || Connection->CreatedTime < Silent->CreatedTime))
+			{
+				Silent = Connection;
+			}
 		}
 	}
-	if (Pending >= Settings.MaxPendingConnections || PendingOfHost >= Settings.MaxPendingConnectionsPerAddress)
+	if (PendingOfHost >= Settings.MaxPendingConnectionsPerAddress ||
+		(Pending >= Settings.MaxPendingConnections && !Silent))
 	{
 		LogRefusal(Printf("Net: turned away %s: too many connections waiting to log in", Address));
 		return false;
+	}
+	if (Pending >= Settings.MaxPendingConnections)
+	{
+		// Peers from many addresses that never say hello would keep every newcomer out until their
+		// time-out: the one that has waited longest without a word gives way. A client says hello as
+		// soon as it is connected, so it is never the one waiting longest.
+		LogRefusal(Printf("Net: dropping %s: no hello, and a newcomer needs its place", Silent->RemoteAddress));
+		Silent->Drop(ENetworkFailure::ConnectionTimeout, "The server is busy.");
 	}
 	return true;
 }

@@ -3,7 +3,11 @@
 #include "Core/Log.h"
 
 #include <enet/enet.h>
+#include <sodium.h>
 
+#include <array>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -15,7 +19,8 @@ bool EnsureEnet()
 {
 	static const bool bInitialised = []
 	{
-		if (enet_initialize() != 0)
+		// Cookies and their keys come from libsodium.
+		if (sodium_init() < 0 || enet_initialize() != 0)
 		{
 			return false;
 		}
@@ -33,15 +38,89 @@ constexpr int32 MaxConnectRequestsPerAddress = 40;
 constexpr enet_uint32 ConnectWindowMs = 10000;
 constexpr int32 MaxPeersPerAddress = 16;
 
+// Before ENet gives a connection request a peer slot, the client shows that it receives at its
+// address: it asks for a cookie, the server answers with a keyed hash of the client's address,
+// port and the current time step, keeping nothing, and the client's connection request carries the
+// cookie (ENet's connect data). A forged source address never sees its cookie, so its requests
+// cost the server one hash and no state. The two messages are datagrams of their own that ENet
+// never sees: their first two bytes read as a peer id no host has. A request is longer than its
+// answer, so the server never sends more than it was sent.
+constexpr uint8 ChallengeMagic[4] = {0x0F, 0xFE, 'V', 'k'};
+constexpr uint8 ChallengeVersion = 1;
+constexpr uint8 CookieRequestKind = 'Q';
+constexpr uint8 CookieAnswerKind = 'C';
+constexpr size_t NonceBytes = 8;
+// Magic, kind, version, the client's nonce, padding.
+constexpr size_t CookieRequestBytes = 32;
+// Magic, kind, version, the nonce echoed, the cookie.
+constexpr size_t CookieAnswerBytes = 4 + 2 + NonceBytes + 4;
+static_assert(CookieAnswerBytes < CookieRequestBytes);
+// A cookie is good for the time step it was made in and the next one.
+constexpr int64 CookieStepSeconds = 10;
+// A client asks again this often, and gives up (as ENet does on a connection) after this long.
+constexpr double CookieRetrySeconds = 0.25;
+constexpr double CookieGiveUpSeconds = 10.0;
+
+double SteadySeconds()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsChallengeDatagram(const uint8* Data, size_t Size, uint8 Kind, size_t Bytes)
+{
+	return Size == Bytes && std::memcmp(Data, ChallengeMagic, sizeof(ChallengeMagic)) == 0 && Data[4] == Kind &&
+		Data[5] == ChallengeVersion;
+}
+
+uint32 ReadBigEndian32(const uint8* Data)
+{
+	return (uint32(Data[0]) << 24) | (uint32(Data[1]) << 16) | (uint32(Data[2]) << 8) | uint32(Data[3]);
+}
+
+void WriteBigEndian32(uint8* Out, uint32 Value)
+{
+	Out[0] = uint8(Value >> 24);
+	Out[1] = uint8(Value >> 16);
+	Out[2] = uint8(Value >> 8);
+	Out[3] = uint8(Value);
+}
+
+bool SendRaw(ENetHost* Host, const ENetAddress& To, const uint8* Data, size_t Size)
+{
+	ENetBuffer Buffer;
+	Buffer.data = const_cast<uint8*>(Data);
+	Buffer.dataLength = Size;
+	return enet_socket_send(Host->socket, &To, &Buffer, 1) > 0;
+}
+
+// The connect data of a datagram that opens a connection (no peer id, one CONNECT command first);
+// false for anything else (another command first, a compressed or short datagram).
+bool ReadConnectData(const uint8* Data, size_t Size, uint32& OutData)
+{
+	const uint16 Flags = uint16((Data[0] << 8) | Data[1]);
+	if ((Flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
+	{
+		return false;
+	}
+	const size_t Header = (Flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? sizeof(ENetProtocolHeader) : 2;
+	if (Size < Header + sizeof(ENetProtocolConnect) ||
+		(Data[Header] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+	{
+		return false;
+	}
+	OutData = ReadBigEndian32(Data + Header + offsetof(ENetProtocolConnect, data));
+	return true;
+}
+
 class FUdpTransport;
 
-// ENet's intercept hook carries no user pointer: the listening hosts and their transports.
-std::mutex& ListenersMutex()
+// ENet's intercept hook carries no user pointer: the hosts of the transports, listening or not.
+std::mutex& HostsMutex()
 {
 	static std::mutex Mutex;
 	return Mutex;
 }
-std::unordered_map<const ENetHost*, FUdpTransport*>& Listeners()
+std::unordered_map<const ENetHost*, FUdpTransport*>& Hosts()
 {
 	static std::unordered_map<const ENetHost*, FUdpTransport*> Map;
 	return Map;
@@ -51,13 +130,15 @@ int InterceptDatagram(ENetHost* Host, ENetEvent* Event);
 class FUdpTransport : public INetTransport
 {
 public:
+	explicit FUdpTransport(std::string InLocalAddress) : LocalAddress(std::move(InLocalAddress)) {}
+
 	~FUdpTransport() override
 	{
 		if (Host)
 		{
 			{
-				std::lock_guard Lock(ListenersMutex());
-				Listeners().erase(Host);
+				std::lock_guard Lock(HostsMutex());
+				Hosts().erase(Host);
 			}
 			for (auto& [Id, Peer] : Peers)
 			{
@@ -83,11 +164,8 @@ public:
 			return false;
 		}
 		LimitHost();
-		{
-			std::lock_guard Lock(ListenersMutex());
-			Listeners()[Host] = this;
-		}
-		Host->intercept = InterceptDatagram;
+		bListening = true;
+		randombytes_buf(CookieKey.data(), CookieKey.size());
 		ListenPort = Host->address.port;
 		if (ListenPort == 0)
 		{
@@ -110,7 +188,12 @@ public:
 		}
 		if (!Host)
 		{
-			Host = enet_host_create(nullptr, 8, 1, 0, 0);
+			ENetAddress Local{};
+			if (!LocalAddress.empty() && enet_address_set_host_ip(&Local, LocalAddress.c_str()) != 0)
+			{
+				return InvalidNetConnection;
+			}
+			Host = enet_host_create(LocalAddress.empty() ? nullptr : &Local, 8, 1, 0, 0);
 			if (!Host)
 			{
 				return InvalidNetConnection;
@@ -123,13 +206,15 @@ public:
 			return InvalidNetConnection;
 		}
 		Address.port = Port;
-		ENetPeer* Peer = enet_host_connect(Host, &Address, 1, 0);
-		if (!Peer)
-		{
-			return InvalidNetConnection;
-		}
-		bQueued = true;
-		return Track(Peer);
+		// The connection itself waits for the server's cookie (Poll).
+		FCookieWait Wait;
+		Wait.Address = Address;
+		randombytes_buf(Wait.Nonce.data(), Wait.Nonce.size());
+		Wait.GiveUpAt = SteadySeconds() + CookieGiveUpSeconds;
+		const FNetConnectionId Id = NextId++;
+		CookieWaits[Id] = Wait;
+		AskForCookie(CookieWaits[Id]);
+		return Id;
 	}
 
 	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override
@@ -156,6 +241,7 @@ public:
 
 	void Disconnect(FNetConnectionId Connection) override
 	{
+		CookieWaits.erase(Connection);
 		const auto Found = Peers.find(Connection);
 		if (Found == Peers.end())
 		{
@@ -169,6 +255,7 @@ public:
 
 	void Refuse(FNetConnectionId Connection) override
 	{
+		CookieWaits.erase(Connection);
 		const auto Found = Peers.find(Connection);
 		if (Found == Peers.end())
 		{
@@ -180,6 +267,60 @@ public:
 		bQueued = true;
 		Peers.erase(Found);
 	}
+
+	// Server: the cookie of the request's source, made and sent without keeping anything.
+	void AnswerCookieRequest(const uint8* Data, size_t Size, const ENetAddress& From)
+	{
+		if (!IsChallengeDatagram(Data, Size, CookieRequestKind, CookieRequestBytes))
+		{
+			return;
+		}
+		std::array<uint8, CookieAnswerBytes> Answer{};
+		std::memcpy(Answer.data(), ChallengeMagic, sizeof(ChallengeMagic));
+		Answer[4] = CookieAnswerKind;
+		Answer[5] = ChallengeVersion;
+		std::memcpy(Answer.data() + 6, Data + 6, NonceBytes);
+		WriteBigEndian32(Answer.data() + 6 + NonceBytes, MakeCookie(From, CurrentCookieStep()));
+		SendRaw(Host, From, Answer.data(), Answer.size());
+	}
+
+	// Server: a datagram without a peer id. A connection request must carry the cookie of its
+	// source before it counts against the address's limits and may reach ENet; anything else
+	// without a peer is dropped. True when ENet is to see the datagram.
+	bool AdmitConnectRequest(const uint8* Data, size_t Size, const ENetAddress& From)
+	{
+		uint32 Cookie = 0;
+		if (!ReadConnectData(Data, Size, Cookie))
+		{
+			return false;
+		}
+		const int64 Step = CurrentCookieStep();
+		if (Cookie != MakeCookie(From, Step) && Cookie != MakeCookie(From, Step - 1))
+		{
+			return false;
+		}
+		return AllowConnectRequest(From);
+	}
+
+	// Client: a cookie answer to one of our requests, from the server it was sent to.
+	void TakeCookieAnswer(const uint8* Data, size_t Size, const ENetAddress& From)
+	{
+		if (!IsChallengeDatagram(Data, Size, CookieAnswerKind, CookieAnswerBytes))
+		{
+			return;
+		}
+		for (auto& [Id, Wait] : CookieWaits)
+		{
+			if (Wait.Address.host == From.host && Wait.Address.port == From.port &&
+				std::memcmp(Wait.Nonce.data(), Data + 6, NonceBytes) == 0)
+			{
+				Wait.Cookie = ReadBigEndian32(Data + 6 + NonceBytes);
+				Wait.bAnswered = true;
+			}
+		}
+	}
+
+	bool IsListening() const { return bListening; }
 
 	// True when a connection request from Address may reach ENet.
 	bool AllowConnectRequest(const ENetAddress& Address)
@@ -239,7 +380,7 @@ public:
 			{
 				case ENET_EVENT_TYPE_CONNECT:
 				{
-					const FNetConnectionId Id = Event.peer->data ? IdOf(Event.peer) : Track(Event.peer);
+					const FNetConnectionId Id = Event.peer->data ? IdOf(Event.peer) : Track(Event.peer, NextId++);
 					OutEvents.push_back(FNetTransportEvent{FNetTransportEvent::EType::Connected, Id, {}});
 					break;
 				}
@@ -265,6 +406,11 @@ public:
 					break;
 			}
 		}
+		// Cookie answers came in while the host was serviced; the connections they allow start now.
+		if (!CookieWaits.empty())
+		{
+			StartAnsweredConnections(OutEvents);
+		}
 	}
 
 	void Flush() override
@@ -279,16 +425,94 @@ public:
 	}
 
 private:
-	// A peer cannot make ENet reassemble or hold more than a datagram's worth of data.
+	// A connection waiting for the server's cookie.
+	struct FCookieWait
+	{
+		ENetAddress Address{};
+		std::array<uint8, NonceBytes> Nonce{};
+		double NextAskAt = 0.0;
+		double GiveUpAt = 0.0;
+		uint32 Cookie = 0;
+		bool bAnswered = false;
+	};
+
+	// A peer cannot make ENet reassemble or hold more than a datagram's worth of data. Every
+	// datagram passes the intercept first.
 	void LimitHost()
 	{
 		Host->maximumPacketSize = MaxDatagramBytes;
 		Host->maximumWaitingData = 64 * MaxDatagramBytes;
+		{
+			std::lock_guard Lock(HostsMutex());
+			Hosts()[Host] = this;
+		}
+		Host->intercept = InterceptDatagram;
 	}
 
-	FNetConnectionId Track(ENetPeer* Peer)
+	void AskForCookie(FCookieWait& Wait)
 	{
-		const FNetConnectionId Id = NextId++;
+		std::array<uint8, CookieRequestBytes> Request{};
+		std::memcpy(Request.data(), ChallengeMagic, sizeof(ChallengeMagic));
+		Request[4] = CookieRequestKind;
+		Request[5] = ChallengeVersion;
+		std::memcpy(Request.data() + 6, Wait.Nonce.data(), NonceBytes);
+		SendRaw(Host, Wait.Address, Request.data(), Request.size());
+		Wait.NextAskAt = SteadySeconds() + CookieRetrySeconds;
+	}
+
+	// Answered waits become ENet connections under their ids; the others ask again, or give up as
+	// a connection that was never answered.
+	void StartAnsweredConnections(std::vector<FNetTransportEvent>& OutEvents)
+	{
+		const double Now = SteadySeconds();
+		for (auto It = CookieWaits.begin(); It != CookieWaits.end();)
+		{
+			FCookieWait& Wait = It->second;
+			if (Wait.bAnswered)
+			{
+				if (ENetPeer* Peer = enet_host_connect(Host, &Wait.Address, 1, Wait.Cookie))
+				{
+					Track(Peer, It->first);
+					bQueued = true;
+				}
+				else
+				{
+					OutEvents.push_back(FNetTransportEvent{FNetTransportEvent::EType::Disconnected, It->first, {}});
+				}
+				It = CookieWaits.erase(It);
+				continue;
+			}
+			if (Now >= Wait.GiveUpAt)
+			{
+				OutEvents.push_back(FNetTransportEvent{FNetTransportEvent::EType::Disconnected, It->first, {}});
+				It = CookieWaits.erase(It);
+				continue;
+			}
+			if (Now >= Wait.NextAskAt)
+			{
+				AskForCookie(Wait);
+			}
+			++It;
+		}
+	}
+
+	int64 CurrentCookieStep() const { return int64(SteadySeconds()) / CookieStepSeconds; }
+
+	uint32 MakeCookie(const ENetAddress& Address, int64 Step) const
+	{
+		uint8 Input[4 + 2 + 8];
+		std::memcpy(Input, &Address.host, 4);
+		std::memcpy(Input + 4, &Address.port, 2);
+		std::memcpy(Input + 6, &Step, 8);
+		uint8 Hash[crypto_shorthash_BYTES];
+		crypto_shorthash(Hash, Input, sizeof(Input), CookieKey.data());
+		uint32 Cookie = 0;
+		std::memcpy(&Cookie, Hash, sizeof(Cookie));
+		return Cookie;
+	}
+
+	FNetConnectionId Track(ENetPeer* Peer, FNetConnectionId Id)
+	{
 		Peers[Id] = Peer;
 		// The id is stored in the peer's user pointer as an integer, never dereferenced.
 		Peer->data = reinterpret_cast<void*>(uintptr_t(Id));
@@ -297,7 +521,13 @@ private:
 
 	static FNetConnectionId IdOf(const ENetPeer* Peer) { return FNetConnectionId(uintptr_t(Peer->data)); }
 
+	std::string LocalAddress;
 	ENetHost* Host = nullptr;
+	bool bListening = false;
+	// Server: the key of its cookies, new for every listening transport.
+	std::array<uint8, crypto_shorthash_KEYBYTES> CookieKey{};
+	// Client: connections waiting for their cookie, by id.
+	std::map<FNetConnectionId, FCookieWait> CookieWaits;
 	// Something was handed to ENet since the last flush.
 	bool bQueued = false;
 	uint16 ListenPort = 0;
@@ -314,24 +544,46 @@ int InterceptDatagram(ENetHost* Host, ENetEvent* /*Event*/)
 	{
 		return 0;
 	}
-	// A datagram without a peer id opens a connection; every other one belongs to a slot already.
-	const enet_uint16 PeerId = enet_uint16((Host->receivedData[0] << 8) | Host->receivedData[1]) &
-		enet_uint16(~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
-	if (PeerId != ENET_PROTOCOL_MAXIMUM_PEER_ID)
+	const uint8* Data = Host->receivedData;
+	const size_t Size = Host->receivedDataLength;
+	FUdpTransport* Transport = nullptr;
+	{
+		std::lock_guard Lock(HostsMutex());
+		const auto Found = Hosts().find(Host);
+		Transport = Found != Hosts().end() ? Found->second : nullptr;
+	}
+	if (!Transport)
 	{
 		return 0;
 	}
-	FUdpTransport* Transport = nullptr;
+	if (!Transport->IsListening())
 	{
-		std::lock_guard Lock(ListenersMutex());
-		const auto Found = Listeners().find(Host);
-		Transport = Found != Listeners().end() ? Found->second : nullptr;
+		// A client's host: cookie answers are ours, everything else ENet's.
+		if (Size >= sizeof(ChallengeMagic) && std::memcmp(Data, ChallengeMagic, sizeof(ChallengeMagic)) == 0)
+		{
+			Transport->TakeCookieAnswer(Data, Size, Host->receivedAddress);
+			return 1;
+		}
+		return 0;
 	}
-	return Transport && !Transport->AllowConnectRequest(Host->receivedAddress) ? 1 : 0;
+	// A datagram without a peer id opens a connection; every other one belongs to a slot already.
+	const enet_uint16 PeerId = enet_uint16((Data[0] << 8) | Data[1]) &
+		enet_uint16(~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+	if (PeerId == ENET_PROTOCOL_MAXIMUM_PEER_ID)
+	{
+		return Transport->AdmitConnectRequest(Data, Size, Host->receivedAddress) ? 0 : 1;
+	}
+	// Cookie requests read as peer 0xFFE, which no host has.
+	if (Size >= sizeof(ChallengeMagic) && std::memcmp(Data, ChallengeMagic, sizeof(ChallengeMagic)) == 0)
+	{
+		Transport->AnswerCookieRequest(Data, Size, Host->receivedAddress);
+		return 1;
+	}
+	return 0;
 }
 } // namespace
 
-std::unique_ptr<INetTransport> CreateUdpTransport()
+std::unique_ptr<INetTransport> CreateUdpTransport(const std::string& LocalAddress)
 {
-	return std::make_unique<FUdpTransport>();
+	return std::make_unique<FUdpTransport>(LocalAddress);
 }

@@ -409,3 +409,47 @@ TEST(NetConnection, ConnectionLinesOfOneAddressAreLimited)
 	JoinAndLeave();
 	EXPECT_GT(ServerLines(Log), 6);
 }
+
+TEST(NetConnection, AStrangerWithoutAHelloGivesWayToANewcomerWhenAllPlacesAreTaken)
+{
+	FNetDriverSettings Settings;
+	Settings.MaxPendingConnections = 4;
+	Settings.MaxPendingConnectionsPerAddress = 100;
+	Settings.MaxConnectionAttemptsPerAddress = 100;
+	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
+	std::vector<std::unique_ptr<FLoopbackTransport>> Strangers;
+	auto AddStranger = [&]
+	{
+		Strangers.push_back(Worlds.Network->CreateTransport());
+		Strangers.back()->Connect("loopback", Worlds.Server->GetListenPort());
+		Worlds.Step(2);
+	};
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		AddStranger();
+	}
+	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 4u);
+	const std::string Oldest = Worlds.Server->GetClientConnections()[0]->GetRemoteAddress();
+
+	// The player takes the place of the stranger that has waited longest.
+	FScopedLogCapture Log;
+	UGameInstance* Player = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
+	const std::vector<std::string> Messages = Log.Messages();
+	EXPECT_EQ(std::count(Messages.begin(), Messages.end(),
+				  "Net: dropping " + Oldest + ": no hello, and a newcomer needs its place"),
+		1);
+	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), 4u) << "three strangers and the player";
+
+	// Peers that said hello never give way: with every place taken by them, a stranger is turned away.
+	for (int32 Index = 0; Index < 4; ++Index)
+	{
+		Worlds.AddClient("?LatePreLogin=1");
+	}
+	Worlds.Step(10);
+	const size_t Waiting = Worlds.Server->GetClientConnections().size();
+	AddStranger();
+	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), Waiting);
+	EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
+}

@@ -2,12 +2,15 @@
 #include "Net/NetCipher.h"
 #include "Net/NetReliableChannel.h"
 #include "Net/NetSerialization.h"
+#include "Net/NetTransport.h"
+#include "Net/TestSupport/ForgedRequests.h"
 
 #include "Core/DateTime.h"
 
 #include <chrono>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace
@@ -313,46 +316,55 @@ TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
 	EXPECT_EQ(Received, (std::vector<uint8>{7, 8, 9}));
 }
 
-// Connection requests from one address by the hundred (more than the server has peer slots) get
-// that address a few slots, not all of them: a player from another address still connects.
-TEST(NetUdpTransport, AConnectionFloodFromOneAddressLeavesRoomForOthers)
+// Connection requests without the server's cookie, as forged addresses send them, get no peer at
+// all; those of one address that has its cookies (32 of them, more than its share) get that address
+// a few peers, not all of them. A player from another address still connects meanwhile.
+TEST(NetUdpTransport, RequestsWithoutACookieGetNoPeerAndOneAddressOnlyItsShare)
 {
 	auto Server = CreateUdpTransport();
 	ASSERT_TRUE(Server->Listen(0));
-	ENetAddress FloodFrom{};
-	enet_address_set_host_ip(&FloodFrom, "127.0.0.2");
-	ENetHost* Flood = enet_host_create(&FloodFrom, 600, 1, 0, 0);
-	if (!Flood)
+	FForgedRequests Forged(20, 0);
+	std::vector<std::unique_ptr<INetTransport>> Greedy;
+	for (int32 Index = 0; Index < 4; ++Index)
 	{
-		GTEST_SKIP() << "cannot bind 127.0.0.2";
+		Greedy.push_back(CreateUdpTransport("127.0.1.2"));
+		for (int32 Connection = 0; Connection < 8; ++Connection)
+		{
+			if (Greedy.back()->Connect("127.0.0.1", Server->GetListenPort()) == InvalidNetConnection)
+			{
+				GTEST_SKIP() << "cannot bind 127.0.1.2";
+			}
+		}
 	}
-	ENetAddress To{};
-	enet_address_set_host_ip(&To, "127.0.0.1");
-	To.port = Server->GetListenPort();
-	for (int32 Index = 0; Index < 600; ++Index)
-	{
-		enet_host_connect(Flood, &To, 1, 0);
-	}
-	enet_host_flush(Flood);
 
 	auto Player = CreateUdpTransport();
-	int32 FloodConnections = 0;
-	int32 ServerConnections = 0;
+	std::map<std::string, int32> ServerPeers;
 	bool bPlayerConnected = false;
 	FNetConnectionId PlayerSide = InvalidNetConnection;
 	const double Start = FPlatformTime::Seconds();
-	while (FPlatformTime::Seconds() < Start + 10.0 && !bPlayerConnected)
+	// A second at least, so that the greedy address gets every peer it may have.
+	auto Done = [&]
 	{
-		ENetEvent Event;
-		while (enet_host_service(Flood, &Event, 0) > 0)
-		{
-			FloodConnections += Event.type == ENET_EVENT_TYPE_CONNECT ? 1 : 0;
-		}
+		return bPlayerConnected && ServerPeers.count("127.0.0.1") && FPlatformTime::Seconds() > Start + 1.0;
+	};
+	while (FPlatformTime::Seconds() < Start + 10.0 && !Done())
+	{
+		Forged.SendRound(Server->GetListenPort());
 		std::vector<FNetTransportEvent> Events;
+		for (const std::unique_ptr<INetTransport>& Transport : Greedy)
+		{
+			Transport->Poll(Events);
+			Transport->Flush();
+		}
+		Events.clear();
 		Server->Poll(Events);
 		for (const FNetTransportEvent& Happened : Events)
 		{
-			ServerConnections += Happened.Type == FNetTransportEvent::EType::Connected ? 1 : 0;
+			if (Happened.Type == FNetTransportEvent::EType::Connected)
+			{
+				const std::string Address = Server->GetRemoteAddress(Happened.Connection);
+				++ServerPeers[Address.substr(0, Address.find(':'))];
+			}
 		}
 		Server->Flush();
 		// The player comes while the flood's requests are still being answered.
@@ -367,10 +379,12 @@ TEST(NetUdpTransport, AConnectionFloodFromOneAddressLeavesRoomForOthers)
 			bPlayerConnected |=
 				Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
 		}
+		Player->Flush();
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	EXPECT_TRUE(bPlayerConnected);
-	EXPECT_LE(FloodConnections, 16);
-	EXPECT_LE(ServerConnections, 17);
-	enet_host_destroy(Flood);
+	EXPECT_EQ(ServerPeers["127.0.0.1"], 1);
+	EXPECT_GE(ServerPeers["127.0.1.2"], 1);
+	EXPECT_LE(ServerPeers["127.0.1.2"], 16);
+	EXPECT_EQ(ServerPeers.size(), 2u) << "no forged address got a peer";
 }

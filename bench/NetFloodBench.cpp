@@ -1,0 +1,207 @@
+// Real players joining a zone server process over UDP while strangers flood it from many loopback
+// addresses (the server is `Ulmarith -server`, anonymous joins allowed; the players and the flood
+// run in this process):
+// - BM_NetJoinDuringFlood/0: no flood, for comparison.
+// - BM_NetJoinDuringFlood/1: 2,000 source addresses (127.0.1.2 on) each send a connection
+//   request every second and never answer what comes back, as forged addresses would.
+// - BM_NetJoinDuringFlood/2: 500 peers from 500 addresses (127.0.10.2 on) connect at the transport
+//   and never send a hello; each connects again as soon as the server drops it.
+// Twenty players (from 127.0.0.1) start a join every 0.5 s once the flood has run for 3 s; a join
+// counts when the server's welcome arrives within 10 s. Reported: joins that succeeded, the median
+// and slowest join, and what the flood sent.
+#include "Launch/TestSupport/ChildProcess.h"
+#include "Net/TestSupport/ForgedRequests.h"
+
+#include "Core/DateTime.h"
+#include "Core/Log.h"
+#include "GameFramework/Engine.h"
+#include "GameFramework/GameInstance.h"
+#include "Net/NetDriver.h"
+#include "Net/NetTransport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+namespace
+{
+constexpr int32 Players = 20;
+constexpr double PlayerIntervalSeconds = 0.5;
+constexpr double JoinLimitSeconds = 10.0;
+constexpr double FloodLeadSeconds = 3.0;
+
+// 2,000 addresses, each sending a request a second; nothing is read.
+void RunForgedRequests(uint16 Port, std::atomic<bool>& bStop, std::atomic<int64>& Sent)
+{
+	FForgedRequests Flood(2000, 1);
+	while (!bStop)
+	{
+		const auto Round = std::chrono::steady_clock::now();
+		Sent += Flood.SendRound(Port);
+		std::this_thread::sleep_until(Round + std::chrono::seconds(1));
+	}
+}
+
+// 500 peers of 500 addresses that connect and say nothing, again whenever they are dropped.
+void RunSilentPeers(uint16 Port, std::atomic<bool>& bStop, std::atomic<int64>& Sent)
+{
+	constexpr int32 Peers = 500;
+	std::vector<std::unique_ptr<INetTransport>> Transports;
+	for (int32 Index = 0; Index < Peers; ++Index)
+	{
+		Transports.push_back(CreateUdpTransport(FForgedRequests::Address(10, Index)));
+		Sent += Transports.back()->Connect("127.0.0.1", Port) != InvalidNetConnection ? 1 : 0;
+	}
+	std::vector<FNetTransportEvent> Events;
+	while (!bStop)
+	{
+		for (const std::unique_ptr<INetTransport>& Transport : Transports)
+		{
+			Events.clear();
+			Transport->Poll(Events);
+			for (const FNetTransportEvent& Event : Events)
+			{
+				if (Event.Type == FNetTransportEvent::EType::Disconnected)
+				{
+					Sent += Transport->Connect("127.0.0.1", Port) != InvalidNetConnection ? 1 : 0;
+				}
+			}
+			Transport->Flush();
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+}
+
+struct FPlayer
+{
+	UGameNetDriver* Driver = nullptr;
+	double StartedAt = 0.0;
+	double JoinSeconds = -1.0;
+	bool bDone = false;
+};
+} // namespace
+
+static void BM_NetJoinDuringFlood(benchmark::State& State)
+{
+	const int64 Flood = State.range(0);
+	for (auto _ : State)
+	{
+		if (!GEngine)
+		{
+			CreateEngineObject();
+		}
+		GLog->SetConsoleOutput(false);
+		const uint16 Port = ChildProcess::PickFreeUdpPort();
+		const std::string Saved = std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/TestSaved/NetFloodBench";
+		std::filesystem::create_directories(Saved);
+		const std::string LogPath = Saved + "/Server.log";
+		FChildProcess Server;
+		if (!Server.Start({std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/Ulmarith", "-server",
+							  "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=120", "-SavedDir=" + Saved},
+				{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath, "VORMEK_"))
+		{
+			State.SkipWithError("the Ulmarith executable is not built");
+			return;
+		}
+		for (int32 Wait = 0; Wait < 600 && ChildProcess::ReadFile(LogPath).find("Net: listening") == std::string::npos;
+			 ++Wait)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+
+		std::atomic<bool> bStop{false};
+		std::atomic<int64> Sent{0};
+		std::thread Flooder;
+		if (Flood == 1)
+		{
+			Flooder = std::thread([&] { RunForgedRequests(Port, bStop, Sent); });
+		}
+		else if (Flood == 2)
+		{
+			Flooder = std::thread([&] { RunSilentPeers(Port, bStop, Sent); });
+		}
+		const double Start = FPlatformTime::Seconds();
+		while (Flood != 0 && FPlatformTime::Seconds() < Start + FloodLeadSeconds)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		}
+
+		UGameInstance* Instance =
+			NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+		std::vector<FPlayer> Joins(Players);
+		const double First = FPlatformTime::Seconds();
+		int32 Started = 0;
+		while (std::any_of(Joins.begin(), Joins.end(), [](const FPlayer& Player) { return !Player.bDone; }))
+		{
+			const double Now = FPlatformTime::Seconds();
+			if (Started < Players && Now >= First + Started * PlayerIntervalSeconds)
+			{
+				FPlayer& Player = Joins[size_t(Started++)];
+				Player.StartedAt = Now;
+				Player.Driver =
+					UGameNetDriver::CreateClient(Instance, CreateUdpTransport(), "127.0.0.1", Port, std::string());
+				if (!Player.Driver)
+				{
+					Player.bDone = true;
+				}
+				else
+				{
+					Player.Driver->OnWelcomed = [&Player](UGameNetDriver*, const std::string&)
+					{
+						Player.JoinSeconds = FPlatformTime::Seconds() - Player.StartedAt;
+						Player.bDone = true;
+					};
+					Player.Driver->OnConnectionFailed = [&Player](
+															UGameNetDriver*, ENetworkFailure::Type, const std::string&)
+					{
+						Player.bDone = true;
+					};
+				}
+			}
+			for (FPlayer& Player : Joins)
+			{
+				if (Player.Driver && !Player.bDone)
+				{
+					Player.Driver->TickDispatch(1.0f / 60.0f);
+					Player.Driver->TickFlush(1.0f / 60.0f);
+					Player.bDone = Player.bDone || Now - Player.StartedAt > JoinLimitSeconds;
+				}
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(16));
+		}
+		bStop = true;
+		if (Flooder.joinable())
+		{
+			Flooder.join();
+		}
+
+		std::vector<double> Times;
+		for (FPlayer& Player : Joins)
+		{
+			if (Player.JoinSeconds >= 0.0)
+			{
+				Times.push_back(Player.JoinSeconds * 1000.0);
+			}
+			if (Player.Driver)
+			{
+				Player.Driver->Shutdown("The bench is over.");
+				Player.Driver->MarkAsGarbage();
+			}
+		}
+		std::sort(Times.begin(), Times.end());
+		State.counters["joined"] = double(Times.size());
+		State.counters["of"] = double(Players);
+		State.counters["median_join_ms"] = Times.empty() ? -1.0 : Times[Times.size() / 2];
+		State.counters["slowest_join_ms"] = Times.empty() ? -1.0 : Times.back();
+		State.counters["flood_sent"] = double(Sent.load());
+		Instance->RemoveFromRoot();
+		Instance->MarkAsGarbage();
+		CollectGarbage();
+		Server.Stop();
+		GLog->SetConsoleOutput(true);
+	}
+}
+BENCHMARK(BM_NetJoinDuringFlood)->Arg(0)->Arg(1)->Arg(2)->ArgName("flood")->Iterations(1)->Unit(benchmark::kSecond);
