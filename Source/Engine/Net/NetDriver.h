@@ -222,6 +222,12 @@ private:
 	void HandleServerMessage(uint8 Type, FNetReader& Reader);
 	void HandleClientMessage(uint8 Type, FNetReader& Reader);
 	void OnEncryptionKey(const FEncryptionKeyResponse& Response);
+	// Client: asks the game instance for the key of the connection's ticket.
+	void AskForKey();
+	// Client: the hello, with the nonce and proof of the key when it has one.
+	void SendHello(bool bWithProof);
+	// Both nonces of the handshake, which make this connection's key its own.
+	std::vector<uint8> ConnectionSalt(const FNetCipher::FHandshakeNonce& ServerNonce) const;
 	void SendLogin();
 	void OnPreLoginComplete(const std::string& Error);
 
@@ -237,6 +243,11 @@ private:
 	bool bPeerSealed = false;
 	bool bExpectEncryption = false;
 	bool bAskedForKey = false;
+	// The handshake: the client's nonce and its proof of the key (both sides), and on the client
+	// the key itself until the server's nonce arrives.
+	FNetCipher::FHandshakeNonce ClientNonce{};
+	FNetCipher::FProof HelloProof{};
+	std::vector<uint8> PreSharedKey;
 	bool bHasRoundTrip = false;
 	double CreatedTime = 0.0;
 	double LastReceiveTime = 0.0;
@@ -740,7 +751,9 @@ enum ERecord : uint8
 	RoleRecord = 4,
 	MoveAckRecord = 5
 };
-inline constexpr uint16 ProtocolVersion = 1;
+// 2: the hello of a connection with an encryption token carries the client's nonce and its proof
+// of the key; the acknowledgement carries the server's nonce.
+inline constexpr uint16 ProtocolVersion = 2;
 inline constexpr uint32 MaxOptionsBytes = 4096;
 inline constexpr uint32 MaxReasonBytes = 1024;
 inline constexpr uint32 MaxFunctionNameBytes = 128;

@@ -83,7 +83,26 @@ namespace VormekJoinTicket
 {
 void AddPendingJoin(FVormekPendingJoinMap& Joins, const std::string& Ticket, int64 CharacterId, double Now)
 {
-	Joins[Ticket] = FVormekPendingJoin{CharacterId, Now};
+	Joins[Ticket] = FVormekPendingJoin{CharacterId, Now, {}, {}};
+}
+
+void AddPendingJoin(
+	FVormekPendingJoinMap& Joins, const std::string& Ticket, int64 CharacterId, double Now, const FEncryptionData& Key)
+{
+	Joins[Ticket] = FVormekPendingJoin{CharacterId, Now, Key.Key, Key.Identifier};
+}
+
+bool FindPendingJoinKey(FVormekPendingJoinMap& Joins, std::string_view Ticket, double Now, FEncryptionData& OutKey)
+{
+	PruneExpiredPendingJoins(Joins, Now);
+	const auto Found = Joins.find(Ticket);
+	if (Found == Joins.end() || Found->second.Key.empty())
+	{
+		return false;
+	}
+	OutKey.Key = Found->second.Key;
+	OutKey.Identifier = Found->second.Identifier;
+	return true;
 }
 
 void PruneExpiredPendingJoins(FVormekPendingJoinMap& Joins, double Now)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct FEncryptionData;
 
@@ -40,6 +41,10 @@ struct FVormekPendingJoin
 	int64 CharacterId = 0;
 	// Seconds of the platform's monotonic clock when the consumption succeeded.
 	double AcceptedAt = 0.0;
+	// The key and identifier the consumption gave: a later hello with the ticket (its owner's,
+	// after a copy spent it first) is checked against them without consuming it again.
+	std::vector<uint8> Key;
+	std::string Identifier;
 };
 
 // Consumed tickets by ticket text, compared without regard to ASCII case.
@@ -54,6 +59,10 @@ constexpr double PendingJoinLifetimeSeconds = 60.0;
 
 // A second consumption of the same ticket replaces the entry.
 void AddPendingJoin(FVormekPendingJoinMap& Joins, const std::string& Ticket, int64 CharacterId, double Now);
+void AddPendingJoin(
+	FVormekPendingJoinMap& Joins, const std::string& Ticket, int64 CharacterId, double Now, const FEncryptionData& Key);
+// Prunes, then gives the key a pending ticket's consumption gave; false when it has none.
+bool FindPendingJoinKey(FVormekPendingJoinMap& Joins, std::string_view Ticket, double Now, FEncryptionData& OutKey);
 // Drops entries older than the lifetime (one exactly 60 s old stays) and then gives back storage.
 void PruneExpiredPendingJoins(FVormekPendingJoinMap& Joins, double Now);
 // Prunes, then looks the ticket up; OutCharacterId is untouched when it is not found.

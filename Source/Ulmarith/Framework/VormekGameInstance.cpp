@@ -56,6 +56,12 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 	{
 		return;
 	}
+	std::vector<FOnEncryptionKeyResponse> Waiters;
+	if (const auto Found = Instance->ConsumptionWaiters.find(Ticket); Found != Instance->ConsumptionWaiters.end())
+	{
+		Waiters = std::move(Found->second);
+		Instance->ConsumptionWaiters.erase(Found);
+	}
 	FEncryptionKeyResponse Answer(EEncryptionResponse::Failure, TicketRejectedText);
 	FEncryptionData Data;
 	int64 CharacterId = 0;
@@ -63,7 +69,7 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 		ParseJoinTicketKey(Response->GetContentAsString(), Data, &CharacterId) &&
 		Str::Equals(Data.Identifier, Ticket, ESearchCase::IgnoreCase))
 	{
-		VormekJoinTicket::AddPendingJoin(Instance->PendingJoins, Ticket, CharacterId, FPlatformTime::Seconds());
+		VormekJoinTicket::AddPendingJoin(Instance->PendingJoins, Ticket, CharacterId, FPlatformTime::Seconds(), Data);
 		Answer.Response = EEncryptionResponse::Success;
 		Answer.ErrorMsg.clear();
 		Answer.EncryptionData = std::move(Data);
@@ -80,6 +86,10 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 	if (Delegate)
 	{
 		Delegate(Answer);
+	}
+	for (const FOnEncryptionKeyResponse& Waiter : Waiters)
+	{
+		Waiter(Answer);
 	}
 }
 
@@ -280,6 +290,20 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::InvalidToken, InvalidTicketText));
 		return;
 	}
+	// A ticket consumed moments ago is not consumed again: the hello is checked against the key its
+	// consumption gave, or waits for the consumption in flight.
+	FEncryptionKeyResponse Known(EEncryptionResponse::Success, std::string());
+	if (VormekJoinTicket::FindPendingJoinKey(
+			PendingJoins, EncryptionToken, FPlatformTime::Seconds(), Known.EncryptionData))
+	{
+		Delegate(Known);
+		return;
+	}
+	if (const auto Found = ConsumptionWaiters.find(EncryptionToken); Found != ConsumptionWaiters.end())
+	{
+		Found->second.push_back(Delegate);
+		return;
+	}
 	// Unlike the character requests, the base URL is taken as it stands.
 	std::string BaseUrl = FPlatformMisc::GetEnvironmentVariable(VormekPersistence::UrlVariable);
 	if (BaseUrl.empty())
@@ -306,7 +330,10 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 		LogTicketRefused("the consumption request was not sent");
 		Request->OnProcessRequestComplete().Unbind();
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, ServiceUnavailableText));
+		return;
 	}
+	// In flight: a later hello with the ticket waits for this answer.
+	ConsumptionWaiters.try_emplace(EncryptionToken);
 }
 
 void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate)

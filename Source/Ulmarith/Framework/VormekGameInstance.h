@@ -11,6 +11,8 @@
 #include "GameFramework/GameInstance.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class UNetDriver;
 class UWorld;
@@ -50,15 +52,22 @@ public:
 	bool ConsumePendingJoin(const std::string& Ticket, FVormekPendingJoin& OutJoin);
 
 	// The encryption handshake. Server: consumes the client's join ticket at the persistence API,
-	// whose answer is the connection's key, and keeps the ticket as a pending join. Client: fetches
-	// the key of its pending ticket from the account API, once. The server logs the ticket's outcome
-	// (accepted for which character, or why refused); ticket and key are secrets and never logged.
+	// whose answer is the connection's key, and keeps the ticket as a pending join with its key; a
+	// later hello with a pending ticket is answered with that key, and one that comes while the
+	// ticket's consumption is in flight with its answer, so a copy of a ticket that reaches the
+	// server first does not spend it for its owner. Client: fetches the key of its pending ticket
+	// from the account API, once. The server logs the ticket's outcome (accepted for which
+	// character, or why refused); ticket and key are secrets and never logged.
 	void ReceivedNetworkEncryptionToken(
 		const std::string& EncryptionToken, const FOnEncryptionKeyResponse& Delegate) override;
 	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
 
 	std::string PendingFailureText;
 	FVormekPendingJoinMap PendingJoins;
+	// Server: the hellos that wait for a consumption in flight, by ticket.
+	std::unordered_map<std::string, std::vector<FOnEncryptionKeyResponse>, Str::FCaseInsensitiveHash,
+		Str::FCaseInsensitiveEqual>
+		ConsumptionWaiters;
 	std::string PendingJoinTicket;
 	std::string PendingAccessToken;
 	std::string PendingApiBaseUrl;

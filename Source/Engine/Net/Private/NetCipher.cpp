@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -13,6 +15,39 @@ bool EnsureSodium()
 }
 
 constexpr char KeyLabel[] = "ulmarith-net-key-v1";
+constexpr char ProofLabel[] = "ulmarith-hello-proof-v1";
+
+// BLAKE2b takes keys of 16 to 64 bytes; a longer pre-shared key is hashed down first. Hashes Parts
+// in order, each with its length before it, under that key into Out.
+template <size_t N>
+bool KeyedHash(const std::vector<uint8>& PreSharedKey, std::initializer_list<std::pair<const void*, size_t>> Parts,
+	std::array<uint8, N>& Out)
+{
+	if (PreSharedKey.size() < FNetCipher::MinKeyBytes || !EnsureSodium())
+	{
+		return false;
+	}
+	std::array<uint8, 64> Short{};
+	const uint8* KeyBytes = PreSharedKey.data();
+	size_t KeyLength = PreSharedKey.size();
+	if (KeyLength > crypto_generichash_KEYBYTES_MAX)
+	{
+		crypto_generichash(Short.data(), Short.size(), PreSharedKey.data(), PreSharedKey.size(), nullptr, 0);
+		KeyBytes = Short.data();
+		KeyLength = Short.size();
+	}
+	crypto_generichash_state State;
+	crypto_generichash_init(&State, KeyBytes, KeyLength, Out.size());
+	for (const auto& [Data, Size] : Parts)
+	{
+		const uint64 Length = Size;
+		crypto_generichash_update(&State, reinterpret_cast<const uint8*>(&Length), sizeof(Length));
+		crypto_generichash_update(&State, static_cast<const uint8*>(Data), Size);
+	}
+	crypto_generichash_final(&State, Out.data(), Out.size());
+	sodium_memzero(Short.data(), Short.size());
+	return true;
+}
 
 // Fresh random nonces, drawn from the system's generator a few thousand bytes at a time: one
 // system call per datagram costs more than sealing it.
@@ -32,31 +67,40 @@ void RandomNonce(uint8* Out)
 }
 } // namespace
 
-bool FNetCipher::SetKey(const std::vector<uint8>& PreSharedKey, const std::string& Identifier)
+bool FNetCipher::SetKey(
+	const std::vector<uint8>& PreSharedKey, const std::string& Identifier, const std::vector<uint8>& Salt)
 {
 	Clear();
-	if (PreSharedKey.size() < MinKeyBytes || !EnsureSodium())
+	bHasKey = KeyedHash(PreSharedKey,
+		{{KeyLabel, sizeof(KeyLabel)}, {Identifier.data(), Identifier.size()}, {Salt.data(), Salt.size()}}, Key);
+	return bHasKey;
+}
+
+FNetCipher::FHandshakeNonce FNetCipher::MakeHandshakeNonce()
+{
+	FHandshakeNonce Nonce{};
+	if (EnsureSodium())
 	{
-		return false;
+		randombytes_buf(Nonce.data(), Nonce.size());
 	}
-	// BLAKE2b takes keys of 16 to 64 bytes; a longer pre-shared key is hashed down first.
-	std::array<uint8, 64> Short{};
-	const uint8* KeyBytes = PreSharedKey.data();
-	size_t KeyLength = PreSharedKey.size();
-	if (KeyLength > crypto_generichash_KEYBYTES_MAX)
-	{
-		crypto_generichash(Short.data(), Short.size(), PreSharedKey.data(), PreSharedKey.size(), nullptr, 0);
-		KeyBytes = Short.data();
-		KeyLength = Short.size();
-	}
-	crypto_generichash_state State;
-	crypto_generichash_init(&State, KeyBytes, KeyLength, Key.size());
-	crypto_generichash_update(&State, reinterpret_cast<const uint8*>(KeyLabel), sizeof(KeyLabel));
-	crypto_generichash_update(&State, reinterpret_cast<const uint8*>(Identifier.data()), Identifier.size());
-	crypto_generichash_final(&State, Key.data(), Key.size());
-	sodium_memzero(Short.data(), Short.size());
-	bHasKey = true;
-	return true;
+	return Nonce;
+}
+
+bool FNetCipher::MakeProof(const std::vector<uint8>& PreSharedKey, const std::string& Identifier,
+	const FHandshakeNonce& Nonce, const std::string& Text, FProof& OutProof)
+{
+	return KeyedHash(PreSharedKey,
+		{{ProofLabel, sizeof(ProofLabel)}, {Identifier.data(), Identifier.size()}, {Nonce.data(), Nonce.size()},
+			{Text.data(), Text.size()}},
+		OutProof);
+}
+
+bool FNetCipher::CheckProof(const std::vector<uint8>& PreSharedKey, const std::string& Identifier,
+	const FHandshakeNonce& Nonce, const std::string& Text, const FProof& Proof)
+{
+	FProof Expected{};
+	return MakeProof(PreSharedKey, Identifier, Nonce, Text, Expected) &&
+		sodium_memcmp(Expected.data(), Proof.data(), Proof.size()) == 0;
 }
 
 void FNetCipher::Clear()

@@ -1,5 +1,7 @@
 #include "Net/NetDriver.h"
 
+#include <sodium.h>
+
 #include "Core/CommandLine.h"
 #include "Core/Log.h"
 #include "Core/ParallelFor.h"
@@ -34,6 +36,8 @@ void UGameNetDriver::FWorldHook::OnActorDestroyed(AActor* Actor)
 
 namespace
 {
+const char* const NotProvenText = "The join ticket's key was not proven.";
+
 const FNetCipher& PlainCipher()
 {
 	static const FNetCipher Cipher;
@@ -171,6 +175,8 @@ void UGameNetConnection::BeginClose(ENetworkFailure::Type Failure, const std::st
 	{
 		return;
 	}
+	sodium_memzero(PreSharedKey.data(), PreSharedKey.size());
+	PreSharedKey.clear();
 	if (bTellPeer && TransportId != InvalidNetConnection)
 	{
 		FlushPendingBatch();
@@ -439,6 +445,13 @@ void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
 		{
 			const uint16 Version = Reader.ReadUInt16();
 			std::string InOptions = Reader.ReadString(NetMessage::MaxOptionsBytes);
+			// A client with a key shows that it holds it: its nonce and proof follow the options.
+			const bool bProof = !Reader.IsError() && !Reader.AtEnd();
+			if (bProof)
+			{
+				Reader.ReadBytes(ClientNonce.data(), ClientNonce.size());
+				Reader.ReadBytes(HelloProof.data(), HelloProof.size());
+			}
 			if (Reader.IsError() || !Reader.AtEnd())
 			{
 				return;
@@ -465,6 +478,12 @@ void UGameNetConnection::HandleServerMessage(uint8 Type, FNetReader& Reader)
 			bExpectEncryption = true;
 			State = ENetConnectionState::Encrypting;
 			UGameInstance* Instance = Driver->GameInstance;
+			if (!bProof)
+			{
+				// The token alone, as anyone who read it off the wire could send it, is not enough.
+				BeginClose(ENetworkFailure::PendingConnectionFailure, NotProvenText, true);
+				return;
+			}
 			if (!Instance)
 			{
 				BeginClose(
@@ -597,27 +616,26 @@ void UGameNetConnection::HandleClientMessage(uint8 Type, FNetReader& Reader)
 	{
 		case NetMessage::EncryptionAck:
 		{
-			if (State != ENetConnectionState::Encrypting || !bExpectEncryption || bAskedForKey)
+			FNetCipher::FHandshakeNonce ServerNonce{};
+			Reader.ReadBytes(ServerNonce.data(), ServerNonce.size());
+			if (Reader.IsError() || !Reader.AtEnd())
+			{
+				return;
+			}
+			if (State != ENetConnectionState::Encrypting || !bExpectEncryption || PreSharedKey.empty())
 			{
 				ProtocolError("an encryption acknowledgement out of turn");
 				return;
 			}
-			bAskedForKey = true;
-			UGameInstance* Instance = Driver->GameInstance;
-			if (!Instance)
+			// This connection's key, which no other connection with the same ticket shares.
+			if (!Cipher.SetKey(PreSharedKey, EncryptionIdentifier, ConnectionSalt(ServerNonce)))
 			{
-				BeginClose(ENetworkFailure::PendingConnectionFailure, "No encryption key.", true);
+				BeginClose(ENetworkFailure::PendingConnectionFailure, "The encryption key is too short.", true);
 				return;
 			}
-			TWeakObjectPtr<UGameNetConnection> Weak(this);
-			Instance->ReceivedNetworkEncryptionAck(
-				[Weak](const FEncryptionKeyResponse& Response)
-				{
-					if (UGameNetConnection* Connection = Weak.Get())
-					{
-						Connection->OnEncryptionKey(Response);
-					}
-				});
+			sodium_memzero(PreSharedKey.data(), PreSharedKey.size());
+			PreSharedKey.clear();
+			SendLogin();
 			return;
 		}
 		case NetMessage::Welcome:
@@ -710,37 +728,98 @@ void UGameNetConnection::HandleClientMessage(uint8 Type, FNetReader& Reader)
 
 void UGameNetConnection::OnEncryptionKey(const FEncryptionKeyResponse& Response)
 {
-	if (State != ENetConnectionState::Encrypting)
+	// A client asks while its transport still connects.
+	if (State != ENetConnectionState::Encrypting && (bServerSide || State != ENetConnectionState::Connecting))
 	{
 		return;
 	}
+	const FEncryptionData& Data = Response.EncryptionData;
 	const bool bAnswered = Response.Response == EEncryptionResponse::Success;
-	if (bAnswered && Cipher.SetKey(Response.EncryptionData.Key, Response.EncryptionData.Identifier))
+	std::string Reason;
+	if (!bAnswered)
 	{
-		EncryptionIdentifier = Response.EncryptionData.Identifier;
-		if (bServerSide)
+		Reason = Response.ErrorMsg.empty() ? std::string("The encryption handshake failed.") : Response.ErrorMsg;
+	}
+	else if (Data.Key.size() < FNetCipher::MinKeyBytes)
+	{
+		Reason = "The encryption key is too short.";
+	}
+	else if (!bServerSide)
+	{
+		// The hello shows the server that we hold the key, without the key; it goes as soon as the
+		// transport is connected.
+		PreSharedKey = Data.Key;
+		EncryptionIdentifier = Data.Identifier;
+		ClientNonce = FNetCipher::MakeHandshakeNonce();
+		FNetCipher::MakeProof(PreSharedKey, EncryptionIdentifier, ClientNonce, Options, HelloProof);
+		if (State == ENetConnectionState::Encrypting)
 		{
-			FNetWriter Ack;
-			Ack.WriteUInt8(NetMessage::EncryptionAck);
-			QueueMessage(Ack.GetBytes());
-			State = ENetConnectionState::LoggingIn;
-		}
-		else
-		{
-			SendLogin();
+			SendHello(true);
 		}
 		return;
 	}
-	std::string Reason = bAnswered ? std::string("The encryption key is too short.") : Response.ErrorMsg;
-	if (Reason.empty())
+	else if (!FNetCipher::CheckProof(Data.Key, Data.Identifier, ClientNonce, Options, HelloProof))
 	{
-		Reason = "The encryption handshake failed.";
+		// A hello copied from another connection or made without the key.
+		Reason = NotProvenText;
+	}
+	else
+	{
+		const FNetCipher::FHandshakeNonce ServerNonce = FNetCipher::MakeHandshakeNonce();
+		Cipher.SetKey(Data.Key, Data.Identifier, ConnectionSalt(ServerNonce));
+		EncryptionIdentifier = Data.Identifier;
+		FNetWriter Ack;
+		Ack.WriteUInt8(NetMessage::EncryptionAck);
+		Ack.WriteBytes(ServerNonce.data(), ServerNonce.size());
+		QueueMessage(Ack.GetBytes());
+		State = ENetConnectionState::LoggingIn;
+		return;
 	}
 	if (ShouldLogLine())
 	{
 		UE_LOG(LogNet, Warning, "Net: encryption handshake with %s failed: %s", RemoteAddress, Reason);
 	}
 	BeginClose(ENetworkFailure::PendingConnectionFailure, Reason, true);
+}
+
+std::vector<uint8> UGameNetConnection::ConnectionSalt(const FNetCipher::FHandshakeNonce& ServerNonce) const
+{
+	std::vector<uint8> Salt(ClientNonce.begin(), ClientNonce.end());
+	Salt.insert(Salt.end(), ServerNonce.begin(), ServerNonce.end());
+	return Salt;
+}
+
+void UGameNetConnection::SendHello(bool bWithProof)
+{
+	FNetWriter Hello;
+	Hello.WriteUInt8(NetMessage::Hello);
+	Hello.WriteUInt16(NetMessage::ProtocolVersion);
+	Hello.WriteString(Options);
+	if (bWithProof)
+	{
+		Hello.WriteBytes(ClientNonce.data(), ClientNonce.size());
+		Hello.WriteBytes(HelloProof.data(), HelloProof.size());
+	}
+	QueueMessage(Hello.GetBytes());
+}
+
+void UGameNetConnection::AskForKey()
+{
+	UGameInstance* Instance = Driver->GameInstance;
+	if (!Instance)
+	{
+		BeginClose(ENetworkFailure::PendingConnectionFailure, "No encryption key.", true);
+		return;
+	}
+	TWeakObjectPtr<UGameNetConnection> Weak(this);
+	Instance->ReceivedNetworkEncryptionAck(
+		[Weak](const FEncryptionKeyResponse& Response)
+		{
+			if (UGameNetConnection* Connection = Weak.Get())
+			{
+				Connection->OnEncryptionKey(Response);
+			}
+		});
 }
 
 void UGameNetConnection::SendLogin()
@@ -914,18 +993,19 @@ void UGameNetDriver::PollTransport()
 				else if (!bServer && Connection == ServerConnection && Connection &&
 					Connection->State == ENetConnectionState::Connecting)
 				{
-					FNetWriter Hello;
-					Hello.WriteUInt8(NetMessage::Hello);
-					Hello.WriteUInt16(NetMessage::ProtocolVersion);
-					Hello.WriteString(Connection->Options);
-					Connection->QueueMessage(Hello.GetBytes());
 					Connection->LastReceiveTime = Time;
 					if (Connection->bExpectEncryption)
 					{
+						// The hello proves that we hold the ticket's key: it waits for the key.
 						Connection->State = ENetConnectionState::Encrypting;
+						if (!Connection->PreSharedKey.empty())
+						{
+							Connection->SendHello(true);
+						}
 					}
 					else
 					{
+						Connection->SendHello(false);
 						Connection->SendLogin();
 					}
 				}
@@ -972,6 +1052,14 @@ void UGameNetDriver::TickDispatch(float DeltaSeconds)
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
 		Connection->MoveTimeBudget = std::min(Connection->MoveTimeBudget + double(DeltaSeconds), 1.0);
+	}
+	// A client fetches its ticket's key while the transport connects (not inside CreateClient, so
+	// that an answer given at once reaches the owner's failure handler).
+	if (ServerConnection && ServerConnection->bExpectEncryption && !ServerConnection->bAskedForKey &&
+		ServerConnection->State < ENetConnectionState::Closing)
+	{
+		ServerConnection->bAskedForKey = true;
+		ServerConnection->AskForKey();
 	}
 	PollTransport();
 }

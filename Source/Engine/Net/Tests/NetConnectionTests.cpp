@@ -33,16 +33,17 @@ TEST(NetConnection, EncryptionHandshakeWithLateKeys)
 	UTestKeyInstance* ClientKeys = Cast<UTestKeyInstance>(Client);
 	ClientKeys->Answer = UTestKeyInstance::EAnswer::Later;
 
-	// Both answers wait; nothing logs in meanwhile.
+	// Both answers wait; nothing logs in meanwhile. The client's key comes first: its hello shows
+	// that it holds the key.
+	Worlds.Step(20);
+	ASSERT_EQ(ClientKeys->Waiting.size(), 1u);
+	EXPECT_TRUE(ServerKeys->Waiting.empty()) << "no hello without the key";
+	ClientKeys->AnswerWaiting();
 	Worlds.Step(20);
 	EXPECT_EQ(ServerKeys->LastToken, "abc");
 	ASSERT_EQ(ServerKeys->Waiting.size(), 1u);
 	EXPECT_TRUE(ATestGameMode::Seen().empty());
 	ServerKeys->AnswerWaiting();
-	Worlds.Step(20);
-	ASSERT_EQ(ClientKeys->Waiting.size(), 1u);
-	EXPECT_TRUE(ATestGameMode::Seen().empty());
-	ClientKeys->AnswerWaiting();
 	// Then the game mode's pre-login takes its time too.
 	Worlds.Step(20);
 	ATestGameMode* GameMode = Cast<ATestGameMode>(Worlds.ServerWorld->GetAuthGameMode());
@@ -148,6 +149,7 @@ TEST(NetConnection, MalformedInputClosesOnlyItsConnection)
 		std::vector<std::vector<uint8>> Messages;
 		std::vector<uint8> Datagram;
 	};
+	const uint8 Version = uint8(NetMessage::ProtocolVersion);
 	FNetWriter HugeString;
 	HugeString.WriteUInt8(NetMessage::Hello);
 	HugeString.WriteUInt16(NetMessage::ProtocolVersion);
@@ -159,9 +161,9 @@ TEST(NetConnection, MalformedInputClosesOnlyItsConnection)
 		{"login before hello", {Message({NetMessage::Login})}, {}},
 		{"unknown message", {Message({0x77})}, {}},
 		{"text longer than the packet", {HugeString.GetBytes()}, {}},
-		{"trailing bytes", {Message({NetMessage::Hello, 1, 0, 0, 9})}, {}},
-		{"a game call before joining", {Message({NetMessage::Hello, 1, 0, 0}), Message({NetMessage::ServerCall, 1, 0})},
-			{}},
+		{"trailing bytes", {Message({NetMessage::Hello, Version, 0, 0, 9})}, {}},
+		{"a game call before joining",
+			{Message({NetMessage::Hello, Version, 0, 0}), Message({NetMessage::ServerCall, 1, 0})}, {}},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -451,5 +453,96 @@ TEST(NetConnection, AStrangerWithoutAHelloGivesWayToANewcomerWhenAllPlacesAreTak
 	const size_t Waiting = Worlds.Server->GetClientConnections().size();
 	AddStranger();
 	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), Waiting);
+	EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
+}
+
+namespace
+{
+// A client's transport that keeps a copy of every datagram it sends, as an eavesdropper would.
+class FRecordingTransport final : public INetTransport
+{
+public:
+	FRecordingTransport(std::unique_ptr<INetTransport> InInner, std::vector<std::vector<uint8>>& InSent)
+		: Inner(std::move(InInner))
+		, Sent(InSent)
+	{
+	}
+	bool Listen(uint16 Port) override { return Inner->Listen(Port); }
+	uint16 GetListenPort() const override { return Inner->GetListenPort(); }
+	FNetConnectionId Connect(const std::string& Host, uint16 Port) override { return Inner->Connect(Host, Port); }
+	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override
+	{
+		Sent.push_back(Datagram);
+		return Inner->Send(Connection, Datagram);
+	}
+	void Disconnect(FNetConnectionId Connection) override { Inner->Disconnect(Connection); }
+	void Poll(std::vector<FNetTransportEvent>& OutEvents) override { Inner->Poll(OutEvents); }
+
+private:
+	std::unique_ptr<INetTransport> Inner;
+	std::vector<std::vector<uint8>>& Sent;
+};
+} // namespace
+
+TEST(NetConnection, ACopiedFirstDatagramOrTicketDoesNotJoin)
+{
+	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
+	std::vector<std::vector<uint8>> Sent;
+	const std::weak_ptr<FLoopbackNetwork> Network = Worlds.Network;
+	UNetTravelSubsystem::GetTransportFactory() = [Network, &Sent]() -> std::unique_ptr<INetTransport>
+	{
+		return std::make_unique<FRecordingTransport>(Network.lock()->CreateTransport(), Sent);
+	};
+	UGameInstance* Player = Worlds.AddClient(TicketOptions, UTestKeyInstance::StaticClass());
+	ASSERT_TRUE(Worlds.JoinAll());
+	ASSERT_FALSE(Sent.empty());
+	// The first datagram carries the hello, whose options hold the ticket in the clear.
+	const std::string FirstDatagram(Sent[0].begin(), Sent[0].end());
+	ASSERT_NE(FirstDatagram.find("EncryptionToken=abc"), std::string::npos);
+
+	// Everything the player sent, replayed on a connection of its own: the hello's proof is the
+	// player's, but the key of this connection is not, so its copy of the sealed login is refused.
+	FScopedLogCapture Log;
+	auto Logged = [&Log](const std::string& Ending)
+	{
+		const std::vector<std::string> Messages = Log.Messages();
+		return std::any_of(Messages.begin(), Messages.end(),
+			[&Ending](const std::string& Line) { return Str::EndsWith(Line, Ending); });
+	};
+	std::unique_ptr<FLoopbackTransport> Copy = Worlds.Network->CreateTransport();
+	const FNetConnectionId CopyId = Copy->Connect("loopback", Worlds.Server->GetListenPort());
+	Worlds.Step(2);
+	for (const std::vector<uint8>& Datagram : Sent)
+	{
+		Copy->Send(CopyId, Datagram);
+		Worlds.Step();
+	}
+	Worlds.Step(10);
+	EXPECT_TRUE(Logged(": a datagram failed authentication"));
+
+	// The ticket alone, with a proof made without its key: refused before any login.
+	FNetWriter Forged;
+	Forged.WriteUInt8(NetMessage::Hello);
+	Forged.WriteUInt16(NetMessage::ProtocolVersion);
+	Forged.WriteString(TicketOptions);
+	const std::vector<uint8> Zeros(FNetCipher::HandshakeNonceBytes + FNetCipher::ProofBytes, 0);
+	Forged.WriteBytes(Zeros.data(), Zeros.size());
+	FNetReliableChannel Channel;
+	Channel.QueueMessage(Forged.GetBytes());
+	std::vector<std::vector<uint8>> Payloads;
+	Channel.BuildPayloads(0.0, Payloads);
+	std::unique_ptr<FLoopbackTransport> Stranger = Worlds.Network->CreateTransport();
+	const FNetConnectionId StrangerId = Stranger->Connect("loopback", Worlds.Server->GetListenPort());
+	Worlds.Step(2);
+	for (const std::vector<uint8>& Payload : Payloads)
+	{
+		Stranger->Send(StrangerId, FNetCipher().Seal(Payload));
+	}
+	Worlds.Step(40);
+	EXPECT_TRUE(Logged("failed: The join ticket's key was not proven."));
+
+	// Only the player logged in; it plays on.
+	EXPECT_EQ(ATestGameMode::Seen(), (std::vector<std::string>{"prelogin abc", "login 3"}));
+	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 1u);
 	EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
 }

@@ -270,15 +270,15 @@ TEST(CharacterRestoreNet, AGmKickSavesThePlayerAndClosesItsConnectionWithTheReas
 
 TEST(CharacterRestoreNet, ATicketSeenOnTheWireDoesNotAdmitAPlainConnection)
 {
-	// The player's key fetch waits, so its ticket stays pending while a stranger presents it.
+	// The player's key fetch waits (and its hello with it) while a stranger presents its ticket.
 	FRestoreWorlds Worlds([](const FFakeHttpTransport::FRecordedRequest& Request)
 		{ return Str::Contains(Request.Url, "/dtls-key") ? FFakeHttpAnswer::Defer() : AnswerServices(Request); });
-	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.ServerInstance->PendingJoins.empty(); }));
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Worlds.FindRequest("/dtls-key") != nullptr; }));
 	Worlds.AddPlainClient("?JoinTicket=" + Ticket);
 	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); }));
 	EXPECT_TRUE(Str::Contains(Worlds.Failures[0], "A valid join ticket is required.")) << Worlds.Failures[0];
 	EXPECT_EQ(Worlds.ServerCharacter(), nullptr);
-	EXPECT_EQ(Worlds.ServerInstance->PendingJoins.size(), 1u);
+	EXPECT_TRUE(Worlds.ServerInstance->PendingJoins.empty());
 
 	// The player it belongs to then joins with it.
 	const auto& Requests = Worlds.Http->GetRequests();
@@ -401,4 +401,52 @@ TEST(CharacterRestoreNet, TheHandshakeRefusesAtOnceWhatMayNotBeSent)
 	Instance->RemoveFromRoot();
 	Instance->MarkAsGarbage();
 	CollectGarbage();
+}
+
+// A ticket consumed once answers every later hello with its key until its login uses it up, also
+// hellos that come while the consumption is in flight: a copy that reaches the server first does
+// not spend its owner's ticket, and only the owner's proof of the key then counts.
+TEST(CharacterRestoreNet, AConsumedTicketAnswersEveryHelloWithItsKeyUntilItsLogin)
+{
+	FScopedFakeHttpTransport Http;
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, PersistenceToken);
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, PersistenceUrl);
+	UVormekGameInstance* Instance = Cast<UVormekGameInstance>(
+		NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
+	std::vector<FEncryptionKeyResponse> Answers;
+	const FOnEncryptionKeyResponse Keep = [&Answers](const FEncryptionKeyResponse& Answer)
+	{
+		Answers.push_back(Answer);
+	};
+	Http->Enqueue(FFakeHttpAnswer::Defer());
+	Instance->ReceivedNetworkEncryptionToken(Ticket, Keep);
+	Instance->ReceivedNetworkEncryptionToken(Str::ToLower(Ticket), Keep);
+	ASSERT_EQ(Http->Num(), 1) << "one consumption for both hellos";
+	ASSERT_TRUE(Http->Release(0, FFakeHttpAnswer::Respond(200, KeyAnswer(Key16, true))));
+	FHttpModule::Get().Tick(0.0f);
+	Instance->ReceivedNetworkEncryptionToken(Ticket, Keep);
+	EXPECT_EQ(Http->Num(), 1) << "answered from the pending join";
+	ASSERT_EQ(Answers.size(), 3u);
+	for (const FEncryptionKeyResponse& Answer : Answers)
+	{
+		EXPECT_EQ(Answer.Response, EEncryptionResponse::Success);
+		EXPECT_EQ(Answer.EncryptionData.Identifier, Ticket);
+		EXPECT_EQ(Answer.EncryptionData.Key, Answers[0].EncryptionData.Key);
+	}
+	EXPECT_EQ(Answers[0].EncryptionData.Key.size(), 16u);
+
+	// The login uses the ticket up: a hello with it is consumed again, which the API refuses.
+	FVormekPendingJoin Join;
+	ASSERT_TRUE(Instance->ConsumePendingJoin(Ticket, Join));
+	EXPECT_EQ(Join.CharacterId, 77);
+	Http->Enqueue(FFakeHttpAnswer::Respond(404, "{}"));
+	Instance->ReceivedNetworkEncryptionToken(Ticket, Keep);
+	FHttpModule::Get().Tick(0.0f);
+	EXPECT_EQ(Http->Num(), 2);
+	ASSERT_EQ(Answers.size(), 4u);
+	EXPECT_EQ(Answers[3].ErrorMsg, "Join ticket rejected.");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::TokenVariable, "");
+	FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
+	Instance->RemoveFromRoot();
+	Instance->MarkAsGarbage();
 }

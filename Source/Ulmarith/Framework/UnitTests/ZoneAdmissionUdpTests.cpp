@@ -1,7 +1,7 @@
 // A ticketed join against a real zone server process over UDP on the loopback interface: the test
 // starts `Ulmarith -server` with its persistence API pointed at a small HTTP server in this
-// process, which also plays the account API for the client. While the player's ticket is pending
-// on the server (its key fetch is held back), a second client presents the same ticket on a plain
+// process, which also plays the account API for the client. While the player's key fetch is held
+// back (its hello waits for the key), a second client presents the same ticket on a plain
 // connection, as someone who read it off the wire would: it is refused, and the player then joins.
 #include "Framework/UnitTests/ZoneClientTestSupport.h"
 #include "Framework/VormekGameInstance.h"
@@ -112,7 +112,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
 		<< ServerLog();
 
-	// The player travels with its ticket; the server consumes it and waits for the sealed login.
+	// The player travels with its ticket and fetches its key before it says hello.
 	const std::string Address = "127.0.0.1:" + std::to_string(Port);
 	Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());
 	LocalController(Player)->ClientTravel(
