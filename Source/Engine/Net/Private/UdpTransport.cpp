@@ -212,8 +212,7 @@ public:
 		randombytes_buf(Wait.Nonce.data(), Wait.Nonce.size());
 		Wait.GiveUpAt = SteadySeconds() + CookieGiveUpSeconds;
 		const FNetConnectionId Id = NextId++;
-		CookieWaits[Id] = Wait;
-		AskForCookie(CookieWaits[Id]);
+		AskForCookie(CookieWaits.emplace(Id, Wait).first->second);
 		return Id;
 	}
 

@@ -10,6 +10,7 @@
 #include "Framework/VormekGameInstance.h"
 
 #include "Core/CommandLine.h"
+#include "Core/Format.h"
 #include "Core/LogCapture.h"
 #include "Http/FakeHttpTransport.h"
 #include "Http/HttpModule.h"
@@ -99,7 +100,11 @@ TEST(ServiceUrlRule, EveryServiceGoesOverHttpsOrToThisMachineAndTrustsTheOneAuth
 			[&](const std::string& Url)
 			{
 				SetPersistenceUrl(Url);
-				Instance->ReceivedNetworkEncryptionToken(Ticket, [](const FEncryptionKeyResponse&) {});
+				// A ticket of its own each time: a hello with a ticket whose consumption is still in
+				// flight waits for that answer instead of sending another.
+				const std::string Fresh =
+					std::string(Ticket).substr(0, 40) + Printf("%03lld", (long long)(++LastCharacterId % 1000));
+				Instance->ReceivedNetworkEncryptionToken(Fresh, [](const FEncryptionKeyResponse&) {});
 			}},
 		{"persistence API character load",
 			[&](const std::string& Url)
