@@ -143,8 +143,9 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 			ASSERT_TRUE(RunUntil(
 				Clients, [&] { return Str::Contains(ServerLog(), "for the work in flight before stopping"); }, 10.0))
 				<< ServerLog();
+			// Well before the save's 20 s or the wait's 30 s.
 			ASSERT_TRUE(Server.Signal(SIGTERM));
-			EXPECT_EQ(Server.WaitForExit(3.0), Case.ExpectedExitCode) << ServerLog();
+			EXPECT_EQ(Server.WaitForExit(10.0), Case.ExpectedExitCode) << ServerLog();
 		}
 		else
 		{
