@@ -486,8 +486,9 @@ private:
 
 TEST(NetConnection, ACopiedFirstDatagramOrTicketDoesNotJoin)
 {
-	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
+	// Outlives the worlds: the player's transport records until its driver goes with them.
 	std::vector<std::vector<uint8>> Sent;
+	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass());
 	const std::weak_ptr<FLoopbackNetwork> Network = Worlds.Network;
 	UNetTravelSubsystem::GetTransportFactory() = [Network, &Sent]() -> std::unique_ptr<INetTransport>
 	{
