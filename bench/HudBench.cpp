@@ -1,14 +1,10 @@
 // One in-game frame of the HUD at 1280 x 720 as a client draws it, on the software rasteriser and
 // on the GPU canvas: the status and target panels, the quick bar, the chat window with a full view
 // of lines, the menu strip and the open inventory window.
-#include "Character/VormekCharacter.h"
-#include "Hud/VormekHUD.h"
+#include "HudFrame.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/SoftwareCanvas.h"
-#include "Core/Format.h"
-#include "GameFramework/PlayerController.h"
-#include "GameFramework/World.h"
 #include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
 
@@ -16,35 +12,6 @@
 
 namespace
 {
-// The in-game HUD of the benchmarks: a level-24 character, twenty chat lines, the inventory open.
-struct FHudFrame
-{
-	FHudFrame()
-	{
-		World = UWorld::CreateWorld(EWorldType::Game, false);
-		World->SetNetMode(NM_Client);
-		APlayerController* Controller = World->SpawnActor<APlayerController>();
-		AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
-		Controller->Possess(Character);
-		Character->CharacterName = "Arun";
-		Character->Vitals = FVormekVitals{820, 1000};
-		Character->Tp = FVormekVitals{300, 450};
-		Character->Level = 24;
-		Character->Prana = 12345;
-		Hud = World->SpawnActor<AVormekHUD>();
-		Hud->PlayerOwner = Controller;
-		for (int32 Line = 0; Line < 20; ++Line)
-		{
-			Hud->AddChatLine(static_cast<uint8>(Line % 5), "Arun", Printf("linha de conversa numero %d", Line), false);
-		}
-		Hud->MainWindow = 32;
-	}
-	~FHudFrame() { World->DestroyWorld(false); }
-
-	UWorld* World = nullptr;
-	AVormekHUD* Hud = nullptr;
-};
-
 void HudDrawFrame(benchmark::State& State)
 {
 	FHudFrame Frame;

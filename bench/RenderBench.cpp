@@ -1,14 +1,18 @@
 // The renderer on llvmpipe (Mesa's software rasteriser, on every core), off-screen at 1280x720
-// under the default preset (Balanced):
-// the Rovidez plaza from the player's camera with its terrain, objects, sky and monsters and 50,
-// 200 or 800 characters around the player, with a HUD-sized image laid over it; and the front
-// end's select screen (the hall and three previews). Each iteration waits for the frame to
-// finish. Counters: draw calls, drawn instances and culled ones per frame.
+// under the default preset (Balanced): the Rovidez plaza from the player's camera with its
+// terrain, objects, sky and monsters and 50, 200 or 800 characters around the player, under the
+// in-game HUD drawn by the GPU canvas; and the front end's select screen (the hall and three
+// previews, without the front end's HUD). Each iteration waits for the frame to finish.
+// Counters: draw calls, drawn instances and culled ones per frame.
+#include "HudFrame.h"
+
 #include "Entry/UnitTests/FrontEndHallScene.h"
 #include "World/UnitTests/OfflineZoneScene.h"
 
 #include "Presentation/VormekGraphics.h"
 
+#include "Canvas/Canvas.h"
+#include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
 #include "Render/SceneRenderer.h"
 
@@ -40,8 +44,9 @@ void ReportFrame(benchmark::State& State, const FSceneRenderer& Renderer, double
 	State.counters["culled"] = Stats.Culled;
 }
 
-// Frames of the world from its first player's view, each waited for; skipped without a context.
-void TimeFrames(benchmark::State& State, UWorld* World)
+// Frames of the world from its first player's view, each waited for, with the in-game HUD drawn
+// by the GPU canvas and laid over them when given; skipped without a context.
+void TimeFrames(benchmark::State& State, UWorld* World, FHudFrame* Hud)
 {
 	std::unique_ptr<FGLContext> Context = FGLContext::CreateHeadless();
 	if (!Context)
@@ -50,17 +55,28 @@ void TimeFrames(benchmark::State& State, UWorld* World)
 		return;
 	}
 	FSceneRenderer Renderer;
+	FGLCanvasRenderer HudCanvas;
 	FSceneView View;
-	if (!Renderer.Initialize() || !FSceneRenderer::GetPlayerView(World, 1280, 720, View))
+	if (!Renderer.Initialize() || !HudCanvas.Initialize() || !FSceneRenderer::GetPlayerView(World, 1280, 720, View))
 	{
 		State.SkipWithError("no renderer or no player");
 		return;
 	}
-	const FRgbaImage Hud(1280, 720, FColor(0, 0, 0, 0));
+	UCanvas Canvas;
 	const double CpuStart = ProcessCpuSeconds();
 	for (auto _ : State)
 	{
-		Renderer.RenderWorld(World, View, &Hud);
+		uint32 Overlay = 0;
+		if (Hud != nullptr)
+		{
+			// Drawn again every frame, as when its texts change.
+			HudCanvas.BeginFrame(1280, 720, FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
+			Canvas.Init(1280, 720, &HudCanvas);
+			Hud->Hud->PostRender(&Canvas);
+			HudCanvas.EndFrame();
+			Overlay = HudCanvas.GetTarget().GetColorTexture();
+		}
+		Renderer.RenderWorld(World, View, Overlay);
 		Context->Finish();
 	}
 	ReportFrame(State, Renderer, CpuStart);
@@ -72,7 +88,8 @@ void BM_RenderPlazaFrame(benchmark::State& State)
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
 	FOfflineZoneScene Scene("-VormekQaCamera=900,-25,0");
 	Scene.AddCharacters(int32(State.range(0)) - 1);
-	TimeFrames(State, Scene.World);
+	FHudFrame Hud;
+	TimeFrames(State, Scene.World, &Hud);
 }
 BENCHMARK(BM_RenderPlazaFrame)->Arg(50)->Arg(200)->Arg(800)->ArgName("characters")->Unit(benchmark::kMillisecond);
 
@@ -81,7 +98,7 @@ void BM_RenderFrontEndFrame(benchmark::State& State)
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Balanced, false);
 	FFrontEndHallScene Hall;
 	Hall.Controller->SetViewportSize(1280, 720);
-	TimeFrames(State, Hall.World);
+	TimeFrames(State, Hall.World, nullptr);
 }
 BENCHMARK(BM_RenderFrontEndFrame)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -22,9 +22,10 @@ void main()
 	vec4 Color = Scene(FlipY != 0 ? vec2(UV.x, 1.0 - UV.y) : UV);
 	if (HasOverlay != 0)
 	{
-		// The HUD's rows start at the top, as the output's UV does.
+		// The HUD's rows start at the top, as the output's UV does. Its colour is premultiplied:
+		// what it covers shows through by 1 - alpha, and additive pixels (alpha 0) only add.
 		vec4 Hud = texture(Overlay, UV);
-		Color.rgb = mix(Color.rgb, Hud.rgb, Hud.a);
+		Color.rgb = Color.rgb * (1.0 - Hud.a) + Hud.rgb;
 	}
 	OutColor = vec4(Color.rgb, 1.0);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Canvas/Canvas.h"
+#include "Core/Math.h"
 
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,4 +37,71 @@ public:
 
 private:
 	std::vector<FCanvasDrawRecord> Items;
+};
+
+// A frame's canvas items kept until the next frame, so that a back end redraws a frame only when
+// its items or its size changed: an idle screen then costs its game logic, not its pixels.
+class FCanvasFrameCache
+{
+public:
+	// The back end to start the frame's canvas with.
+	ICanvasBackEnd* BeginFrame(int32 Width, int32 Height)
+	{
+		Recorder.Reset();
+		Size = FIntPoint(Width, Height);
+		return &Recorder;
+	}
+	// True when the frame differs from the last one (or the cache was invalidated); it then
+	// becomes the last frame, which Replay draws.
+	bool EndFrame()
+	{
+		if (bValid && Size == LastSize && Recorder.GetItems() == Last.GetItems())
+		{
+			return false;
+		}
+		std::swap(Recorder, Last);
+		LastSize = Size;
+		bValid = true;
+		return true;
+	}
+	// Draws the last frame's items into a back end, in their order.
+	void Replay(ICanvasBackEnd& BackEnd) const
+	{
+		for (const FCanvasDrawRecord& Record : Last.GetItems())
+		{
+			std::visit(
+				[&BackEnd](const auto& Item)
+				{
+					using T = std::decay_t<decltype(Item)>;
+					if constexpr (std::is_same_v<T, FCanvasTileItem>)
+					{
+						BackEnd.DrawTile(Item);
+					}
+					else if constexpr (std::is_same_v<T, FCanvasTextItem>)
+					{
+						BackEnd.DrawText(Item);
+					}
+					else if constexpr (std::is_same_v<T, FCanvasLineItem>)
+					{
+						BackEnd.DrawLine(Item);
+					}
+					else
+					{
+						BackEnd.DrawBox(Item);
+					}
+				},
+				Record);
+		}
+	}
+	// The last frame's size.
+	FIntPoint GetSize() const { return LastSize; }
+	// The next frame counts as changed whatever it holds.
+	void Invalidate() { bValid = false; }
+
+private:
+	FCanvasRecorder Recorder;
+	FCanvasRecorder Last;
+	FIntPoint Size;
+	FIntPoint LastSize;
+	bool bValid = false;
 };

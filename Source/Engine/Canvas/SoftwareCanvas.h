@@ -21,6 +21,8 @@ public:
 	void BeginFrame(int32 Width, int32 Height, const FLinearColor& ClearColor = FLinearColor::Black);
 	// Ends the frame; it becomes the last frame, which the "shot" command saves.
 	void EndFrame();
+	// The cache's last frame drawn from a clear image of its size (begun and ended).
+	void DrawFrame(const FCanvasFrameCache& Frame, const FLinearColor& ClearColor = FLinearColor::Black);
 	const FRgbaImage& GetImage() const { return Image; }
 
 	void DrawTile(const FCanvasTileItem& Item) override;
@@ -33,37 +35,6 @@ private:
 	void FillRect(double X, double Y, double W, double H, const FLinearColor& Color);
 
 	FRgbaImage Image;
-};
-
-// Rasterises a frame only when its items differ from the last frame's: the frame's canvas records
-// its items, and EndFrame compares them (and the size) with the last frame's before it draws them.
-// An idle screen then costs its game logic, not its pixels.
-class FSoftwareFrameCache
-{
-public:
-	// The back end to start the frame's canvas with.
-	ICanvasBackEnd* BeginFrame(int32 Width, int32 Height);
-	// Draws the recorded items when they or the size changed; true when it did, and GetImage then
-	// holds the new frame (also the "shot" command's last frame).
-	bool EndFrame();
-	const FRgbaImage& GetImage() const { return Renderer.GetImage(); }
-	// The next frame is drawn whatever it holds.
-	void Invalidate() { bValid = false; }
-	// What the frame starts as (black by default; transparent when it lies over a 3D view).
-	void SetClearColor(const FLinearColor& Color)
-	{
-		ClearColor = Color;
-		bValid = false;
-	}
-
-private:
-	FSoftwareCanvasRenderer Renderer;
-	FCanvasRecorder Recorder;
-	std::vector<FCanvasDrawRecord> LastItems;
-	FIntPoint Size;
-	FIntPoint LastSize;
-	FLinearColor ClearColor = FLinearColor::Black;
-	bool bValid = false;
 };
 
 // The last frame drawn by a software canvas, and its screenshots.

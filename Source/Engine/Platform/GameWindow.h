@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-struct FRgbaImage;
+class FCanvasFrameCache;
 struct SDL_Cursor;
 class UCanvas;
 class UGameViewportClient;
@@ -35,8 +35,9 @@ public:
 	// What the frame's canvas gets after the viewport drew: the engine's on-screen messages and
 	// the console line.
 	void DrawOverlays(UCanvas& Canvas);
-	// Shows the frame when it changed since the last one or the window needs it again.
-	void Present(const FRgbaImage& Frame, bool bChanged);
+	// Shows the frame (the cache's last one) when it changed since the last one, the window needs
+	// it again or the presenter draws every frame.
+	void Present(const FCanvasFrameCache& Frame, bool bChanged);
 	bool IsVSynced() const { return Window->GetPresenter().IsVSynced(); }
 
 	FPlatformWindow& GetWindow() const { return *Window; }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-struct FRgbaImage;
+class FCanvasFrameCache;
 struct SDL_Window;
 
 struct FWindowDesc
@@ -25,15 +25,17 @@ struct FWindowDesc
 
 class FPlatformWindow;
 
-// Puts a finished frame on the window, once per frame that changed (and again when the window
-// was uncovered). A drawing back end installs its own; the default copies the software canvas's
-// image into the window's surface, without a GPU.
+// Draws a frame's canvas items and puts the frame on the window, once per frame that changed (and
+// again when the window was uncovered). A drawing back end installs its own; the default draws
+// the items with the software rasteriser and copies the image into the window's surface, without
+// a GPU.
 class IFramePresenter
 {
 public:
 	virtual ~IFramePresenter() = default;
-	// False when the frame could not be shown.
-	virtual bool Present(FPlatformWindow& Window, const FRgbaImage& Frame) = 0;
+	// Frame holds the last frame's items; bChanged says that they differ from those presented
+	// before. False when the frame could not be shown.
+	virtual bool Present(FPlatformWindow& Window, const FCanvasFrameCache& Frame, bool bChanged) = 0;
 	// True when presenting waits for the display's refresh, so the frame loop need not pace itself.
 	virtual bool IsVSynced() const { return false; }
 	// True when every frame must be presented, changed or not (a 3D view under the frame).
@@ -66,7 +68,7 @@ public:
 
 	void SetPresenter(std::unique_ptr<IFramePresenter> NewPresenter);
 	IFramePresenter& GetPresenter() const { return *Presenter; }
-	bool Present(const FRgbaImage& Frame) { return Presenter->Present(*this, Frame); }
+	bool Present(const FCanvasFrameCache& Frame, bool bChanged) { return Presenter->Present(*this, Frame, bChanged); }
 
 private:
 	FPlatformWindow() = default;

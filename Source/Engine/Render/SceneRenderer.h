@@ -55,9 +55,10 @@ public:
 	// post-process exposure. False without a player controller.
 	static bool GetPlayerView(const UWorld* World, int32 Width, int32 Height, FSceneView& OutView);
 
-	// Draws the world into the output (View.Width x View.Height), with Overlay (the HUD: sRGB bytes
-	// with alpha, rows from the top, the output's size) laid over it when given.
-	void RenderWorld(UWorld* World, const FSceneView& View, const FRgbaImage* Overlay = nullptr);
+	// Draws the world into the output (View.Width x View.Height), with the texture Overlay (the
+	// HUD, as the GPU canvas leaves it: premultiplied colour, rows from the top, the output's size)
+	// laid over it when not 0.
+	void RenderWorld(UWorld* World, const FSceneView& View, uint32 Overlay = 0);
 	// Copies the output to the window's framebuffer of that size.
 	void PresentToWindow(int32 Width, int32 Height);
 	// The output as sRGB bytes, rows from the top.

@@ -5,13 +5,16 @@
 #include <memory>
 #include <string>
 
+class FCanvasFrameCache;
+class FGLCanvasRenderer;
 class FGLContext;
 class FSceneRenderer;
 class UGameViewportClient;
 class UWorld;
 
-// The 3D view of a window made with OpenGL: its context, the renderer, and one step that draws
-// the world from its first player's view, lays the HUD's image over it and shows the frame.
+// The 3D view of a window made with OpenGL: its context, the renderer, the HUD's GPU canvas, and
+// one step that draws the world from its first player's view, lays the HUD over it and shows the
+// frame.
 class FWindowRenderer
 {
 public:
@@ -20,9 +23,10 @@ public:
 	static std::unique_ptr<FWindowRenderer> Create(FPlatformWindow& Window, bool bVsync, std::string& OutError);
 	~FWindowRenderer();
 
-	// The world (a black frame without one or without a player) at the window's size, the HUD
-	// over it when given (its size must be the window's).
-	void DrawAndPresent(UWorld* World, const FRgbaImage* Hud);
+	// The world (a black frame without one or without a player) at the window's size, the HUD's
+	// last frame over it when given; its items are drawn again only when bHudChanged (or the
+	// canvas has not drawn that size yet).
+	void DrawAndPresent(UWorld* World, const FCanvasFrameCache* Hud = nullptr, bool bHudChanged = false);
 	FSceneRenderer& GetRenderer() const { return *Renderer; }
 
 private:
@@ -31,10 +35,12 @@ private:
 	FPlatformWindow* Window = nullptr;
 	std::unique_ptr<FGLContext> Context;
 	std::unique_ptr<FSceneRenderer> Renderer;
+	std::unique_ptr<FGLCanvasRenderer> Canvas;
+	FIntPoint CanvasSize;
 };
 
 // The client's presenter on a GL window: every frame is the 3D view of the viewport's world under
-// the software canvas's frame (the HUD), whose untouched pixels are transparent. The "shot"
+// the frame's canvas items (the HUD), drawn by the GPU canvas over a transparent clear. The "shot"
 // command then saves the composed frame.
 std::unique_ptr<IFramePresenter> CreateGLFramePresenter(
 	std::unique_ptr<FWindowRenderer> Renderer, UGameViewportClient& Viewport);

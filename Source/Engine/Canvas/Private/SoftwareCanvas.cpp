@@ -12,8 +12,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-#include <type_traits>
-#include <variant>
 
 DEFINE_LOG_CATEGORY(LogCanvas, Log);
 
@@ -141,6 +139,13 @@ void FSoftwareCanvasRenderer::BeginFrame(int32 Width, int32 Height, const FLinea
 void FSoftwareCanvasRenderer::EndFrame()
 {
 	FCanvasScreenshots::SetLastFrame(Image);
+}
+
+void FSoftwareCanvasRenderer::DrawFrame(const FCanvasFrameCache& Frame, const FLinearColor& ClearColor)
+{
+	BeginFrame(Frame.GetSize().X, Frame.GetSize().Y, ClearColor);
+	Frame.Replay(*this);
+	EndFrame();
 }
 
 void FSoftwareCanvasRenderer::DrawTile(const FCanvasTileItem& Item)
@@ -293,52 +298,6 @@ void FSoftwareCanvasRenderer::DrawBox(const FCanvasBoxItem& Item)
 	FillRect(X, Y + H - T, W, T, Item.Color);
 	FillRect(X, Y + T, T, H - 2.0 * T, Item.Color);
 	FillRect(X + W - T, Y + T, T, H - 2.0 * T, Item.Color);
-}
-
-ICanvasBackEnd* FSoftwareFrameCache::BeginFrame(int32 Width, int32 Height)
-{
-	Recorder.Reset();
-	Size = FIntPoint(Width, Height);
-	return &Recorder;
-}
-
-bool FSoftwareFrameCache::EndFrame()
-{
-	if (bValid && Size == LastSize && Recorder.GetItems() == LastItems)
-	{
-		return false;
-	}
-	Renderer.BeginFrame(Size.X, Size.Y, ClearColor);
-	for (const FCanvasDrawRecord& Record : Recorder.GetItems())
-	{
-		std::visit(
-			[this](const auto& Item)
-			{
-				using T = std::decay_t<decltype(Item)>;
-				if constexpr (std::is_same_v<T, FCanvasTileItem>)
-				{
-					Renderer.DrawTile(Item);
-				}
-				else if constexpr (std::is_same_v<T, FCanvasTextItem>)
-				{
-					Renderer.DrawText(Item);
-				}
-				else if constexpr (std::is_same_v<T, FCanvasLineItem>)
-				{
-					Renderer.DrawLine(Item);
-				}
-				else
-				{
-					Renderer.DrawBox(Item);
-				}
-			},
-			Record);
-	}
-	Renderer.EndFrame();
-	LastItems = Recorder.GetItems();
-	LastSize = Size;
-	bValid = true;
-	return true;
 }
 
 void FCanvasScreenshots::SetLastFrame(const FRgbaImage& Frame)

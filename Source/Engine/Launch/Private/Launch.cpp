@@ -168,8 +168,6 @@ struct FRoleRun
 	UGameViewportClient* Viewport = nullptr;
 	// The window the viewport is shown in; none with -NullRHI, whose frames stay in memory.
 	std::unique_ptr<FGameWindow> Window;
-	// The window shows the 3D view under the canvas's frame (OpenGL); else the frame alone.
-	bool bWorldUnderFrame = false;
 	// The offline world's 3D view, where a display is available.
 	std::unique_ptr<FWorldWindow> WorldWindow;
 };
@@ -194,7 +192,6 @@ void StartWorldRenderer(FRoleRun& Run)
 		return;
 	}
 	Run.Window->GetWindow().SetPresenter(CreateGLFramePresenter(std::move(Renderer), *Run.Viewport));
-	Run.bWorldUnderFrame = true;
 }
 
 void StopRole(FRoleRun& Run);
@@ -364,10 +361,11 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 	return true;
 }
 
-// The software rasteriser draws the frame (every local HUD's PostRender, then the viewport's
-// widgets and the window's overlays over them) when it differs from the last one; the finished
-// frame is what the window shows and the "shot" command saves.
-void DrawFrame(FRoleRun& Run, FSoftwareFrameCache& Frames)
+// The frame's canvas items (every local HUD's PostRender, then the viewport's widgets and the
+// window's overlays over them) are recorded; the window's presenter draws them when they differ
+// from the last frame's and shows the frame. Without a window (-NullRHI) the software rasteriser
+// keeps the frame in memory, for the "shot" command.
+void DrawFrame(FRoleRun& Run, FCanvasFrameCache& Frames, FSoftwareCanvasRenderer& InMemory)
 {
 	const FVector2D Size = Run.Viewport->GetViewportSizeVector();
 	UCanvas Canvas;
@@ -380,7 +378,11 @@ void DrawFrame(FRoleRun& Run, FSoftwareFrameCache& Frames)
 	const bool bChanged = Frames.EndFrame();
 	if (Run.Window)
 	{
-		Run.Window->Present(Frames.GetImage(), bChanged);
+		Run.Window->Present(Frames, bChanged);
+	}
+	else if (bChanged)
+	{
+		InMemory.DrawFrame(Frames);
 	}
 }
 
@@ -393,12 +395,8 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
-	FSoftwareFrameCache Frames;
-	if (Run.bWorldUnderFrame)
-	{
-		// What the HUD leaves untouched shows the world.
-		Frames.SetClearColor(FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
-	}
+	FCanvasFrameCache Frames;
+	FSoftwareCanvasRenderer InMemory;
 	bool bCommandsRun = false;
 	if (!Run.Viewport && !Run.WorldWindow)
 	{
@@ -425,7 +423,7 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 		TickEngineFrame(Step);
 		if (Run.Viewport)
 		{
-			DrawFrame(Run, Frames);
+			DrawFrame(Run, Frames, InMemory);
 		}
 		if (Run.WorldWindow)
 		{

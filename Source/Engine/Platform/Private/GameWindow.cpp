@@ -511,10 +511,10 @@ void FGameWindow::DrawOverlays(UCanvas& Canvas)
 	Console.Draw(Canvas);
 }
 
-void FGameWindow::Present(const FRgbaImage& Frame, bool bChanged)
+void FGameWindow::Present(const FCanvasFrameCache& Frame, bool bChanged)
 {
 	if (bChanged || bNeedsPresent || Window->GetPresenter().PresentsEveryFrame())
 	{
-		bNeedsPresent = !Window->Present(Frame);
+		bNeedsPresent = !Window->Present(Frame, bChanged);
 	}
 }

@@ -1,6 +1,6 @@
 #include "Platform/PlatformWindow.h"
 
-#include "Canvas/ImageUtils.h"
+#include "Canvas/SoftwareCanvas.h"
 
 #include <SDL2/SDL.h>
 
@@ -10,12 +10,18 @@
 
 namespace
 {
-// Copies the frame into the window's own surface; SDL makes it match the window after a resize.
+// Draws the frame with the software rasteriser when it changed and copies it into the window's
+// own surface; SDL makes it match the window after a resize.
 class FSurfacePresenter final : public IFramePresenter
 {
 public:
-	bool Present(FPlatformWindow& Window, const FRgbaImage& Frame) override
+	bool Present(FPlatformWindow& Window, const FCanvasFrameCache& Items, bool bChanged) override
 	{
+		if (bChanged || Canvas.GetImage().IsEmpty())
+		{
+			Canvas.DrawFrame(Items);
+		}
+		const FRgbaImage& Frame = Canvas.GetImage();
 		SDL_Surface* Surface = SDL_GetWindowSurface(Window.GetSdlWindow());
 		if (!Surface || Frame.IsEmpty())
 		{
@@ -40,6 +46,9 @@ public:
 		}
 		return Converted == 0 && SDL_UpdateWindowSurface(Window.GetSdlWindow()) == 0;
 	}
+
+private:
+	FSoftwareCanvasRenderer Canvas;
 };
 
 uint32 ModeFlags(EWindowMode Mode)

@@ -390,7 +390,6 @@ struct FSceneRenderer::FImpl
 	FGLRenderTarget ShadowTarget;
 	FGLBuffer InstanceBuffer{GL_ARRAY_BUFFER};
 	FGLTexture PlaceholderTexture;
-	FGLTexture OverlayTexture;
 	FGpuMesh Cube;
 
 	// Every drawn skinned mesh's bone matrices this frame, three texels a bone.
@@ -1137,7 +1136,7 @@ bool FSceneRenderer::GetPlayerView(const UWorld* World, int32 Width, int32 Heigh
 	return true;
 }
 
-void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FRgbaImage* Overlay)
+void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 Overlay)
 {
 	FImpl& I = *Impl;
 	I.Stats = FRenderStats();
@@ -1211,11 +1210,7 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FR
 	glBindVertexArray(0);
 
 	// Scaled to the output, smoothed when anti-aliasing is on, under the HUD.
-	const bool bOverlay = Overlay != nullptr && Overlay->Width == Width && Overlay->Height == Height;
-	if (bOverlay)
-	{
-		I.OverlayTexture.Upload(*Overlay, true, false);
-	}
+	const bool bOverlay = Overlay != 0;
 	I.OutputTarget.Bind();
 	glDisable(GL_DEPTH_TEST);
 	I.ScreenProgram.Use();
@@ -1226,10 +1221,8 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, const FR
 	S.SetInt(S.GetUniform("FlipY"), 1);
 	S.SetInt(S.GetUniform("Smooth"), Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0);
 	S.SetVector4(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight), 0.0f, 0.0f);
-	if (bOverlay)
-	{
-		I.OverlayTexture.Bind(1);
-	}
+	glActiveTexture(GL_TEXTURE1);
+	glBindTexture(GL_TEXTURE_2D, Overlay);
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, I.SceneTarget.GetColorTexture());
 	I.ScreenArray.Bind();

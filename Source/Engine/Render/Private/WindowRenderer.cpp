@@ -1,8 +1,10 @@
 #include "Render/WindowRenderer.h"
 
+#include "Canvas/CanvasRecorder.h"
 #include "Canvas/SoftwareCanvas.h"
 #include "GameFramework/GameViewportClient.h"
 #include "GameFramework/World.h"
+#include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
 #include "Render/SceneRenderer.h"
 
@@ -26,7 +28,8 @@ std::unique_ptr<FWindowRenderer> FWindowRenderer::Create(FPlatformWindow& Window
 		return nullptr;
 	}
 	Result->Renderer = std::make_unique<FSceneRenderer>();
-	if (!Result->Renderer->Initialize())
+	Result->Canvas = std::make_unique<FGLCanvasRenderer>();
+	if (!Result->Renderer->Initialize() || !Result->Canvas->Initialize())
 	{
 		OutError = "the renderer's shaders do not build";
 		return nullptr;
@@ -41,13 +44,28 @@ FWindowRenderer::~FWindowRenderer()
 	{
 		Context->MakeCurrent();
 	}
+	Canvas.reset();
 	Renderer.reset();
 	Context.reset();
 }
 
-void FWindowRenderer::DrawAndPresent(UWorld* World, const FRgbaImage* Hud)
+void FWindowRenderer::DrawAndPresent(UWorld* World, const FCanvasFrameCache* Hud, bool bHudChanged)
 {
 	const FIntPoint Size = Window->GetSize();
+	// The HUD is drawn into the canvas's own target only when it changed, and laid over the view
+	// every frame (stretched for the frame or two before a resize reaches the viewport).
+	uint32 Overlay = 0;
+	if (Hud != nullptr)
+	{
+		if (bHudChanged || CanvasSize != Hud->GetSize())
+		{
+			CanvasSize = Hud->GetSize();
+			Canvas->BeginFrame(CanvasSize.X, CanvasSize.Y, FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
+			Hud->Replay(*Canvas);
+			Canvas->EndFrame();
+		}
+		Overlay = Canvas->GetTarget().GetColorTexture();
+	}
 	FSceneView View;
 	if (!FSceneRenderer::GetPlayerView(World, Size.X, Size.Y, View))
 	{
@@ -57,7 +75,7 @@ void FWindowRenderer::DrawAndPresent(UWorld* World, const FRgbaImage* Hud)
 	}
 	View.Width = Size.X;
 	View.Height = Size.Y;
-	Renderer->RenderWorld(World, View, Hud);
+	Renderer->RenderWorld(World, View, Overlay);
 	Renderer->PresentToWindow(Size.X, Size.Y);
 	Context->Present();
 }
@@ -76,9 +94,9 @@ public:
 	}
 	~FGLFramePresenter() override { FCanvasScreenshots::SetFrameSource(nullptr); }
 
-	bool Present(FPlatformWindow&, const FRgbaImage& Frame) override
+	bool Present(FPlatformWindow&, const FCanvasFrameCache& Frame, bool bChanged) override
 	{
-		Renderer->DrawAndPresent(Viewport.GetWorld(), &Frame);
+		Renderer->DrawAndPresent(Viewport.GetWorld(), &Frame, bChanged);
 		return true;
 	}
 	// A swap interval is only a wish (a virtual display never waits), so the loop keeps its own pace.
@@ -151,5 +169,5 @@ bool FWorldWindow::PumpEvents()
 
 void FWorldWindow::Draw(UWorld* World)
 {
-	Renderer->DrawAndPresent(World, nullptr);
+	Renderer->DrawAndPresent(World);
 }

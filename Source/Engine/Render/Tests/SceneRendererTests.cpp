@@ -1,12 +1,15 @@
 #include "Assets/AssetLoading.h"
 #include "Assets/AssetTypes.h"
+#include "Canvas/SoftwareCanvas.h"
 #include "Core/LogCapture.h"
 #include "GameFramework/Actor.h"
 #include "GameFramework/LightComponents.h"
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/Scalability.h"
 #include "GameFramework/World.h"
+#include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
+#include "Render/GLResources.h"
 #include "Render/SceneRenderer.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +199,63 @@ TEST_F(SceneRendererTest, ACubeCoversItsProjectedRectangleAndItsLitFaceIsBrighte
 	EXPECT_GT(Shadowed, 20.0f) << "the sky light reaches the shadowed face";
 }
 
+TEST_F(SceneRendererTest, TheHudCanvasLiesOverTheViewAsIfDrawnOnIt)
+{
+	// A grey view under translucent, additive and opaque HUD items drawn by the GPU canvas over a
+	// transparent clear: each pixel as the software canvas draws the same items over that grey.
+	const FLinearColor Grey(0.2f, 0.2f, 0.2f, 1.0f);
+	View.ClearColor = Grey;
+	auto DrawItems = [](ICanvasBackEnd& Canvas)
+	{
+		FCanvasTileItem Translucent;
+		Translucent.Position = FVector2D(0.0, 0.0);
+		Translucent.Size = FVector2D(64.0, 64.0);
+		Translucent.Color = FLinearColor(1.0f, 1.0f, 1.0f, 0.5f);
+		Canvas.DrawTile(Translucent);
+		FCanvasTileItem Dark = Translucent;
+		Dark.Position = FVector2D(64.0, 0.0);
+		Dark.Color = FLinearColor(0.0f, 0.0f, 0.0f, 0.6f);
+		Canvas.DrawTile(Dark);
+		FCanvasTileItem Glow = Translucent;
+		Glow.Position = FVector2D(0.0, 64.0);
+		Glow.Color = FLinearColor(0.6f, 0.3f, 0.0f, 1.0f);
+		Glow.BlendMode = SE_BLEND_Additive;
+		Canvas.DrawTile(Glow);
+		FCanvasTileItem Solid = Translucent;
+		Solid.Position = FVector2D(64.0, 64.0);
+		Solid.Size = FVector2D(32.0, 32.0);
+		Solid.Color = FLinearColor(0.1f, 0.2f, 0.9f, 1.0f);
+		Solid.BlendMode = SE_BLEND_Opaque;
+		Canvas.DrawTile(Solid);
+	};
+	FGLCanvasRenderer Hud;
+	ASSERT_TRUE(Hud.Initialize());
+	Hud.BeginFrame(View.Width, View.Height, FLinearColor(0.0f, 0.0f, 0.0f, 0.0f));
+	DrawItems(Hud);
+	Hud.EndFrame();
+	Renderer->RenderWorld(World, View, Hud.GetTarget().GetColorTexture());
+	Renderer->ReadOutput(Image);
+	FSoftwareCanvasRenderer Software;
+	Software.BeginFrame(View.Width, View.Height, Grey);
+	DrawItems(Software);
+	Software.EndFrame();
+	const FRgbaImage& Expected = Software.GetImage();
+	int32 Off = 0;
+	for (int32 Y = 0; Y < View.Height; ++Y)
+	{
+		for (int32 X = 0; X < View.Width; ++X)
+		{
+			const FColor A = Image.GetPixel(X, Y);
+			const FColor B = Expected.GetPixel(X, Y);
+			Off += std::abs(A.R - B.R) > 2 || std::abs(A.G - B.G) > 2 || std::abs(A.B - B.B) > 2 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(Off, 0) << "translucent at 10,10: " << int32(Image.GetPixel(10, 10).R) << " against "
+					  << int32(Expected.GetPixel(10, 10).R);
+	// A half-white veil over the grey is lighter than the grey, not darker.
+	EXPECT_GT(Image.GetPixel(10, 10).R, 170);
+}
+
 TEST_F(SceneRendererTest, AdditiveEffectsBrightenAndTranslucentOnesTintWhatIsBehind)
 {
 	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(800.0, 0.0, 0.0), FVector(4.0, 4.0, 4.0)),
@@ -313,16 +373,17 @@ TEST_F(SceneRendererTest, ASteadySceneDrawsWithoutAllocating)
 	UMaterial* Glow = MakeMaterial(FLinearColor(0.2f, 0.5f, 0.2f, 1.0f), 1.0f);
 	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, 0.0)), Glow);
 	AddLights(FVector(-1.0, 0.2, 0.5).GetSafeNormal(), true);
-	const FRgbaImage Hud(View.Width, View.Height, FColor(0, 0, 0, 0));
+	FGLTexture Hud;
+	Hud.Upload(FRgbaImage(View.Width, View.Height, FColor(0, 0, 0, 0)), true, false);
 	for (int32 Frame = 0; Frame < 3; ++Frame)
 	{
-		Renderer->RenderWorld(World, View, &Hud);
+		Renderer->RenderWorld(World, View, Hud.GetHandle());
 	}
 	GAllocations = 0;
 	GCountAllocations = true;
 	for (int32 Frame = 0; Frame < 5; ++Frame)
 	{
-		Renderer->RenderWorld(World, View, &Hud);
+		Renderer->RenderWorld(World, View, Hud.GetHandle());
 	}
 	GCountAllocations = false;
 	EXPECT_EQ(GAllocations.load(), 0);
