@@ -19,6 +19,7 @@
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
 #include "Canvas/Font.h"
+#include "Canvas/Texture2D.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
@@ -26,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -572,6 +575,83 @@ TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
 	ASSERT_TRUE(Stun != nullptr && Slow != nullptr);
 	EXPECT_EQ(Stun->Position, FVector2D(732.0, 3.0));
 	EXPECT_EQ(Slow->Position, FVector2D(732.0, 29.0));
+}
+
+TEST_F(FHudFrameTest, TheCursorPictureSaysWhatAClickOnTheWorldUnderItWouldDo)
+{
+	enum class EThing
+	{
+		None,
+		Npc,
+		Monster,
+		DeadMonster,
+		Item
+	};
+	// Each thing stands ahead of the player; the pointer goes to its point on the screen (an NPC's
+	// head, an item's point, a monster's middle), and with a window open there, onto the window.
+	const struct
+	{
+		EThing Thing;
+		FVector Offset;
+		double Raise;
+		std::optional<uint8> Window;
+		const char* Picture;
+		FVector2D Size;
+	} Cases[] = {
+		{EThing::Npc, FVector(600.0, 0.0, -90.0), 90.0, {}, "Cursor_Npc", FVector2D(36.0, 36.0)},
+		{EThing::Monster, FVector(600.0, 0.0, 0.0), 0.0, {}, "Cursor_Sword", FVector2D(36.0, 36.0)},
+		{EThing::DeadMonster, FVector(600.0, 0.0, 0.0), 0.0, {}, "Cursor_Normal", FVector2D(24.0, 48.0)},
+		{EThing::Item, FVector(600.0, 0.0, -40.0), 40.0, {}, "Cursor_Hand", FVector2D(44.0, 44.0)},
+		{EThing::Monster, FVector(600.0, 800.0, 0.0), 0.0, uint8(32), "Cursor_Normal", FVector2D(24.0, 48.0)},
+		{EThing::None, FVector(600.0, 0.0, -80.0), 0.0, {}, "Cursor_Normal", FVector2D(24.0, 48.0)},
+	};
+	Controller->bShowMouseCursor = true;
+	const FVector At = Character->GetActorLocation();
+	for (const auto& Case : Cases)
+	{
+		const FVector Location = At + Case.Offset;
+		AActor* Thing = nullptr;
+		switch (Case.Thing)
+		{
+			case EThing::Npc:
+				Thing = World->SpawnActor<AVormekNpc>(Location, FRotator::ZeroRotator);
+				break;
+			case EThing::Monster:
+			case EThing::DeadMonster:
+			{
+				AVormekMonster* Monster = World->SpawnActor<AVormekMonster>(Location, FRotator::ZeroRotator);
+				Monster->Vitals.Health = Case.Thing == EThing::DeadMonster ? 0 : 100;
+				Thing = Monster;
+				break;
+			}
+			case EThing::Item:
+				Thing = World->SpawnActor<AVormekDroppedItem>(Location, FRotator::ZeroRotator);
+				break;
+			case EThing::None:
+				break;
+		}
+		FVector2D Screen;
+		ASSERT_TRUE(Controller->ProjectWorldLocationToScreen(Location + FVector(0.0, 0.0, Case.Raise), Screen));
+		const FVector2D Pointer(std::round(Screen.X), std::round(Screen.Y));
+		Controller->SetMousePosition(static_cast<float>(Pointer.X), static_cast<float>(Pointer.Y));
+		Hud->MainWindow = Case.Window;
+		DrawFrame();
+		if (Case.Window.has_value())
+		{
+			ASSERT_TRUE(Hud->IsPointOverHud(Pointer)) << "the window lies over the monster";
+		}
+		// The cursor is the frame's last picture, on top of every window.
+		const FCanvasTileItem* Cursor = Recorder.Get<FCanvasTileItem>(Recorder.Num() - 1);
+		ASSERT_TRUE(Cursor != nullptr && Cursor->Texture != nullptr) << Case.Picture;
+		EXPECT_EQ(Cursor->Texture->GetName(), Case.Picture);
+		EXPECT_EQ(Cursor->Position, Pointer) << Case.Picture;
+		EXPECT_EQ(Cursor->Size, Case.Size) << Case.Picture;
+		EXPECT_EQ(Controller->CurrentMouseCursor, EMouseCursor::None) << "the picture takes the system cursor's place";
+		if (Thing != nullptr)
+		{
+			Thing->Destroy();
+		}
+	}
 }
 
 TEST(HudWindowTable, OpensStacksAndAnswersNoWindowApartFromTheDialog)
