@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour: "release" (optimised, into build/) or "asan" (AddressSanitizer
-# and UndefinedBehaviorSanitizer, into build-asan/).
+# and UndefinedBehaviorSanitizer, into build-asan/). ULMARITH_WERROR=ON makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,5 +11,6 @@ case "$flavour" in
 	*) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
 
-cmake -S . -B "$dir" -G Ninja "${options[@]}" >/dev/null
+# CI sets ULMARITH_WERROR=ON: a compiler warning in our sources fails its build.
+cmake -S . -B "$dir" -G Ninja "${options[@]}" -DULMARITH_WERROR="${ULMARITH_WERROR:-OFF}" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"
