@@ -10,6 +10,8 @@
 // density of 100 players and 1,000 monsters on 20,000 x 20,000, every datagram is sealed, every
 // player walks (its client sends a move each tick, the server steps it on a floor of its own), a
 // tenth of the idle monsters start a new leg each tick, and the server may use up to 8 threads.
+#include "BenchHandshake.h"
+
 #include "Character/VormekCharacter.h"
 #include "Framework/VormekProcessTables.h"
 #include "Skills/VormekSkills.h"
@@ -81,8 +83,8 @@ public:
 	void ReceivedNetworkEncryptionToken(const std::string&, const FOnEncryptionKeyResponse& Delegate) override
 	{
 		FEncryptionKeyResponse Response(EEncryptionResponse::Success, "");
-		Response.EncryptionData.Key.assign(32, 9);
-		Response.EncryptionData.Identifier = "bench";
+		Response.EncryptionData.Key = FBenchHandshake::Key();
+		Response.EncryptionData.Identifier = FBenchHandshake::Identifier;
 		Delegate(Response);
 	}
 };
@@ -104,6 +106,7 @@ struct FAckingClient
 	FNetConnectionId Id = InvalidNetConnection;
 	FNetReliableChannel Channel;
 	FNetCipher Cipher;
+	FBenchHandshake Handshake;
 	bool bLoggedIn = false;
 	uint32 PawnId = 0;
 	uint32 MoveSequence = 0;
@@ -114,11 +117,7 @@ struct FAckingClient
 		, Channel(MakeSettings())
 	{
 		Id = Transport->Connect("loopback", Port);
-		FNetWriter Hello;
-		Hello.WriteUInt8(NetMessage::Hello);
-		Hello.WriteUInt16(NetMessage::ProtocolVersion);
-		Hello.WriteString(bSealed ? "?EncryptionToken=bench" : "");
-		Channel.QueueMessage(Hello.GetBytes());
+		Channel.QueueMessage(Handshake.MakeHello(bSealed));
 		if (!bSealed)
 		{
 			LogIn();
@@ -179,10 +178,9 @@ struct FAckingClient
 			std::vector<std::vector<uint8>> Messages;
 			std::string Error;
 			Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error);
-			if (!bLoggedIn && !Messages.empty())
+			if (!bLoggedIn && !Messages.empty() && Handshake.KeyFromAcknowledgement(Messages.front(), Cipher))
 			{
-				// The encryption acknowledgement: seal from now on.
-				Cipher.SetKey(std::vector<uint8>(32, 9), "bench");
+				// Sealed from now on, with the connection's own key.
 				LogIn();
 			}
 		}

@@ -7,6 +7,8 @@
 // four; reported beside it: bytes sent per connection per second, how many actors each connection
 // has, and the CPU time of all threads. The clients only acknowledge; their work is
 // outside the measurement.
+#include "BenchHandshake.h"
+
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/GameModeBase.h"
 #include "GameFramework/Pawn.h"
@@ -106,8 +108,8 @@ public:
 	void ReceivedNetworkEncryptionToken(const std::string&, const FOnEncryptionKeyResponse& Delegate) override
 	{
 		FEncryptionKeyResponse Response(EEncryptionResponse::Success, "");
-		Response.EncryptionData.Key.assign(32, 9);
-		Response.EncryptionData.Identifier = "bench";
+		Response.EncryptionData.Key = FBenchHandshake::Key();
+		Response.EncryptionData.Identifier = FBenchHandshake::Identifier;
 		Delegate(Response);
 	}
 };
@@ -119,6 +121,7 @@ struct FAckingClient
 	FNetConnectionId Id = InvalidNetConnection;
 	FNetReliableChannel Channel;
 	FNetCipher Cipher;
+	FBenchHandshake Handshake;
 	bool bEncrypted = false;
 	bool bLoggedIn = false;
 
@@ -128,11 +131,7 @@ struct FAckingClient
 		, bEncrypted(bInEncrypted)
 	{
 		Id = Transport->Connect("loopback", Port);
-		FNetWriter Hello;
-		Hello.WriteUInt8(NetMessage::Hello);
-		Hello.WriteUInt16(NetMessage::ProtocolVersion);
-		Hello.WriteString(bEncrypted ? "?EncryptionToken=bench" : "");
-		Channel.QueueMessage(Hello.GetBytes());
+		Channel.QueueMessage(Handshake.MakeHello(bEncrypted));
 		if (!bEncrypted)
 		{
 			LogIn();
@@ -171,10 +170,9 @@ struct FAckingClient
 			std::vector<std::vector<uint8>> Messages;
 			std::string Error;
 			Channel.ReceivePayload(Payload.data(), Payload.size(), Messages, Error);
-			if (!bLoggedIn && !Messages.empty())
+			if (!bLoggedIn && !Messages.empty() && Handshake.KeyFromAcknowledgement(Messages.front(), Cipher))
 			{
-				// The encryption acknowledgement: seal from now on.
-				Cipher.SetKey(std::vector<uint8>(32, 9), "bench");
+				// Sealed from now on, with the connection's own key.
 				LogIn();
 			}
 		}
