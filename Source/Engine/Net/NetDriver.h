@@ -13,6 +13,7 @@
 #include "Net/NetTransport.h"
 #include "Net/Replication.h"
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -692,10 +693,13 @@ private:
 	std::vector<FPassWorker> PassWorkers;
 	std::vector<UGameNetConnection*> PassConnections;
 	// While a pass runs on several threads: what they share of an actor not compared in the pass
-	// (its values, its actor) is read and compared under ActorMutex, the actors' ids are looked up
-	// and given under NetIdMutex, and comparison plans made under PlanMutex.
+	// (its values, its actor) is read and compared under the actor mutex of its slot, the actors'
+	// ids are looked up and given under NetIdMutex, and comparison plans made under PlanMutex. One
+	// mutex per slot group, so that channels opening to different actors do not queue behind each
+	// other.
 	bool bParallelPass = false;
-	std::mutex ActorMutex;
+	std::array<std::mutex, 64> ActorMutexes;
+	std::mutex& ActorMutexOf(uint32 Slot) { return ActorMutexes[Slot % ActorMutexes.size()]; }
 	std::mutex NetIdMutex;
 	std::mutex PlanMutex;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one

@@ -239,7 +239,7 @@ void UGameNetDriver::OpenChannel(UGameNetConnection* Connection, FServerActor& I
 	FNetWriter& Writer, FPassWorker& Worker)
 {
 	// Opens are few after a join: the actor and its values are read by one thread at a time.
-	std::unique_lock<std::mutex> Lock(ActorMutex, std::defer_lock);
+	std::unique_lock<std::mutex> Lock(ActorMutexOf(Slot), std::defer_lock);
 	if (bParallelPass)
 	{
 		Lock.lock();
@@ -958,7 +958,7 @@ bool UGameNetDriver::ReplicatePassActor(UGameNetConnection* Connection, const FP
 	if (Mask != Channel.SentMask)
 	{
 		// The actor may not have been compared in this pass: one thread at a time.
-		std::unique_lock<std::mutex> Lock(ActorMutex, std::defer_lock);
+		std::unique_lock<std::mutex> Lock(ActorMutexOf(Pass.Slot), std::defer_lock);
 		if (bParallelPass)
 		{
 			Lock.lock();
