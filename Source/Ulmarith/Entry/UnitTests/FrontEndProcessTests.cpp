@@ -38,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -209,7 +210,8 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	ASSERT_TRUE(Services.Server.Start());
 	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	ASSERT_NE(Port, 0);
-	const std::string Dir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/FrontEndProcess";
+	const std::string Dir =
+		std::string(ULMARITH_BINARY_DIR) + "/TestSaved/FrontEndProcess-" + std::to_string(::getpid());
 	std::filesystem::create_directories(Dir);
 	ZoneLog = Dir + "/Zone.log";
 	if (!Zone.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=60",

@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -33,9 +34,10 @@ class FZoneServerProcess
 public:
 	bool Start(uint16 Port, const std::string& BackendUrl, const std::string& LogPath)
 	{
-		return Process.Start(
-			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=" + std::to_string(Port), "-NoLogFile",
-				"-RunSeconds=60", "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp"},
+		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
+								 "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=60",
+								 "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp-" +
+									 std::to_string(::getpid())},
 			{"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken, "VORMEK_PERSISTENCE_URL=" + BackendUrl}, LogPath,
 			"VORMEK_");
 	}
@@ -84,7 +86,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 
 	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	ASSERT_NE(Port, 0);
-	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
 	std::filesystem::create_directories(LogDir);
 	const std::string LogPath = LogDir + "/ZoneAdmissionUdpServer.log";
 	FZoneServerProcess Server;

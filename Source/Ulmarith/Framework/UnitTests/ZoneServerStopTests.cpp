@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace ZoneClientTest;
 
@@ -97,7 +98,7 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 
 		const uint16 Port = ChildProcess::PickFreeUdpPort();
 		ASSERT_NE(Port, 0);
-		const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
+		const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
 		std::filesystem::create_directories(LogDir);
 		const std::string LogPath = LogDir + "/ZoneServerStop.log";
 		std::vector<std::string> Arguments = {std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",

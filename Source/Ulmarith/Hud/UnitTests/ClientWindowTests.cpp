@@ -17,6 +17,7 @@
 #include <functional>
 #include <regex>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -37,8 +38,9 @@ bool WaitUntil(const std::function<bool()>& Condition, double Seconds)
 std::string TestDir()
 {
 	const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-	const std::string Dir =
-		std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ClientWindow/" + Info->test_suite_name() + "." + Info->name();
+	// The process id keeps it apart from the same test in the whole-suite run beside it.
+	const std::string Dir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ClientWindow/" + Info->test_suite_name() +
+		"." + Info->name() + "-" + std::to_string(::getpid());
 	std::error_code Ignored;
 	std::filesystem::remove_all(Dir, Ignored);
 	std::filesystem::create_directories(Dir);
@@ -251,10 +253,22 @@ TEST(ClientWindow, AHudWindowOpensAndClosesWithItsKeyInAJoinedZone)
 	ASSERT_TRUE(Client.Start(Display, Dir, {Printf("-ExecCmds=open 127.0.0.1:%d", int32(Port))}));
 	ASSERT_FALSE(Client.WaitForWindow(30.0).empty()) << Client.Log();
 	ASSERT_TRUE(Client.WaitForLog("Net: welcomed by", 30.0)) << Client.Log();
-	std::this_thread::sleep_for(std::chrono::seconds(2));
+
+	// The zone is on screen once the loading screen is gone: two shots in a row then agree, up to
+	// the world's own motion. On a loaded machine that can take a while after the welcome.
+	FRgbaImage Closed = ReadPng(Client.ConsoleShot());
+	for (int32 Try = 0; Try < 20; ++Try)
+	{
+		FRgbaImage Again = ReadPng(Client.ConsoleShot());
+		const int32 Changed = CountDifferentPixels(Closed, Again);
+		Closed = std::move(Again);
+		if (Changed >= 0 && Changed < 10000)
+		{
+			break;
+		}
+	}
 
 	// I opens the inventory and closes it again.
-	const FRgbaImage Closed = ReadPng(Client.ConsoleShot());
 	Client.Xdotool({"key", "i"});
 	const FRgbaImage Open = ReadPng(Client.ConsoleShot());
 	Client.Xdotool({"key", "i"});

@@ -173,7 +173,7 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 	ASSERT_TRUE(RovidezPort != 0 && ZevezazoPort != 0 && RovidezPort != ZevezazoPort);
 	const std::string Endpoints =
 		Printf("-VormekZoneEndpoints=1=127.0.0.1:%d,2=127.0.0.1:%d", int32(RovidezPort), int32(ZevezazoPort));
-	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneTravel";
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneTravel-" + std::to_string(::getpid());
 	std::filesystem::create_directories(LogDir);
 	const std::string RovidezLog = LogDir + "/Rovidez.log";
 	const std::string ZevezazoLog = LogDir + "/Zevezazo.log";
