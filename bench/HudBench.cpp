@@ -1,7 +1,7 @@
 // One in-game frame of the HUD at 1280 x 720 as a client draws it, on the software rasteriser and
 // on the GPU canvas: the status and target panels, the quick bar, the chat window with a full view
 // of lines, the menu strip and the open inventory window.
-#include "HudFrame.h"
+#include "Hud/UnitTests/HudFrame.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/SoftwareCanvas.h"

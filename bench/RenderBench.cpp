@@ -4,7 +4,7 @@
 // in-game HUD drawn by the GPU canvas; and the front end's select screen (the hall and three
 // previews, without the front end's HUD). Each iteration waits for the frame to finish.
 // Counters: draw calls, drawn instances and culled ones per frame.
-#include "HudFrame.h"
+#include "Hud/UnitTests/HudFrame.h"
 
 #include "Entry/UnitTests/FrontEndHallScene.h"
 #include "World/UnitTests/OfflineZoneScene.h"

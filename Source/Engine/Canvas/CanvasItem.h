@@ -3,6 +3,7 @@
 #include "Core/CoreTypes.h"
 #include "Core/Math.h"
 
+#include <algorithm>
 #include <string>
 
 class UTexture2D;
@@ -141,4 +142,24 @@ struct FCanvasBoxItem
 	}
 	void SetColor(const FLinearColor& InColor) { Color = InColor; }
 	bool operator==(const FCanvasBoxItem&) const = default;
+
+	// Calls Fill(X, Y, Width, Height) for the top, bottom, left and right edge, the thickness held
+	// to half the box; nothing for an empty box. Every back end draws the outline the same way.
+	template <typename FFill>
+	void ForEachEdge(FFill&& Fill) const
+	{
+		const double X = Position.X;
+		const double Y = Position.Y;
+		const double W = Size.X;
+		const double H = Size.Y;
+		if (!(W > 0.0) || !(H > 0.0))
+		{
+			return;
+		}
+		const double T = std::min({std::max(1.0, double(LineThickness)), W / 2.0, H / 2.0});
+		Fill(X, Y, W, T);
+		Fill(X, Y + H - T, W, T);
+		Fill(X, Y + T, T, H - 2.0 * T);
+		Fill(X + W - T, Y + T, T, H - 2.0 * T);
+	}
 };

@@ -285,19 +285,7 @@ void FSoftwareCanvasRenderer::DrawLine(const FCanvasLineItem& Item)
 
 void FSoftwareCanvasRenderer::DrawBox(const FCanvasBoxItem& Item)
 {
-	const double X = Item.Position.X;
-	const double Y = Item.Position.Y;
-	const double W = Item.Size.X;
-	const double H = Item.Size.Y;
-	if (!(W > 0.0) || !(H > 0.0))
-	{
-		return;
-	}
-	const double T = std::min({std::max(1.0, static_cast<double>(Item.LineThickness)), W / 2.0, H / 2.0});
-	FillRect(X, Y, W, T, Item.Color);
-	FillRect(X, Y + H - T, W, T, Item.Color);
-	FillRect(X, Y + T, T, H - 2.0 * T, Item.Color);
-	FillRect(X + W - T, Y + T, T, H - 2.0 * T, Item.Color);
+	Item.ForEachEdge([&](double X, double Y, double W, double H) { FillRect(X, Y, W, H, Item.Color); });
 }
 
 void FCanvasScreenshots::SetLastFrame(const FRgbaImage& Frame)

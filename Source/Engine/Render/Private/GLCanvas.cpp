@@ -365,27 +365,15 @@ void FGLCanvasRenderer::DrawLine(const FCanvasLineItem& Item)
 
 void FGLCanvasRenderer::DrawBox(const FCanvasBoxItem& Item)
 {
-	const double X = Item.Position.X;
-	const double Y = Item.Position.Y;
-	const double W = Item.Size.X;
-	const double H = Item.Size.Y;
-	if (!(W > 0.0) || !(H > 0.0))
-	{
-		return;
-	}
-	const double T = std::min({std::max(1.0, double(Item.LineThickness)), W / 2.0, H / 2.0});
-	UseState(0, 0);
-	const auto Fill = [&](double FX, double FY, double FW, double FH)
-	{
-		if (FW > 0.0 && FH > 0.0)
+	Item.ForEachEdge(
+		[&](double X, double Y, double W, double H)
 		{
-			AddTile(FX, FY, FW, FH, FVector2D(0.0, 0.0), FVector2D(0.0, 0.0), Item.Color, ModePlain);
-		}
-	};
-	Fill(X, Y, W, T);
-	Fill(X, Y + H - T, W, T);
-	Fill(X, Y + T, T, H - 2.0 * T);
-	Fill(X + W - T, Y + T, T, H - 2.0 * T);
+			if (W > 0.0 && H > 0.0)
+			{
+				UseState(0, 0);
+				AddTile(X, Y, W, H, FVector2D(0.0, 0.0), FVector2D(0.0, 0.0), Item.Color, ModePlain);
+			}
+		});
 }
 
 void FGLCanvasRenderer::Flush()

@@ -1,6 +1,7 @@
 #include "Canvas/Canvas.h"
 #include "Canvas/Font.h"
 #include "Canvas/SoftwareCanvas.h"
+#include "Canvas/TestSupport/ImageCompare.h"
 #include "Canvas/Texture2D.h"
 #include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
@@ -13,23 +14,6 @@
 
 namespace
 {
-// Pixels whose channels differ from the software frame's by more than Tolerance.
-int32 CountDifferences(const FRgbaImage& A, const FRgbaImage& B, int32 Tolerance)
-{
-	int32 Count = 0;
-	for (size_t Index = 0; Index < A.Pixels.size(); Index += 4)
-	{
-		for (size_t Channel = 0; Channel < 4; ++Channel)
-		{
-			if (std::abs(int32(A.Pixels[Index + Channel]) - int32(B.Pixels[Index + Channel])) > Tolerance)
-			{
-				++Count;
-				break;
-			}
-		}
-	}
-	return Count;
-}
 
 std::shared_ptr<UTexture2D> MakeChecker(int32 Size)
 {
@@ -136,8 +120,8 @@ TEST_F(GLCanvasTest, DrawsWhatTheSoftwareCanvasDrawsInFewCalls)
 	ASSERT_EQ(GpuFrame.Height, SoftwareFrame.Height);
 	// Colour math agrees to a step or two; a few pixels whose centres lie exactly on an edge (a
 	// texel's, a line's round end) may fall the other way in single precision.
-	EXPECT_LE(CountDifferences(GpuFrame, SoftwareFrame, 3), 320 * 200 / 200);
-	EXPECT_LE(CountDifferences(GpuFrame, SoftwareFrame, 60), 320 * 200 / 2000);
+	EXPECT_LE(CountDifferingPixels(GpuFrame, SoftwareFrame, 3), 320 * 200 / 200);
+	EXPECT_LE(CountDifferingPixels(GpuFrame, SoftwareFrame, 60), 320 * 200 / 2000);
 	// Texture changes and the additive tile end calls; everything else shares them.
 	EXPECT_LE(Gpu->GetDrawCalls(), 5);
 }

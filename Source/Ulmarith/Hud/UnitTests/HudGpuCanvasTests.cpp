@@ -1,11 +1,12 @@
 // The HUD drawn by the GPU canvas looks like the software rasteriser's frame: the login screen of
 // the front end and an in-game frame with the status and target panels, the quick bar, the chat
 // window and the open inventory.
-#include "Character/VormekCharacter.h"
+#include "Hud/UnitTests/HudFrame.h"
 #include "Hud/VormekHUD.h"
 
 #include "Canvas/Canvas.h"
 #include "Canvas/SoftwareCanvas.h"
+#include "Canvas/TestSupport/ImageCompare.h"
 #include "Core/Format.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/GameFrameworkSettings.h"
@@ -24,24 +25,6 @@
 
 namespace
 {
-// Pixels whose channels differ by more than Tolerance.
-int32 CountDifferences(const FRgbaImage& A, const FRgbaImage& B, int32 Tolerance)
-{
-	int32 Count = 0;
-	for (size_t Index = 0; Index + 3 < A.Pixels.size(); Index += 4)
-	{
-		for (size_t Channel = 0; Channel < 4; ++Channel)
-		{
-			if (std::abs(int32(A.Pixels[Index + Channel]) - int32(B.Pixels[Index + Channel])) > Tolerance)
-			{
-				++Count;
-				break;
-			}
-		}
-	}
-	return Count;
-}
-
 class FHudGpuCanvasTest : public ::testing::Test
 {
 protected:
@@ -78,8 +61,8 @@ protected:
 		}
 		ASSERT_EQ(GpuFrame.Width, Width);
 		const int32 Pixels = Width * Height;
-		EXPECT_LE(CountDifferences(GpuFrame, Software.GetImage(), 3), Pixels / 1000) << Name;
-		EXPECT_LE(CountDifferences(GpuFrame, Software.GetImage(), 60), Pixels / 10000) << Name;
+		EXPECT_LE(CountDifferingPixels(GpuFrame, Software.GetImage(), 3), Pixels / 1000) << Name;
+		EXPECT_LE(CountDifferingPixels(GpuFrame, Software.GetImage(), 60), Pixels / 10000) << Name;
 		EXPECT_LE(Gpu->GetDrawCalls(), 64) << Name;
 	}
 
@@ -120,23 +103,9 @@ TEST_F(FHudGpuCanvasTest, TheLoginScreenLooksTheSame)
 
 TEST_F(FHudGpuCanvasTest, AnInGameFrameWithTheInventoryOpenLooksTheSame)
 {
-	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
-	World->SetNetMode(NM_Client);
-	APlayerController* Controller = World->SpawnActor<APlayerController>();
-	AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
-	Controller->Possess(Character);
-	Character->CharacterName = "Arun";
-	Character->Vitals = FVormekVitals{820, 1000};
-	Character->Tp = FVormekVitals{300, 450};
-	Character->Level = 24;
-	AVormekHUD* Hud = World->SpawnActor<AVormekHUD>();
-	Hud->PlayerOwner = Controller;
-	for (int32 Line = 0; Line < 20; ++Line)
-	{
-		Hud->AddChatLine(static_cast<uint8>(Line % 5), "Arun", Printf("linha de conversa numero %d", Line), false);
-	}
-	Hud->MainWindow = 32;
+	// The frame the HUD benchmarks draw.
+	FHudFrame Frame;
+	AVormekHUD* Hud = Frame.Hud;
 	ExpectSameFrame(
 		1280, 720, [Hud](UCanvas& Canvas) { Hud->PostRender(&Canvas); }, "ingame");
-	World->DestroyWorld(false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The in-game HUD that the benchmarks draw, in a client world of its own.
+// The in-game HUD that the benchmarks draw and the GPU canvas test compares, in a client world of
+// its own.
 
 #include "Character/VormekCharacter.h"
 #include "Hud/VormekHUD.h"
@@ -9,7 +10,7 @@
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 
-// The in-game HUD of the benchmarks: a level-24 character, twenty chat lines, the inventory open.
+// A level-24 character, twenty chat lines, the inventory open.
 struct FHudFrame
 {
 	FHudFrame()
