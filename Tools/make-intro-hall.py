@@ -68,7 +68,7 @@ def box_geometry(boxes):
             point = [high[axis] if corner & (1 << axis) else low[axis] for axis in range(3)]
             vertices += [number(v) for v in point]
         for a, b, c, d in FACES:
-            triangles += [base + a, base + c, base + b, base + a, base + d, base + c]
+            triangles += [base + a, base + b, base + c, base + a, base + c, base + d]
     return vertices, triangles
 
 

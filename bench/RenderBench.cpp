@@ -3,7 +3,7 @@
 // terrain, objects, sky and monsters and 50, 200 or 800 characters around the player, under the
 // in-game HUD drawn by the GPU canvas; and the front end's select screen (the hall and three
 // previews, without the front end's HUD). Each iteration waits for the frame to finish.
-// Counters: draw calls, drawn instances and culled ones per frame.
+// Counters: draw calls, drawn instances, culled ones and triangles submitted per frame.
 #include "Hud/UnitTests/HudFrame.h"
 
 #include "Entry/UnitTests/FrontEndHallScene.h"
@@ -42,6 +42,7 @@ void ReportFrame(benchmark::State& State, const FSceneRenderer& Renderer, double
 	State.counters["draw_calls"] = Stats.DrawCalls;
 	State.counters["instances"] = Stats.Instances;
 	State.counters["culled"] = Stats.Culled;
+	State.counters["triangles"] = double(Stats.Triangles);
 }
 
 // Frames of the world from its first player's view, each waited for, with the in-game HUD drawn

@@ -31,6 +31,8 @@ struct FRenderStats
 	int32 DrawCalls = 0;
 	int32 Instances = 0;
 	int32 Culled = 0;
+	// Triangles submitted, shadow pass included.
+	int64 Triangles = 0;
 	int32 SceneWidth = 0;
 	int32 SceneHeight = 0;
 	bool bShadowMap = false;

@@ -10,6 +10,8 @@
 #include "GameFramework/Scalability.h"
 #include "GameFramework/World.h"
 #include "Render/GLResources.h"
+#include "Render/MeshTopology.h"
+#include "Render/Private/GridPatches.h"
 #include "Render/Private/RenderLog.h"
 
 #include <epoxy/gl.h>
@@ -54,9 +56,19 @@ struct FGpuMesh
 	// Bone indices and weights of a skinned mesh (attributes 8 and 9).
 	std::unique_ptr<FGLBuffer> Skin;
 	int32 IndexCount = 0;
-	// Coarser index runs of a grid (terrain): every 2nd, 4th and 8th row and column. Run 0 is
-	// the whole list; a run of 0 indices falls back to it.
-	std::array<std::pair<uint32, int32>, 4> Lods{};
+	// A grid section (the terrain's) drawn in patches: its side in cells, where its first vertex
+	// lies and how far one column and one row reach (local space), and each patch's local bounds,
+	// row by row. Its index buffer holds the patches seen, at their steps, as last chosen.
+	int32 GridCells = 0;
+	FVector GridOrigin;
+	FVector ColumnReach;
+	FVector RowReach;
+	std::vector<FBox> PatchBounds;
+	// The step each patch was last drawn at (0: not drawn), so that an unchanged choice is not
+	// uploaded again.
+	std::vector<int8> PatchSteps;
+	// The steps of the patches and the ring around them the indices were made for.
+	std::vector<int8> RingSteps;
 
 	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
 	{
@@ -69,7 +81,6 @@ struct FGpuMesh
 		Array.SetFloatAttribute(3, 4, Stride, offsetof(FMeshVertex, Color), 0, true);
 		Indices.Upload(IndexData.data(), IndexData.size() * sizeof(uint32), bDynamic);
 		IndexCount = int32(IndexData.size());
-		Lods[0] = {0u, IndexCount};
 		glBindVertexArray(0);
 	}
 
@@ -93,6 +104,9 @@ struct FGpuRenderData
 	std::unique_ptr<FGpuMesh> Mesh;
 	// Level 0's sections: material slot, first index, index count.
 	std::vector<FMeshSection> Sections;
+	// Per section: which side of its triangles is seen when it encloses a volume (so that the
+	// other never is), as MeshTopology::ClosedFrontSide says; 0 for both.
+	std::vector<int8> FrontSide;
 };
 
 struct FCachedSection
@@ -134,6 +148,8 @@ struct FDrawItem
 	uint32 FirstIndex = 0;
 	int32 IndexCount = 0;
 	bool bSkinned = false;
+	// Which way the triangles seen turn on screen (closed meshes), or 0 for both sides.
+	uint32 FrontFace = 0;
 	float Depth = 0.0f;
 };
 
@@ -141,7 +157,7 @@ struct FDrawItem
 auto DrawKey(const FDrawItem& Item)
 {
 	return std::tie(Item.bSkinned, Item.Mesh, Item.FirstIndex, Item.IndexCount, Item.Material, Item.bPlaceholder,
-		Item.Channels, Item.bCastShadow);
+		Item.Channels, Item.bCastShadow, Item.FrontFace);
 }
 
 // A run of opaque items drawn in one call, and how near its nearest item is.
@@ -289,9 +305,38 @@ int32 GridSide(const FProcMeshSection& Section)
 }
 
 // How coarse a grid is drawn at a distance: full near the camera, every 8th row far away.
-uint8 GridLodForDistance(double Distance)
+
+double Determinant3x3(const FMatrix44f& M)
 {
-	return Distance < 6000.0 ? 0 : Distance < 15000.0 ? 1 : Distance < 30000.0 ? 2 : 3;
+	return double(M.At(0, 0)) * (double(M.At(1, 1)) * M.At(2, 2) - double(M.At(1, 2)) * M.At(2, 1)) -
+		double(M.At(0, 1)) * (double(M.At(1, 0)) * M.At(2, 2) - double(M.At(1, 2)) * M.At(2, 0)) +
+		double(M.At(0, 2)) * (double(M.At(1, 0)) * M.At(2, 1) - double(M.At(1, 1)) * M.At(2, 0));
+}
+
+// Of a projective matrix: its sign says whether it keeps or mirrors how triangles turn.
+double Determinant4x4(const FMatrix44f& M)
+{
+	double Result = 0.0;
+	for (int32 Column = 0; Column < 4; ++Column)
+	{
+		// The 3x3 minor without row 0 and this column.
+		double Minor[3][3];
+		for (int32 Row = 1; Row < 4; ++Row)
+		{
+			for (int32 C = 0, Out = 0; C < 4; ++C)
+			{
+				if (C != Column)
+				{
+					Minor[Row - 1][Out++] = M.At(Row, C);
+				}
+			}
+		}
+		const double Sub = Minor[0][0] * (Minor[1][1] * Minor[2][2] - Minor[1][2] * Minor[2][1]) -
+			Minor[0][1] * (Minor[1][0] * Minor[2][2] - Minor[1][2] * Minor[2][0]) +
+			Minor[0][2] * (Minor[1][0] * Minor[2][1] - Minor[1][1] * Minor[2][0]);
+		Result += ((Column % 2) == 0 ? 1.0 : -1.0) * double(M.At(0, Column)) * Sub;
+	}
+	return Result;
 }
 
 FMatrix44f BoxMatrix(const FBox& Box)
@@ -413,6 +458,9 @@ struct FSceneRenderer::FImpl
 	std::vector<FPoint> Points;
 	std::vector<FMeshVertex> ScratchVertices;
 	std::vector<uint32> ScratchIndices;
+	std::vector<int8> ScratchSteps;
+	// Whether this frame's view-projection mirrors (negative) or not.
+	double ViewDeterminantSign = 1.0;
 
 	FVector Ambient;
 	const UExponentialHeightFogComponent* Fog = nullptr;
@@ -424,14 +472,19 @@ struct FSceneRenderer::FImpl
 	const FGpuRenderData* GetStaticMesh(const UStaticMesh* Mesh);
 	const FGpuRenderData* GetSkeletalMesh(const USkeletalMesh* Mesh);
 	const FGpuRenderData* Upload(const UObject* Asset, const FMeshRenderData* Data, bool bSkinned, FGpuRenderData& Out);
-	const FGpuMesh* GetSection(const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section);
+	FGpuMesh* GetSection(const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section);
+	// Chooses a grid section's patches and their steps for this view and rewrites its indices
+	// when the choice changed: how many indices to draw (0 when no patch is seen).
+	template <typename FIsBoxSeen>
+	int32 SelectPatches(
+		FGpuMesh& Mesh, const FTransform& Transform, const FSceneView& View, const FIsBoxSeen& IsBoxSeen);
 	const FGLTexture* GetTexture(UTexture* Texture);
 	void ReportOnce(const UObject* Asset, const std::string& Line);
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
 	void AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount, UMaterialInterface* Material,
 		const FMatrix44f& Model, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
-		const FSceneView& View, bool bPlaceholder, bool bSkinned = false);
+		const FSceneView& View, bool bPlaceholder, bool bSkinned = false, int8 FrontSide = 0);
 	void AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh, const UStaticMeshComponent* Component,
 		const FMatrix44f& Model, const FVector& Center, double Radius, const FSceneView& View);
 	void AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model, UMaterialInterface* Material,
@@ -495,6 +548,11 @@ const FGpuRenderData* FSceneRenderer::FImpl::Upload(
 	{
 		Out.Sections = {FMeshSection{0, 0, uint32(Data->Indices.size() / 3)}};
 	}
+	for (const FMeshSection& Section : Out.Sections)
+	{
+		Out.FrontSide.push_back(int8(MeshTopology::ClosedFrontSide(
+			Data->Positions, Data->Normals, Data->Indices, Section.FirstIndex, size_t(Section.NumTriangles) * 3)));
+	}
 	return &Out;
 }
 
@@ -518,7 +576,7 @@ const FGpuRenderData* FSceneRenderer::FImpl::GetSkeletalMesh(const USkeletalMesh
 	return Upload(Mesh, Mesh->GetRenderData(), true, SkeletalMeshes[Mesh]);
 }
 
-const FGpuMesh* FSceneRenderer::FImpl::GetSection(
+FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	const UProceduralMeshComponent* Component, int32 Index, const FProcMeshSection& Section)
 {
 	const uint64 Key = (uint64(Component->GetUniqueID()) << 16) | uint64(uint32(Index) & 0xffff);
@@ -562,42 +620,130 @@ const FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	{
 		ScratchIndices.push_back(VertexIndex >= 0 && size_t(VertexIndex) < Count ? uint32(VertexIndex) : 0u);
 	}
-	// A grid also gets coarser runs, drawn at a distance.
-	std::array<std::pair<uint32, int32>, 4> Lods{};
-	const int32 Cells = GridSide(Section);
-	for (int32 Level = 1; Level < 4 && Cells > 0; ++Level)
-	{
-		const int32 Step = 1 << Level;
-		if (Cells % Step != 0)
-		{
-			break;
-		}
-		const uint32 Side = uint32(Cells + 1);
-		Lods[size_t(Level)].first = uint32(ScratchIndices.size());
-		for (int32 H = 0; H < Cells; H += Step)
-		{
-			for (int32 J = 0; J < Cells; J += Step)
-			{
-				const uint32 V00 = uint32(H) * Side + uint32(J);
-				const uint32 V01 = V00 + uint32(Step);
-				const uint32 V10 = V00 + uint32(Step) * Side;
-				const uint32 V11 = V10 + uint32(Step);
-				ScratchIndices.insert(ScratchIndices.end(), {V00, V01, V10, V01, V11, V10});
-			}
-		}
-		Lods[size_t(Level)].second = int32(ScratchIndices.size() - Lods[size_t(Level)].first);
-	}
 	if (!Cached.Mesh)
 	{
 		Cached.Mesh = std::make_unique<FGpuMesh>();
 	}
-	// Sections that change every frame (effects) keep their buffers and only overwrite them.
-	Cached.Mesh->Upload(ScratchVertices, ScratchIndices, Cached.GeometryVersion != 0);
-	Cached.Mesh->IndexCount = int32(Section.Triangles.size());
-	Lods[0] = {0u, Cached.Mesh->IndexCount};
-	Cached.Mesh->Lods = Lods;
+	// Sections that change every frame (effects) keep their buffers and only overwrite them;
+	// grids rewrite their indices as the camera moves.
+	FGpuMesh& Mesh = *Cached.Mesh;
+	const int32 Cells = GridSide(Section);
+	const bool bPatches = Cells > 0 && Cells % GridPatches::PatchCells == 0;
+	Mesh.Upload(ScratchVertices, ScratchIndices, Cached.GeometryVersion != 0 || bPatches);
+	Mesh.GridCells = bPatches ? Cells : 0;
+	Mesh.PatchBounds.clear();
+	Mesh.PatchSteps.clear();
+	Mesh.RingSteps.clear();
+	if (bPatches)
+	{
+		const size_t Side = size_t(Cells + 1);
+		Mesh.GridOrigin = Section.Vertices[0];
+		Mesh.ColumnReach = Section.Vertices[1] - Section.Vertices[0];
+		Mesh.RowReach = Section.Vertices[Side] - Section.Vertices[0];
+		const int32 PerSide = Cells / GridPatches::PatchCells;
+		for (int32 PatchRow = 0; PatchRow < PerSide; ++PatchRow)
+		{
+			for (int32 PatchColumn = 0; PatchColumn < PerSide; ++PatchColumn)
+			{
+				FBox Bounds;
+				for (int32 Row = 0; Row <= GridPatches::PatchCells; ++Row)
+				{
+					for (int32 Column = 0; Column <= GridPatches::PatchCells; ++Column)
+					{
+						Bounds += Section.Vertices[size_t(PatchRow * GridPatches::PatchCells + Row) * Side +
+							size_t(PatchColumn * GridPatches::PatchCells + Column)];
+					}
+				}
+				Mesh.PatchBounds.push_back(Bounds);
+			}
+		}
+		Mesh.PatchSteps.assign(Mesh.PatchBounds.size(), int8(-1));
+	}
 	Cached.GeometryVersion = Component->GetGeometryVersion();
-	return Cached.Mesh.get();
+	return &Mesh;
+}
+
+template <typename FIsBoxSeen>
+int32 FSceneRenderer::FImpl::SelectPatches(
+	FGpuMesh& Mesh, const FTransform& Transform, const FSceneView& View, const FIsBoxSeen& IsBoxSeen)
+{
+	constexpr int32 P = GridPatches::PatchCells;
+	const int32 PerSide = Mesh.GridCells / P;
+	// Steps of the patches and of a ring around them (the neighbouring sections' patches, whose
+	// steps follow from where they lie), so that shared edges agree across sections too.
+	const int32 Ring = PerSide + 2;
+	const auto StepAt = [&](int32 PatchRow, int32 PatchColumn)
+	{
+		double MinX = std::numeric_limits<double>::max(), MaxX = -MinX, MinY = MinX, MaxY = -MinX;
+		for (int32 Corner = 0; Corner < 4; ++Corner)
+		{
+			const double Row = double((PatchRow + (Corner >> 1)) * P);
+			const double Column = double((PatchColumn + (Corner & 1)) * P);
+			const FVector World =
+				Transform.TransformPosition(Mesh.GridOrigin + Mesh.ColumnReach * Column + Mesh.RowReach * Row);
+			MinX = std::min(MinX, World.X);
+			MaxX = std::max(MaxX, World.X);
+			MinY = std::min(MinY, World.Y);
+			MaxY = std::max(MaxY, World.Y);
+		}
+		const double DX = std::max({MinX - View.Location.X, 0.0, View.Location.X - MaxX});
+		const double DY = std::max({MinY - View.Location.Y, 0.0, View.Location.Y - MaxY});
+		return GridPatches::StepForDistance(std::sqrt(DX * DX + DY * DY));
+	};
+	ScratchSteps.resize(size_t(Ring) * size_t(Ring));
+	for (int32 Row = -1; Row <= PerSide; ++Row)
+	{
+		for (int32 Column = -1; Column <= PerSide; ++Column)
+		{
+			ScratchSteps[size_t(Row + 1) * size_t(Ring) + size_t(Column + 1)] = int8(StepAt(Row, Column));
+		}
+	}
+	const auto Step = [&](int32 Row, int32 Column)
+	{
+		return int32(ScratchSteps[size_t(Row + 1) * size_t(Ring) + size_t(Column + 1)]);
+	};
+	// The choice: each patch's step, 0 where it is not seen; the indices only change with it.
+	bool bChanged = false;
+	int32 Seen = 0;
+	for (int32 Index = 0; Index < PerSide * PerSide; ++Index)
+	{
+		const int32 Row = Index / PerSide, Column = Index % PerSide;
+		const int8 Chosen =
+			IsBoxSeen(Mesh.PatchBounds[size_t(Index)].TransformBy(Transform)) ? int8(Step(Row, Column)) : 0;
+		Seen += Chosen != 0 ? 1 : 0;
+		bChanged = bChanged || Mesh.PatchSteps[size_t(Index)] != Chosen;
+		Mesh.PatchSteps[size_t(Index)] = Chosen;
+	}
+	// A neighbour's step shapes a shared edge even when the patch itself is unchanged.
+	bChanged = bChanged || Mesh.RingSteps != ScratchSteps;
+	if (Seen == 0)
+	{
+		return 0;
+	}
+	if (!bChanged)
+	{
+		return Mesh.IndexCount;
+	}
+	Mesh.RingSteps = ScratchSteps;
+	ScratchIndices.clear();
+	for (int32 Index = 0; Index < PerSide * PerSide; ++Index)
+	{
+		const int32 Own = Mesh.PatchSteps[size_t(Index)];
+		if (Own == 0)
+		{
+			continue;
+		}
+		const int32 Row = Index / PerSide, Column = Index % PerSide;
+		const std::array<int32, 4> EdgeSteps = {std::max(Own, Step(Row - 1, Column)),
+			std::max(Own, Step(Row + 1, Column)), std::max(Own, Step(Row, Column - 1)),
+			std::max(Own, Step(Row, Column + 1))};
+		GridPatches::AppendPatch(Mesh.GridCells, Row, Column, Own, EdgeSteps, ScratchIndices);
+	}
+	Mesh.Array.Bind();
+	Mesh.Indices.Upload(ScratchIndices.data(), ScratchIndices.size() * sizeof(uint32), true);
+	glBindVertexArray(0);
+	Mesh.IndexCount = int32(ScratchIndices.size());
+	return Mesh.IndexCount;
 }
 
 const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
@@ -622,7 +768,7 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 
 void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount,
 	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius,
-	const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned)
+	const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned, int8 FrontSide)
 {
 	FDrawItem Item;
 	Item.Mesh = Mesh;
@@ -634,6 +780,14 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
 	Item.bSkinned = bSkinned;
+	// A closed mesh around the camera (the sky) is seen from inside: both sides are drawn.
+	if (FrontSide != 0 && !bPlaceholder && FVector::DistSquared(Center, View.Location) > Radius * Radius)
+	{
+		// Under an unmirrored view, triangles whose (b - a) x (c - a) points to their seen side
+		// run clockwise on screen; a mirroring model matrix or view turns them the other way.
+		const bool bMirrored = (Determinant3x3(Model) < 0.0) != (ViewDeterminantSign < 0.0);
+		Item.FrontFace = (FrontSide > 0) != bMirrored ? GL_CW : GL_CCW;
+	}
 	Item.Blend = bPlaceholder ? EBlend::Opaque : ResolveMaterial(Material).Blend;
 	// What surrounds the whole view (the sky) goes behind everything, so that the depth test
 	// spares the pixels the rest covers.
@@ -653,10 +807,12 @@ void FSceneRenderer::FImpl::AddStaticMesh(const FGpuRenderData* Gpu, const UStat
 		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Component, View, true);
 		return;
 	}
-	for (const FMeshSection& Section : Gpu->Sections)
+	for (size_t Index = 0; Index < Gpu->Sections.size(); ++Index)
 	{
+		const FMeshSection& Section = Gpu->Sections[Index];
 		AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
-			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Component, View, false);
+			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Component, View, false, false,
+			Gpu->FrontSide[Index]);
 	}
 }
 
@@ -822,7 +978,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						{
 							AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
 								Skinned->GetMaterial(int32(Section.MaterialIndex)), Model, Bounds.GetCenter(),
-								Bounds.GetExtent().Size(), Primitive, View, false, true);
+								Bounds.GetExtent().Size(), Primitive, View, false, true, Gpu->FrontSide[Index]);
 						}
 					}
 				}
@@ -844,13 +1000,18 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						++Stats.Culled;
 						continue;
 					}
-					const FVector Nearest(std::clamp(View.Location.X, Bounds.Min.X, Bounds.Max.X),
-						std::clamp(View.Location.Y, Bounds.Min.Y, Bounds.Max.Y),
-						std::clamp(View.Location.Z, Bounds.Min.Z, Bounds.Max.Z));
-					const FGpuMesh* Gpu = GetSection(Procedural, Index, *Section);
-					const uint8 Lod = GridLodForDistance(FVector::Dist(Nearest, View.Location));
-					const std::pair<uint32, int32>& Run = Gpu->Lods[Gpu->Lods[Lod].second > 0 ? Lod : 0];
-					AddItem(Gpu, Run.first, Run.second, Procedural->GetMaterial(Index), Model, Bounds.GetCenter(),
+					FGpuMesh* Gpu = GetSection(Procedural, Index, *Section);
+					int32 IndexCount = Gpu->IndexCount;
+					if (Gpu->GridCells > 0)
+					{
+						IndexCount = SelectPatches(*Gpu, Transform, View, IsBoxSeen);
+						if (IndexCount == 0)
+						{
+							++Stats.Culled;
+							continue;
+						}
+					}
+					AddItem(Gpu, 0, IndexCount, Procedural->GetMaterial(Index), Model, Bounds.GetCenter(),
 						Bounds.GetExtent().Size(), Primitive, View, false);
 					bDrawn = true;
 				}
@@ -895,8 +1056,14 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 		OpaqueBatches.push_back(Batch);
 		Start = Batch.End;
 	}
-	std::sort(
-		OpaqueBatches.begin(), OpaqueBatches.end(), [](const FBatch& A, const FBatch& B) { return A.Depth < B.Depth; });
+	// The ground, buildings and sky first, then the skinned figures, each nearest first: the
+	// figures are many small triangles and cover few pixels, so a software rasteriser can fill
+	// the large surfaces while their vertices are still being worked (see DrawItems).
+	std::sort(OpaqueBatches.begin(), OpaqueBatches.end(),
+		[this](const FBatch& A, const FBatch& B) {
+			return std::make_pair(Opaque[A.Start].bSkinned, A.Depth) <
+				std::make_pair(Opaque[B.Start].bSkinned, B.Depth);
+		});
 }
 
 void FSceneRenderer::FImpl::UploadInstances()
@@ -967,6 +1134,7 @@ void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
 		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
 			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(Batch.End - Batch.Start));
 		++Stats.DrawCalls;
+		Stats.Triangles += int64(First.IndexCount / 3) * int64(Batch.End - Batch.Start);
 	}
 }
 
@@ -1011,6 +1179,7 @@ void FSceneRenderer::FImpl::SetLighting(
 void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches)
 {
 	EBlend CurrentBlend = EBlend::Opaque;
+	uint32 CurrentFrontFace = 0;
 	const FLitProgram* Program = nullptr;
 	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
 	for (size_t Index = 0; Index < Count; ++Index)
@@ -1048,6 +1217,22 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 				glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 			}
 		}
+		if (First.FrontFace != CurrentFrontFace)
+		{
+			// Closed meshes skip the faces turned away: a software rasteriser pays for every
+			// triangle it sets up.
+			CurrentFrontFace = First.FrontFace;
+			if (CurrentFrontFace == 0)
+			{
+				glDisable(GL_CULL_FACE);
+			}
+			else
+			{
+				glEnable(GL_CULL_FACE);
+				glCullFace(GL_BACK);
+				glFrontFace(GLenum(CurrentFrontFace));
+			}
+		}
 		P.SetVector4(Program->BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
 		P.SetVector(Program->Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
 		P.SetInt(Program->Unlit, Material.bUnlit ? 1 : 0);
@@ -1063,7 +1248,14 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
 			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
 		++Stats.DrawCalls;
+		Stats.Triangles += int64(First.IndexCount / 3) * int64(End - Start);
+		if (Batches != nullptr && Index + 1 < Count && !First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned)
+		{
+			// What is drawn so far goes to the rasteriser now, instead of with the whole frame.
+			glFlush();
+		}
 	}
+	glDisable(GL_CULL_FACE);
 }
 
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
@@ -1159,6 +1351,7 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	const FMatrix44f Projection =
 		FMatrix44f::Perspective(View.FieldOfView, float(Width) / float(Height), NearPlane, FarPlane);
 	const FMatrix44f ViewProjection = Projection * ViewMatrix;
+	I.ViewDeterminantSign = Determinant4x4(ViewProjection) < 0.0 ? -1.0 : 1.0;
 	I.Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
 		BaseViewDistance * double(Settings.ViewDistanceScale));
 	I.UploadInstances();

@@ -7,6 +7,7 @@
 #include "Core/Paths.h"
 #include "Core/Str.h"
 #include "GameFramework/MeshComponents.h"
+#include "Render/MeshTopology.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,41 @@ TEST(ShippedContent, TheTribesClipsMoveAsTheirNamesSay)
 	const FVector Right = BoneAt(*Body, "C2S", 0.0f, "R_Wrist");
 	EXPECT_LT(Right.Y, -20.0);
 	EXPECT_LT(FVector::Dist(Right, BoneAt(*Body, "C2S", 0.0f, "L_Wrist")), 15.0);
+}
+
+// The renderer leaves out the far side of closed meshes, so a solid turned inside out would show
+// its inner faces; the shipped content holds solids only, no rooms.
+TEST(ShippedContent, EveryClosedMeshShowsItsOutside)
+{
+	int32 Closed = 0;
+	for (const std::string& Path : GeneratedAssetPaths())
+	{
+		const UObject* Asset = StaticLoadObject(nullptr, nullptr, Path);
+		const FMeshRenderData* Data = nullptr;
+		if (const USkeletalMesh* Rig = Cast<USkeletalMesh>(Asset))
+		{
+			Data = Rig->GetRenderData();
+		}
+		else if (const UStaticMesh* Mesh = Cast<UStaticMesh>(Asset))
+		{
+			Data = Mesh->GetRenderData();
+		}
+		if (Data == nullptr || Data->LodSections.empty())
+		{
+			continue;
+		}
+		for (const FMeshSection& Section : Data->LodSections[0])
+		{
+			bool bOutside = false;
+			if (MeshTopology::ClosedFrontSide(Data->Positions, Data->Normals, Data->Indices, Section.FirstIndex,
+					size_t(Section.NumTriangles) * 3, &bOutside) != 0)
+			{
+				EXPECT_TRUE(bOutside) << Path << " slot " << Section.MaterialIndex << " is turned inside out";
+				++Closed;
+			}
+		}
+	}
+	EXPECT_GT(Closed, 100);
 }
 
 TEST(ShippedContent, EveryWeaponMeshFacesOutwards)
