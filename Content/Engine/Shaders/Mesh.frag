@@ -1,12 +1,14 @@
 #version 330 core
-// The material's colour under the light the vertices gathered, the sun's shadow per pixel, then
-// emissive colour, height fog and the view's exposure.
-in vec3 WorldPosition;
+// The material's colour under the light the vertices gathered (times their colour), the sun's
+// shadow per pixel (SHADOWED), then emissive colour, height fog and the view's exposure.
 in vec2 UV;
-in vec4 VertexColor;
-in vec3 SunLight;
+in float VertexAlpha;
 in vec3 OtherLight;
 in float FogAmount;
+#ifdef SHADOWED
+in vec3 WorldPosition;
+in vec3 SunLight;
+#endif
 
 uniform vec4 BaseColor;
 uniform vec3 Emissive;
@@ -14,16 +16,19 @@ uniform int HasTexture;
 uniform int Blend; // 0 opaque, 1 translucent, 2 additive
 uniform sampler2D BaseTexture;
 
+#ifdef SHADOWED
 uniform int ShadowTaps;
 uniform mat4 ShadowMatrix;
 uniform sampler2DShadow ShadowMap;
 uniform float ShadowTexel;
+#endif
 
 uniform vec3 FogColor;
 uniform float Exposure;
 
 out vec4 OutColor;
 
+#ifdef SHADOWED
 float Shadow()
 {
 	vec4 Projected = ShadowMatrix * vec4(WorldPosition, 1.0);
@@ -47,23 +52,19 @@ float Shadow()
 	}
 	return Sum / 9.0;
 }
+#endif
 
 void main()
 {
-	vec4 Albedo = BaseColor * VertexColor;
+	vec4 Albedo = vec4(BaseColor.rgb, BaseColor.a * VertexAlpha);
 	if (HasTexture != 0)
 	{
 		Albedo *= texture(BaseTexture, UV);
 	}
 	vec3 Light = OtherLight;
-	if (ShadowTaps != 0)
-	{
-		Light += SunLight * Shadow();
-	}
-	else
-	{
-		Light += SunLight;
-	}
+#ifdef SHADOWED
+	Light += SunLight * Shadow();
+#endif
 	vec3 Color = Albedo.rgb * Light + Emissive;
 	if (Blend != 2)
 	{

@@ -1,8 +1,10 @@
 #version 330 core
 // Meshes of the 3D view: one model matrix per instance; skinned meshes blend up to four bones.
 // Lighting is worked out per vertex (a software rasteriser shades millions of pixels a frame, and
-// meshes have far fewer vertices): the sun's share apart, so that its shadow can still fall per
-// pixel, and the rest (sky light, other directional lights, point lights) together.
+// meshes have far fewer vertices), already times the vertex colour: with SHADOWED the sun's share
+// apart, so that its shadow can still fall per pixel, and the rest (sky light, other directional
+// lights, point lights) together. Every output is interpolated for every triangle, so a frame
+// without a shadow map passes no more than it needs.
 layout(location = 0) in vec3 InPosition;
 layout(location = 1) in vec3 InNormal;
 layout(location = 2) in vec2 InUV;
@@ -33,12 +35,14 @@ uniform int PointChannels[8];
 uniform int FogOn;
 uniform vec4 FogParams; // density per metre, height falloff per metre, height, start distance
 
-out vec3 WorldPosition;
 out vec2 UV;
-out vec4 VertexColor;
-out vec3 SunLight;
+out float VertexAlpha;
 out vec3 OtherLight;
 out float FogAmount;
+#ifdef SHADOWED
+out vec3 WorldPosition;
+out vec3 SunLight;
+#endif
 
 #ifdef SKINNED
 mat4 BoneMatrix(int BoneBase, uint Bone)
@@ -63,13 +67,12 @@ void main()
 	Normal = mat3(Skin) * Normal;
 #endif
 	vec4 World = Model * Local;
-	WorldPosition = World.xyz;
 	UV = InUV * UVScale;
-	VertexColor = InColor;
+	VertexAlpha = InColor.a;
 	gl_Position = ViewProjection * World;
 
 	vec3 ToCamera = CameraPosition - World.xyz;
-	SunLight = vec3(0.0);
+	vec3 Sun = vec3(0.0);
 	OtherLight = vec3(1.0);
 	if (Unlit == 0)
 	{
@@ -87,7 +90,7 @@ void main()
 				vec3 Lit = DirectionalColor[I] * max(dot(N, DirectionalToLight[I]), 0.0);
 				if (I == 0)
 				{
-					SunLight = Lit;
+					Sun = Lit;
 				}
 				else
 				{
@@ -106,6 +109,13 @@ void main()
 			}
 		}
 	}
+#ifdef SHADOWED
+	WorldPosition = World.xyz;
+	SunLight = Sun * InColor.rgb;
+#else
+	OtherLight += Sun;
+#endif
+	OtherLight *= InColor.rgb;
 	FogAmount = 0.0;
 	if (FogOn != 0)
 	{

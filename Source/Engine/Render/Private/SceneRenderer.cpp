@@ -425,8 +425,10 @@ struct FLitProgram
 
 struct FSceneRenderer::FImpl
 {
-	// Static geometry, then skinned.
-	FLitProgram Lit[2];
+	// Static geometry, then skinned; then both again for frames with a shadow map.
+	FLitProgram Lit[4];
+	// Whether this frame has a shadow map (the lit programs that take it draw).
+	bool bShadowed = false;
 	FGLShaderProgram DepthPrograms[2];
 	FGLShaderProgram ScreenProgram;
 	FGLVertexArray ScreenArray;
@@ -1187,7 +1189,7 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		const size_t Start = Batches != nullptr ? (*Batches)[Index].Start : Index;
 		const size_t End = Batches != nullptr ? (*Batches)[Index].End : Index + 1;
 		const FDrawItem& First = Items[Start];
-		const FLitProgram& Wanted = Lit[First.bSkinned ? 1 : 0];
+		const FLitProgram& Wanted = Lit[(First.bSkinned ? 1 : 0) + (bShadowed ? 2 : 0)];
 		if (Program != &Wanted)
 		{
 			Program = &Wanted;
@@ -1275,6 +1277,7 @@ bool FSceneRenderer::Initialize()
 		return true;
 	}
 	if (!Impl->Lit[0].Load(std::string()) || !Impl->Lit[1].Load("#define SKINNED 1\n") ||
+		!Impl->Lit[2].Load("#define SHADOWED 1\n") || !Impl->Lit[3].Load("#define SKINNED 1\n#define SHADOWED 1\n") ||
 		!Impl->DepthPrograms[0].Load("Depth") || !Impl->DepthPrograms[1].Load("Depth", "#define SKINNED 1\n") ||
 		!Impl->ScreenProgram.Load("Screen"))
 	{
@@ -1383,6 +1386,7 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 		ShadowTaps = Settings.ShadowQuality >= 5 ? 9 : 1;
 		I.Stats.bShadowMap = true;
 	}
+	I.bShadowed = ShadowTaps > 0;
 
 	I.SceneTarget.Bind();
 	glClearColor(View.ClearColor.R, View.ClearColor.G, View.ClearColor.B, 1.0f);
