@@ -39,6 +39,8 @@ constexpr float FarPlane = 500000.0f;
 constexpr int32 MaxDirectional = 4;
 constexpr int32 MaxPoint = 8;
 constexpr double ShadowRadius = 2500.0;
+// How many opaque triangles go to the rasteriser at a time (see DrawItems).
+constexpr int64 FlushTriangles = 12000;
 
 struct FMeshVertex
 {
@@ -1182,6 +1184,7 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 {
 	EBlend CurrentBlend = EBlend::Opaque;
 	uint32 CurrentFrontFace = 0;
+	int64 TrianglesSinceFlush = 0;
 	const FLitProgram* Program = nullptr;
 	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
 	for (size_t Index = 0; Index < Count; ++Index)
@@ -1251,9 +1254,15 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
 		++Stats.DrawCalls;
 		Stats.Triangles += int64(First.IndexCount / 3) * int64(End - Start);
-		if (Batches != nullptr && Index + 1 < Count && !First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned)
+		// What is drawn so far goes to the rasteriser now, instead of with the whole frame: after
+		// the ground and buildings, then every so many triangles of figures, so that a software
+		// rasteriser's threads fill pixels while the rest is still being set up.
+		TrianglesSinceFlush += int64(First.IndexCount / 3) * int64(End - Start);
+		const bool bLastStatic =
+			Batches != nullptr && Index + 1 < Count && !First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned;
+		if (bLastStatic || (Batches != nullptr && Index + 1 < Count && TrianglesSinceFlush > FlushTriangles))
 		{
-			// What is drawn so far goes to the rasteriser now, instead of with the whole frame.
+			TrianglesSinceFlush = 0;
 			glFlush();
 		}
 	}
