@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -20,9 +21,10 @@ protected:
 	void SetUp() override
 	{
 		const std::filesystem::path Shipped = std::filesystem::path(FPaths::ProjectContentDir()) / "Rules";
-		// One folder per test: ctest runs them side by side.
+		// One folder per test and process: ctest runs them side by side, and beside the whole suite.
 		Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
-			(std::string("ZoneRules-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+			(std::string("ZoneRules-") + std::to_string(::getpid()) + "-" +
+				::testing::UnitTest::GetInstance()->current_test_info()->name());
 		std::filesystem::remove_all(Project);
 		std::filesystem::create_directories(Project / "Content");
 		std::filesystem::copy(Shipped, Project / "Content" / "Rules", std::filesystem::copy_options::recursive);

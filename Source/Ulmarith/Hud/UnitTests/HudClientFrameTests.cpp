@@ -56,9 +56,10 @@ class FZoneServer
 public:
 	bool Start(uint16 Port, const std::string& LogPath)
 	{
-		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
-								 "-Port=" + std::to_string(Port), "-VormekZone=1", "-NoLogFile", "-RunSeconds=60",
-								 "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/HudServer"},
+		return Process.Start(
+			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=" + std::to_string(Port),
+				"-VormekZone=1", "-NoLogFile", "-RunSeconds=60",
+				"-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/HudServer-" + std::to_string(::getpid())},
 			{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath);
 	}
 
@@ -159,7 +160,8 @@ TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/HudClientFrameServer.log";
+	// Per process: the whole-suite run may run this test beside its own run.
+	const std::string LogPath = LogDir + "/HudClientFrameServer-" + std::to_string(::getpid()) + ".log";
 	FZoneServer Server;
 	if (!Server.Start(Port, LogPath))
 	{

@@ -9,13 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 // The process-wide catalogs are read once; this test runs in a process of its own (one per test
 // under ctest) against a project directory of its own, never the shipped content.
 TEST(PresentationCatalogLoader, EachFileIsReadOnceAndAFailureLogsOneWarning)
 {
-	const std::filesystem::path Project =
-		std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "PresentationCatalogLoader";
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
+		("PresentationCatalogLoader-" + std::to_string(::getpid()));
 	const std::filesystem::path Rules = Project / "Content" / "Rules";
 	std::filesystem::create_directories(Rules);
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(
@@ -57,8 +58,8 @@ TEST(PresentationCatalogLoader, EachFileIsReadOnceAndAFailureLogsOneWarning)
 
 TEST(PresentationCatalogLoader, MissingFilesLeaveEmptyCatalogs)
 {
-	const std::filesystem::path Project =
-		std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" / "PresentationCatalogsMissing";
+	const std::filesystem::path Project = std::filesystem::path(ULMARITH_BINARY_DIR) / "TestSaved" /
+		("PresentationCatalogsMissing-" + std::to_string(::getpid()));
 	std::filesystem::remove_all(Project);
 	std::filesystem::create_directories(Project / "Content");
 	FPaths::SetProjectDirOverride(Project.string());
