@@ -66,11 +66,9 @@ struct FGpuMesh
 	FVector ColumnReach;
 	FVector RowReach;
 	std::vector<FBox> PatchBounds;
-	// The step each patch was last drawn at (0: not drawn), so that an unchanged choice is not
-	// uploaded again.
+	// The steps of the patches and of the ring around them that the indices were made for (a
+	// patch not seen holds its step negated), so that an unchanged choice is not uploaded again.
 	std::vector<int8> PatchSteps;
-	// The steps of the patches and the ring around them the indices were made for.
-	std::vector<int8> RingSteps;
 
 	void Upload(const std::vector<FMeshVertex>& VertexData, const std::vector<uint32>& IndexData, bool bDynamic)
 	{
@@ -306,13 +304,21 @@ int32 GridSide(const FProcMeshSection& Section)
 	return Cells;
 }
 
-// How coarse a grid is drawn at a distance: full near the camera, every 8th row far away.
+// The determinant of the 3x3 part of M in rows Rows and columns Columns.
+double Determinant3(const FMatrix44f& M, const std::array<int32, 3>& Rows, const std::array<int32, 3>& Columns)
+{
+	const auto A = [&](int32 R, int32 C)
+	{
+		return double(M.At(Rows[size_t(R)], Columns[size_t(C)]));
+	};
+	return A(0, 0) * (A(1, 1) * A(2, 2) - A(1, 2) * A(2, 1)) - A(0, 1) * (A(1, 0) * A(2, 2) - A(1, 2) * A(2, 0)) +
+		A(0, 2) * (A(1, 0) * A(2, 1) - A(1, 1) * A(2, 0));
+}
 
+// Of an affine matrix's linear part: negative when it mirrors.
 double Determinant3x3(const FMatrix44f& M)
 {
-	return double(M.At(0, 0)) * (double(M.At(1, 1)) * M.At(2, 2) - double(M.At(1, 2)) * M.At(2, 1)) -
-		double(M.At(0, 1)) * (double(M.At(1, 0)) * M.At(2, 2) - double(M.At(1, 2)) * M.At(2, 0)) +
-		double(M.At(0, 2)) * (double(M.At(1, 0)) * M.At(2, 1) - double(M.At(1, 1)) * M.At(2, 0));
+	return Determinant3(M, {0, 1, 2}, {0, 1, 2});
 }
 
 // Of a projective matrix: its sign says whether it keeps or mirrors how triangles turn.
@@ -321,22 +327,15 @@ double Determinant4x4(const FMatrix44f& M)
 	double Result = 0.0;
 	for (int32 Column = 0; Column < 4; ++Column)
 	{
-		// The 3x3 minor without row 0 and this column.
-		double Minor[3][3];
-		for (int32 Row = 1; Row < 4; ++Row)
+		std::array<int32, 3> Others{};
+		for (int32 C = 0, Out = 0; C < 4; ++C)
 		{
-			for (int32 C = 0, Out = 0; C < 4; ++C)
+			if (C != Column)
 			{
-				if (C != Column)
-				{
-					Minor[Row - 1][Out++] = M.At(Row, C);
-				}
+				Others[size_t(Out++)] = C;
 			}
 		}
-		const double Sub = Minor[0][0] * (Minor[1][1] * Minor[2][2] - Minor[1][2] * Minor[2][1]) -
-			Minor[0][1] * (Minor[1][0] * Minor[2][2] - Minor[1][2] * Minor[2][0]) +
-			Minor[0][2] * (Minor[1][0] * Minor[2][1] - Minor[1][1] * Minor[2][0]);
-		Result += ((Column % 2) == 0 ? 1.0 : -1.0) * double(M.At(0, Column)) * Sub;
+		Result += ((Column % 2) == 0 ? 1.0 : -1.0) * double(M.At(0, Column)) * Determinant3(M, {1, 2, 3}, Others);
 	}
 	return Result;
 }
@@ -637,7 +636,6 @@ FGpuMesh* FSceneRenderer::FImpl::GetSection(
 	Mesh.GridCells = bPatches ? Cells : 0;
 	Mesh.PatchBounds.clear();
 	Mesh.PatchSteps.clear();
-	Mesh.RingSteps.clear();
 	if (bPatches)
 	{
 		const size_t Side = size_t(Cells + 1);
@@ -661,7 +659,6 @@ FGpuMesh* FSceneRenderer::FImpl::GetSection(
 				Mesh.PatchBounds.push_back(Bounds);
 			}
 		}
-		Mesh.PatchSteps.assign(Mesh.PatchBounds.size(), int8(-1));
 	}
 	Cached.GeometryVersion = Component->GetGeometryVersion();
 	return &Mesh;
@@ -694,50 +691,55 @@ int32 FSceneRenderer::FImpl::SelectPatches(
 		const double DY = std::max({MinY - View.Location.Y, 0.0, View.Location.Y - MaxY});
 		return GridPatches::StepForDistance(std::sqrt(DX * DX + DY * DY));
 	};
+	const auto At = [&](int32 Row, int32 Column) -> int8&
+	{
+		return ScratchSteps[size_t(Row + 1) * size_t(Ring) + size_t(Column + 1)];
+	};
 	ScratchSteps.resize(size_t(Ring) * size_t(Ring));
 	for (int32 Row = -1; Row <= PerSide; ++Row)
 	{
 		for (int32 Column = -1; Column <= PerSide; ++Column)
 		{
-			ScratchSteps[size_t(Row + 1) * size_t(Ring) + size_t(Column + 1)] = int8(StepAt(Row, Column));
+			At(Row, Column) = int8(StepAt(Row, Column));
 		}
 	}
 	const auto Step = [&](int32 Row, int32 Column)
 	{
-		return int32(ScratchSteps[size_t(Row + 1) * size_t(Ring) + size_t(Column + 1)]);
+		return std::abs(int32(At(Row, Column)));
 	};
-	// The choice: each patch's step, 0 where it is not seen; the indices only change with it.
-	bool bChanged = false;
+	// Patches not seen keep their step for their neighbours' edges, negated.
 	int32 Seen = 0;
 	for (int32 Index = 0; Index < PerSide * PerSide; ++Index)
 	{
-		const int32 Row = Index / PerSide, Column = Index % PerSide;
-		const int8 Chosen =
-			IsBoxSeen(Mesh.PatchBounds[size_t(Index)].TransformBy(Transform)) ? int8(Step(Row, Column)) : 0;
-		Seen += Chosen != 0 ? 1 : 0;
-		bChanged = bChanged || Mesh.PatchSteps[size_t(Index)] != Chosen;
-		Mesh.PatchSteps[size_t(Index)] = Chosen;
+		if (IsBoxSeen(Mesh.PatchBounds[size_t(Index)].TransformBy(Transform)))
+		{
+			++Seen;
+		}
+		else
+		{
+			At(Index / PerSide, Index % PerSide) *= -1;
+		}
 	}
-	// A neighbour's step shapes a shared edge even when the patch itself is unchanged.
-	bChanged = bChanged || Mesh.RingSteps != ScratchSteps;
+	// The indices only change with the choice: a neighbour's step shapes a shared edge even when
+	// the patch itself is unchanged.
 	if (Seen == 0)
 	{
 		return 0;
 	}
-	if (!bChanged)
+	if (Mesh.PatchSteps == ScratchSteps)
 	{
 		return Mesh.IndexCount;
 	}
-	Mesh.RingSteps = ScratchSteps;
+	Mesh.PatchSteps = ScratchSteps;
 	ScratchIndices.clear();
 	for (int32 Index = 0; Index < PerSide * PerSide; ++Index)
 	{
-		const int32 Own = Mesh.PatchSteps[size_t(Index)];
-		if (Own == 0)
+		const int32 Row = Index / PerSide, Column = Index % PerSide;
+		const int32 Own = At(Row, Column);
+		if (Own <= 0)
 		{
 			continue;
 		}
-		const int32 Row = Index / PerSide, Column = Index % PerSide;
 		const std::array<int32, 4> EdgeSteps = {std::max(Own, Step(Row - 1, Column)),
 			std::max(Own, Step(Row + 1, Column)), std::max(Own, Step(Row, Column - 1)),
 			std::max(Own, Step(Row, Column + 1))};
@@ -1253,11 +1255,12 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
 			reinterpret_cast<const void*>(size_t(First.FirstIndex) * sizeof(uint32)), GLsizei(End - Start));
 		++Stats.DrawCalls;
-		Stats.Triangles += int64(First.IndexCount / 3) * int64(End - Start);
+		const int64 Triangles = int64(First.IndexCount / 3) * int64(End - Start);
+		Stats.Triangles += Triangles;
 		// What is drawn so far goes to the rasteriser now, instead of with the whole frame: after
 		// the ground and buildings, then every so many triangles of figures, so that a software
 		// rasteriser's threads fill pixels while the rest is still being set up.
-		TrianglesSinceFlush += int64(First.IndexCount / 3) * int64(End - Start);
+		TrianglesSinceFlush += Triangles;
 		const bool bLastStatic =
 			Batches != nullptr && Index + 1 < Count && !First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned;
 		if (bLastStatic || (Batches != nullptr && Index + 1 < Count && TrianglesSinceFlush > FlushTriangles))
