@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${FUZZ_SECONDS:-20}"
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DULMARITH_FUZZ=ON \
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DULMARITH_FUZZ=ON \
 	-DULMARITH_BUILD_TESTS=OFF -DULMARITH_BUILD_BENCH=OFF -DULMARITH_WERROR="${ULMARITH_WERROR:-OFF}" >/dev/null
 targets=(NetPacketFuzzer)
 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
