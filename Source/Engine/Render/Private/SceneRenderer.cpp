@@ -1261,9 +1261,9 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 		// the ground and buildings, then every so many triangles of figures, so that a software
 		// rasteriser's threads fill pixels while the rest is still being set up.
 		TrianglesSinceFlush += Triangles;
-		const bool bLastStatic =
-			Batches != nullptr && Index + 1 < Count && !First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned;
-		if (bLastStatic || (Batches != nullptr && Index + 1 < Count && TrianglesSinceFlush > FlushTriangles))
+		const bool bMoreBatches = Batches != nullptr && Index + 1 < Count;
+		if (bMoreBatches &&
+			((!First.bSkinned && Items[(*Batches)[Index + 1].Start].bSkinned) || TrianglesSinceFlush > FlushTriangles))
 		{
 			TrianglesSinceFlush = 0;
 			glFlush();
