@@ -716,10 +716,8 @@ private:
 	void TickServerWindows(double Now);
 	void TickHealOverTime(double Now);
 	void TickItemState(double Now);
-	// Ends the trade of partners gone or apart; unlocks it when an offered stack changed.
+	// Ends the trade of partners gone or apart, and a locked trade whose offered stack changed.
 	void TickTrade();
-	// Ends both locks of the trade and tells both sides, after an offered stack changed in a bag.
-	void ReleaseTradeLocks(AVormekCharacter& Partner);
 	void TickLocomotionClip();
 	void ApplyRestoreVisibility();
 

@@ -22,6 +22,7 @@
 namespace
 {
 constexpr int32 BagContainer = int32(EVormekItemContainer::Bag);
+const char* const ChangedOfferText = "Troca cancelada: bolsa cheia ou itens alterados";
 
 bool IsLive(const AVormekCharacter* Character)
 {
@@ -546,7 +547,7 @@ void AVormekCharacter::ServerConfirmTrade_Implementation()
 	if (!HoldsStacks(Inventory->GetSlots(), MyTradeStacks) ||
 		!HoldsStacks(Partner->Inventory->GetSlots(), Partner->MyTradeStacks))
 	{
-		ReleaseTradeLocks(*Partner);
+		CancelTrade(ChangedOfferText);
 		return;
 	}
 	bMyTradeConfirmed = true;
@@ -572,13 +573,13 @@ void AVormekCharacter::ServerConfirmTrade_Implementation()
 	const std::vector<FVormekInventorySlot> MineBefore = Inventory->GetSlots();
 	if (!bMoved || !Inventory->ReplaceSlots(Mine))
 	{
-		CancelTrade("Troca cancelada: bolsa cheia ou itens alterados");
+		CancelTrade(ChangedOfferText);
 		return;
 	}
 	if (!Partner->Inventory->ReplaceSlots(Theirs))
 	{
 		Inventory->ReplaceSlots(MineBefore);
-		CancelTrade("Troca cancelada: bolsa cheia ou itens alterados");
+		CancelTrade(ChangedOfferText);
 		return;
 	}
 	const int64 MyGold = MyTradeGold;
@@ -628,7 +629,9 @@ void AVormekCharacter::CancelTrade(const std::string& Message)
 
 void AVormekCharacter::TickTrade()
 {
-	if (!TradePartner.IsValid() && !TradePartner.IsStale())
+	// Only a trade never opened is skipped: a partner destroyed but not yet collected reads as
+	// null, and counts as gone.
+	if (TradePartner == TWeakObjectPtr<AVormekCharacter>())
 	{
 		return;
 	}
@@ -645,23 +648,12 @@ void AVormekCharacter::TickTrade()
 		return;
 	}
 	// Each side watches its own offer: a swap, a top-up or a sale of an offered stack after a lock
-	// voids what the sides locked on.
+	// voids what the sides locked on, and the trade ends as a completion on it would.
 	if ((bMyTradeLocked || bPartnerTradeLocked) && Inventory && Partner->TradePartner.Get() == this &&
 		!HoldsStacks(Inventory->GetSlots(), MyTradeStacks))
 	{
-		ReleaseTradeLocks(*Partner);
+		CancelTrade(ChangedOfferText);
 	}
-}
-
-void AVormekCharacter::ReleaseTradeLocks(AVormekCharacter& Partner)
-{
-	for (AVormekCharacter* Side : {this, &Partner})
-	{
-		Side->bMyTradeLocked = false;
-		Side->bMyTradeConfirmed = false;
-		Side->ClientShowMessage("A oferta mudou; confira a troca e trave de novo");
-	}
-	SyncTradeViews();
 }
 
 void AVormekCharacter::SyncTradeViews()

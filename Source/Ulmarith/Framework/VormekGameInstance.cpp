@@ -35,6 +35,8 @@ const char* const ServiceUnavailableText = "Authentication service unavailable."
 const char* const TicketRejectedText = "Join ticket rejected.";
 const char* const NoPendingTicketText = "No pending join ticket.";
 const char* const KeyFetchFailedText = "Could not fetch the DTLS key.";
+const char* const KeyFetchFailedPlayerText =
+	"O servico de login nao entregou a chave de conexao. Tente de novo em instantes.";
 
 bool IsOkAnswer(const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
 {
@@ -93,8 +95,8 @@ void OnConsumeJoinTicketResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstanc
 	}
 }
 
-void OnDtlsKeyResponse(const FOnEncryptionKeyResponse& Delegate, const FHttpRequestPtr& Request,
-	const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
+void OnDtlsKeyResponse(TWeakObjectPtr<UVormekGameInstance> WeakInstance, const FOnEncryptionKeyResponse& Delegate,
+	const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bConnectedSuccessfully)
 {
 	FEncryptionKeyResponse Answer(EEncryptionResponse::Failure, KeyFetchFailedText);
 	FEncryptionData Data;
@@ -109,6 +111,10 @@ void OnDtlsKeyResponse(const FOnEncryptionKeyResponse& Delegate, const FHttpRequ
 		UE_LOG(LogTemp, Warning, "Vormek account: key fetch of the join failed: %s%s",
 			DescribeHttpOutcome(Request, Response),
 			IsOkAnswer(Response, bConnectedSuccessfully) ? " (the answer is not a key)" : "");
+		if (UVormekGameInstance* Instance = WeakInstance.Get())
+		{
+			Instance->bKeyFetchFailed = true;
+		}
 	}
 	if (Delegate)
 	{
@@ -170,17 +176,23 @@ void UVormekGameInstance::Shutdown()
 }
 
 void UVormekGameInstance::HandleNetworkFailure(
-	UWorld* World, UNetDriver* /*NetDriver*/, ENetworkFailure::Type Failure, const std::string& /*ErrorString*/)
+	UWorld* World, UNetDriver* /*NetDriver*/, ENetworkFailure::Type Failure, const std::string& ErrorString)
 {
 	if (World && World->GetGameInstance() != this)
 	{
 		return;
 	}
+	// The connection ended on this client's own key fetch: the account service is what failed, not
+	// the game server.
+	const bool bKeyFetch =
+		bKeyFetchFailed && Failure == ENetworkFailure::PendingConnectionFailure && ErrorString == KeyFetchFailedText;
+	bKeyFetchFailed = false;
 	switch (Failure)
 	{
 		case ENetworkFailure::ConnectionTimeout:
 		case ENetworkFailure::PendingConnectionFailure:
-			PendingFailureText = "O servidor do jogo nao respondeu. Tente de novo em instantes.";
+			PendingFailureText =
+				bKeyFetch ? KeyFetchFailedPlayerText : "O servidor do jogo nao respondeu. Tente de novo em instantes.";
 			break;
 		case ENetworkFailure::OutdatedClient:
 		case ENetworkFailure::OutdatedServer:
@@ -339,6 +351,7 @@ void UVormekGameInstance::ReceivedNetworkEncryptionToken(
 void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate)
 {
 	check(IsInGameThread());
+	bKeyFetchFailed = false;
 	if (PendingJoinTicket.empty() || PendingAccessToken.empty() || PendingApiBaseUrl.empty())
 	{
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::NoKey, NoPendingTicketText));
@@ -352,6 +365,7 @@ void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyRes
 	// The ticket becomes part of the URL's path: only the ticket form may go there.
 	if (!IsValidJoinTicket(Ticket))
 	{
+		bKeyFetchFailed = true;
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, KeyFetchFailedText));
 		return;
 	}
@@ -361,12 +375,14 @@ void UVormekGameInstance::ReceivedNetworkEncryptionAck(const FOnEncryptionKeyRes
 	Request->SetHeader("Authorization", "Bearer " + AccessToken);
 	Request->SetTimeout(KeyRequestTimeoutSeconds);
 	Request->SetMaxResponseBytes(VormekAccountApi::MaxAnswerBytes);
+	const TWeakObjectPtr<UVormekGameInstance> WeakThis(this);
 	Request->OnProcessRequestComplete().BindLambda(
-		[Delegate](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
-		{ OnDtlsKeyResponse(Delegate, Sent, Response, bConnectedSuccessfully); });
+		[WeakThis, Delegate](FHttpRequestPtr Sent, FHttpResponsePtr Response, bool bConnectedSuccessfully)
+		{ OnDtlsKeyResponse(WeakThis, Delegate, Sent, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
 		Request->OnProcessRequestComplete().Unbind();
+		bKeyFetchFailed = true;
 		Delegate(FEncryptionKeyResponse(EEncryptionResponse::Failure, KeyFetchFailedText));
 	}
 }

@@ -63,6 +63,9 @@ public:
 	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
 
 	std::string PendingFailureText;
+	// Client: the key fetch of the connection in progress failed, so that its end names the
+	// account service rather than the game server.
+	bool bKeyFetchFailed = false;
 	FVormekPendingJoinMap PendingJoins;
 	// Server: the hellos that wait for a consumption in flight, by ticket.
 	std::unordered_map<std::string, std::vector<FOnEncryptionKeyResponse>, Str::FCaseInsensitiveHash,

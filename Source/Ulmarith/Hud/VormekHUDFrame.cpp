@@ -13,6 +13,7 @@
 #include "Canvas/Font.h"
 #include "Core/CommandLine.h"
 #include "Core/Format.h"
+#include "Core/Str.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
@@ -188,9 +189,9 @@ void AVormekHUD::AddHudMessage(const std::string& Text, const FLinearColor& Colo
 		LastMessageTime = Now;
 		return;
 	}
-	// Only the same text repeated: a line that differs in letter case says something else ("ok" and
-	// "OK!" from a player are two lines).
-	const bool bRepeat = !MessageLog.empty() && MessageLog.back().Text == Text && Now - LastMessageTime < 2.0;
+	// A repeat is the same text whatever the case of its letters A to Z ("Ok" after "OK").
+	const bool bRepeat = !MessageLog.empty() && Str::Equals(MessageLog.back().Text, Text, ESearchCase::IgnoreCase) &&
+		Now - LastMessageTime < 2.0;
 	LastMessageTime = Now;
 	if (bRepeat)
 	{

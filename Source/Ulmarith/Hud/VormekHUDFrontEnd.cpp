@@ -724,6 +724,17 @@ void DrawCharacterSelectScreen(FFrontEndPainter& P, double Margin)
 	const float M = float(Margin);
 	FFrontEndPainter Menu{Hud, P.S, FVector2D(P.O.X + M * P.S, P.O.Y), FVector2D(P.Pointer.X - M, P.Pointer.Y)};
 	FFrontEndPainter Panel{Hud, P.S, FVector2D(P.O.X - M * P.S, P.O.Y), FVector2D(P.Pointer.X + M, P.Pointer.Y)};
+	// Each pad's character is named above its model, from the box this frame projected.
+	for (size_t Pad = 0; Pad < 3; ++Pad)
+	{
+		const int32 Index = F.PadCharacterIndices[Pad];
+		const FVormekHudRect& Box = F.PadScreenBoxes[Pad];
+		if (Index >= 0 && Index < int32(F.Characters.size()) && Box.W > 0.0 && Box.H > 0.0)
+		{
+			Hud.DrawHudText(F.Characters[size_t(Index)].Name, float(Box.X + Box.W / 2.0), float(Box.Y) - 16.0f * P.S,
+				FLinearColor::White, 0.7f * P.S, true);
+		}
+	}
 	Menu.ArtButton(0, "Criar Personagem", 741.0f, 634.0f, 256.0f, 32.0f, !F.bCreateInFlight, false);
 	Menu.ArtButton(0, "Selecionar Personagem", 741.0f, 666.0f, 256.0f, 32.0f, !F.Characters.empty(), false);
 	Menu.ArtButton(0, "Sair do Jogo", 741.0f, 698.0f, 256.0f, 32.0f, true, false);
@@ -738,6 +749,12 @@ void DrawCharacterSelectScreen(FFrontEndPainter& P, double Margin)
 		for (const float Y : {161.0f, 225.0f, 432.0f})
 		{
 			Panel.Box(158.0f, Y, 180.0f, 18.0f, Backing, Backing);
+		}
+		for (int32 K = 0; K < 4; ++K)
+		{
+			const float Y = 289.0f + 26.0f * float(K);
+			Panel.Box(158.0f, Y, 107.0f, 18.0f, Backing, Backing);
+			Panel.Box(278.0f, Y, 61.0f, 18.0f, Backing, Backing);
 		}
 		Panel.Texture(Hud.CharPanelTexture, 40.0f, 75.0f, 512.0f, 512.0f);
 		Panel.Label("Informacoes do Personagem", 165.0f, 93.0f, 170.0f, 24.0f, FLinearColor::White, 0.8f);

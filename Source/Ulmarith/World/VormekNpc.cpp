@@ -1,6 +1,7 @@
 #include "World/VormekNpc.h"
 
 #include "Backend/VormekPersistenceSubsystem.h"
+#include "Items/VormekItems.h"
 #include "World/VormekNpcs.h"
 #include "World/VormekZoneGround.h"
 #include "World/VormekZones.h"
@@ -24,6 +25,33 @@ UVormekPersistenceSubsystem* FindPersistence(const UWorld* World)
 {
 	UGameInstance* Instance = World ? World->GetGameInstance() : nullptr;
 	return Instance ? Instance->GetSubsystem<UVormekPersistenceSubsystem>() : nullptr;
+}
+
+// A row that sells an item for less than the NPCs pay for it back would turn Rupiah into more
+// Rupiah: it is left out, and the operator reads which rows of the backend's list those were.
+std::vector<FVormekNpcShopEntry> KeepHonestShopRows(int32 NpcId, const std::vector<FVormekNpcShopEntry>& Rows)
+{
+	const FVormekItemCatalog& Catalog = VormekItems::GetItemCatalog();
+	std::vector<FVormekNpcShopEntry> Kept;
+	std::string Refused;
+	for (const FVormekNpcShopEntry& Row : Rows)
+	{
+		const FVormekItemDef* Item = Catalog.FindItem(Row.ItemId);
+		const int64 Price = Row.Price >= 1 || !Item ? Row.Price : int64(Item->Price);
+		if (Item && Price < Item->Sell)
+		{
+			Refused += Printf("%sitem %d at %lld Rupiah (NPC sell price %d)", Refused.empty() ? "" : "; ", Row.ItemId,
+				(long long)Price, Item->Sell);
+			continue;
+		}
+		Kept.push_back(Row);
+	}
+	if (!Refused.empty())
+	{
+		UE_LOG(LogTemp, Warning,
+			"Vormek NPCs: NPC %d does not sell the shop rows priced below their NPC sell price: %s", NpcId, Refused);
+	}
+	return Kept;
 }
 } // namespace
 
@@ -73,7 +101,7 @@ void AVormekNpc::OnShopLoaded(
 	AVormekNpc* Standing = Npc.Get();
 	if (bSuccess && Standing && !Standing->IsActorBeingDestroyed())
 	{
-		Standing->Shop = Entries;
+		Standing->Shop = KeepHonestShopRows(Standing->NpcId, Entries);
 		Standing->ForceNetUpdate();
 	}
 }

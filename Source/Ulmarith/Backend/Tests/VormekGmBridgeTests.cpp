@@ -106,8 +106,9 @@ bool FVormekGmRuntimeGuardTest::RunTest(const std::string&)
 	Character->BeginCharacterRestore(77);
 	FVormekGmCommand Command;
 	std::string Error;
+	// An item of the shipped catalog, so that only the guards under test can refuse the grant.
 	ParseGmCommandEnvelope(
-		ReadEnvelope("give_item", "\"77\"", R"({"itemId":100,"quantity":2,"container":0,"slot":3,"props":{}})"),
+		ReadEnvelope("give_item", "\"77\"", R"({"itemId":7101,"quantity":2,"container":0,"slot":3,"props":{}})"),
 		Command, Error);
 	TestEqual("An incomplete character cannot receive GM mutations", ExecuteGmCommand(World, Command).Status, "failed");
 	Character->ApplyRestoredSnapshot(77, MakeGmRestoreState());
@@ -199,7 +200,8 @@ bool FVormekGmInventoryMutationTest::RunTest(const std::string&)
 	}
 	const std::string SnapshotA = Snapshot();
 
-	Result = Mutate("give_item", R"({"itemId":999,"quantity":2,"container":2,"slot":3,"props":{}})");
+	// The same catalog item again: only the occupied slot may refuse it.
+	Result = Mutate("give_item", R"({"itemId":7101,"quantity":2,"container":2,"slot":3,"props":{}})");
 	TestEqual("A grant to an occupied slot fails", Result.Status, "failed");
 	TestEqual("A rejected grant does not request persistence", Result.Persistence, "not_applicable");
 	TestEqual("An occupied-slot rejection preserves the entire character snapshot", Snapshot(), SnapshotA);

@@ -309,25 +309,29 @@ TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)
 		const char* Reason;
 		// What the log says of it, the ticket itself left out.
 		const char* Logged;
+		// What the player reads of it.
+		const char* Shown;
 	};
+	const char* const NoAnswer = "O servidor do jogo nao respondeu. Tente de novo em instantes.";
 	const char* const NotAKey =
 		"Vormek admission: join ticket refused: the persistence API's answer is no key of this ticket for a character";
 	const FCase Cases[] = {
 		{"the persistence API refuses the ticket", "/join-tickets/consume", FFakeHttpAnswer::Respond(403, "{}"),
 			"Join ticket rejected.",
-			"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 403"},
+			"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 403", NoAnswer},
 		{"the consumed key is too short", "/join-tickets/consume",
-			FFakeHttpAnswer::Respond(200, KeyAnswer(Key15, true)), "Join ticket rejected.", NotAKey},
+			FFakeHttpAnswer::Respond(200, KeyAnswer(Key15, true)), "Join ticket rejected.", NotAKey, NoAnswer},
 		{"the answer names another ticket", "/join-tickets/consume",
 			FFakeHttpAnswer::Respond(200,
 				R"({"identifier":"Aq7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0","key":"MDEyMzQ1Njc4OWFiY2RlZg==",)"
 				R"("characterId":77})"),
-			"Join ticket rejected.", NotAKey},
+			"Join ticket rejected.", NotAKey, NoAnswer},
 		{"the persistence API cannot be reached", "/join-tickets/consume", FFakeHttpAnswer::RefuseStart(),
 			"Authentication service unavailable.",
-			"Vormek admission: join ticket refused: the consumption request was not sent"},
+			"Vormek admission: join ticket refused: the consumption request was not sent", NoAnswer},
 		{"the account API has no key for the client", "/dtls-key", FFakeHttpAnswer::Respond(404, "{}"),
-			"Could not fetch the DTLS key.", "Vormek account: key fetch of the join failed: HTTP 404"},
+			"Could not fetch the DTLS key.", "Vormek account: key fetch of the join failed: HTTP 404",
+			"O servico de login nao entregou a chave de conexao. Tente de novo em instantes."},
 	};
 	for (const FCase& Case : Cases)
 	{
@@ -336,6 +340,7 @@ TEST(CharacterRestoreNet, ARefusedKeyClosesTheConnectionBeforeAnyLoad)
 			{ return Str::Contains(Request.Url, Case.UrlPart) ? Case.Answer : AnswerServices(Request); });
 		ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); })) << Case.What;
 		EXPECT_TRUE(Str::Contains(Worlds.Failures[0], Case.Reason)) << Case.What << ": " << Worlds.Failures[0];
+		EXPECT_EQ(Worlds.Client->PendingFailureText, Case.Shown) << Case.What;
 		const std::vector<std::string> Lines = Log.Messages();
 		EXPECT_NE(std::find(Lines.begin(), Lines.end(), Case.Logged), Lines.end()) << Case.What;
 		for (const std::string& Line : Lines)

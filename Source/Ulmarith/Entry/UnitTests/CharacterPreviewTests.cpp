@@ -7,6 +7,7 @@
 #include "Assets/AssetTypes.h"
 #include "Canvas/Canvas.h"
 #include "Canvas/CanvasRecorder.h"
+#include "Canvas/Font.h"
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
 #include "Core/LogCapture.h"
@@ -244,6 +245,7 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 		F.Characters[size_t(Index)].ClassId = 4;
 		F.Characters[size_t(Index)].Face = 2 + Index;
 		F.Characters[size_t(Index)].Hair = 3;
+		F.Characters[size_t(Index)].Name = Printf("Kim%d", Index);
 	}
 	F.Characters[1].WornItems = {5026};
 	F.SelectedIndex = 0;
@@ -258,12 +260,47 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 	EXPECT_NE(
 		std::find(AppearanceCalls.begin(), AppearanceCalls.end(), std::make_tuple(4, 4, 3)), AppearanceCalls.end());
 	ASSERT_EQ(F.PadCharacterIndices, (std::array<int32, 3>{0, 1, 2}));
+	const auto IsBacking = [&](int32 Index)
+	{
+		const FCanvasTileItem* Tile = Recorder.Get<FCanvasTileItem>(Index);
+		return Tile != nullptr && Tile->Texture == nullptr && Tile->Color == FLinearColor(0.0f, 0.0f, 0.0f, 0.7f);
+	};
+	// Each pad's name, centred 16 units above the top of its model's box.
+	for (size_t Pad = 0; Pad < 3; ++Pad)
+	{
+		SCOPED_TRACE(Pad);
+		const FVormekHudRect& PadBox = F.PadScreenBoxes[Pad];
+		const std::string Name = Printf("Kim%d", int32(Pad));
+		const FCanvasTextItem* Label = nullptr;
+		for (int32 Index = 0; Index < Recorder.Num() && !Label; ++Index)
+		{
+			const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+			Label = Text && Text->Text == Name ? Text : nullptr;
+		}
+		ASSERT_NE(Label, nullptr);
+		float Width = 0.0f;
+		float Height = 0.0f;
+		AVormekHUD::GetHudFont()->GetStringSize(Name, Width, Height);
+		EXPECT_NEAR(Label->Position.X + Width * 0.7f / 2.0f, PadBox.X + PadBox.W / 2.0, 0.01);
+		EXPECT_NEAR(Label->Position.Y, PadBox.Y - 16.0, 0.01);
+		EXPECT_NEAR(Label->Scale.X, 0.7, 1e-6);
+		EXPECT_EQ(Label->Color, FLinearColor::White);
+	}
 
 	// A click on the middle of pad 2's model selects its character and turns the camera to it.
 	const FVormekHudRect Box = F.PadScreenBoxes[2];
 	Hud->HandleCharacterSelectClick(FVector2D(Box.X + Box.W / 2.0, Box.Y + Box.H / 2.0), 1.0f, FVector2D(), 1024.0f);
 	EXPECT_EQ(F.SelectedIndex, 2);
 	EXPECT_EQ(Scene->FocusedPad, 2);
+	// Its information panel: a dark tile under each value and each chakra caption (a framed box is
+	// a fill and four edges).
+	DrawFrame();
+	int32 PanelBackings = 0;
+	for (int32 Index = 0; Index < Recorder.Num(); ++Index)
+	{
+		PanelBackings += IsBacking(Index) ? 1 : 0;
+	}
+	EXPECT_EQ(PanelBackings, 11 * 5);
 
 	F.CreateClassId = 4;
 	F.Screen = EVormekIntroScreen::CharacterCreate;
@@ -286,8 +323,7 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 			bWrapped = bWrapped ||
 				(Text->Text.find('\n') != std::string::npos && Text->Text.find("Kimnara") != std::string::npos);
 		}
-		else if (const FCanvasTileItem* Tile = Recorder.Get<FCanvasTileItem>(Index);
-				 Tile != nullptr && Tile->Texture == nullptr && Tile->Color == FLinearColor(0.0f, 0.0f, 0.0f, 0.7f))
+		else if (IsBacking(Index))
 		{
 			++Backings;
 		}

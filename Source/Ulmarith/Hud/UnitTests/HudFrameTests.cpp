@@ -199,16 +199,19 @@ TEST_F(FHudFrameTest, HiddenInterfaceLeavesOnlyTheDeathAndLevelTexts)
 TEST_F(FHudFrameTest, ServerMessagesAndChatReachTheMessageLog)
 {
 	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
-	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
+	Character->ClientShowMessage_Implementation("este npc NAO vende esse item");
 	EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Este NPC nao vende esse item"}))
-		<< "a repeat within 2 seconds is dropped";
+		<< "a repeat within 2 seconds is dropped, the letters A to Z compared without case";
 	World->Tick(2.0f);
 	Character->ClientShowMessage_Implementation("Este NPC nao vende esse item");
 	EXPECT_EQ(Hud->MessageLog.size(), 2u) << "after a pause it is added again";
 	EXPECT_EQ(Hud->MessageLog.back().Channel, 5);
-	Character->ClientChat_Implementation(0, nullptr, "Luna", "ok", false);
 	Character->ClientChat_Implementation(0, nullptr, "Luna", "OK", false);
-	EXPECT_EQ(Hud->MessageLog.size(), 4u) << "a line that differs in letter case is another line";
+	Character->ClientChat_Implementation(0, nullptr, "Luna", "Ok", false);
+	EXPECT_EQ(Hud->MessageLog.size(), 3u) << "\"Ok\" after \"OK\" is a repeat";
+	Hud->AddHudMessage("JA \xC3\x89", FLinearColor::White, 0);
+	Hud->AddHudMessage("ja \xC3\xA9", FLinearColor::White, 0);
+	EXPECT_EQ(Hud->MessageLog.size(), 5u) << "letters beyond A to Z keep their case";
 
 	Hud->ChatScrollOffset = 3;
 	Character->ClientChat_Implementation(1, nullptr, "Luna", "oi", false);

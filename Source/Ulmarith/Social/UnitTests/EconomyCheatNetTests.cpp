@@ -254,7 +254,7 @@ TEST_F(EconomyCheatNetTest, EveryTrickIsRefusedAndNobodysItemsOrRupiahChange)
 				Alice.Own->ServerMoveItem(Bag, 1, Bag, 0);
 				Alice.Own->ServerConfirmTrade();
 			},
-			&Bob, "A oferta mudou; confira a troca e trave de novo"},
+			&Bob, "Troca cancelada: bolsa cheia ou itens alterados"},
 		{"an NPC buy 127,000 units away", nullptr, [&] { Carol.Own->ServerBuyFromNpc(FarNpc, Potion); }, &Carol,
 			"Chegue mais perto do NPC"},
 		{"an NPC sale 127,000 units away", nullptr, [&] { Carol.Own->ServerSellToNpc(FarNpc, 0); }, &Carol,

@@ -278,6 +278,30 @@ TEST_F(FEconomyFixture, TradeRefusalsRangeAndAFullBag)
 	Alice->Tick(0.03f);
 	EXPECT_EQ(Alice->TradePartner.Get(), nullptr);
 	EXPECT_EQ(Bob->Notices.back(), "Troca cancelada: distancia excedida");
+
+	// An offered stack topped up after both locked ends the trade at the next frame, on both
+	// sides, with nothing moved.
+	Bob->SetActorLocation(FVector(1000.0, 0.0, 0.0));
+	Alice->ServerRequestTrade_Implementation(Bob);
+	Bob->ServerRespondTrade_Implementation(true);
+	Alice->ServerSetTradeOffer_Implementation({{0, Potion, 1}}, 0);
+	Alice->ServerSetTradeLock_Implementation(true);
+	Bob->ServerSetTradeLock_Implementation(true);
+	ASSERT_TRUE(Alice->Inventory->ReplaceSlots({{Bag, 0, Potion, 2, "{}"}}));
+	Alice->Tick(0.03f);
+	EXPECT_EQ(Alice->TradePartner.Get(), nullptr);
+	EXPECT_EQ(Bob->TradePartner.Get(), nullptr);
+	EXPECT_EQ(Alice->Notices.back(), "Troca cancelada: bolsa cheia ou itens alterados");
+	EXPECT_EQ(Bob->Notices.back(), "Troca cancelada: bolsa cheia ou itens alterados");
+	EXPECT_EQ(Bob->Inventory->GetSlots(), BobBefore);
+
+	// A partner destroyed but not yet collected is gone, even when its end of play did not reach
+	// this side.
+	Alice->TradePartner = Bob;
+	Bob->Destroy();
+	Alice->Tick(0.03f);
+	EXPECT_EQ(Alice->Notices.back(), "Troca cancelada: distancia excedida");
+	EXPECT_FALSE(Alice->TradePartner.IsValid() || Alice->TradePartner.IsStale());
 }
 
 TEST_F(FEconomyFixture, StorageMovesRupiahBothWays)

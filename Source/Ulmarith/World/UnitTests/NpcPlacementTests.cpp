@@ -8,6 +8,8 @@
 #include "World/VormekZoneGround.h"
 
 #include "Core/CommandLine.h"
+#include "Core/LogCapture.h"
+#include "Core/Str.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/World.h"
 #include "Http/FakeHttpTransport.h"
@@ -74,7 +76,8 @@ protected:
 		FPlatformMisc::SetEnvironmentVar(VormekPersistence::UrlVariable, "");
 	}
 
-	// Answers the placement list with Placement and NPC 1001's shop with two items.
+	// Answers the placement list with Placement and NPC 1001's shop with five rows, two of them
+	// below what the NPCs pay back for the item (7104 sells back at 40, 7105 at 60; 7103 at 15).
 	void Answer(const std::string& Placement)
 	{
 		Http->SetResponder(
@@ -86,8 +89,9 @@ protected:
 				}
 				if (Request.Url == std::string(PersistenceUrl) + "/internal/npcs/1001/shop")
 				{
-					return FFakeHttpAnswer::Respond(
-						200, R"({"items":[{"itemId":7002,"price":80},{"itemId":7001,"price":50}]})");
+					return FFakeHttpAnswer::Respond(200,
+						R"({"items":[{"itemId":7002,"price":80},{"itemId":7104,"price":10},{"itemId":7001,"price":50},)"
+						R"({"itemId":7105,"price":0},{"itemId":7103,"price":15}]})");
 				}
 				return FFakeHttpAnswer::Respond(404, "{}");
 			});
@@ -106,6 +110,7 @@ protected:
 
 TEST_F(NpcPlacementTest, ThePlacementListMovesAnNpcAndTheOthersStandAtTheCatalogsPositions)
 {
+	FScopedLogCapture Log(ELogVerbosity::Warning);
 	Answer(R"({"npcs":[{"npcId":1104,"x":30000,"y":-30000,"z":3},{"npcId":1129,"x":30000,"y":-40000,"z":0}]})");
 	int32 Placed = 0;
 	for (TActorIterator<AVormekNpc> It(World); It; ++It)
@@ -121,9 +126,24 @@ TEST_F(NpcPlacementTest, ThePlacementListMovesAnNpcAndTheOthersStandAtTheCatalog
 	const AVormekNpc* Guard = VormekNpc::FindNpcActor(World, 1001);
 	ASSERT_TRUE(Guard);
 	EXPECT_EQ(Guard->GetActorLocation(), FVector(53600.0, -78400.0, 0.0));
-	ASSERT_EQ(Guard->Shop.size(), 2u);
+	// The rows that would buy Rupiah with less Rupiah are left out, with one warning; a row at the
+	// sell price stays.
+	ASSERT_EQ(Guard->Shop.size(), 3u);
 	EXPECT_EQ(Guard->Shop[0].ItemId, 7002);
 	EXPECT_EQ(Guard->Shop[1].Price, 50);
+	EXPECT_EQ(Guard->Shop[2].ItemId, 7103);
+	std::vector<std::string> Refusals;
+	for (const std::string& Line : Log.Messages())
+	{
+		if (Str::Contains(Line, "shop rows"))
+		{
+			Refusals.push_back(Line);
+		}
+	}
+	EXPECT_EQ(Refusals,
+		std::vector<std::string>{"Vormek NPCs: NPC 1001 does not sell the shop rows priced below "
+								 "their NPC sell price: item 7104 at 10 Rupiah (NPC sell price 40); "
+								 "item 7105 at 0 Rupiah (NPC sell price 60)"});
 	EXPECT_TRUE(Moved->Shop.empty()) << "a refused shop request leaves the list empty";
 	EXPECT_FALSE(VormekNpc::FindNpcActor(World, 1129));
 }
