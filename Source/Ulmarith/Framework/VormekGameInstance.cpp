@@ -18,6 +18,7 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Str.h"
+#include "GameFramework/Player.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
@@ -190,6 +191,15 @@ void UVormekGameInstance::HandleNetworkFailure(
 		default:
 			PendingFailureText = "A conexao com o servidor do jogo foi encerrada.";
 			break;
+	}
+	// A player the server turned away reads why (a character that could not be restored, a GM
+	// kick) rather than that the connection ended.
+	const ULocalPlayer* Player = GetFirstGamePlayer();
+	if (const AVormekPlayerController* Controller =
+			Player ? Cast<AVormekPlayerController>(Player->PlayerController) : nullptr;
+		Controller && !Controller->ServerKickReason.empty())
+	{
+		PendingFailureText = Controller->ServerKickReason;
 	}
 	ReportEntryFailure(World);
 }
