@@ -364,8 +364,7 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	const std::string ZoneLines = Logs();
 	for (const char* Line :
 		{"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 404",
-			"Vormek admission: join ticket accepted for character 88",
-			"Character load failed for 88 (HTTP 500).\n",
+			"Vormek admission: join ticket accepted for character 88", "Character load failed for 88 (HTTP 500).\n",
 			"Vormek admission: character 88 (not restored) left zone 1 from 127.0.0.1:",
 			"Character load succeeded for 88 (HTTP 200): Garuda88 in zone 1.",
 			"Vormek admission: character 88 (Garuda88) joined zone 1 from 127.0.0.1:",
@@ -383,9 +382,8 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	// Neither password, the token nor a ticket reached the client's log or its Saved directory.
 	for (const std::string& Line : Log.Messages())
 	{
-		for (const std::string& Secret :
-			{std::string("wrong-horse"), std::string(Password), std::string(AccountToken), RefusedTicket,
-				UnloadedTicket, GoodTicket})
+		for (const std::string& Secret : {std::string("wrong-horse"), std::string(Password), std::string(AccountToken),
+				 RefusedTicket, UnloadedTicket, GoodTicket})
 		{
 			EXPECT_EQ(Line.find(Secret), std::string::npos) << Line;
 		}
