@@ -145,6 +145,7 @@ void UVormekGameInstance::Init()
 	if (IsDedicatedServerInstance())
 	{
 		VormekPersistence::ReportZoneServerSettings();
+		ReportZoneEndpoints(FCommandLine::Get());
 		const bool bRules = ReportZoneRuleCatalogs(CheckZoneRuleCatalogs());
 		const bool bTerrain = CheckZoneTerrain(ReadZoneSwitch(FCommandLine::Get()));
 		if (!bRules || !bTerrain)
