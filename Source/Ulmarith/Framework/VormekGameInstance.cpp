@@ -18,7 +18,6 @@
 #include "Core/Format.h"
 #include "Core/Log.h"
 #include "Core/Str.h"
-#include "GameFramework/Player.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Http/HttpModule.h"
@@ -195,12 +194,10 @@ void UVormekGameInstance::HandleNetworkFailure(
 	}
 	// A player the server turned away reads why (a character that could not be restored, a GM
 	// kick) rather than that the connection ended.
-	const ULocalPlayer* Player = GetFirstGamePlayer();
-	if (const AVormekPlayerController* Controller =
-			Player ? Cast<AVormekPlayerController>(Player->PlayerController) : nullptr;
-		Controller && !Controller->ServerKickReason.empty())
+	if (!ServerKickReason.empty())
 	{
-		PendingFailureText = Controller->ServerKickReason;
+		PendingFailureText = std::move(ServerKickReason);
+		ServerKickReason.clear();
 	}
 	ReportEntryFailure(World);
 }

@@ -63,6 +63,9 @@ public:
 	void ReceivedNetworkEncryptionAck(const FOnEncryptionKeyResponse& Delegate) override;
 
 	std::string PendingFailureText;
+	// Client: why the server is turning this player away, told just before it closes the
+	// connection; the failure that follows shows it and empties it.
+	std::string ServerKickReason;
 	FVormekPendingJoinMap PendingJoins;
 	// Server: the hellos that wait for a consumption in flight, by ticket.
 	std::unordered_map<std::string, std::vector<FOnEncryptionKeyResponse>, Str::FCaseInsensitiveHash,

@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/InputComponent.h"
+#include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
 #include "Net/RemoteFunctions.h"
 #include "Slate/UserWidget.h"
@@ -49,7 +50,10 @@ void AVormekPlayerController::ClientReturnToMainMenuWithTextReason(const std::st
 
 void AVormekPlayerController::ClientWasKicked_Implementation(const std::string& KickReason)
 {
-	ServerKickReason = KickReason;
+	if (UVormekGameInstance* Instance = Cast<UVormekGameInstance>(GetWorld() ? GetWorld()->GetGameInstance() : nullptr))
+	{
+		Instance->ServerKickReason = KickReason;
+	}
 }
 
 void AVormekPlayerController::ClientSetRotation(const FRotator& NewRotation, bool bResetCamera)

@@ -31,9 +31,9 @@ public:
 	// closing words.
 	void ClientWasKicked(const std::string& KickReason) override;
 	void ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason) override;
+	// On the player's machine: the reason waits in the game instance, which outlives this
+	// controller, for the failure that follows.
 	virtual void ClientWasKicked_Implementation(const std::string& KickReason);
-	// On the player's machine: why the server turned this player away; empty when it did not say.
-	std::string ServerKickReason;
 
 	// The connect panel this controller showed; null when none.
 	UUserWidget* ConnectWidget = nullptr;
