@@ -144,9 +144,10 @@ void UVormekGameInstance::Init()
 	if (IsDedicatedServerInstance())
 	{
 		VormekPersistence::ReportZoneServerSettings();
-		ReportZoneEndpoints(FCommandLine::Get());
+		const int32 Zone = ReadZoneSwitch(FCommandLine::Get());
+		ReportZoneEndpoints(Zone, FCommandLine::Get());
 		const bool bRules = ReportZoneRuleCatalogs(CheckZoneRuleCatalogs());
-		const bool bTerrain = CheckZoneTerrain(ReadZoneSwitch(FCommandLine::Get()));
+		const bool bTerrain = CheckZoneTerrain(Zone);
 		if (!bRules || !bTerrain)
 		{
 			RefuseStart();

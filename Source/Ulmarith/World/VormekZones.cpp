@@ -108,9 +108,8 @@ std::string ParseZoneEndpoints(int32 ZoneId, std::string_view CommandLine)
 	return std::string();
 }
 
-void ReportZoneEndpoints(std::string_view CommandLine)
+void ReportZoneEndpoints(int32 Here, std::string_view CommandLine)
 {
-	const int32 Here = ReadZoneSwitch(CommandLine);
 	std::string Value;
 	if (!FParse::Value(CommandLine, "VormekZoneEndpoints=", Value, false))
 	{

@@ -36,7 +36,7 @@ int32 ReadZoneSwitch(std::string_view CommandLine);
 std::string ParseZoneEndpoints(int32 ZoneId, const char* CommandLine);
 std::string ParseZoneEndpoints(int32 ZoneId, std::string_view CommandLine);
 
-// Says once, at a zone server's start, which zone it runs and where its portals send players, as
+// Says once, at the start of a zone server that runs ZoneId, where its portals send players, as
 // "VormekZoneEndpoints=" on CommandLine gives them; items it cannot read, repeated zones and zones
 // with a map but no address are warned about.
-void ReportZoneEndpoints(std::string_view CommandLine);
+void ReportZoneEndpoints(int32 ZoneId, std::string_view CommandLine);

@@ -78,8 +78,8 @@ TEST(WorldZones, EndpointItemsAreTrimmedAndMalformedOnesSkipped)
 
 	// A zone server's start says which items it took and why it skipped the others.
 	FScopedLogCapture Log;
-	ReportZoneEndpoints("-server -VormekZone=7 -VormekZoneEndpoints=x=host:1,2=,7=here:7779,2=b:7778,7=again:1");
-	ReportZoneEndpoints("-server");
+	ReportZoneEndpoints(7, "-server -VormekZone=7 -VormekZoneEndpoints=x=host:1,2=,7=here:7779,2=b:7778,7=again:1");
+	ReportZoneEndpoints(1, "-server");
 	EXPECT_EQ(Log.Messages(),
 		(std::vector<std::string>{
 			"Vormek portals: the -VormekZoneEndpoints= item \"x=host:1\" is not zone=host:port; it is skipped",
