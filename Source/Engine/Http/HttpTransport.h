@@ -62,4 +62,6 @@ public:
 
 // The libcurl transport (multi interface, driven by Poll). Certificates are verified for https,
 // against the request's certificate authority file when it names one; redirects are not followed.
+// Only a read (GET, HEAD) may go on a kept-alive connection, and so be sent again when that
+// connection turns out closed; any other request goes on a new connection and is sent once.
 std::shared_ptr<IHttpTransport> MakeCurlHttpTransport();

@@ -7,11 +7,13 @@
 #include "Items/VormekInventoryComponent.h"
 #include "Items/VormekItems.h"
 #include "World/VormekMonster.h"
+#include "World/VormekZoneGround.h"
 
 #include "Core/Format.h"
 #include "Core/Str.h"
 #include "GameFramework/CharacterMovementComponent.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PrimitiveComponent.h"
 #include "GameFramework/World.h"
 #include "Json/JsonObject.h"
 
@@ -103,7 +105,13 @@ FVormekGmCommandResult Teleport(AVormekCharacter& Character, APlayerController& 
 	Working.Yaw = Yaw;
 	std::string Body;
 	const FRotator Facing(0.0, Yaw, 0.0);
-	if (!EncodeCharacterSnapshot(Working, Body) || !Character.TeleportTo(FVector(X, Y, Z), Facing, false, false))
+	// A point off the map, under the ground or high above the floor is set down where a restored
+	// character would stand there: the character neither falls without end nor is saved where it
+	// could not come back.
+	const double HalfHeight =
+		Character.GetCapsuleComponent() ? Character.GetCapsuleComponent()->GetScaledCapsuleHalfHeight() : 0.0;
+	const FVector Target = VormekGround::FindStandingPoint(Character.GetWorld(), FVector(X, Y, Z), HalfHeight);
+	if (!EncodeCharacterSnapshot(Working, Body) || !Character.TeleportTo(Target, Facing, false, false))
 	{
 		return Failed(VormekGmText::TeleportBlocked);
 	}

@@ -452,7 +452,9 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 		{
 			Error = NoAnswerReason;
 		}
-		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d). %s", Kind, CharacterId, Status, Error);
+		// An answer with a failure status has no reason of its own: the status says it all.
+		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d).%s%s", Kind, CharacterId, Status,
+			Error.empty() ? "" : " ", Error);
 	}
 	else if (bLoad)
 	{

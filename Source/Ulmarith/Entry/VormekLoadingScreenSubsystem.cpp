@@ -290,8 +290,12 @@ void UVormekLoadingScreenSubsystem::WatchEntryProgress(double Now)
 	}
 	else if (bSawNetworkClient && NetMode == NM_Standalone)
 	{
-		// The client fell back to its local entry map: the connection is gone.
-		LoadingState.Fail(ConnectionLostText, Now);
+		// The client fell back to its local entry map: the connection is gone. A reason the game
+		// instance reported for it already (the server's own, say) stays: this one says less.
+		if (LoadingState.Stage != EVormekLoadingStage::Failed)
+		{
+			LoadingState.Fail(ConnectionLostText, Now);
+		}
 		bSawNetworkClient = false;
 		return;
 	}

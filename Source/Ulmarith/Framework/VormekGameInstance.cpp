@@ -150,8 +150,10 @@ void UVormekGameInstance::Init()
 	if (IsDedicatedServerInstance())
 	{
 		VormekPersistence::ReportZoneServerSettings();
+		const int32 Zone = ReadZoneSwitch(FCommandLine::Get());
+		ReportZoneEndpoints(Zone, FCommandLine::Get());
 		const bool bRules = ReportZoneRuleCatalogs(CheckZoneRuleCatalogs());
-		const bool bTerrain = CheckZoneTerrain(ReadZoneSwitch(FCommandLine::Get()));
+		const bool bTerrain = CheckZoneTerrain(Zone);
 		if (!bRules || !bTerrain)
 		{
 			RefuseStart();
@@ -202,6 +204,13 @@ void UVormekGameInstance::HandleNetworkFailure(
 		default:
 			PendingFailureText = "A conexao com o servidor do jogo foi encerrada.";
 			break;
+	}
+	// A player the server turned away reads why (a character that could not be restored, a GM
+	// kick) rather than that the connection ended.
+	if (!ServerKickReason.empty())
+	{
+		PendingFailureText = std::move(ServerKickReason);
+		ServerKickReason.clear();
 	}
 	ReportEntryFailure(World);
 }

@@ -66,6 +66,9 @@ public:
 	// Client: the key fetch of the connection in progress failed, so that its end names the
 	// account service rather than the game server.
 	bool bKeyFetchFailed = false;
+	// Client: why the server is turning this player away, told just before it closes the
+	// connection; the failure that follows shows it and empties it.
+	std::string ServerKickReason;
 	FVormekPendingJoinMap PendingJoins;
 	// Server: the hellos that wait for a consumption in flight, by ticket.
 	std::unordered_map<std::string, std::vector<FOnEncryptionKeyResponse>, Str::FCaseInsensitiveHash,

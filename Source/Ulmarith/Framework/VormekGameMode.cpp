@@ -202,9 +202,10 @@ void AVormekGameMode::Logout(AController* Exiting)
 		const char* Save = !Character->bStateReady ? "it was never restored, nothing is saved"
 			: Character->IsFinalSaveMade()         ? "its zone change saved it"
 												   : "its final save is requested";
+		// A character that was never restored has no zone of its own yet: it came to this one.
 		UE_LOG(LogTemp, Display, "Vormek admission: character %lld (%s) left zone %d from %s: %s",
 			Character->CharacterId, Character->bStateReady ? Character->CharacterName : std::string("not restored"),
-			Character->ZoneId, Address, Save);
+			Character->bStateReady ? Character->ZoneId : GetWorldZoneId(), Address, Save);
 	}
 	else if (!Address.empty())
 	{
@@ -382,16 +383,18 @@ void AVormekGameMode::RejectUnrestoredPlayer(AController* Controller, AVormekCha
 	}
 	UE_LOG(LogTemp, Warning, "Character %lld could not be restored; connection rejected without saving.", CharacterId);
 	APlayerController* Player = Cast<APlayerController>(Controller);
+	// The session's kick closes the connection with the reason; the "was kicked" call made first
+	// is what carries the reason to the player's screen.
+	if (Player && IsValid(Player))
+	{
+		Player->ClientWasKicked(NotRestoredText);
+	}
 	if (Player && GameSession && GameSession->KickPlayer(Player, NotRestoredText))
 	{
 		return;
 	}
 	if (IsValid(Controller))
 	{
-		if (Player)
-		{
-			Player->ClientWasKicked(NotRestoredText);
-		}
 		Controller->Destroy();
 	}
 }

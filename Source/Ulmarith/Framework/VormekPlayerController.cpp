@@ -7,6 +7,7 @@
 #include "Core/Log.h"
 #include "GameFramework/Engine.h"
 #include "GameFramework/InputComponent.h"
+#include "GameFramework/World.h"
 #include "Input/InputCoreTypes.h"
 #include "Net/RemoteFunctions.h"
 #include "Slate/UserWidget.h"
@@ -15,6 +16,44 @@ void AVormekPlayerController::GetRemoteFunctions(FRemoteFunctionList& OutFunctio
 {
 	Super::GetRemoteFunctions(OutFunctions);
 	REGISTER_CLIENT_RPC(AVormekPlayerController, ClientSetRotation);
+	REGISTER_CLIENT_RPC(AVormekPlayerController, ClientWasKicked);
+}
+
+namespace
+{
+// A server's controller of a remote player: what it is told about the player's leaving must also
+// reach the player's machine.
+bool IsServerSideOfRemotePlayer(const AVormekPlayerController& Controller)
+{
+	return Controller.HasAuthority() && !Controller.IsLocalController() &&
+		(Controller.GetNetMode() == NM_DedicatedServer || Controller.GetNetMode() == NM_ListenServer);
+}
+} // namespace
+
+void AVormekPlayerController::ClientWasKicked(const std::string& KickReason)
+{
+	Super::ClientWasKicked(KickReason);
+	if (IsServerSideOfRemotePlayer(*this))
+	{
+		CALL_RPC(ClientWasKicked, KickReason);
+	}
+}
+
+void AVormekPlayerController::ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason)
+{
+	Super::ClientReturnToMainMenuWithTextReason(ReturnReason);
+	if (IsServerSideOfRemotePlayer(*this))
+	{
+		CALL_RPC(ClientWasKicked, ReturnReason);
+	}
+}
+
+void AVormekPlayerController::ClientWasKicked_Implementation(const std::string& KickReason)
+{
+	if (UVormekGameInstance* Instance = Cast<UVormekGameInstance>(GetWorld() ? GetWorld()->GetGameInstance() : nullptr))
+	{
+		Instance->ServerKickReason = KickReason;
+	}
 }
 
 void AVormekPlayerController::ClientSetRotation(const FRotator& NewRotation, bool bResetCamera)

@@ -25,6 +25,16 @@ public:
 	virtual void ClientSetRotation_Implementation(const FRotator& NewRotation, bool bResetCamera);
 	void GetRemoteFunctions(FRemoteFunctionList& OutFunctions) const override;
 
+	// The server turns the player away with a reason (a character that could not be restored, a
+	// GM kick): besides the engine's handling, the reason goes to the player's machine ahead of
+	// the closing connection, where the failure that follows shows it instead of the engine's own
+	// closing words.
+	void ClientWasKicked(const std::string& KickReason) override;
+	void ClientReturnToMainMenuWithTextReason(const std::string& ReturnReason) override;
+	// On the player's machine: the reason waits in the game instance, which outlives this
+	// controller, for the failure that follows.
+	virtual void ClientWasKicked_Implementation(const std::string& KickReason);
+
 	// The connect panel this controller showed; null when none.
 	UUserWidget* ConnectWidget = nullptr;
 

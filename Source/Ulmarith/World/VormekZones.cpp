@@ -7,6 +7,9 @@
 #include "Core/Log.h"
 #include "Core/Str.h"
 
+#include <algorithm>
+#include <vector>
+
 std::string VormekZones::GetZoneMapName(int32 ZoneId)
 {
 	switch (ZoneId)
@@ -61,6 +64,30 @@ std::string ParseZoneEndpoints(int32 ZoneId, const char* CommandLine)
 	return CommandLine ? ParseZoneEndpoints(ZoneId, std::string_view(CommandLine)) : std::string();
 }
 
+namespace
+{
+// One item "zone=host:port" of "VormekZoneEndpoints=": false for an item without "=", with a zone
+// that is not a number or with an empty address.
+bool ReadZoneEndpointItem(const std::string& Item, int32& OutZoneId, std::string& OutAddress)
+{
+	std::string Left;
+	std::string Right;
+	if (!Str::Split(Item, "=", Left, Right))
+	{
+		return false;
+	}
+	Left = Str::Trim(Left);
+	Right = Str::Trim(Right);
+	if (!Str::IsNumeric(Left) || Right.empty())
+	{
+		return false;
+	}
+	OutZoneId = Str::Atoi(Left);
+	OutAddress = Right;
+	return true;
+}
+} // namespace
+
 std::string ParseZoneEndpoints(int32 ZoneId, std::string_view CommandLine)
 {
 	std::string Value;
@@ -70,19 +97,60 @@ std::string ParseZoneEndpoints(int32 ZoneId, std::string_view CommandLine)
 	}
 	for (const std::string& Item : Str::ParseIntoArray(Value, ","))
 	{
-		std::string Left;
-		std::string Right;
-		if (!Str::Split(Item, "=", Left, Right))
-		{
-			continue;
-		}
-		Left = Str::Trim(Left);
-		Right = Str::Trim(Right);
 		// A malformed item is skipped without a word; the portal check reports the missing server.
-		if (Str::IsNumeric(Left) && Str::Atoi(Left) == ZoneId && !Right.empty())
+		int32 ItemZone = 0;
+		std::string Address;
+		if (ReadZoneEndpointItem(Item, ItemZone, Address) && ItemZone == ZoneId)
 		{
-			return Right;
+			return Address;
 		}
 	}
 	return std::string();
+}
+
+void ReportZoneEndpoints(int32 Here, std::string_view CommandLine)
+{
+	std::string Value;
+	if (!FParse::Value(CommandLine, "VormekZoneEndpoints=", Value, false))
+	{
+		UE_LOG(LogTemp, Warning,
+			"Vormek portals: zone %d (%s) runs here; no -VormekZoneEndpoints= is given, so no "
+			"portal leads to another zone",
+			Here, GetZoneDisplayName(Here));
+		return;
+	}
+	std::vector<int32> Zones;
+	std::string Table;
+	for (const std::string& Item : Str::ParseIntoArray(Value, ","))
+	{
+		int32 ZoneId = 0;
+		std::string Address;
+		if (!ReadZoneEndpointItem(Item, ZoneId, Address))
+		{
+			UE_LOG(LogTemp, Warning,
+				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" is not zone=host:port; it is skipped", Item);
+			continue;
+		}
+		if (std::find(Zones.begin(), Zones.end(), ZoneId) != Zones.end())
+		{
+			UE_LOG(LogTemp, Warning,
+				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" names zone %d again; the first one counts", Item,
+				ZoneId);
+			continue;
+		}
+		Zones.push_back(ZoneId);
+		Table += Printf("%szone %d (%s) at %s", Table.empty() ? "" : ", ", ZoneId, GetZoneDisplayName(ZoneId), Address);
+	}
+	UE_LOG(LogTemp, Display, "Vormek portals: zone %d (%s) runs here; portals lead to %s", Here,
+		GetZoneDisplayName(Here), Table.empty() ? std::string("no zone") : Table);
+	for (const int32 ZoneId : VormekZones::ZonesWithMaps)
+	{
+		if (std::find(Zones.begin(), Zones.end(), ZoneId) == Zones.end())
+		{
+			UE_LOG(LogTemp, Warning,
+				"Vormek portals: -VormekZoneEndpoints= gives no address for zone %d (%s): no "
+				"portal leads there",
+				ZoneId, GetZoneDisplayName(ZoneId));
+		}
+	}
 }

@@ -13,6 +13,9 @@ class UWorld;
 
 namespace VormekZones
 {
+// The zones that have a map.
+inline constexpr int32 ZonesWithMaps[] = {1, 2, 7};
+
 // "Rovidez" for 1, "Zevezazo" for 2, "Dora" for 7; empty for a zone without a map.
 std::string GetZoneMapName(int32 ZoneId);
 
@@ -32,3 +35,8 @@ int32 ReadZoneSwitch(std::string_view CommandLine);
 // no item names that zone.
 std::string ParseZoneEndpoints(int32 ZoneId, const char* CommandLine);
 std::string ParseZoneEndpoints(int32 ZoneId, std::string_view CommandLine);
+
+// Says once, at the start of a zone server that runs ZoneId, where its portals send players, as
+// "VormekZoneEndpoints=" on CommandLine gives them; items it cannot read, repeated zones and zones
+// with a map but no address are warned about.
+void ReportZoneEndpoints(int32 ZoneId, std::string_view CommandLine);

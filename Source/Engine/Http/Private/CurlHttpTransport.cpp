@@ -96,6 +96,8 @@ std::string DescribeFailure(CURL* Easy, CURLcode Code, const char* Detail)
 			return "host name not found (" + Words + ")";
 		case CURLE_OPERATION_TIMEDOUT:
 			return "timed out";
+		case CURLE_GOT_NOTHING:
+			return "the service closed the connection without answering";
 		case CURLE_SSL_CONNECT_ERROR:
 		case CURLE_PEER_FAILED_VERIFICATION:
 		case CURLE_SSL_CERTPROBLEM:
@@ -171,6 +173,16 @@ public:
 		if (Request.MaxResponseBytes > 0)
 		{
 			curl_easy_setopt(Easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(Request.MaxResponseBytes));
+		}
+
+		// libcurl sends a request again, on a new connection, when the kept-alive connection it went
+		// on turns out closed before any answer came. The service may have acted on the first copy
+		// (made the character, spent the ticket), so a request that changes state goes on a
+		// connection of its own: it is sent once, and a service that hangs up on it is no answer.
+		const bool bRead = (Request.Verb == "GET" || Request.Verb == "HEAD") && Request.Body.empty();
+		if (!bRead)
+		{
+			curl_easy_setopt(Easy, CURLOPT_FRESH_CONNECT, 1L);
 		}
 
 		if (Request.Verb == "GET" && Request.Body.empty())

@@ -3,18 +3,142 @@
 
 #include "Core/DateTime.h"
 #include "Core/LogCapture.h"
+#include "Core/Str.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace
 {
+// A service on a bare socket: it answers a GET and keeps the connection open for the next
+// request, and reads a POST whole and hangs up without an answer (a service that fails while it
+// makes a change). It counts the POSTs that reach it.
+class FHangUpService
+{
+public:
+	~FHangUpService()
+	{
+		bStop = true;
+		if (Thread.joinable())
+		{
+			Thread.join();
+		}
+		for (const auto& [Socket, Bytes] : Clients)
+		{
+			::close(Socket);
+		}
+		if (Listener >= 0)
+		{
+			::close(Listener);
+		}
+	}
+
+	bool Start()
+	{
+		Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Address = {};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) != 0 ||
+			::listen(Listener, 8) != 0 || ::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+		{
+			return false;
+		}
+		Port = ntohs(Address.sin_port);
+		Thread = std::thread([this] { Run(); });
+		return true;
+	}
+
+	std::string GetBaseUrl() const { return "http://127.0.0.1:" + std::to_string(Port); }
+	int32 NumPosts() const { return Posts.load(); }
+
+private:
+	void Run()
+	{
+		while (!bStop)
+		{
+			std::vector<pollfd> Watched = {{Listener, POLLIN, 0}};
+			for (const auto& [Socket, Bytes] : Clients)
+			{
+				Watched.push_back({Socket, POLLIN, 0});
+			}
+			if (::poll(Watched.data(), Watched.size(), 20) <= 0)
+			{
+				continue;
+			}
+			if (Watched[0].revents & POLLIN)
+			{
+				if (const int Socket = ::accept(Listener, nullptr, nullptr); Socket >= 0)
+				{
+					Clients[Socket];
+				}
+			}
+			for (size_t Index = 1; Index < Watched.size(); ++Index)
+			{
+				if (Watched[Index].revents != 0)
+				{
+					Serve(Watched[Index].fd);
+				}
+			}
+		}
+	}
+
+	void Serve(int Socket)
+	{
+		char Chunk[4096];
+		const ssize_t Read = ::recv(Socket, Chunk, sizeof(Chunk), 0);
+		std::string& Bytes = Clients[Socket];
+		Bytes.append(Chunk, Read > 0 ? size_t(Read) : 0);
+		const size_t HeaderEnd = Bytes.find("\r\n\r\n");
+		if (Read > 0 && HeaderEnd == std::string::npos)
+		{
+			return;
+		}
+		size_t BodyBytes = 0;
+		const std::string Head = Str::ToLower(Bytes.substr(0, HeaderEnd));
+		if (const size_t Length = Head.find("content-length:"); Length != std::string::npos)
+		{
+			BodyBytes = size_t(std::atoll(Head.c_str() + Length + 15));
+		}
+		if (Read > 0 && Bytes.size() < HeaderEnd + 4 + BodyBytes)
+		{
+			return;
+		}
+		if (Read <= 0 || Str::StartsWith(Bytes, "POST "))
+		{
+			Posts += Read > 0 ? 1 : 0;
+			::close(Socket);
+			Clients.erase(Socket);
+			return;
+		}
+		const std::string Answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+		::send(Socket, Answer.data(), Answer.size(), MSG_NOSIGNAL);
+		Bytes.erase(0, HeaderEnd + 4 + BodyBytes);
+	}
+
+	int Listener = -1;
+	uint16 Port = 0;
+	std::thread Thread;
+	std::atomic<bool> bStop = false;
+	std::atomic<int32> Posts = 0;
+	std::map<int, std::string> Clients;
+};
+
 struct FOutcome
 {
 	bool bDone = false;
@@ -109,7 +233,28 @@ TEST(HttpServer, ARealRequestRoundTripsHeadersAndBody)
 		{
 			EXPECT_EQ(Seen.GetHeader("Content-Type"), Case.ContentType);
 		}
-		EXPECT_FALSE(Seen.HasHeader("Expect"));
+		// What the services' contract says goes with every request: these and nothing else.
+		std::set<std::string> Names;
+		for (const auto& [Name, Value] : Seen.Headers)
+		{
+			// The test server's own notes on the connection.
+			if (!Str::StartsWith(Name, "LOCAL_") && !Str::StartsWith(Name, "REMOTE_"))
+			{
+				Names.insert(Str::ToLower(Name));
+			}
+		}
+		std::set<std::string> Expected = {"accept", "authorization", "host"};
+		if (Case.ContentType)
+		{
+			Expected.insert("content-type");
+		}
+		if (std::string(Case.Verb) == "POST")
+		{
+			Expected.insert("content-length");
+			EXPECT_EQ(Seen.GetHeader("Content-Length"), std::to_string(std::string(Case.Body).size()));
+		}
+		EXPECT_EQ(Names, Expected);
+		EXPECT_EQ(Seen.GetHeader("Accept"), "*/*");
 	}
 	EXPECT_EQ(Server.GetRequests().size(), std::size(Cases));
 }
@@ -136,23 +281,39 @@ TEST(HttpServer, FailuresGiveNoResponse)
 	const std::string GoneUrl = Gone.GetBaseUrl() + "/x";
 	Gone.Stop();
 
+	FHangUpService HangUp;
+	ASSERT_TRUE(HangUp.Start());
+
 	struct FCase
 	{
 		const char* Name;
 		std::string Url;
 		float Timeout;
 		const char* Reason;
+		const char* Verb = "GET";
+		// A read answered first leaves its connection open, where the request would go next.
+		bool bAfterAnAnsweredRead = false;
 	};
 	const FCase Cases[] = {
 		{"time-out", Slow.GetBaseUrl() + "/poll", 0.3f, "timed out"},
 		{"untrusted certificate", SelfSigned.GetBaseUrl() + "/login", 5.0f, "TLS failure ("},
 		{"nothing listens", GoneUrl, 5.0f, "connection refused"},
+		{"a service that hangs up on a change", HangUp.GetBaseUrl() + "/public/v1/characters", 5.0f,
+			"the service closed the connection without answering", "POST", true},
 	};
 	FHttpModule Http;
 	for (const FCase& Case : Cases)
 	{
 		SCOPED_TRACE(Case.Name);
+		if (Case.bAfterAnAnsweredRead)
+		{
+			FHttpRequestPtr Read = Http.CreateRequest();
+			Read->SetURL(Case.Url);
+			const FOutcome Answered = RunToCompletion(Http, Read);
+			ASSERT_TRUE(Answered.Response) << Answered.FailureReason;
+		}
 		FHttpRequestPtr Request = Http.CreateRequest();
+		Request->SetVerb(Case.Verb);
 		Request->SetURL(Case.Url);
 		Request->SetTimeout(Case.Timeout);
 		const double Start = FPlatformTime::Seconds();
@@ -166,6 +327,8 @@ TEST(HttpServer, FailuresGiveNoResponse)
 	}
 	EXPECT_EQ(Slow.GetRequests().size(), 1u);
 	EXPECT_TRUE(SelfSigned.GetRequests().empty());
+	// A request that changes state is never sent twice: the service may have acted on it.
+	EXPECT_EQ(HangUp.NumPosts(), 1);
 }
 
 // An operator's own certificate authority: with its file set, https to a server whose certificate

@@ -5,6 +5,8 @@
 #include "Backend/VormekGmCommands.h"
 #include "Backend/VormekLoopbackUrl.h"
 #include "Framework/VormekStrictJson.h"
+#include "World/VormekTerrain.h"
+#include "World/VormekZoneGround.h"
 
 #include "Core/DateTime.h"
 #include "Core/Format.h"
@@ -383,6 +385,30 @@ TEST_F(GmBridgeScheduleTest, ShutdownCancelsWhatIsInFlightAndLateAnswersChangeNo
 
 namespace
 {
+// A zone's ground with a flat terrain at height 0, on the map from 20,000 to 80,000 (X) and from
+// -80,000 to -20,000 (Y), its spawn at (40000, -40000); nothing to trace a floor on.
+class AGmTestGround : public AActor, public IVormekZoneGround
+{
+	DECLARE_CLASS(AGmTestGround, AActor)
+
+public:
+	AGmTestGround()
+	{
+		RootComponent = CreateDefaultSubobject<USceneComponent>(FName("Root"));
+		EXPECT_TRUE(VormekGround::ParseTerrainMeta(Terrain,
+			R"({"size": 6, "sectionsPerSide": 1, "minHeight": 0, "maxHeight": 0, "cellCm": 20000,
+				"cmPerUnit": 1, "spawnX": 40000, "spawnY": -40000})",
+			std::vector<uint8>(72, 0)));
+	}
+
+	int32 GetGroundZoneId() const override { return 1; }
+	const FVormekTerrainMeta& GetGroundTerrain() const override { return Terrain; }
+	const FVormekNavGrid& GetGroundNavGrid() const override { return NavGrid; }
+
+	FVormekTerrainMeta Terrain;
+	FVormekNavGrid NavGrid;
+};
+
 FVormekGmCommand MakeCommand(const char* Kind, int64 CharacterId, const char* Payload)
 {
 	FVormekGmCommand Command;
@@ -436,6 +462,21 @@ TEST(GmCommands, TeleportAndKickActOnlyOnAReadyPlayerAndRefuseBadPayloadsUnchang
 	EXPECT_EQ(Moved.Persistence, "requested_unconfirmed");
 	EXPECT_TRUE(Player->GetActorLocation().Equals(FVector(10, 20, 30), 1e-9));
 	EXPECT_DOUBLE_EQ(Player->GetController()->GetControlRotation().Yaw, -45.0);
+
+	// On a zone's ground the character is set down where a restored one would stand: a point under
+	// the ground comes up onto it (500 above it, with no floor to trace here), and one off the map
+	// goes to the map's spawn.
+	Server.World->SpawnActor<AGmTestGround>();
+	const std::pair<const char*, FVector> SetDown[] = {
+		{R"({"zoneId":1,"x":30000,"y":-50000,"z":-5000,"yaw":0})", FVector(30000, -50000, 620)},
+		{R"({"zoneId":1,"x":1500,"y":800,"z":0,"yaw":0})", FVector(40000, -40000, 620)},
+	};
+	for (const auto& [Payload, Expected] : SetDown)
+	{
+		EXPECT_EQ(ExecuteGmCommand(Server.World, MakeCommand("teleport", 77, Payload)).Status, "applied") << Payload;
+		EXPECT_TRUE(Player->GetActorLocation().Equals(Expected, 1e-9))
+			<< Payload << " " << Player->GetActorLocation().ToString();
+	}
 
 	// A character that made its final save takes no more changes.
 	AVormekCharacter* Leaving = Server.SpawnReadyCharacter(81);

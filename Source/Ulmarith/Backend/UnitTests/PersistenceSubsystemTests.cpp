@@ -161,7 +161,7 @@ TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 	const FCase Cases[] = {
 		{true, FFakeHttpAnswer::Respond(200, Answer), "Character load succeeded for 77 (HTTP 200): Naga01 in zone 7."},
 		{false, FFakeHttpAnswer::Respond(204), "Character save succeeded for 77 (HTTP 204)."},
-		{true, FFakeHttpAnswer::Respond(500), "Character load failed for 77 (HTTP 500). "},
+		{true, FFakeHttpAnswer::Respond(500), "Character load failed for 77 (HTTP 500)."},
 		{true, FFakeHttpAnswer::ConnectionFailure(),
 			"Character load failed for 77 (HTTP 0). No answer: connection refused."},
 		{false, FFakeHttpAnswer::ConnectionFailure("TLS failure (certificate has expired)"),
@@ -416,7 +416,7 @@ TEST_F(PersistenceSubsystemTest, FailureLogsNeverCarryTheToken)
 	Load(79);
 	Tick();
 	const std::vector<std::string> Messages = Capture.Messages();
-	EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Character save failed for 77 (HTTP 503). "), Messages.end());
+	EXPECT_NE(std::find(Messages.begin(), Messages.end(), "Character save failed for 77 (HTTP 503)."), Messages.end());
 	EXPECT_NE(std::find(Messages.begin(), Messages.end(),
 				  "Character save rejected: unavailable persistence, invalid snapshot, or body exceeds 64 KiB "
 				  "(character 78)."),

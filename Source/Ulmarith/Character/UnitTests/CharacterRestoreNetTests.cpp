@@ -235,7 +235,7 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 }
 
 // A GM kick of a connected player: the game mode logs the player out (one final save), the
-// connection closes with the GM's reason and the character leaves the zone.
+// connection closes with the GM's reason, which the player reads, and the character leaves the zone.
 TEST(CharacterRestoreNet, AGmKickSavesThePlayerAndClosesItsConnectionWithTheReason)
 {
 	FRestoreWorlds Worlds(AnswerServices);
@@ -258,6 +258,8 @@ TEST(CharacterRestoreNet, AGmKickSavesThePlayerAndClosesItsConnectionWithTheReas
 
 	ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); }));
 	EXPECT_TRUE(Str::Contains(Worlds.Failures[0], "Manutencao")) << Worlds.Failures[0];
+	// The player reads the GM's reason, not that the connection ended.
+	EXPECT_EQ(Worlds.Client->PendingFailureText, "Manutencao");
 	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.Server->GetClientConnections().empty(); }, 60));
 	EXPECT_EQ(Worlds.ServerCharacter(), nullptr);
 	int32 Saves = 0;

@@ -1,9 +1,10 @@
 // The whole way into a zone as a player takes it: a client in this process draws the canvas front
 // end, signs in at a loopback account API, enters with the selected character, shows the loading
 // screen and travels with its join ticket to a zone server process over UDP, which consumes the
-// ticket and restores the character from a loopback persistence API. The first login is refused
-// and the first ticket too; each ends on the front end with its text, and the zone server's log
-// says which ticket it refused and which character joined and left.
+// ticket and restores the character from a loopback persistence API. The first login is refused,
+// the first ticket too, and the state of the second entry cannot be loaded; each ends on the front
+// end with its text, and the zone server's log says which ticket it refused, which load failed and
+// which character joined and left.
 #include "Character/VormekCharacter.h"
 #include "Entry/VormekLoadingScreenSubsystem.h"
 #include "Framework/VormekGameInstance.h"
@@ -46,13 +47,16 @@ const char* const PersistenceToken = "sample-mock-value-sample-mock-value-f-";
 const char* const AccountToken = "front-end-access-token";
 const char* const Password = "right-horse";
 const std::string RefusedTicket = "Fe7rTb3NcY8sHa2VkEu9DpLg5ZjRx4MfWn6CyBt1Aq0";
+const std::string UnloadedTicket = "Fe3Xk8Vn1Qb6Zr4Lm9Wc2Hs7Jd0Tg5Py_Ua-Oe8Ki1q";
 const std::string GoodTicket = "Fe9Lm2Qp7Wv4Ns8Kd3Hf6Jb1Tc5Gy0Ra_Ue-Io2Pl3w";
+const std::string Tickets[] = {RefusedTicket, UnloadedTicket, GoodTicket};
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
 const char* const Character =
 	R"({"characterId":88,"name":"Garuda88","classId":7,"level":3,"zoneId":1,"wornItems":[],"face":1,"hair":1})";
 
 // The account API (login, list, join tickets, keys) and the persistence API (ticket consumption,
-// state, saves) for character 88. The first join ticket is one the persistence API refuses.
+// state, saves) for character 88. The first join ticket is one the persistence API refuses; the
+// first state load fails with HTTP 500.
 class FLoopbackServices
 {
 public:
@@ -86,10 +90,10 @@ private:
 		}
 		if (bAccount && Request.Method == "POST" && Request.Path == "/public/v1/characters/88/join-ticket")
 		{
-			const std::string& Ticket = ++Tickets == 1 ? RefusedTicket : GoodTicket;
+			const std::string& Ticket = Tickets[std::min(IssuedTickets++, int32(std::size(Tickets)) - 1)];
 			return {200, Printf(R"({"ticket":"%s"})", Ticket)};
 		}
-		for (const std::string& Ticket : {RefusedTicket, GoodTicket})
+		for (const std::string& Ticket : Tickets)
 		{
 			if (bAccount && Request.Method == "GET" &&
 				Request.Path == "/public/v1/join-tickets/" + Ticket + "/dtls-key")
@@ -99,15 +103,19 @@ private:
 		}
 		if (bService && Request.Method == "POST" && Request.Path == "/internal/game/join-tickets/consume")
 		{
-			if (!Body || !Body->TryGetStringField("ticket", Field) || Field != GoodTicket || bConsumed)
+			if (!Body || !Body->TryGetStringField("ticket", Field) || Field == RefusedTicket ||
+				!Consumed.insert(Field).second)
 			{
 				return {404, "{}"};
 			}
-			bConsumed = true;
-			return {200, Printf(R"({"identifier":"%s","key":"%s","characterId":88})", GoodTicket, Key16)};
+			return {200, Printf(R"({"identifier":"%s","key":"%s","characterId":88})", Field, Key16)};
 		}
 		if (bService && Request.Method == "GET" && Request.Path == "/internal/characters/88/state")
 		{
+			if (++Loads == 1)
+			{
+				return {500, "{}"};
+			}
 			return {200,
 				R"({"characterId":88,"classId":7,"name":"Garuda88","zoneId":1,"x":56000,"y":-79100,)"
 				R"("z":1215,"yaw":0,"level":3,"prana":0,"gold":0,"health":40,"inventory":[]})"};
@@ -120,8 +128,9 @@ private:
 	}
 
 	std::mutex Mutex;
-	int32 Tickets = 0;
-	bool bConsumed = false;
+	int32 IssuedTickets = 0;
+	std::set<std::string> Consumed;
+	int32 Loads = 0;
 };
 
 class FrontEndProcessTest : public ::testing::Test
@@ -286,19 +295,38 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	EXPECT_FALSE(Hud()->FrontEnd.bJoinInFlight);
 
 	// Back on character select when the entry world stayed; a new entry world starts at the login.
-	F = &Hud()->FrontEnd;
-	if (!F->bSignedIn)
+	const auto SignInAgainIfSignedOut = [&]
 	{
-		F->FocusedField = 0;
-		for (const char Letter : std::string("hero"))
+		F = &Hud()->FrontEnd;
+		if (!F->bSignedIn)
 		{
-			ASSERT_TRUE(Hud()->HandleTextFieldChar(uint16(Letter)));
+			F->FocusedField = 0;
+			for (const char Letter : std::string("hero"))
+			{
+				ASSERT_TRUE(Hud()->HandleTextFieldChar(uint16(Letter)));
+			}
+			F->PasswordText = Password;
+			Press(EKeys::Enter);
 		}
-		F->PasswordText = Password;
-		Press(EKeys::Enter);
-	}
-	ASSERT_TRUE(RunUntil([&] { return F->Screen == EVormekIntroScreen::CharacterSelect && !F->bListInFlight; }, 15.0))
-		<< F->StatusText;
+		ASSERT_TRUE(
+			RunUntil([&] { return F->Screen == EVormekIntroScreen::CharacterSelect && !F->bListInFlight; }, 15.0))
+			<< F->StatusText;
+	};
+	SignInAgainIfSignedOut();
+
+	// The second ticket is consumed but the state cannot be loaded: the zone server turns the
+	// player away, and the loading screen and then the login screen of the new entry world say why.
+	const char* const NotLoaded = "Nao foi possivel carregar o personagem. Tente novamente.";
+	Press(EKeys::Enter);
+	ASSERT_TRUE(RunUntil([&] { return Logs().find("Character 88 could not be restored") != std::string::npos; }, 30.0))
+		<< Logs();
+	ASSERT_TRUE(RunUntil([&] { return Instance->GetWorld()->GetNetMode() == NM_Standalone && Hud(); }, 15.0));
+	EXPECT_EQ(Stage(), EVormekLoadingStage::Failed);
+	EXPECT_EQ(Instance->GetSubsystem<UVormekLoadingScreenSubsystem>()->GetLoadingState().GetStatusText(), NotLoaded);
+	ASSERT_TRUE(RunUntil([&] { return Hud() && Hud()->FrontEnd.bFrontEndStarted; }, 5.0));
+	EXPECT_EQ(Hud()->FrontEnd.StatusText, NotLoaded);
+	EXPECT_EQ(Hud()->FrontEnd.Screen, EVormekIntroScreen::Login);
+	SignInAgainIfSignedOut();
 
 	// The second ticket is consumed: the character is restored in the zone, the loading screen
 	// having gone through its stages in order.
@@ -336,7 +364,8 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	const std::string ZoneLines = Logs();
 	for (const char* Line :
 		{"Vormek admission: join ticket refused: its consumption at the persistence API gave HTTP 404",
-			"Vormek admission: join ticket accepted for character 88",
+			"Vormek admission: join ticket accepted for character 88", "Character load failed for 88 (HTTP 500).\n",
+			"Vormek admission: character 88 (not restored) left zone 1 from 127.0.0.1:",
 			"Character load succeeded for 88 (HTTP 200): Garuda88 in zone 1.",
 			"Vormek admission: character 88 (Garuda88) joined zone 1 from 127.0.0.1:",
 			"Vormek admission: character 88 (Garuda88) left zone 1 from 127.0.0.1:",
@@ -345,7 +374,7 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 		EXPECT_NE(ZoneLines.find(Line), std::string::npos) << Line;
 	}
 	for (const std::string& Secret :
-		{std::string(PersistenceToken), std::string(AccountToken), RefusedTicket, GoodTicket})
+		{std::string(PersistenceToken), std::string(AccountToken), RefusedTicket, UnloadedTicket, GoodTicket})
 	{
 		EXPECT_EQ(ZoneLines.find(Secret), std::string::npos) << Secret;
 	}
@@ -353,8 +382,8 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	// Neither password, the token nor a ticket reached the client's log or its Saved directory.
 	for (const std::string& Line : Log.Messages())
 	{
-		for (const std::string& Secret :
-			{std::string("wrong-horse"), std::string(Password), std::string(AccountToken), RefusedTicket, GoodTicket})
+		for (const std::string& Secret : {std::string("wrong-horse"), std::string(Password), std::string(AccountToken),
+				 RefusedTicket, UnloadedTicket, GoodTicket})
 		{
 			EXPECT_EQ(Line.find(Secret), std::string::npos) << Line;
 		}

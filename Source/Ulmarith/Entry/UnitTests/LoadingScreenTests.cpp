@@ -271,6 +271,18 @@ TEST_F(LoadingScreenTest, FailuresShowTheirTextAndALaterOneReplacesIt)
 	EXPECT_EQ(Stage(), EVormekLoadingStage::Failed);
 	EXPECT_FLOAT_EQ(Loading->GetLoadingState().Alpha, 1.0f);
 	EXPECT_EQ(CountLoadingWidgets(), 1);
+
+	// A reason reported while still connected (the server's, through the game instance) stays
+	// when the client then falls back to the entry map.
+	Loading->BeginLoadingForCharacter(Summary);
+	Loading->AdvanceToConnect();
+	World->SetNetMode(NM_Client);
+	Frame();
+	Loading->FailLoading("Nao foi possivel carregar o personagem. Tente novamente.");
+	World->SetNetMode(NM_Standalone);
+	Frame();
+	EXPECT_EQ(Stage(), EVormekLoadingStage::Failed);
+	EXPECT_EQ(Loading->GetLoadingState().GetStatusText(), "Nao foi possivel carregar o personagem. Tente novamente.");
 }
 
 TEST_F(LoadingScreenTest, BackgroundsAreReadOnlyWhenTheZoneNumberChanges)
