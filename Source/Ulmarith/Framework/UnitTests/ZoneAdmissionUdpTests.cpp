@@ -167,16 +167,12 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	CollectGarbage();
 }
 
-// 500 addresses take their cookie, send a connection request with it and never acknowledge the
-// server's answer, again every 4 s: more than the server has peer slots. A player with a ticket
-// still joins and is restored, and the server says that it gave connections up.
+// 40 addresses take their cookie, send 14 connection requests each with it and never acknowledge
+// the server's answers, again every 4 s: more than the server has peer slots. A player with a
+// ticket still joins and is restored, and the server says that it gave connections up. (Few
+// sockets: each takes a port from the range that the other tests' servers pick theirs from.)
 TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 {
-	FForgedRequests Flood(500, 60);
-	if (Flood.NumSockets() < 500)
-	{
-		GTEST_SKIP() << "cannot bind the loopback addresses 127.0.60.2 on";
-	}
 	FHttpTestServer Backend;
 	Backend.SetHandler(
 		[&](const FHttpTestServer::FRequest& Request) -> FHttpTestServer::FResponse
@@ -224,6 +220,13 @@ TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
 		<< ServerLog();
 
+	// Its sockets are bound once the server has its port, which they could otherwise take.
+	FForgedRequests Flood(40, 60);
+	if (Flood.NumSockets() < 40)
+	{
+		DestroyClient(Player);
+		GTEST_SKIP() << "cannot bind the loopback addresses 127.0.60.2 on";
+	}
 	std::atomic<bool> bStop{false};
 	std::atomic<int32> Rounds{0};
 	std::thread Flooder(
@@ -232,7 +235,7 @@ TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 			while (!bStop)
 			{
 				const auto Round = std::chrono::steady_clock::now();
-				Flood.SendHalfOpenRound(Port);
+				Flood.SendHalfOpenRound(Port, 14);
 				++Rounds;
 				while (!bStop && std::chrono::steady_clock::now() < Round + std::chrono::seconds(4))
 				{

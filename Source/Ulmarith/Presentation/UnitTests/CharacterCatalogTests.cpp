@@ -4,6 +4,7 @@
 #include "Presentation/VormekCharacterCatalog.h"
 #include "Presentation/VormekCharacterRigs.h"
 
+#include "Assets/AssetLoading.h"
 #include "Assets/AssetTypes.h"
 #include "Core/LogCapture.h"
 #include "Core/Paths.h"
@@ -121,6 +122,8 @@ TEST(CharacterRigs, ADamagedRigShowsThePlaceholderFigureAndIsNamedOnce)
 	ASSERT_TRUE(FFileHelper::SaveStringToFile(std::string("{\"class\":\"SkeletalMesh\",\0\x91", 26), Rig.string()));
 	FPaths::SetProjectDirOverride(Project.string());
 	VormekProcessTables::ResetAll();
+	// Other tests of this process may have loaded the shipped rig.
+	AssetLoading::ForgetLoadedAsset(MakeCharacterMeshPath(0));
 	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
 	World->BeginPlay();
 	{
