@@ -32,7 +32,7 @@ FIntPoint UGameUserSettings::GetScreenResolution() const
 		{
 			return FIntPoint(Width, Height);
 		}
-		WarnUnusableSetting(GGameUserSettingsIni, Section, "ResolutionSizeX");
+		WarnUnusableSetting(GGameUserSettingsIni, Section, "ResolutionSizeX and ResolutionSizeY");
 	}
 	return FIntPoint(1280, 720);
 }

@@ -9,14 +9,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
 class GraphicsPresetTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { Forget(); }
-	void TearDown() override { Forget(); }
+	// A Saved folder of this process: the whole-suite run may run this test beside its own run.
+	void SetUp() override
+	{
+		FPaths::SetSavedDirOverride(
+			(std::filesystem::temp_directory_path() / ("UlmarithGraphicsPreset-" + std::to_string(::getpid())))
+				.string());
+		Forget();
+	}
+	void TearDown() override
+	{
+		Forget();
+		FPaths::SetSavedDirOverride("");
+	}
 
 	static void Forget()
 	{
@@ -42,7 +54,6 @@ protected:
 };
 } // namespace
 
-// One test: the processes of ctest -j share the user-settings file.
 TEST_F(GraphicsPresetTest, StartStepsCommandAndSettingsFollowThePreset)
 {
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Quality, false);
