@@ -39,8 +39,6 @@ public:
 
 	bool IsDirty() const { return bDirty; }
 	void ClearDirty() { bDirty = false; }
-	// Lines the last parse skipped as damaged.
-	int32 GetNumDamagedLines() const { return NumDamagedLines; }
 
 private:
 	struct FSection
