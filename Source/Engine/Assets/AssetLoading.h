@@ -55,4 +55,7 @@ namespace AssetLoading
 std::string GetAssetFilePath(std::string_view ObjectPath);
 // Objects that have been loaded (for tools and tests).
 int32 GetNumLoadedAssets();
+// For tests that load a damaged copy of an asset already loaded: the next load of the path reads
+// its file again. The object loaded before stays valid for those that hold it.
+void ForgetLoadedAsset(std::string_view ObjectPath);
 } // namespace AssetLoading

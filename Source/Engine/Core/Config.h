@@ -10,7 +10,8 @@
 
 // One ini file: "[Section]" headers and "Key=Value" lines; ";" and "#" start comment lines.
 // Section and key names ignore ASCII case; sections and keys keep their file order. A line that is
-// neither is skipped, so a damaged line never loses the rest of the file.
+// neither, or holds control characters (NUL bytes, binary), is skipped, so a damaged line never
+// loses the rest of the file; Read says once per file, naming it, that lines were skipped.
 class FConfigFile
 {
 public:
@@ -21,6 +22,7 @@ public:
 	std::string ToText() const;
 
 	bool GetString(std::string_view Section, std::string_view Key, std::string& OutValue) const;
+	// False, leaving OutValue, for a value that is no whole number in range.
 	bool GetInt(std::string_view Section, std::string_view Key, int32& OutValue) const;
 	bool GetInt64(std::string_view Section, std::string_view Key, int64& OutValue) const;
 	bool GetFloat(std::string_view Section, std::string_view Key, float& OutValue) const;
@@ -49,7 +51,14 @@ private:
 
 	std::vector<FSection> Sections;
 	bool bDirty = false;
+	int32 NumDamagedLines = 0;
+	int32 FirstDamagedLine = 0;
+	std::string FirstDamagedKey;
 };
+
+// Says once per process, naming the file and key, that a setting's value could not be used (not a
+// number, out of its range) and its default stands in.
+void WarnUnusableSetting(const std::string& Filename, std::string_view Section, std::string_view Key);
 
 // The ini files the engine keeps for the process, loaded on first use and written by Flush.
 class FConfigCacheIni

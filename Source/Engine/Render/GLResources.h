@@ -37,6 +37,8 @@ public:
 	void SetMatrix(int32 Location, const FMatrix44f& Value) const;
 
 	static std::string GetShaderDir();
+	// The file (or program) that failed last, as "Mesh.frag"; empty while none has.
+	static const std::string& GetLastFailure();
 
 private:
 	uint32 Program = 0;

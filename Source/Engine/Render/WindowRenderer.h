@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Canvas/CanvasRecorder.h"
 #include "Platform/PlatformWindow.h"
 
 #include <memory>
 #include <string>
 
-class FCanvasFrameCache;
 class FGLCanvasRenderer;
 class FGLContext;
 class FSceneRenderer;
@@ -47,7 +47,8 @@ std::unique_ptr<IFramePresenter> CreateGLFramePresenter(
 
 // The offline world's window: its 3D view from the player's (QA) camera, without a HUD. Opened
 // only where a display is named (DISPLAY or WAYLAND_DISPLAY); null otherwise, with the reason in
-// OutError (empty when there is simply no display).
+// OutError (empty when there is simply no display). Where the renderer cannot be built (a shader
+// that does not compile) the window stays and shows the engine's on-screen messages, which say so.
 class FWorldWindow
 {
 public:
@@ -62,5 +63,7 @@ private:
 	FWorldWindow() = default;
 
 	std::unique_ptr<FPlatformWindow> Window;
+	// None when the renderer cannot be built: the window then shows the on-screen messages.
 	std::unique_ptr<FWindowRenderer> Renderer;
+	FCanvasFrameCache Frames;
 };

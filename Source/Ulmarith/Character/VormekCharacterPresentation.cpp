@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -184,10 +185,23 @@ void AVormekCharacter::OnRep_ClassId()
 		return;
 	}
 	const std::string MeshPath = MakeCharacterMeshPath(ClassId);
-	USkeletalMesh* Rig = LoadObject<USkeletalMesh>(nullptr, MeshPath, nullptr, LOAD_NoWarn);
+	// A rig file that does not load is tried and named once; a character that has no look yet
+	// shows the placeholder figure instead of nothing.
+	static std::set<std::string> FailedRigFiles;
+	const std::string RigFile = AssetLoading::GetAssetFilePath(MeshPath);
+	USkeletalMesh* Rig = FailedRigFiles.count(RigFile) != 0
+		? nullptr
+		: LoadObject<USkeletalMesh>(nullptr, MeshPath, nullptr, LOAD_NoWarn);
 	if (!Rig)
 	{
-		UE_LOG(LogTemp, Error, "Character model unavailable: %s", MeshPath);
+		if (FailedRigFiles.insert(RigFile).second)
+		{
+			UE_LOG(LogTemp, Error, "Character model unavailable: %s", MeshPath);
+		}
+		if (!GetMesh()->GetSkeletalMeshAsset())
+		{
+			GetMesh()->SetSkeletalMesh(GetPlaceholderRig(ClassId), false);
+		}
 		return;
 	}
 	VormekWeapons::LoadWeaponsCatalog().AddTribeSockets(Rig, GetTribeName(ClassId));

@@ -75,11 +75,11 @@ bool IsDrawable(const UTexture2D* Texture)
 std::shared_ptr<UTexture2D> AVormekHUD::LoadUiTexture(std::string_view RelativePath) const
 {
 	const std::string Path = FPaths::Combine(FPaths::ProjectContentDir(), "UI", RelativePath);
+	// Each HUD tries its pictures again, and a new HUD comes with every return to the front end:
+	// the process says once which file under the content folder is missing or does not decode.
+	static std::set<std::string> Reported;
 	if (!FPaths::FileExists(Path))
 	{
-		// Each HUD tries its pictures again, and a new HUD comes with every return to the front
-		// end: the process says once which file under the content folder is missing.
-		static std::set<std::string> Reported;
 		if (Reported.insert(Path).second)
 		{
 			UE_LOG(LogTemp, Warning, "Textura do fluxo de entrada ausente: %s (na pasta de conteudo)",
@@ -87,7 +87,14 @@ std::shared_ptr<UTexture2D> AVormekHUD::LoadUiTexture(std::string_view RelativeP
 		}
 		return nullptr;
 	}
-	return FImageUtils::ImportFileAsTexture2D(Path);
+	std::shared_ptr<UTexture2D> Texture = FImageUtils::ImportFileAsTexture2D(Path);
+	if (!Texture && Reported.insert(Path).second)
+	{
+		UE_LOG(LogTemp, Warning,
+			"Textura do fluxo de entrada danificada (nao e um PNG legivel): %s (na pasta de conteudo)",
+			FPaths::Combine("UI", RelativePath));
+	}
+	return Texture;
 }
 
 UTexture2D* AVormekHUD::FindOrLoad(const std::string& Key, const std::string& RelativePath)

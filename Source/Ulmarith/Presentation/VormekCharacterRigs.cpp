@@ -2,7 +2,10 @@
 
 #include "Framework/VormekTribes.h"
 
+#include "Assets/AssetTypes.h"
 #include "Core/Format.h"
+
+#include <array>
 
 namespace
 {
@@ -57,4 +60,23 @@ uint8 ChooseLocomotionClip(double Speed)
 		return uint8(EVormekCharacterClip::STD);
 	}
 	return Speed < 350.0 ? uint8(EVormekCharacterClip::WLK) : uint8(EVormekCharacterClip::RUN);
+}
+
+USkeletalMesh* GetPlaceholderRig(int32 Tribe)
+{
+	if (MakeCharacterMeshPath(Tribe).empty())
+	{
+		return nullptr;
+	}
+	static std::array<USkeletalMesh*, 8> Placeholders{};
+	USkeletalMesh*& Placeholder = Placeholders[size_t(Tribe)];
+	if (!Placeholder)
+	{
+		const std::string Name = Printf("SK_PC_%s", GetTribeName(Tribe));
+		Placeholder = NewObject<USkeletalMesh>(nullptr, nullptr, FName(Name));
+		// The shipped rigs stand about this high and wide, feet at the origin.
+		Placeholder->Bounds = FBox(FVector(-40.0, -25.0, 0.0), FVector(40.0, 25.0, 180.0));
+		Placeholder->AddToRoot();
+	}
+	return Placeholder;
 }

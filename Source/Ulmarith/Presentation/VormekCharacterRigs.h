@@ -38,3 +38,9 @@ std::string MakeCharacterSkillClipPath(int32 Tribe, std::string_view Clip);
 
 // Speed in centimetres per second: 0 (stand) below 10, 1 (walk) below 350, 2 (run) from 350.
 uint8 ChooseLocomotionClip(double Speed);
+
+class USkeletalMesh;
+// What a character shows while its tribe's rig does not load: a mesh of the rig's name and of a
+// standing figure's bounds, without geometry, which the renderer draws as its placeholder (and
+// names once). One per tribe, kept for the process; null when Tribe is not 0..7.
+USkeletalMesh* GetPlaceholderRig(int32 Tribe);

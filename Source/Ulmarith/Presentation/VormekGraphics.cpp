@@ -107,9 +107,13 @@ std::string ApplyGraphicsPreset(EVormekGraphicsPreset Preset, bool bSave)
 EVormekGraphicsPreset ReadSavedGraphicsPreset()
 {
 	int32 Value = 1;
-	if (!GConfig->GetInt(VormekGraphics::IniSection, VormekGraphics::IniKey, Value, GGameUserSettingsIni) ||
-		Value < 0 || Value > 2)
+	if (!GConfig->GetInt(VormekGraphics::IniSection, VormekGraphics::IniKey, Value, GGameUserSettingsIni))
 	{
+		Value = 1;
+	}
+	else if (Value < 0 || Value > 2)
+	{
+		WarnUnusableSetting(GGameUserSettingsIni, VormekGraphics::IniSection, VormekGraphics::IniKey);
 		Value = 1;
 	}
 	return EVormekGraphicsPreset(Value);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -199,9 +200,18 @@ void AVormekMonster::OnRep_Asset()
 	}
 	const std::string& Name = Asset.ToString();
 	const std::string MeshPath = VormekMonster::GetMonsterMeshPath(Name);
+	// A zone places hundreds of monsters of one model: a model file that does not load is tried
+	// and named once, not once per monster.
+	static std::set<std::string> FailedFiles;
+	const std::string File = AssetLoading::GetAssetFilePath(MeshPath);
+	if (FailedFiles.count(File) != 0)
+	{
+		return;
+	}
 	USkeletalMesh* Mesh = LoadObject<USkeletalMesh>(nullptr, MeshPath);
 	if (!Mesh)
 	{
+		FailedFiles.insert(File);
 		UE_LOG(LogTemp, Error, "Monster model unavailable: %s", MeshPath.c_str());
 		return;
 	}

@@ -1171,4 +1171,13 @@ int32 GetNumLoadedAssets()
 {
 	return int32(Cache().Loaded.size());
 }
+
+void ForgetLoadedAsset(std::string_view ObjectPath)
+{
+	FObjectPath Path;
+	if (ParseObjectPath(ObjectPath, Path))
+	{
+		Cache().Loaded.erase(Str::ToLower(Path.Package + "." + Path.Object));
+	}
+}
 } // namespace AssetLoading

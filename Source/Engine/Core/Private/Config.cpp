@@ -1,10 +1,61 @@
 #include "Core/Config.h"
 
 #include "Core/Format.h"
+#include "Core/Log.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
 
+#include <charconv>
+#include <mutex>
+#include <set>
 #include <unordered_map>
+
+namespace
+{
+// Once per process for each thing said: settings files are read again on every visit to a screen.
+bool FirstReport(const std::string& What)
+{
+	static std::mutex Mutex;
+	static std::set<std::string> Reported;
+	std::lock_guard Lock(Mutex);
+	return Reported.insert(What).second;
+}
+
+// A setting's text holds no control characters (NUL bytes and other binary left by a damaged
+// write); tabs are blanks.
+bool IsPlainText(std::string_view Text)
+{
+	for (const char Character : Text)
+	{
+		if ((uint8(Character) < 0x20 && Character != '\t') || Character == 0x7F)
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+// An integer in decimal, with an optional sign, that fits in 64 bits; nothing else.
+bool ParseWholeNumber(std::string_view Text, int64& OutValue)
+{
+	if (!Text.empty() && Text.front() == '+')
+	{
+		Text.remove_prefix(1);
+	}
+	const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), OutValue);
+	return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
+}
+} // namespace
+
+void WarnUnusableSetting(const std::string& Filename, std::string_view Section, std::string_view Key)
+{
+	const std::string Line = Printf(
+		"Config: %s: [%s] %s cannot be used; its default is used", Filename, std::string(Section), std::string(Key));
+	if (FirstReport(Line))
+	{
+		UE_LOG(LogCore, Warning, "%s", Line);
+	}
+}
 
 FConfigFile::FSection* FConfigFile::FindSection(std::string_view Section)
 {
@@ -31,6 +82,17 @@ bool FConfigFile::Read(const std::string& Path)
 		return false;
 	}
 	ParseText(Text);
+	if (NumDamagedLines > 0)
+	{
+		const std::string Line =
+			Printf("Config: %s: %d damaged line%s skipped (the first is line %d%s); what they held takes its default",
+				Path, NumDamagedLines, NumDamagedLines == 1 ? "" : "s", FirstDamagedLine,
+				FirstDamagedKey.empty() ? std::string() : ", key " + FirstDamagedKey);
+		if (FirstReport(Line))
+		{
+			UE_LOG(LogCore, Warning, "%s", Line);
+		}
+	}
 	return true;
 }
 
@@ -44,11 +106,35 @@ void FConfigFile::ParseText(std::string_view Text)
 	std::vector<FIndex> KeyIndex;
 	FSection* Current = nullptr;
 	FIndex* CurrentKeys = nullptr;
+	NumDamagedLines = 0;
+	FirstDamagedLine = 0;
+	FirstDamagedKey.clear();
+	int32 LineNumber = 0;
+	auto Damaged = [&](std::string_view Key)
+	{
+		if (NumDamagedLines++ == 0)
+		{
+			FirstDamagedLine = LineNumber;
+			FirstDamagedKey = IsPlainText(Key) ? std::string(Key) : std::string();
+		}
+	};
 	for (const std::string& RawLine : Str::ParseIntoLines(Text, true))
 	{
+		++LineNumber;
 		const std::string Line = Str::Trim(RawLine);
 		if (Line.empty() || Line[0] == ';' || Line[0] == '#')
 		{
+			continue;
+		}
+		if (!IsPlainText(Line))
+		{
+			// Binary in a line: nothing of it is trusted, whatever part of it looks like a key.
+			std::string Key, Value;
+			Damaged(Str::Split(Line, "=", Key, Value) ? Str::Trim(Key) : std::string());
+			if (Line.front() == '[')
+			{
+				Current = nullptr;
+			}
 			continue;
 		}
 		if (Line.front() == '[')
@@ -56,6 +142,7 @@ void FConfigFile::ParseText(std::string_view Text)
 			if (Line.back() != ']' || Line.size() < 3)
 			{
 				// A damaged header: the lines under it belong to no section until the next one.
+				Damaged(std::string_view());
 				Current = nullptr;
 				continue;
 			}
@@ -73,12 +160,14 @@ void FConfigFile::ParseText(std::string_view Text)
 		std::string Key, Value;
 		if (!Current || !Str::Split(Line, "=", Key, Value))
 		{
+			Damaged(std::string_view());
 			continue;
 		}
 		Key = Str::Trim(Key);
 		Value = Str::Trim(Value);
 		if (Key.empty())
 		{
+			Damaged(std::string_view());
 			continue;
 		}
 		if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"')
@@ -148,23 +237,24 @@ bool FConfigFile::GetString(std::string_view Section, std::string_view Key, std:
 
 bool FConfigFile::GetInt(std::string_view Section, std::string_view Key, int32& OutValue) const
 {
-	std::string Text;
-	if (!GetString(Section, Key, Text))
+	int64 Value = 0;
+	if (!GetInt64(Section, Key, Value) || Value < INT32_MIN || Value > INT32_MAX)
 	{
 		return false;
 	}
-	OutValue = Str::Atoi(Text);
+	OutValue = int32(Value);
 	return true;
 }
 
 bool FConfigFile::GetInt64(std::string_view Section, std::string_view Key, int64& OutValue) const
 {
 	std::string Text;
-	if (!GetString(Section, Key, Text))
+	int64 Value = 0;
+	if (!GetString(Section, Key, Text) || !ParseWholeNumber(Text, Value))
 	{
 		return false;
 	}
-	OutValue = Str::Atoi64(Text);
+	OutValue = Value;
 	return true;
 }
 
@@ -277,7 +367,14 @@ FConfigFile& FConfigCacheIni::Find(const std::string& Filename)
 bool FConfigCacheIni::GetInt(
 	std::string_view Section, std::string_view Key, int32& OutValue, const std::string& Filename)
 {
-	return Find(Filename).GetInt(Section, Key, OutValue);
+	const FConfigFile& File = Find(Filename);
+	std::string Text;
+	if (File.GetString(Section, Key, Text) && !File.GetInt(Section, Key, OutValue))
+	{
+		WarnUnusableSetting(Filename, Section, Key);
+		return false;
+	}
+	return File.GetInt(Section, Key, OutValue);
 }
 
 bool FConfigCacheIni::GetString(

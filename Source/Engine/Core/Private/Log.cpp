@@ -5,8 +5,10 @@
 #include "Core/Str.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -47,6 +49,8 @@ struct FRedirectorState
 	bool bConsole = true;
 	int FileDescriptor = -1;
 	std::string FilePath;
+	// The log file stopped taking lines (a full disk) and standard error was told.
+	bool bFileLossReported = false;
 	// Guards against a device that logs from inside Serialize.
 	int32 Depth = 0;
 };
@@ -57,20 +61,26 @@ FRedirectorState& State()
 	return Instance;
 }
 
-void WriteAll(int Descriptor, const std::string& Line)
+// False when the line could not be written whole (errno says why).
+bool WriteAll(int Descriptor, const std::string& Line)
 {
 	const char* Data = Line.data();
 	size_t Left = Line.size();
 	while (Left > 0)
 	{
 		const ssize_t Written = ::write(Descriptor, Data, Left);
+		if (Written < 0 && errno == EINTR)
+		{
+			continue;
+		}
 		if (Written <= 0)
 		{
-			return;
+			return false;
 		}
 		Data += Written;
 		Left -= size_t(Written);
 	}
+	return true;
 }
 } // namespace
 
@@ -115,9 +125,15 @@ void FOutputDeviceRedirector::Log(const FLogCategory& Category, ELogVerbosity Ve
 	{
 		WriteAll(STDERR_FILENO, Line);
 	}
-	if (S.FileDescriptor >= 0)
+	if (S.FileDescriptor >= 0 && !WriteAll(S.FileDescriptor, Line) && !S.bFileLossReported)
 	{
-		WriteAll(S.FileDescriptor, Line);
+		// Said once, on standard error even when the console is off: the file is all an operator
+		// may read, and it no longer grows.
+		const int Error = errno;
+		S.bFileLossReported = true;
+		WriteAll(STDERR_FILENO,
+			"Log: cannot write to the log file " + S.FilePath + " (" + std::strerror(Error) +
+				"); log lines are being lost\n");
 	}
 	if (S.Depth > 0)
 	{
@@ -150,6 +166,7 @@ bool FOutputDeviceRedirector::SetLogFile(const std::string& Path)
 		S.FileDescriptor = -1;
 		S.FilePath.clear();
 	}
+	S.bFileLossReported = false;
 	if (Path.empty())
 	{
 		return true;

@@ -6,7 +6,10 @@
 #include "Core/Paths.h"
 #include "Core/Ticker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -198,4 +201,36 @@ TEST(CoreTicker, RunsUntilFalseAndRemovesSafely)
 	EXPECT_EQ(Calls, 3);
 	EXPECT_EQ(SelfCalls, 1);
 	EXPECT_EQ(Ticker.Num(), 0);
+}
+
+// A log file that takes no more lines (its disk is full) is named once on standard error, even
+// with the console turned off, however many lines are lost.
+TEST(CoreLog, AFullLogDiskIsSaidOnceOnStandardError)
+{
+	if (::access("/dev/full", W_OK) != 0)
+	{
+		GTEST_SKIP() << "no /dev/full";
+	}
+	const std::string Captured = FPaths::Combine(TempDir(), "Stderr-" + std::to_string(::getpid()) + ".txt");
+	const int Saved = ::dup(STDERR_FILENO);
+	const int Into = ::open(Captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE(Into, 0);
+	::dup2(Into, STDERR_FILENO);
+	::close(Into);
+	GLog->SetConsoleOutput(false);
+	const bool bOpened = GLog->SetLogFile("/dev/full");
+	for (int32 Line = 0; Line < 3; ++Line)
+	{
+		UE_LOG(LogTemp, Display, "line %d", Line);
+	}
+	GLog->SetLogFile(std::string());
+	GLog->SetConsoleOutput(true);
+	::dup2(Saved, STDERR_FILENO);
+	::close(Saved);
+	ASSERT_TRUE(bOpened);
+
+	std::string Text;
+	ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Captured));
+	EXPECT_EQ(
+		Text, "Log: cannot write to the log file /dev/full (No space left on device); log lines are being lost\n");
 }

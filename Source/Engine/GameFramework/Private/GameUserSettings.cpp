@@ -26,9 +26,13 @@ FIntPoint UGameUserSettings::GetScreenResolution() const
 	int32 Width = 0;
 	int32 Height = 0;
 	if (GConfig->GetInt(Section, "ResolutionSizeX", Width, GGameUserSettingsIni) &&
-		GConfig->GetInt(Section, "ResolutionSizeY", Height, GGameUserSettingsIni) && IsUsable(Width, Height))
+		GConfig->GetInt(Section, "ResolutionSizeY", Height, GGameUserSettingsIni))
 	{
-		return FIntPoint(Width, Height);
+		if (IsUsable(Width, Height))
+		{
+			return FIntPoint(Width, Height);
+		}
+		WarnUnusableSetting(GGameUserSettingsIni, Section, "ResolutionSizeX and ResolutionSizeY");
 	}
 	return FIntPoint(1280, 720);
 }
@@ -42,9 +46,13 @@ void UGameUserSettings::SetScreenResolution(const FIntPoint& Resolution)
 EWindowMode UGameUserSettings::GetFullscreenMode() const
 {
 	int32 Mode = 0;
-	if (GConfig->GetInt(Section, "FullscreenMode", Mode, GGameUserSettingsIni) && Mode >= 0 && Mode <= 2)
+	if (GConfig->GetInt(Section, "FullscreenMode", Mode, GGameUserSettingsIni))
 	{
-		return EWindowMode(Mode);
+		if (Mode >= 0 && Mode <= 2)
+		{
+			return EWindowMode(Mode);
+		}
+		WarnUnusableSetting(GGameUserSettingsIni, Section, "FullscreenMode");
 	}
 	return EWindowMode::Windowed;
 }

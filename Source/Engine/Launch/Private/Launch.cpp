@@ -545,6 +545,8 @@ int GuardedMain(int ArgC, const char* const* ArgV)
 	}
 	std::signal(SIGINT, HandleTerminationSignal);
 	std::signal(SIGTERM, HandleTerminationSignal);
+	// A closed terminal or a supervisor's hang-up stops the process the same way, with its saves.
+	std::signal(SIGHUP, HandleTerminationSignal);
 
 	FAutomationTestFramework::RegisterConsoleCommands();
 	FCanvasScreenshots::RegisterConsoleCommands();

@@ -11,6 +11,9 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
+
+DECLARE_LOG_CATEGORY_EXTERN(LogNet, Log, All);
 
 namespace
 {
@@ -37,6 +40,19 @@ constexpr size_t MaxPeers = 512;
 constexpr int32 MaxConnectRequestsPerAddress = 40;
 constexpr enet_uint32 ConnectWindowMs = 10000;
 constexpr int32 MaxPeersPerAddress = 16;
+// A peer whose connection request ENet answered holds its slot until the client acknowledges the
+// answer, which a real client does within a round trip or two. One that receives at its address
+// but never acknowledges would otherwise hold the slot until ENet's own time-out (15 to 30 s), and
+// a few hundred such addresses fill every slot. So such peers have a short time-out and a share of
+// the slots; when the share is taken, the one waiting longest gives way to a newcomer, once it has
+// had the time a real client needs to answer (a burst of requests must not push out the player
+// whose request came amid it; that player's client asks again and gets a place then).
+constexpr enet_uint32 HandshakeTimeoutMs = 3000;
+constexpr enet_uint32 HandshakeAnswerMs = 500;
+constexpr size_t MaxHandshakePeers = MaxPeers / 4;
+constexpr enet_uint32 HandshakeScanMs = 250;
+// While peers are given up, one line a minute says how many.
+constexpr enet_uint32 GiveUpLineMs = 60000;
 
 // Before ENet gives a connection request a peer slot, the client shows that it receives at its
 // address: it asks for a cookie, the server answers with a keyed hash of the client's address,
@@ -165,6 +181,7 @@ public:
 		}
 		LimitHost();
 		bListening = true;
+		HandshakeSeen.assign(Host->peerCount, FHandshakeSeen{});
 		randombytes_buf(CookieKey.data(), CookieKey.size());
 		ListenPort = Host->address.port;
 		if (ListenPort == 0)
@@ -343,12 +360,39 @@ public:
 			return false;
 		}
 		int32 PeersOfAddress = 0;
+		size_t Handshakes = 0;
+		ENetPeer* Oldest = nullptr;
+		enet_uint32 OldestSince = 0;
 		for (size_t Index = 0; Index < Host->peerCount; ++Index)
 		{
-			const ENetPeer& Peer = Host->peers[Index];
+			ENetPeer& Peer = Host->peers[Index];
 			PeersOfAddress += Peer.state != ENET_PEER_STATE_DISCONNECTED && Peer.address.host == Address.host ? 1 : 0;
+			if (IsInHandshake(Index, Now))
+			{
+				++Handshakes;
+				const enet_uint32 Since = HandshakeSeen[Index].Since;
+				if (!Oldest || Now - Since > Now - OldestSince)
+				{
+					Oldest = &Peer;
+					OldestSince = Since;
+				}
+			}
 		}
-		return PeersOfAddress < MaxPeersPerAddress;
+		if (PeersOfAddress >= MaxPeersPerAddress)
+		{
+			return false;
+		}
+		if (Handshakes >= MaxHandshakePeers)
+		{
+			if (!Oldest || Now - OldestSince < HandshakeAnswerMs)
+			{
+				return false;
+			}
+			// Silently: a peer that never acknowledged would not hear a goodbye either.
+			enet_peer_reset(Oldest);
+			++GivenUp;
+		}
+		return true;
 	}
 
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override
@@ -410,6 +454,10 @@ public:
 		{
 			StartAnsweredConnections(OutEvents);
 		}
+		if (bListening)
+		{
+			GiveUpStaleHandshakes();
+		}
 	}
 
 	void Flush() override
@@ -424,6 +472,14 @@ public:
 	}
 
 private:
+	// Server: when a peer slot's handshake was first seen, and for which connection.
+	struct FHandshakeSeen
+	{
+		bool bSeen = false;
+		enet_uint32 ConnectId = 0;
+		enet_uint32 Since = 0;
+	};
+
 	// A connection waiting for the server's cookie.
 	struct FCookieWait
 	{
@@ -495,6 +551,54 @@ private:
 		}
 	}
 
+	// Server: true when the peer at Index waits for the client to acknowledge ENet's answer to its
+	// connection request; the first time a peer is seen so, its wait starts.
+	bool IsInHandshake(size_t Index, enet_uint32 Now)
+	{
+		const ENetPeer& Peer = Host->peers[Index];
+		FHandshakeSeen& Seen = HandshakeSeen[Index];
+		if (Peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT)
+		{
+			Seen.bSeen = false;
+			return false;
+		}
+		if (!Seen.bSeen || Seen.ConnectId != Peer.connectID)
+		{
+			Seen = {true, Peer.connectID, Now};
+		}
+		return true;
+	}
+
+	// Server: gives up the peers that have waited out the handshake's time-out, and says how many
+	// were given up since the last line, once a minute at most.
+	void GiveUpStaleHandshakes()
+	{
+		const enet_uint32 Now = enet_time_get();
+		if (Now - HandshakeScannedAt >= HandshakeScanMs)
+		{
+			HandshakeScannedAt = Now;
+			for (size_t Index = 0; Index < Host->peerCount; ++Index)
+			{
+				if (IsInHandshake(Index, Now) && Now - HandshakeSeen[Index].Since >= HandshakeTimeoutMs)
+				{
+					enet_peer_reset(&Host->peers[Index]);
+					HandshakeSeen[Index].bSeen = false;
+					++GivenUp;
+				}
+			}
+		}
+		if (GivenUp > 0 && (!bGiveUpLogged || Now - GiveUpLoggedAt >= GiveUpLineMs))
+		{
+			UE_LOG(LogNet, Warning,
+				"Net: gave up %d half-open connection%s (no answer within %.0f s, or a newer one needed the place; "
+				"%d may wait at once)",
+				GivenUp, GivenUp == 1 ? "" : "s", HandshakeTimeoutMs / 1000.0, int32(MaxHandshakePeers));
+			GivenUp = 0;
+			bGiveUpLogged = true;
+			GiveUpLoggedAt = Now;
+		}
+	}
+
 	int64 CurrentCookieStep() const { return int64(SteadySeconds()) / CookieStepSeconds; }
 
 	uint32 MakeCookie(const ENetAddress& Address, int64 Step) const
@@ -533,6 +637,13 @@ private:
 	// Connection requests by source host: the start of its window and the count in it.
 	std::unordered_map<enet_uint32, std::pair<enet_uint32, int32>> ConnectRequests;
 	enet_uint32 ConnectPrunedAt = 0;
+	// Server: by peer slot.
+	std::vector<FHandshakeSeen> HandshakeSeen;
+	enet_uint32 HandshakeScannedAt = 0;
+	// Peers given up since the last line about them.
+	int32 GivenUp = 0;
+	bool bGiveUpLogged = false;
+	enet_uint32 GiveUpLoggedAt = 0;
 	FNetConnectionId NextId = 1;
 	std::map<FNetConnectionId, ENetPeer*> Peers;
 };

@@ -6,7 +6,9 @@
 #include "Net/TestSupport/ForgedRequests.h"
 
 #include "Core/DateTime.h"
+#include "Core/LogCapture.h"
 
+#include <atomic>
 #include <chrono>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -387,4 +389,88 @@ TEST(NetUdpTransport, RequestsWithoutACookieGetNoPeerAndOneAddressOnlyItsShare)
 	EXPECT_GE(ServerPeers["127.0.1.2"], 1);
 	EXPECT_LE(ServerPeers["127.0.1.2"], 16);
 	EXPECT_EQ(ServerPeers.size(), 2u) << "no forged address got a peer";
+}
+
+// Addresses that take their cookie, send connection requests with it and never acknowledge the
+// server's answer hold a peer slot only for a short while and only a share of the slots: more such
+// requests than the server has slots still leave a player a place, and the server says, in one
+// line, how many it gave up.
+TEST(NetUdpTransport, HalfOpenPeersHoldAShareOfTheSlotsForAShortWhile)
+{
+	struct FCase
+	{
+		const char* What;
+		int32 Block;
+		int32 Addresses;
+		int32 ConnectsPerAddress;
+		bool bPlayer;
+	};
+	const FCase Cases[] = {
+		{"a few that never answer time out", 40, 20, 1, false},
+		{"more than the server has slots", 41, 40, 14, true},
+	};
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		auto Server = CreateUdpTransport();
+		ASSERT_TRUE(Server->Listen(0));
+		const uint16 Port = Server->GetListenPort();
+		FForgedRequests Flood(Case.Addresses, Case.Block);
+		if (Flood.NumSockets() < Case.Addresses)
+		{
+			GTEST_SKIP() << "cannot bind the loopback addresses of block " << Case.Block;
+		}
+		FScopedLogCapture Log(ELogVerbosity::Warning);
+		std::atomic<int32> Sent{-1};
+		// The flood waits for its cookies, which the server answers on this thread.
+		std::thread Flooder([&] { Sent = Flood.SendHalfOpenRound(Port, Case.ConnectsPerAddress, 5.0); });
+		auto GaveUp = [&Log]
+		{
+			int32 Lines = 0;
+			for (const std::string& Line : Log.Messages())
+			{
+				Lines += Line.find("Net: gave up ") != std::string::npos ? 1 : 0;
+			}
+			return Lines;
+		};
+
+		auto Player = CreateUdpTransport();
+		FNetConnectionId PlayerSide = InvalidNetConnection;
+		bool bPlayerConnected = false;
+		int32 FloodPeers = 0;
+		const double Start = FPlatformTime::Seconds();
+		while (FPlatformTime::Seconds() < Start + 10.0 &&
+			!(Sent >= 0 && GaveUp() > 0 && (bPlayerConnected || !Case.bPlayer)))
+		{
+			std::vector<FNetTransportEvent> Events;
+			Server->Poll(Events);
+			for (const FNetTransportEvent& Happened : Events)
+			{
+				FloodPeers += Happened.Type == FNetTransportEvent::EType::Connected &&
+						Server->GetRemoteAddress(Happened.Connection).rfind("127.0.0.1:", 0) != 0
+					? 1
+					: 0;
+			}
+			Server->Flush();
+			// The player comes once the flood's requests are in.
+			if (Case.bPlayer && PlayerSide == InvalidNetConnection && Sent >= 0)
+			{
+				PlayerSide = Player->Connect("127.0.0.1", Port);
+			}
+			Events.clear();
+			Player->Poll(Events);
+			for (const FNetTransportEvent& Happened : Events)
+			{
+				bPlayerConnected |=
+					Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
+			}
+			Player->Flush();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		Flooder.join();
+		EXPECT_EQ(Sent.load(), Case.Addresses * Case.ConnectsPerAddress);
+		EXPECT_EQ(bPlayerConnected, Case.bPlayer);
+		EXPECT_EQ(FloodPeers, 0) << "no half-open peer ever connected";
+		EXPECT_EQ(GaveUp(), 1) << "one line, not one per peer given up";
+	}
 }

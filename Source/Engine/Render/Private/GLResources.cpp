@@ -24,6 +24,12 @@ std::string ShaderLog(GLuint Object, bool bProgram)
 	return Text;
 }
 
+std::string& LastFailure()
+{
+	static std::string Name;
+	return Name;
+}
+
 GLuint CompileStage(GLenum Stage, const std::string& Source, const std::string& Name)
 {
 	const GLuint Shader = glCreateShader(Stage);
@@ -35,6 +41,7 @@ GLuint CompileStage(GLenum Stage, const std::string& Source, const std::string& 
 	if (!Ok)
 	{
 		UE_LOG(LogRender, Error, "Render: shader %s does not compile: %s", Name, ShaderLog(Shader, false));
+		LastFailure() = Name;
 		glDeleteShader(Shader);
 		return 0;
 	}
@@ -65,6 +72,11 @@ FGLShaderProgram::~FGLShaderProgram()
 	}
 }
 
+const std::string& FGLShaderProgram::GetLastFailure()
+{
+	return LastFailure();
+}
+
 std::string FGLShaderProgram::GetShaderDir()
 {
 	return FPaths::Combine(FPaths::EngineContentDir(), "Shaders");
@@ -78,6 +90,7 @@ bool FGLShaderProgram::Load(const std::string& Name, const std::string& Defines)
 	if (!FFileHelper::LoadFileToString(Vertex, VertexPath) || !FFileHelper::LoadFileToString(Fragment, FragmentPath))
 	{
 		UE_LOG(LogRender, Error, "Render: shader %s cannot be read from %s", Name, GetShaderDir());
+		LastFailure() = Name;
 		return false;
 	}
 	return Build(Name, WithDefines(Vertex, Defines), WithDefines(Fragment, Defines));
@@ -107,6 +120,7 @@ bool FGLShaderProgram::Build(
 	if (!Ok)
 	{
 		UE_LOG(LogRender, Error, "Render: shader %s does not link: %s", Name, ShaderLog(NewProgram, true));
+		LastFailure() = Name;
 		glDeleteProgram(NewProgram);
 		return false;
 	}

@@ -6,7 +6,15 @@
 #include "GameFramework/World.h"
 #include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
+#include "Render/GLResources.h"
 #include "Render/SceneRenderer.h"
+
+#include "Canvas/Canvas.h"
+#include "Canvas/CanvasItem.h"
+#include "Canvas/Font.h"
+#include "Core/DateTime.h"
+#include "Core/Format.h"
+#include "GameFramework/Engine.h"
 
 #include <SDL.h>
 
@@ -31,7 +39,15 @@ std::unique_ptr<FWindowRenderer> FWindowRenderer::Create(FPlatformWindow& Window
 	Result->Canvas = std::make_unique<FGLCanvasRenderer>();
 	if (!Result->Renderer->Initialize() || !Result->Canvas->Initialize())
 	{
-		OutError = "the renderer's shaders do not build";
+		const std::string& Shader = FGLShaderProgram::GetLastFailure();
+		OutError = Printf("the shader %s does not build", Shader.empty() ? std::string("of the renderer") : Shader);
+		// Said on the screen too, where a player sees the view stay empty; the log has the details.
+		if (GEngine)
+		{
+			GEngine->AddOnScreenDebugMessage(uint64(-1), 1.0e7f, FColor::Yellow,
+				Printf("Render: shader %s does not compile; the 3D view is not drawn (see the log)",
+					Shader.empty() ? std::string("?") : Shader));
+		}
 		return nullptr;
 	}
 	return Result;
@@ -134,10 +150,12 @@ std::unique_ptr<FWorldWindow> FWorldWindow::Open(std::string& OutError)
 		return nullptr;
 	}
 	// The world's own fixed rate paces the frames.
-	Result->Renderer = FWindowRenderer::Create(*Result->Window, false, OutError);
+	std::string RendererError;
+	Result->Renderer = FWindowRenderer::Create(*Result->Window, false, RendererError);
 	if (!Result->Renderer)
 	{
-		return nullptr;
+		// The window stays, with the on-screen message that says why it shows no view.
+		return Result;
 	}
 	FSceneRenderer* Scene = &Result->Renderer->GetRenderer();
 	FCanvasScreenshots::SetFrameSource([Scene](FRgbaImage& OutFrame) { Scene->ReadOutput(OutFrame); });
@@ -169,5 +187,31 @@ bool FWorldWindow::PumpEvents()
 
 void FWorldWindow::Draw(UWorld* World)
 {
-	Renderer->DrawAndPresent(World);
+	if (Renderer)
+	{
+		Renderer->DrawAndPresent(World);
+		return;
+	}
+	// Without a renderer: the engine's on-screen messages, newest on top, over black.
+	const FIntPoint Size = Window->GetSize();
+	UCanvas Canvas;
+	Canvas.Init(Size.X, Size.Y, Frames.BeginFrame(Size.X, Size.Y));
+	if (const UFont* Font = FEngineFonts::GetMediumFont(); Font && GEngine)
+	{
+		const double Now = FPlatformTime::Seconds();
+		double Y = 60.0;
+		const std::vector<UEngine::FScreenMessage>& Messages = GEngine->GetOnScreenMessages();
+		for (auto Message = Messages.rbegin(); Message != Messages.rend(); ++Message)
+		{
+			if (Message->ExpiresAt > Now)
+			{
+				FCanvasTextItem Text(FVector2D(12.0, Y), Message->Text, Font, FLinearColor(Message->Color));
+				Text.EnableShadow(FLinearColor::Black);
+				Canvas.DrawItem(Text);
+				Y += Font->GetMaxCharHeight();
+			}
+		}
+	}
+	const bool bChanged = Frames.EndFrame();
+	Window->Present(Frames, bChanged);
 }

@@ -1,5 +1,6 @@
 #include "Entry/VormekLoginPreferences.h"
 
+#include "Core/LogCapture.h"
 #include "Core/Paths.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,21 @@ TEST(LoginPreferences, RemembersOnlyTheAccountWhileTheToggleIsOn)
 	// A hand-edited file that is off keeps its account to itself.
 	ASSERT_TRUE(FFileHelper::SaveStringToFile("[Login]\nRememberId=False\nAccountId=naga01\n", Path));
 	EXPECT_TRUE(VormekLoginPreferences::Load(Path).AccountText.empty());
+
+	// A damaged name (NUL bytes) is not offered: the field starts empty, and the file and key are
+	// named once, however often the login screen reads the file.
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(std::string("[Login]\nRememberId=True\nAccountId=na\0\0ga\n", 41), Path));
+	FScopedLogCapture Log(ELogVerbosity::Warning);
+	for (int32 Visit = 0; Visit < 2; ++Visit)
+	{
+		Loaded = VormekLoginPreferences::Load(Path);
+		EXPECT_TRUE(Loaded.bRememberId);
+		EXPECT_TRUE(Loaded.AccountText.empty());
+	}
+	EXPECT_EQ(Log.Messages(),
+		std::vector<std::string>{"Config: " + Path +
+			": 1 damaged line skipped (the first is line 3, key AccountId); what "
+			"they held takes its default"});
 }
 
 TEST(LoginPreferences, LongNamesAreCutWithoutSplittingAPair)

@@ -3,6 +3,8 @@
 // process, which also plays the account API for the client. While the player's key fetch is held
 // back (its hello waits for the key), a second client presents the same ticket on a plain
 // connection, as someone who read it off the wire would: it is refused, and the player then joins.
+// A player with a ticket also joins while a flood of half-open connections asks for every place.
+#include "Character/VormekCharacter.h"
 #include "Framework/UnitTests/ZoneClientTestSupport.h"
 #include "Framework/VormekGameInstance.h"
 #include "Launch/TestSupport/ChildProcess.h"
@@ -12,6 +14,7 @@
 #include "GameFramework/World.h"
 #include "Http/TestServer/HttpTestServer.h"
 #include "Net/NetTravel.h"
+#include "Net/TestSupport/ForgedRequests.h"
 
 #include <atomic>
 #include <chrono>
@@ -161,5 +164,106 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	{
 		DestroyClient(Client);
 	}
+	CollectGarbage();
+}
+
+// 40 addresses take their cookie, send 14 connection requests each with it and never acknowledge
+// the server's answers, again every 4 s: more than the server has peer slots. A player with a
+// ticket still joins and is restored, and the server says that it gave connections up. (Few
+// sockets: each takes a port from the range that the other tests' servers pick theirs from.)
+TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
+{
+	FHttpTestServer Backend;
+	Backend.SetHandler(
+		[&](const FHttpTestServer::FRequest& Request) -> FHttpTestServer::FResponse
+		{
+			const std::string KeyAnswer = Printf(R"({"identifier":"%s","key":"%s")", Ticket, Key16);
+			if (Request.Path == "/internal/game/join-tickets/consume" &&
+				Request.GetHeader("Authorization") == "Bearer " + PersistenceToken)
+			{
+				return {200, KeyAnswer + R"(,"characterId":78})"};
+			}
+			if (Request.Path == "/public/v1/join-tickets/" + Ticket + "/dtls-key")
+			{
+				return {200, KeyAnswer + "}"};
+			}
+			if (Request.Path == "/internal/characters/78/state")
+			{
+				return {200,
+					R"({"characterId":78,"classId":1,"name":"Owner78","zoneId":1,"x":56000,"y":-79100,"z":1215,)"
+					R"("yaw":0,"level":3,"prana":0,"gold":5,"inventory":[]})"};
+			}
+			return {Request.Method == "POST" ? 204 : 404, "{}"};
+		});
+	ASSERT_TRUE(Backend.Start());
+	const uint16 Port = ChildProcess::PickFreeUdpPort();
+	ASSERT_NE(Port, 0);
+	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
+	std::filesystem::create_directories(LogDir);
+	const std::string LogPath = LogDir + "/ZoneAdmissionHalfOpenServer.log";
+	FZoneServerProcess Server;
+	if (!Server.Start(Port, Backend.GetBaseUrl(), LogPath))
+	{
+		GTEST_SKIP() << "the Ulmarith executable is not built";
+	}
+	if (!GEngine)
+	{
+		CreateEngineObject();
+	}
+	UVormekGameInstance* Player = Cast<UVormekGameInstance>(MakeClient(UVormekGameInstance::StaticClass()));
+	const std::vector<UGameInstance*> Clients = {Player};
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	ASSERT_TRUE(RunUntil(
+		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
+		<< ServerLog();
+
+	// Its sockets are bound once the server has its port, which they could otherwise take.
+	FForgedRequests Flood(40, 60);
+	if (Flood.NumSockets() < 40)
+	{
+		DestroyClient(Player);
+		GTEST_SKIP() << "cannot bind the loopback addresses 127.0.60.2 on";
+	}
+	std::atomic<bool> bStop{false};
+	std::atomic<int32> Rounds{0};
+	std::thread Flooder(
+		[&]
+		{
+			while (!bStop)
+			{
+				const auto Round = std::chrono::steady_clock::now();
+				Flood.SendHalfOpenRound(Port, 14);
+				++Rounds;
+				while (!bStop && std::chrono::steady_clock::now() < Round + std::chrono::seconds(4))
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(20));
+				}
+			}
+		});
+	// Two rounds ask for more places than the server has; then the player comes.
+	RunUntil(
+		Clients, [&] { return Rounds >= 2; }, 15.0);
+	Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());
+	LocalController(Player)->ClientTravel(
+		Printf("127.0.0.1:%d?JoinTicket=%s?EncryptionToken=%s", int32(Port), Ticket, Ticket),
+		ETravelType::TRAVEL_Absolute);
+	auto Restored = [&]
+	{
+		APlayerController* Controller = LocalController(Player);
+		const AVormekCharacter* Character = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
+		return Player->GetWorld()->GetNetMode() == NM_Client && Character && Character->bStateReady;
+	};
+	EXPECT_TRUE(RunUntil(Clients, Restored, 10.0)) << ServerLog();
+	bStop = true;
+	Flooder.join();
+	EXPECT_NE(ServerLog().find("Net: gave up "), std::string::npos) << ServerLog();
+
+	Player->GetSubsystem<UNetTravelSubsystem>()->Disconnect(std::string());
+	RunUntil(
+		Clients, [&] { return Player->GetWorld()->GetNetMode() == NM_Standalone; }, 5.0);
+	DestroyClient(Player);
 	CollectGarbage();
 }

@@ -1,5 +1,5 @@
-// A zone server process stopped by SIGTERM while a player is joined: its final save goes to a slow
-// loopback persistence API in this process. The server waits for the answer before it exits; a
+// A zone server process stopped by SIGTERM (or by SIGHUP, as a closed terminal sends it) while a
+// player is joined: its final save goes to a slow loopback persistence API in this process. The server waits for the answer before it exits; a
 // save that outlasts the wait, or a second signal, is named by its character and makes the exit
 // code say that something was lost.
 #include "Character/VormekCharacter.h"
@@ -37,6 +37,7 @@ struct FStopCase
 	// "-StopWaitSeconds=" of the server; empty for the default.
 	std::string StopWait;
 	bool bSecondSignal;
+	int Signal;
 	int ExpectedExitCode;
 	bool bSaveAnswered;
 	const char* ExpectedLine;
@@ -46,10 +47,12 @@ struct FStopCase
 TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 {
 	const FStopCase Cases[] = {
-		{"a slow save is awaited", 1.5, "", false, 0, true, "Waiting up to 20.0 s for the work in flight"},
-		{"a save that outlasts the wait is named", 6.0, "1", false, 2, false,
+		{"a slow save is awaited", 1.5, "", false, SIGTERM, 0, true, "Waiting up to 20.0 s for the work in flight"},
+		{"a hang-up stops the same way", 1.5, "", false, SIGHUP, 0, true,
+			"Waiting up to 20.0 s for the work in flight"},
+		{"a save that outlasts the wait is named", 6.0, "1", false, SIGTERM, 2, false,
 			"Character 77 was not saved before the server stopped: its save was still unanswered."},
-		{"a second signal ends the wait", 20.0, "30", true, 2, false,
+		{"a second signal ends the wait", 20.0, "30", true, SIGTERM, 2, false,
 			"A further stop signal: no longer waiting for the work in flight"},
 	};
 	if (!GEngine)
@@ -138,7 +141,7 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 		ASSERT_TRUE(RunUntil(Clients, Restored, 30.0)) << ServerLog();
 
 		// Stopped: the player is let go, and its final save goes out.
-		ASSERT_TRUE(Server.Signal(SIGTERM));
+		ASSERT_TRUE(Server.Signal(Case.Signal));
 		if (Case.bSecondSignal)
 		{
 			ASSERT_TRUE(RunUntil(

@@ -1,12 +1,14 @@
 // The client as a player runs it: `Ulmarith` in a real window on an X server of the test's own
 // (Xvfb), driven with real X events (xdotool): typing into the login fields against a loopback
 // account service, a HUD window's key in a joined zone, the console's "shot" at the window's size
-// after a resize; and the roles and places where no window may open.
+// after a resize; the roles and places where no window may open; and the window that stays, saying
+// why, when a shader of the renderer does not compile.
 #include "Launch/TestSupport/ChildProcess.h"
 #include "Launch/TestSupport/XvfbDisplay.h"
 
 #include "Canvas/ImageUtils.h"
 #include "Core/Format.h"
+#include "Core/Paths.h"
 #include "Http/TestServer/HttpTestServer.h"
 
 #include <gtest/gtest.h>
@@ -308,4 +310,80 @@ TEST(ClientWindow, NoWindowOpensForTheServerAndAClientWithoutADisplaySaysSo)
 		30.0))
 		<< ChildProcess::ReadFile(Dir + "/client.log");
 	EXPECT_NE(ChildProcess::ReadFile(Dir + "/client.log").find("The client cannot open its window"), std::string::npos);
+}
+
+// A shader of the renderer that does not compile, in a copy of the content: the client and the
+// offline world keep their window and say on it, in one line, which shader it is.
+TEST(ClientWindow, AShaderThatDoesNotCompileIsNamedOnTheScreenAndTheWindowStays)
+{
+	struct FCase
+	{
+		const char* What;
+		std::vector<std::string> Switches;
+		const char* Title;
+	};
+	const FCase Cases[] = {
+		{"the client", {}, "^Ulmarith$"},
+		{"the offline world", {"-VormekOfflineWorld"}, "^Ulmarith - offline world$"},
+	};
+	FXvfbDisplay Display;
+	ASSERT_TRUE(Display.Start(800, 600));
+	const std::string Dir = TestDir();
+	// The shipped content but for the shaders, one of which is damaged.
+	namespace fs = std::filesystem;
+	const fs::path Shipped = fs::path(FPaths::ProjectContentDir());
+	const fs::path Project = fs::path(Dir) / "Project";
+	fs::create_directories(Project / "Content" / "Engine");
+	for (const fs::directory_entry& Entry : fs::directory_iterator(Shipped))
+	{
+		if (Entry.path().filename() != "Engine")
+		{
+			fs::create_directory_symlink(Entry.path(), Project / "Content" / Entry.path().filename());
+		}
+	}
+	fs::create_directory_symlink(Shipped / "Engine" / "Fonts", Project / "Content" / "Engine" / "Fonts");
+	fs::copy(Shipped / "Engine" / "Shaders", Project / "Content" / "Engine" / "Shaders");
+	std::ofstream(Project / "Content" / "Engine" / "Shaders" / "Mesh.frag", std::ios::app) << "not a shader line\n";
+
+	for (const FCase& Case : Cases)
+	{
+		SCOPED_TRACE(Case.What);
+		const std::string LogPath = Dir + "/" + Case.What + ".log";
+		std::vector<std::string> Arguments = {std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-NoLogFile",
+			"-ProjectDir=" + Project.string(), "-SavedDir=" + Dir + "/Saved", "-ResX=800", "-ResY=600", "-windowed",
+			"-RunSeconds=60", "-ExecCmds=shot"};
+		Arguments.insert(Arguments.end(), Case.Switches.begin(), Case.Switches.end());
+		FChildProcess Process;
+		// In the sanitizer build: the graphics driver that the failed renderer lets go of leaves
+		// its D-Bus buffers unreferenced at exit, which the leak check would report (no frame of
+		// ours is in those stacks); every other check stays on.
+		ASSERT_TRUE(Process.Start(Arguments,
+			{"DISPLAY=" + Display.GetDisplay(), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}, LogPath, "DISPLAY="));
+		auto Log = [&LogPath]
+		{
+			return ChildProcess::ReadFile(LogPath);
+		};
+		ASSERT_TRUE(WaitUntil([&] { return Log().find("Screenshot saved: ") != std::string::npos; }, 60.0)) << Log();
+		std::string Windows;
+		Display.Tool({"xdotool", "search", "--onlyvisible", "--name", Case.Title}, &Windows);
+		EXPECT_NE(Windows, "") << "the window stays open";
+		EXPECT_NE(Log().find("Render: shader Mesh.frag does not compile: "), std::string::npos) << Log();
+
+		// The on-screen line (yellow) is in the shot, where the engine's messages begin.
+		std::smatch Saved;
+		const std::string Text = Log();
+		ASSERT_TRUE(std::regex_search(Text, Saved, std::regex("Screenshot saved: ([^\\n]+)")));
+		const FRgbaImage Shot = ReadPng(Saved[1].str());
+		int32 Yellow = 0;
+		for (int32 Y = 55; Y < 85 && Y < Shot.Height; ++Y)
+		{
+			for (int32 X = 0; X < Shot.Width; ++X)
+			{
+				const FColor Pixel = Shot.GetPixel(X, Y);
+				Yellow += Pixel.R > 200 && Pixel.G > 200 && Pixel.B < 80 ? 1 : 0;
+			}
+		}
+		EXPECT_GT(Yellow, 200) << Saved[1].str();
+		EXPECT_EQ(Process.Stop(), 0) << Log();
+	}
 }

@@ -110,6 +110,9 @@ protected:
 
 TEST_F(FHudTextureTest, EachPictureIsReadOnceWhateverTheCaseAndAMissOnceWithOneWarning)
 {
+	// A picture that is there but does not decode (damaged on disk) is named once too.
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR garbage", 24),
+		(Project / "Content/UI/Hud/UI_Damaged.png").string()));
 	FScopedLogCapture Log(ELogVerbosity::Warning);
 	UTexture2D* Box = Hud->GetHudTexture("UI_Box03_79X19");
 	ASSERT_NE(Box, nullptr);
@@ -120,14 +123,17 @@ TEST_F(FHudTextureTest, EachPictureIsReadOnceWhateverTheCaseAndAMissOnceWithOneW
 	for (int32 Frame = 0; Frame < 3; ++Frame)
 	{
 		EXPECT_EQ(Hud->GetHudTexture("MoveArrow"), nullptr);
+		EXPECT_EQ(Hud->GetHudTexture("UI_Damaged"), nullptr);
 	}
-	EXPECT_EQ(Hud->GetCachedTextureCount(), 2);
+	EXPECT_EQ(Hud->GetCachedTextureCount(), 3);
 	// The HUD of the next visit to the front end tries again and says nothing more.
 	AVormekHUD* Next = World->SpawnActor<AVormekHUD>();
 	EXPECT_EQ(Next->GetHudTexture("MoveArrow"), nullptr);
-	const std::vector<std::string> Lines = Log.Messages();
-	ASSERT_EQ(Lines.size(), 1u);
-	EXPECT_EQ(Lines[0], "Textura do fluxo de entrada ausente: UI/Hud/MoveArrow.png (na pasta de conteudo)");
+	EXPECT_EQ(Next->GetHudTexture("UI_Damaged"), nullptr);
+	EXPECT_EQ(Log.Messages(),
+		(std::vector<std::string>{"Textura do fluxo de entrada ausente: UI/Hud/MoveArrow.png (na pasta de conteudo)",
+			"Textura do fluxo de entrada danificada (nao e um PNG legivel): UI/Hud/UI_Damaged.png (na pasta de "
+			"conteudo)"}));
 }
 
 TEST_F(FHudTextureTest, ButtonBoxStretchesOnlyTheMiddleAndDrawsItsTileWithoutTheImage)

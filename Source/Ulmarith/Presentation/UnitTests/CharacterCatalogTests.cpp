@@ -1,8 +1,19 @@
+#include "Character/VormekCharacter.h"
+#include "Framework/VormekProcessTables.h"
 #include "Framework/VormekTribes.h"
 #include "Presentation/VormekCharacterCatalog.h"
 #include "Presentation/VormekCharacterRigs.h"
 
+#include "Assets/AssetLoading.h"
+#include "Assets/AssetTypes.h"
+#include "Core/LogCapture.h"
+#include "Core/Paths.h"
+#include "GameFramework/MeshComponents.h"
+#include "GameFramework/World.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(CharacterRigs, PathsNeedATribeAndAClip)
 {
@@ -96,4 +107,52 @@ TEST(AppearanceCatalog, CyclingWrapsAndKeepsUnknownClasses)
 	}
 	EXPECT_EQ(Catalog.CycleHair(0, 3, 1), 3);
 	EXPECT_EQ(Catalog.CycleHair(0, 3, -1), 3);
+}
+
+// A tribe's rig file damaged on disk: the characters of that tribe show the placeholder figure
+// (a geometry-free mesh of the rig's name and a standing figure's bounds, which the renderer draws
+// as its placeholder) and the rig is named once, however many characters and refreshes ask for it.
+TEST(CharacterRigs, ADamagedRigShowsThePlaceholderFigureAndIsNamedOnce)
+{
+	namespace fs = std::filesystem;
+	const fs::path Project = fs::temp_directory_path() / ("UlmarithDamagedRig-" + std::to_string(::getpid()));
+	fs::remove_all(Project);
+	const fs::path Rig = Project / "Content/Generated/CharacterRigs/Naga/SK_PC_Naga.json";
+	fs::create_directories(Rig.parent_path());
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(std::string("{\"class\":\"SkeletalMesh\",\0\x91", 26), Rig.string()));
+	FPaths::SetProjectDirOverride(Project.string());
+	VormekProcessTables::ResetAll();
+	// Other tests of this process may have loaded the shipped rig.
+	AssetLoading::ForgetLoadedAsset(MakeCharacterMeshPath(0));
+	UWorld* World = UWorld::CreateWorld(EWorldType::Game, false);
+	World->BeginPlay();
+	{
+		FScopedLogCapture Log(ELogVerbosity::Error);
+		for (int32 Index = 0; Index < 2; ++Index)
+		{
+			AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
+			Character->ClassId = 0;
+			Character->OnRep_ClassId();
+			Character->OnRep_ClassId();
+			const USkeletalMesh* Shown = Character->GetMesh()->GetSkeletalMeshAsset();
+			ASSERT_NE(Shown, nullptr) << "the character is not left invisible";
+			EXPECT_EQ(Shown, GetPlaceholderRig(0));
+			EXPECT_EQ(Shown->GetName(), "SK_PC_Naga");
+			EXPECT_NEAR(Shown->Bounds.Max.Z - Shown->Bounds.Min.Z, 180.0, 1e-9);
+		}
+		int32 Named = 0;
+		for (const std::string& Message : Log.Messages())
+		{
+			Named += Message == "Character model unavailable: /Game/Generated/CharacterRigs/Naga/SK_PC_Naga.SK_PC_Naga"
+				? 1
+				: 0;
+		}
+		EXPECT_EQ(Named, 1);
+	}
+	World->DestroyWorld(false);
+	// The catalogs the characters read from the bare project are read again from the shipped one.
+	FPaths::SetProjectDirOverride("");
+	VormekProcessTables::ResetAll();
+	fs::remove_all(Project);
+	EXPECT_EQ(GetPlaceholderRig(8), nullptr);
 }

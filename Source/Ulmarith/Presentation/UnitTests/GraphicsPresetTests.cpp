@@ -2,19 +2,33 @@
 
 #include "Core/Config.h"
 #include "Core/Console.h"
+#include "Core/LogCapture.h"
+#include "Core/Paths.h"
 #include "GameFramework/Scalability.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
 class GraphicsPresetTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { Forget(); }
-	void TearDown() override { Forget(); }
+	// A Saved folder of this process: the whole-suite run may run this test beside its own run.
+	void SetUp() override
+	{
+		FPaths::SetSavedDirOverride(
+			(std::filesystem::temp_directory_path() / ("UlmarithGraphicsPreset-" + std::to_string(::getpid())))
+				.string());
+		Forget();
+	}
+	void TearDown() override
+	{
+		Forget();
+		FPaths::SetSavedDirOverride("");
+	}
 
 	static void Forget()
 	{
@@ -40,19 +54,41 @@ protected:
 };
 } // namespace
 
-// One test: the processes of ctest -j share the user-settings file.
 TEST_F(GraphicsPresetTest, StartStepsCommandAndSettingsFollowThePreset)
 {
 	ApplyGraphicsPreset(EVormekGraphicsPreset::Quality, false);
 	LoadGraphicsPreset();
 	EXPECT_EQ(GetGraphicsPreset(), EVormekGraphicsPreset::Balanced);
 	EXPECT_FALSE(std::filesystem::exists(GGameUserSettingsIni));
-	for (const int32 Bad : {7, -1})
+	// A damaged file: Balanced, and one line naming the file and what could not be read (a
+	// value out of range is named once, however often it is read).
+	const std::string Unusable =
+		"Config: " + GGameUserSettingsIni + ": [Vormek.Graphics] Preset cannot be used; its default is used";
+	const struct
 	{
-		WriteSaved(Bad);
+		std::string Text;
+		std::string Line;
+	} Damaged[] = {
+		{"[Vormek.Graphics]\nPreset=7\n", Unusable},
+		{"[Vormek.Graphics]\nPreset=-1\n", ""},
+		{"[Vormek.Graphics]\nPreset=two\n", ""},
+		{std::string("[Vormek.Graphics]\nPreset=2\0\0\0\n", 30),
+			"Config: " + GGameUserSettingsIni +
+				": 1 damaged line skipped (the first is line 2, key Preset); what they held takes its default"},
+		{std::string("\x8f\xe2\x01\x00[Vo\xff\nPr\x02eset=1\n\x7f\x10\x00\x00", 23),
+			"Config: " + GGameUserSettingsIni +
+				": 3 damaged lines skipped (the first is line 1); what they held takes its default"},
+	};
+	for (const auto& Case : Damaged)
+	{
+		ASSERT_TRUE(FFileHelper::SaveStringToFile(Case.Text, GGameUserSettingsIni));
+		GConfig->Unload(GGameUserSettingsIni);
+		FScopedLogCapture Log(ELogVerbosity::Warning);
 		ApplyGraphicsPreset(EVormekGraphicsPreset::Quality, false);
 		LoadGraphicsPreset();
-		EXPECT_EQ(GetGraphicsPreset(), EVormekGraphicsPreset::Balanced) << Bad;
+		EXPECT_EQ(GetGraphicsPreset(), EVormekGraphicsPreset::Balanced) << Case.Text;
+		EXPECT_EQ(Log.Messages(), Case.Line.empty() ? std::vector<std::string>() : std::vector<std::string>{Case.Line})
+			<< Case.Text;
 	}
 	WriteSaved(0);
 	LoadGraphicsPreset();

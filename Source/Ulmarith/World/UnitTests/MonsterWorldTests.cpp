@@ -183,6 +183,10 @@ TEST_F(FMonsterWorldFixture, PathsFollowTheFloorAndStopAtWallsStepsAndRestrictio
 
 TEST_F(FMonsterWorldFixture, PlacementIsRepeatableTakesThePointsInTurnAndFallsBackToTheCentre)
 {
+	// The monsters' model file is damaged: it is named once, however many monsters use it.
+	const std::filesystem::path Model = Project / "Content/Generated/Monsters/MON_Test/SK_MON_Test.json";
+	std::filesystem::create_directories(Model.parent_path());
+	ASSERT_TRUE(FFileHelper::SaveStringToFile(std::string("{\"class\":\"SkeletalMesh\",\0\x93", 26), Model.string()));
 	FScopedLogCapture Log;
 	EXPECT_EQ(VormekMonster::PlaceZoneMonsters(World), 3);
 	std::vector<AVormekMonster*> Monsters = GetMonsters();
@@ -226,6 +230,13 @@ TEST_F(FMonsterWorldFixture, PlacementIsRepeatableTakesThePointsInTurnAndFallsBa
 		EXPECT_EQ(It->FacingYaw, Monsters[Index]->FacingYaw);
 	}
 	Other->DestroyWorld(false);
+	int32 ModelLines = 0;
+	for (const std::string& Message : Log.Messages())
+	{
+		ModelLines += Message.find("SK_MON_Test") != std::string::npos ? 1 : 0;
+	}
+	EXPECT_EQ(ModelLines, 2) << "the model's own error and the monster's line, once for six monsters";
+	EXPECT_TRUE(Logged(Log, "Monster model unavailable: /Game/Generated/Monsters/MON_Test/SK_MON_Test.SK_MON_Test"));
 
 	// A point without floor hands its monsters to the next point; a disc whose only floor is its
 	// centre yields the centre on the last try.
