@@ -359,6 +359,7 @@ TEST_F(FCharacterPreviewFixture, AClickWhereAPadsModelIsDrawnSelectsItAt1024x768
 		F.bInfoPanelOpen = false;
 		DrawFrame();
 	}
+	World->SetGameInstance(nullptr);
 	Instance->RemoveFromRoot();
 	Instance->MarkAsGarbage();
 	FCommandLine::Set(SavedCommandLine);
