@@ -36,7 +36,9 @@ struct FFindFloorResult
 //
 // TickComponent runs one step of the frame's time; PerformMovement is that step, and tests and
 // the network layer may call it by hand with a fixed time step. Long steps are cut into pieces of
-// at most MaxSimulationTimeStep.
+// at most MaxSimulationTimeStep, so that a slow frame walks the path that several quick ones walk;
+// only what lies beyond MaxSimulationIterations pieces (0.5 s, the longest frame a running program
+// steps by) goes into the last piece.
 class UCharacterMovementComponent : public UActorComponent
 {
 	DECLARE_CLASS(UCharacterMovementComponent, UActorComponent)
@@ -65,7 +67,7 @@ public:
 	FRotator RotationRate = FRotator(0.0, 360.0, 0.0);
 	bool bRunPhysicsWithNoController = false;
 	float MaxSimulationTimeStep = 0.05f;
-	int32 MaxSimulationIterations = 8;
+	int32 MaxSimulationIterations = 10;
 	bool bConstrainToPlane = false;
 	bool bSnapToPlaneAtStart = false;
 

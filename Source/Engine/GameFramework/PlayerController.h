@@ -151,6 +151,10 @@ public:
 	EMouseCursor DefaultMouseCursor = EMouseCursor::Default;
 	bool GetMousePosition(float& LocationX, float& LocationY) const;
 	void SetMousePosition(float LocationX, float LocationY);
+	// The size of the player's viewport now: a local controller of a game instance that shows a
+	// viewport reads that viewport's size at every call (whenever the controller was made, through
+	// every resize); any other controller has the size last set here (a window without a viewport,
+	// a test), 0 x 0 until one is set, so that nothing projects onto a screen that is not there.
 	void GetViewportSize(int32& SizeX, int32& SizeY) const;
 	void SetViewportSize(int32 SizeX, int32 SizeY);
 	bool IsInputKeyDown(const FKey& Key) const;
@@ -192,8 +196,9 @@ public:
 	float GetViewFieldOfView() const;
 
 	// Screen queries, in viewport pixels from the top left, through the player's view and the
-	// viewport size. A point behind the view does not project (false). The player's viewport
-	// fills the window, so viewport-relative and absolute positions agree.
+	// viewport size (GetViewportSize). A point behind the view, or any point while the controller
+	// has no viewport size, does not project (false). The player's viewport fills the window, so
+	// viewport-relative and absolute positions agree.
 	bool ProjectWorldLocationToScreen(
 		const FVector& WorldLocation, FVector2D& ScreenLocation, bool bPlayerViewportRelative = false) const;
 	// The same with Z the depth in front of the view; filled also for a point behind it (Z <= 0).
@@ -243,8 +248,8 @@ private:
 	float MouseX = 0.0f;
 	float MouseY = 0.0f;
 	bool bHasMousePosition = false;
-	int32 ViewportSizeX = 1280;
-	int32 ViewportSizeY = 720;
+	int32 ViewportSizeX = 0;
+	int32 ViewportSizeY = 0;
 	FInputModeDataBase InputModeData;
 	int32 IgnoreMoveInput = 0;
 	int32 IgnoreLookInput = 0;

@@ -26,3 +26,24 @@ int GuardedMain(int ArgC, const char* const* ArgV);
 // SIGTERM, with code 0).
 void RequestEngineExit(int32 ExitCode);
 bool IsEngineExitRequested();
+
+// The time each frame of a running program (client, zone server, offline world) steps its worlds
+// by: the real time since the previous frame, so that world time, timers and movement keep the
+// clock's pace at any frame rate. A hitch longer than MaxFrameDeltaSeconds (a debugger, a stalled
+// disk) steps by that much only, so that the world never leaps ahead by what it missed; below two
+// frames a second the world therefore runs slower than the clock. The first frame steps by the
+// role's nominal frame time, as nothing came before it.
+class FFrameClock
+{
+public:
+	static constexpr double MaxFrameDeltaSeconds = 0.5;
+
+	explicit FFrameClock(double FirstDeltaSeconds) : FirstDelta(FirstDeltaSeconds) {}
+	// The step of the frame that begins at NowSeconds (FPlatformTime::Seconds()).
+	float BeginFrame(double NowSeconds);
+
+private:
+	double FirstDelta = 0.0;
+	double LastFrame = 0.0;
+	bool bStarted = false;
+};

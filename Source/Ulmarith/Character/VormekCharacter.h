@@ -675,10 +675,14 @@ public:
 	void RunQaCast();
 	void PlaceQaCharacter();
 	void LogQaState();
-	// The fixed camera of "VormekQaCamera=" on a locally controlled character, every frame.
+	// The fixed camera of "VormekQaCamera=" on a locally controlled character, every frame; without
+	// it, an offline world's cast programme is framed (FrameQaFight).
 	void TickQaCamera();
+	void FrameQaFight(AController& Owner);
 	int32 QaCastSkill = 0;
 	TWeakObjectPtr<AVormekMonster> QaSummonedMonster;
+	// The target of the last QA cast (the summoned monster, or the nearest one).
+	TWeakObjectPtr<AVormekMonster> QaCastTarget;
 	bool bQaSummonAttempted = false;
 	FTimerHandle QaCastTimer;
 	FTimerHandle QaPlaceTimer;

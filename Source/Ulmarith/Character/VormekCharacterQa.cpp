@@ -103,7 +103,16 @@ void AVormekCharacter::TickQaCamera()
 	static TVormekProcessTable<FVormekQaCamera> Camera(&ReadQaCamera);
 	const FVormekQaCamera& Setting = Camera.Get();
 	AController* Owner = GetController();
-	if (!Setting.bEnabled || Setting.Distance <= 0.0f || !Owner || !CameraBoom)
+	if (!Owner || !CameraBoom)
+	{
+		return;
+	}
+	if (!Setting.bEnabled)
+	{
+		FrameQaFight(*Owner);
+		return;
+	}
+	if (Setting.Distance <= 0.0f)
 	{
 		return;
 	}
@@ -112,6 +121,32 @@ void AVormekCharacter::TickQaCamera()
 	CameraBoom->TargetArmLength = Setting.Distance;
 	CameraBoom->SocketOffset = FVector(0.0, 0.0, CameraHeightForDistance(Setting.Distance));
 	Owner->SetControlRotation(FRotator(Setting.Pitch, GetActorRotation().Yaw + Setting.Yaw, 0.0));
+}
+
+void AVormekCharacter::FrameQaFight(AController& Owner)
+{
+	// An offline world's cast programme is watched from beside the fight: the view looks at the
+	// middle of the character and its target, across the line between them and a little from the
+	// character's back, far enough away that both stand in the frame (from behind, the character's
+	// own figure would hide its target).
+	const AVormekMonster* Target = bQaSummonAttempted ? QaSummonedMonster.Get() : QaCastTarget.Get();
+	if (!IsOfflineWorld() || QaCastSkill <= 0 || !IsLivingMonster(Target))
+	{
+		return;
+	}
+	const FVector Here = GetActorLocation();
+	const FVector There = Target->GetActorLocation();
+	const FVector2D Across(There.X - Here.X, There.Y - Here.Y);
+	const double Separation = Across.Size();
+	const double Yaw =
+		Separation > 1.0 ? FMath::RadiansToDegrees(std::atan2(Across.Y, Across.X)) : GetActorRotation().Yaw;
+	const FVector Middle((Here.X + There.X) * 0.5, (Here.Y + There.Y) * 0.5, Here.Z);
+	CameraBoom->bDoCollisionTest = false;
+	CameraBoom->bUsePawnControlRotation = true;
+	CameraBoom->TargetOffset = Middle - CameraBoom->GetComponentLocation();
+	CameraBoom->TargetArmLength = float(std::max(450.0, 300.0 + 1.25 * Separation));
+	CameraBoom->SocketOffset = FVector::ZeroVector;
+	Owner.SetControlRotation(FRotator(-18.0, Yaw + 60.0, 0.0));
 }
 
 int32 GetQaCastSkillId()
@@ -354,6 +389,7 @@ void AVormekCharacter::RunQaCast()
 		}
 	}
 
+	QaCastTarget = Target;
 	const FVector TargetAt = Target->Leg.GetPositionAt(ServerNow);
 	FVector Direction(Here.X - TargetAt.X, Here.Y - TargetAt.Y, 0.0);
 	if (Direction.SizeSquared() < 1.0e-8)

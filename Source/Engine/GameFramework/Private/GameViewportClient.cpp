@@ -70,11 +70,8 @@ bool UGameViewportClient::InputTouch(uint32, uint8, const FVector2D&, float)
 
 void UGameViewportClient::SetViewportSize(const FVector2D& Size)
 {
+	// The local controllers read it from here (APlayerController::GetViewportSize).
 	ViewportSize = Size;
-	if (APlayerController* Controller = FirstLocalController(this))
-	{
-		Controller->SetViewportSize(int32(Size.X), int32(Size.Y));
-	}
 }
 
 bool UGameViewportClient::GetMousePosition(FVector2D& OutPosition) const

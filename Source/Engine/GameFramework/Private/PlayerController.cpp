@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "Core/Log.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameViewportClient.h"
 #include "GameFramework/HUD.h"
 #include "GameFramework/InputComponent.h"
 #include "GameFramework/Pawn.h"
@@ -90,6 +92,16 @@ void APlayerController::SetMousePosition(float LocationX, float LocationY)
 
 void APlayerController::GetViewportSize(int32& SizeX, int32& SizeY) const
 {
+	const UWorld* World = GetWorld();
+	const UGameInstance* Instance = World ? World->GetGameInstance() : nullptr;
+	const UGameViewportClient* Viewport = Instance ? Instance->GetGameViewportClient() : nullptr;
+	if (Viewport && IsLocalController())
+	{
+		const FVector2D Size = Viewport->GetViewportSizeVector();
+		SizeX = int32(Size.X);
+		SizeY = int32(Size.Y);
+		return;
+	}
 	SizeX = ViewportSizeX;
 	SizeY = ViewportSizeY;
 }

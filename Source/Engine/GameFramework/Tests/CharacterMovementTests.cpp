@@ -218,3 +218,39 @@ TEST_F(FMovementFixture, WalksUpAndDownStairsOfTriangles)
 	EXPECT_NEAR(Feet(Character), 2.15, 0.25);
 	EXPECT_TRUE(bAlwaysWalking);
 }
+
+TEST_F(FMovementFixture, SlowFramesWalkThePathOfQuickOnes)
+{
+	// Over a 30-unit step, 2 s of walking at 60, 10, 4 and 2 frames a second (each in a lane of its
+	// own, far from the others) end in the same place on the same floor.
+	const struct
+	{
+		float Frame;
+		int32 Frames;
+	} Rates[] = {{1.0f / 60.0f, 120}, {0.1f, 20}, {0.25f, 8}, {0.5f, 4}};
+	std::vector<FVector> Ends;
+	for (size_t Lane = 0; Lane < std::size(Rates); ++Lane)
+	{
+		const double Y = 1000.0 * double(Lane);
+		AddBlock("Floor", FVector(-200, Y - 200, -100), FVector(1500, Y + 200, 0));
+		AddBlock("Step", FVector(200, Y - 200, 0), FVector(400, Y + 200, 30));
+		AddBlock("Wall", FVector(1200, Y - 200, 0), FVector(1300, Y + 200, 200));
+		ACharacter* Character = SpawnCharacter(FVector(0, Y, 0));
+		for (int32 Frame = 0; Frame < Rates[Lane].Frames; ++Frame)
+		{
+			Character->AddMovementInput(FVector(1, 0, 0), 1.0f, true);
+			Movement->PerformMovement(Rates[Lane].Frame);
+		}
+		Ends.push_back(Character->GetActorLocation() - FVector(0, Y, 0));
+		// 2 s at 300 units a second reach past the step (x 400) but not the wall.
+		EXPECT_GT(Ends.back().X, 500.0) << "frames of " << Rates[Lane].Frame << " s";
+		EXPECT_TRUE(Movement->IsMovingOnGround());
+	}
+	for (size_t Lane = 1; Lane < Ends.size(); ++Lane)
+	{
+		// Pieces of 0.05 s reach full speed a little sooner than frames of 1/60 s do.
+		EXPECT_NEAR(Ends[Lane].X, Ends[0].X, 6.0) << "frames of " << Rates[Lane].Frame << " s";
+		EXPECT_NEAR(Ends[Lane].Y, Ends[0].Y, 0.01);
+		EXPECT_NEAR(Ends[Lane].Z, Ends[0].Z, 0.5);
+	}
+}

@@ -31,6 +31,7 @@
 #include "Render/WindowRenderer.h"
 #include "Slate/SlateApplication.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -69,7 +70,8 @@ void HandleTerminationSignal(int Signal)
 	}
 }
 
-// Sleeps until the next frame of a fixed-rate loop is due.
+// Sleeps away what is left of a frame of the role's rate. A late frame is not caught up with: the
+// next one steps by the time that passed (FFrameClock) and is due a step after this one.
 void WaitForNextFrame(double& NextFrame, double Step)
 {
 	NextFrame += Step;
@@ -78,12 +80,58 @@ void WaitForNextFrame(double& NextFrame, double Step)
 	{
 		std::this_thread::sleep_for(std::chrono::duration<double>(Sleep));
 	}
-	else if (Sleep < -1.0)
+	else
 	{
-		// Far behind (a debugger, a slow machine): do not try to catch up.
 		NextFrame = FPlatformTime::Seconds();
 	}
 }
+
+// A zone server that cannot keep its tick rate says so once: its world keeps the clock's time,
+// in longer steps, so every timer, walk and time bank stays in real seconds.
+class FTickPaceWatch
+{
+public:
+	explicit FTickPaceWatch(double InRate) : Rate(InRate) {}
+
+	void OnFrame(double Now, float DeltaSeconds)
+	{
+		if (bReported)
+		{
+			return;
+		}
+		if (WindowStart < 0.0)
+		{
+			WindowStart = Now;
+		}
+		++Ticks;
+		Longest = std::max(Longest, double(DeltaSeconds));
+		const double Elapsed = Now - WindowStart;
+		if (Elapsed < WindowSeconds)
+		{
+			return;
+		}
+		const double Due = Elapsed * Rate;
+		if (double(Ticks) < 0.9 * Due)
+		{
+			UE_LOG(LogInit, Warning,
+				"The server's ticks fall behind: %d ticks in the last %.1f s where %.0f were due (the longest "
+				"%.0f ms); its world keeps the clock's time in longer steps",
+				Ticks, Elapsed, Due, Longest * 1000.0);
+			bReported = true;
+		}
+		WindowStart = Now;
+		Ticks = 0;
+		Longest = 0.0;
+	}
+
+private:
+	static constexpr double WindowSeconds = 5.0;
+	double Rate = 30.0;
+	double WindowStart = -1.0;
+	int32 Ticks = 0;
+	double Longest = 0.0;
+	bool bReported = false;
+};
 
 // Runs each ";"-separated command of -ExecCmds=; false when one named nothing or failed (a
 // "shot" that saved nothing).
@@ -320,6 +368,26 @@ bool IsPlainDecimal(std::string_view Text, bool bFraction)
 	return Digits(Whole) && Digits(Fraction);
 }
 
+// "-FrameSleepSeconds=": each frame of the run sleeps this long besides its work, so that a run can
+// be tried as on a machine too slow for the role's rate. 0 without the switch; false when the value
+// is not plain seconds from 0 to 10.
+bool ReadFrameSleepSeconds(double& OutSeconds)
+{
+	OutSeconds = 0.0;
+	std::string Text;
+	if (!FParse::Value(FCommandLine::Get(), "FrameSleepSeconds=", Text))
+	{
+		return true;
+	}
+	double Seconds = 0.0;
+	if (!IsPlainDecimal(Text, true) || !Str::TryParseDouble(Text, Seconds) || !(Seconds <= 10.0))
+	{
+		return false;
+	}
+	OutSeconds = Seconds;
+	return true;
+}
+
 // Role switches that the engine reads itself; a bad value is reported, never a crash. False when
 // the run cannot go on.
 bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
@@ -341,6 +409,13 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 			!std::isfinite(Out.StopWaitSeconds)))
 	{
 		UE_LOG(LogInit, Error, "\"StopWaitSeconds=%s\" is not a number of seconds", Text);
+		return false;
+	}
+	double FrameSleep = 0.0;
+	if (!ReadFrameSleepSeconds(FrameSleep))
+	{
+		FParse::Value(CommandLine, "FrameSleepSeconds=", Text);
+		UE_LOG(LogInit, Error, "\"FrameSleepSeconds=%s\" is not a number of seconds from 0 to 10", Text);
 		return false;
 	}
 	int32 Port = 0;
@@ -386,8 +461,9 @@ void DrawFrame(FRoleRun& Run, FCanvasFrameCache& Frames, FSoftwareCanvasRenderer
 	}
 }
 
-// The fixed-rate loop of a role: until Quit, a termination signal or -RunSeconds= has passed.
-// A role that draws runs -ExecCmds= after its first frame, so that "shot" has a frame to save.
+// The loop of a role, at most at its rate: until Quit, a termination signal or -RunSeconds= has
+// passed. Each frame steps the worlds by the real time since the last (FFrameClock). A role that
+// draws runs -ExecCmds= after its first frame, so that "shot" has a frame to save.
 void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutCommandsOk)
 {
 	const double Rate = Role == ELaunchRole::Client ? 60.0 : 30.0;
@@ -395,6 +471,10 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 	const bool bTimed = RunSeconds > 0.0;
 	const double Start = FPlatformTime::Seconds();
 	double NextFrame = Start;
+	FFrameClock Clock(Step);
+	FTickPaceWatch Pace(Rate);
+	double FrameSleep = 0.0;
+	ReadFrameSleepSeconds(FrameSleep);
 	FCanvasFrameCache Frames;
 	FSoftwareCanvasRenderer InMemory;
 	bool bCommandsRun = false;
@@ -420,7 +500,12 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 		{
 			RequestEngineExit(GRequestedExitCode.load());
 		}
-		TickEngineFrame(Step);
+		const float Delta = Clock.BeginFrame(FPlatformTime::Seconds());
+		if (Role == ELaunchRole::DedicatedServer)
+		{
+			Pace.OnFrame(FPlatformTime::Seconds(), Delta);
+		}
+		TickEngineFrame(Delta);
 		if (Run.Viewport)
 		{
 			DrawFrame(Run, Frames, InMemory);
@@ -443,6 +528,10 @@ void RunLoop(FRoleRun& Run, ELaunchRole Role, double RunSeconds, bool& bOutComma
 		{
 			CollectGarbage();
 			LastCollection = Now;
+		}
+		if (FrameSleep > 0.0)
+		{
+			std::this_thread::sleep_for(std::chrono::duration<double>(FrameSleep));
 		}
 		// A presenter that waits for the display paces the loop itself, when it really waits: a frame
 		// done in well under a step (a display without refreshes to wait for, as a virtual one) is
@@ -475,6 +564,7 @@ int32 FinishRole(FRoleRun& Run, ELaunchRole Role, double WaitSeconds)
 		const double Step = 1.0 / (Role == ELaunchRole::Client ? 60.0 : 30.0);
 		const double Deadline = FPlatformTime::Seconds() + WaitSeconds;
 		double NextFrame = FPlatformTime::Seconds();
+		FFrameClock Clock(Step);
 		while (Run.GameInstance->HasWorkBeforeExit() && FPlatformTime::Seconds() < Deadline)
 		{
 			if (GStopSignals.load() > SignalsAtStop)
@@ -482,13 +572,26 @@ int32 FinishRole(FRoleRun& Run, ELaunchRole Role, double WaitSeconds)
 				UE_LOG(LogInit, Warning, "A further stop signal: no longer waiting for the work in flight");
 				break;
 			}
-			TickEngineFrame(float(Step));
+			TickEngineFrame(Clock.BeginFrame(FPlatformTime::Seconds()));
 			WaitForNextFrame(NextFrame, Step);
 		}
 	}
 	return Run.GameInstance->ReportWorkLostAtExit();
 }
 } // namespace
+
+float FFrameClock::BeginFrame(double NowSeconds)
+{
+	double Delta = FirstDelta;
+	if (bStarted)
+	{
+		// A clock that went back (it never should) steps nothing rather than backwards.
+		Delta = std::clamp(NowSeconds - LastFrame, 0.0, MaxFrameDeltaSeconds);
+	}
+	bStarted = true;
+	LastFrame = NowSeconds;
+	return float(Delta);
+}
 
 ELaunchRole GetLaunchRole()
 {

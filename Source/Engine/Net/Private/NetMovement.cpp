@@ -15,6 +15,7 @@
 namespace
 {
 constexpr size_t MaxPendingMoves = 512;
+constexpr int32 MaxMovePiecesPerFrame = 8;
 constexpr double InputScale = 1000.0;
 
 // Both sides step with exactly the values that travel.
@@ -106,11 +107,16 @@ void UGameNetDriver::ClientSendMove(float DeltaSeconds)
 		return;
 	}
 	const uint32 PawnId = GetNetIdForObject(Character);
-	const float Step = std::min(DeltaSeconds, Settings.MaxMoveDeltaSeconds);
-	if (PawnId == 0 || Step <= 0.0f)
+	if (PawnId == 0 || !(DeltaSeconds > 0.0f) || !std::isfinite(DeltaSeconds) || !(Settings.MaxMoveDeltaSeconds > 0.0f))
 	{
 		return;
 	}
+	// A frame longer than one move goes out as several equal ones, so that a slow client walks the
+	// whole of its frame's time as the server will; what lies beyond MaxMovePiecesPerFrame moves
+	// (a frame far longer than any the engine steps by) is not walked.
+	const int32 Pieces = int32(std::clamp(
+		std::ceil(double(DeltaSeconds) / double(Settings.MaxMoveDeltaSeconds)), 1.0, double(MaxMovePiecesPerFrame)));
+	const float Step = std::min(DeltaSeconds / float(Pieces), Settings.MaxMoveDeltaSeconds);
 	UGameNetConnection::FHeldMove& Held = Connection->HeldMove;
 	// A move of a pawn the player no longer has goes nowhere.
 	if (Held.bHeld && Held.PawnId != PawnId)
@@ -143,38 +149,41 @@ void UGameNetDriver::ClientSendMove(float DeltaSeconds)
 	};
 	const FVector Input = QuantizeInput(Character->GetPendingMovementInputVector());
 	const FRotator Rotation = QuantizeRotation(Player->GetControlRotation());
-	// Only walking with the same input merges, and only while nothing but the held move itself has
-	// moved the character since (a jump, a correction or a teleport ends the held move).
-	if (Held.bHeld && Held.Input == Input && Held.Rotation == Rotation &&
-		Held.DeltaSeconds + Step <= Settings.MaxMoveDeltaSeconds && Held.Start.Mode == MOVE_Walking &&
-		Held.End.Mode == MOVE_Walking && IsUnchangedSince(Held.End, Character, Movement))
+	for (int32 Piece = 0; Piece < Pieces; ++Piece)
 	{
-		RestoreMoveState(Held.Start, Character, Movement);
-		Held.DeltaSeconds += Step;
-		StepMove(Character, Movement, Input, Rotation, Held.DeltaSeconds);
-		Held.End = CaptureMoveState(Character, Movement);
-	}
-	else
-	{
-		if (Held.bHeld)
+		// Only walking with the same input merges, and only while nothing but the held move itself
+		// has moved the character since (a jump, a correction or a teleport ends the held move).
+		if (Held.bHeld && Held.Input == Input && Held.Rotation == Rotation &&
+			Held.DeltaSeconds + Step <= Settings.MaxMoveDeltaSeconds && Held.Start.Mode == MOVE_Walking &&
+			Held.End.Mode == MOVE_Walking && IsUnchangedSince(Held.End, Character, Movement))
+		{
+			RestoreMoveState(Held.Start, Character, Movement);
+			Held.DeltaSeconds += Step;
+			StepMove(Character, Movement, Input, Rotation, Held.DeltaSeconds);
+			Held.End = CaptureMoveState(Character, Movement);
+		}
+		else
+		{
+			if (Held.bHeld)
+			{
+				SendHeld();
+			}
+			const FNetMoveState Start = CaptureMoveState(Character, Movement);
+			StepMove(Character, Movement, Input, Rotation, Step);
+			const FNetMoveState End = CaptureMoveState(Character, Movement);
+			// Standing still on the ground says nothing new.
+			if (Input.IsZero() && Start.Velocity.IsZero() && End.Velocity.IsZero() && End.Location == Start.Location &&
+				Rotation == Connection->LastSentRotation && Movement->IsMovingOnGround())
+			{
+				continue;
+			}
+			Held = UGameNetConnection::FHeldMove{true, PawnId, Step, Input, Rotation, Start, End};
+		}
+		// Float sums of frame times land a hair under the interval they add up to.
+		if (Held.DeltaSeconds >= Settings.ClientMoveSendIntervalSeconds - 1e-5f)
 		{
 			SendHeld();
 		}
-		const FNetMoveState Start = CaptureMoveState(Character, Movement);
-		StepMove(Character, Movement, Input, Rotation, Step);
-		const FNetMoveState End = CaptureMoveState(Character, Movement);
-		// Standing still on the ground says nothing new.
-		if (Input.IsZero() && Start.Velocity.IsZero() && End.Velocity.IsZero() && End.Location == Start.Location &&
-			Rotation == Connection->LastSentRotation && Movement->IsMovingOnGround())
-		{
-			return;
-		}
-		Held = UGameNetConnection::FHeldMove{true, PawnId, Step, Input, Rotation, Start, End};
-	}
-	// Float sums of frame times land a hair under the interval they add up to.
-	if (Held.DeltaSeconds >= Settings.ClientMoveSendIntervalSeconds - 1e-5f)
-	{
-		SendHeld();
 	}
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/LogCapture.h"
 #include "Core/Str.h"
+#include "GameFramework/GameViewportClient.h"
 #include "GameFramework/World.h"
 #include "Net/NetCipher.h"
 #include "Net/NetReliableChannel.h"
@@ -250,6 +251,52 @@ TEST(NetConnection, TravelAddresses)
 	GEngine->OnTravelFailure().Remove(Handle);
 	EXPECT_EQ(TravelFailures, (std::vector<ETravelFailure::Type>{ETravelFailure::InvalidURL}));
 	ASSERT_TRUE(Worlds.JoinAll());
+}
+
+// The entry world's controller, made after the viewport was sized, and the one a travel makes both
+// project the middle of their view onto the middle of the viewport as it is now, through a resize.
+TEST(NetConnection, ControllersProjectOntoTheViewportsRealSize)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* Client =
+		NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+	UGameViewportClient* Viewport = NewObject<UGameViewportClient>(Client);
+	Viewport->Init(Client);
+	Viewport->SetViewportSize(FVector2D(1024.0, 768.0));
+	Client->InitializeStandalone(FName("Entry"));
+	StartGameWorld(Client, NM_Standalone);
+	Worlds.Clients.push_back(Client);
+	const auto ExpectCentred = [&](const char* What, const FVector2D& Size)
+	{
+		const APlayerController* Controller = FNetTestWorlds::LocalController(Client);
+		ASSERT_NE(Controller, nullptr) << What;
+		int32 Width = 0;
+		int32 Height = 0;
+		Controller->GetViewportSize(Width, Height);
+		EXPECT_EQ(FVector2D(Width, Height), Size) << What;
+		FVector Eye;
+		FRotator Look;
+		Controller->GetPlayerViewPoint(Eye, Look);
+		FVector2D Screen;
+		ASSERT_TRUE(Controller->ProjectWorldLocationToScreen(Eye + Look.Vector() * 500.0, Screen)) << What;
+		EXPECT_NEAR(Screen.X, Size.X / 2.0, 1e-6) << What;
+		EXPECT_NEAR(Screen.Y, Size.Y / 2.0, 1e-6) << What;
+		FVector Origin;
+		FVector Direction;
+		ASSERT_TRUE(
+			Controller->DeprojectScreenPositionToWorld(float(Size.X / 2.0), float(Size.Y / 2.0), Origin, Direction));
+		EXPECT_TRUE(Direction.Equals(Look.Vector(), 1e-6)) << What;
+	};
+
+	ExpectCentred("the entry world", FVector2D(1024.0, 768.0));
+	Viewport->SetViewportSize(FVector2D(1920.0, 1080.0));
+	ExpectCentred("the entry world after a resize", FVector2D(1920.0, 1080.0));
+	FNetTestWorlds::LocalController(Client)->ClientTravel(Printf("loopback:%d", int32(Worlds.Server->GetListenPort())));
+	ASSERT_TRUE(Worlds.JoinAll());
+	ASSERT_EQ(Client->GetWorld()->GetNetMode(), NM_Client);
+	ExpectCentred("after the travel", FVector2D(1920.0, 1080.0));
+	Viewport->SetViewportSize(FVector2D(1024.0, 768.0));
+	ExpectCentred("after the travel and a resize", FVector2D(1024.0, 768.0));
 }
 
 TEST(NetConnection, StrangersThatNeverLogInAreCappedAndDropped)

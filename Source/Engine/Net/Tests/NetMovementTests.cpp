@@ -107,3 +107,37 @@ TEST(NetMovement, FastClientMergesMovesPerIntervalAndStaysInStep)
 	InStep();
 	EXPECT_EQ(Driver->GetCorrectionCount(), 1u);
 }
+
+TEST(NetMovement, FramesOfAnyLengthWalkTheirWholeTimeOnBothSides)
+{
+	FNetTestWorlds Worlds;
+	UGameInstance* A = Worlds.AddClient();
+	ASSERT_TRUE(Worlds.JoinAll());
+	ATestPawn* ServerPawn = Worlds.ServerPawn(A);
+	ATestPawn* Own = Worlds.CopyOf<ATestPawn>(A, ServerPawn);
+	ASSERT_TRUE(ServerPawn && Own);
+	UGameNetDriver* Driver = FNetTestWorlds::ClientDriver(A);
+	const double Speed = Own->GetCharacterMovement()->MaxWalkSpeed;
+
+	// Up to full speed, then frames as a slow machine takes them: the walk is the speed times the
+	// time that passed, longer than one move or not, and the server, ticking as unevenly, agrees.
+	for (int32 Frame = 0; Frame < 30; ++Frame)
+	{
+		Own->AddMovementInput(FVector(1.0, 0.0, 0.0), 1.0f);
+		Worlds.Step(1, 1.0f / 60.0f);
+	}
+	const FVector Start = Own->GetActorLocation();
+	double Elapsed = 0.0;
+	for (const float Frame : {1.0f / 60.0f, 0.1f, 0.5f, 0.1f, 1.0f / 60.0f, 0.5f, 0.3f})
+	{
+		Own->AddMovementInput(FVector(1.0, 0.0, 0.0), 1.0f);
+		Worlds.Step(1, Frame);
+		Elapsed += Frame;
+	}
+	EXPECT_NEAR(Own->GetActorLocation().X - Start.X, Speed * Elapsed, 0.005 * Speed * Elapsed);
+	EXPECT_NEAR(Own->GetActorLocation().Y, Start.Y, 0.01);
+	ASSERT_TRUE(Worlds.StepUntil([&] { return Driver->GetPendingMoveCount() == 0; }, 60));
+	Worlds.Step(5);
+	EXPECT_NEAR(FVector::Dist(ServerPawn->GetActorLocation(), Own->GetActorLocation()), 0.0, 0.01);
+	EXPECT_EQ(Driver->GetCorrectionCount(), 0u);
+}

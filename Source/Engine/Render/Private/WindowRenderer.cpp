@@ -3,6 +3,7 @@
 #include "Canvas/CanvasRecorder.h"
 #include "Canvas/SoftwareCanvas.h"
 #include "GameFramework/GameViewportClient.h"
+#include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
 #include "Render/GLCanvas.h"
 #include "Render/GLContext.h"
@@ -187,6 +188,12 @@ bool FWorldWindow::PumpEvents()
 
 void FWorldWindow::Draw(UWorld* World)
 {
+	// The window is the player's viewport: what projects onto it has its size.
+	if (APlayerController* Player = World ? World->GetFirstPlayerController() : nullptr)
+	{
+		const FIntPoint Size = Window->GetSize();
+		Player->SetViewportSize(Size.X, Size.Y);
+	}
 	if (Renderer)
 	{
 		Renderer->DrawAndPresent(World);

@@ -38,6 +38,7 @@ protected:
 		Character = World->SpawnActor<AVormekCharacter>();
 		Controller = World->SpawnActor<APlayerController>();
 		Controller->Possess(Character);
+		Controller->SetViewportSize(1280, 720);
 	}
 	void TearDown() override { World->DestroyWorld(false); }
 

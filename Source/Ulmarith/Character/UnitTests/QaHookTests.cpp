@@ -179,3 +179,32 @@ TEST_F(FQaHookFixture, CastApproachesTheNearestLivingMonsterAndTheReportCountsIt
 	EXPECT_NEAR(Character->GetActorRotation().Yaw, 0.0, 0.01);
 }
 } // namespace
+
+TEST_F(FQaHookFixture, WithoutACameraOfItsOwnTheViewShowsTheCharacterBesideItsTarget)
+{
+	AVormekMonster* Target = World->SpawnActor<AVormekMonster>(FVector(1000.0, 300.0, 0.0), FRotator::ZeroRotator);
+	Target->Vitals = {100, 100};
+	Target->Leg.From = Target->Leg.To = Target->GetActorLocation();
+	AVormekCharacter* Character =
+		SpawnWith("-VormekOfflineWorld -VormekQaLevel=40 -VormekQaCast=3017 -VormekQaDistance=200 -VormekQaCastOnce");
+	APlayerController* Player = World->SpawnActor<APlayerController>();
+	Player->Possess(Character);
+	Player->SetViewportSize(1280, 720);
+	Run(8.1);
+	ASSERT_EQ(Character->QaCastTarget.Get(), Target);
+
+	// Both on the screen, well inside its edges, side by side: the character's figure does not stand
+	// in front of its target.
+	FVector2D Own;
+	FVector2D Its;
+	ASSERT_TRUE(Player->ProjectWorldLocationToScreen(Character->GetActorLocation(), Own));
+	ASSERT_TRUE(Player->ProjectWorldLocationToScreen(Target->GetActorLocation() + FVector(0.0, 0.0, 70.0), Its));
+	for (const FVector2D& Point : {Own, Its})
+	{
+		EXPECT_GT(Point.X, 100.0);
+		EXPECT_LT(Point.X, 1180.0);
+		EXPECT_GT(Point.Y, 100.0);
+		EXPECT_LT(Point.Y, 620.0);
+	}
+	EXPECT_GT(std::abs(Own.X - Its.X), 120.0) << Own.X << " and " << Its.X;
+}

@@ -14,9 +14,13 @@
 #include "Core/Paths.h"
 #include "Core/Str.h"
 #include "GameFramework/CameraComponents.h"
+#include "GameFramework/GameInstance.h"
+#include "GameFramework/GameViewportClient.h"
 #include "GameFramework/MeshComponents.h"
 #include "GameFramework/PlayerController.h"
 #include "GameFramework/World.h"
+#include "Render/RenderMath.h"
+#include "Render/SceneRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -332,5 +336,67 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 	EXPECT_TRUE(bWrapped);
 	// Each framed box draws its fill and four edges in the tile colour: 17 boxes.
 	EXPECT_EQ(Backings, 17 * 5);
+	FCommandLine::Set(SavedCommandLine);
+}
+
+TEST_F(FCharacterPreviewFixture, AClickWhereAPadsModelIsDrawnSelectsItAt1024x768)
+{
+	// The player's viewport is 1024x768 before the entry world's controller exists, as at start.
+	WriteRig(4, FVector(-30.0, -20.0, 0.0), FVector(30.0, 20.0, 180.0));
+	const std::string SavedCommandLine = FCommandLine::Get();
+	FCommandLine::Set("");
+	UGameInstance* Instance =
+		NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
+	UGameViewportClient* Viewport = NewObject<UGameViewportClient>(Instance);
+	Viewport->Init(Instance);
+	Viewport->SetViewportSize(FVector2D(1024.0, 768.0));
+	World->SetGameInstance(Instance);
+	APlayerController* Controller = World->SpawnActor<APlayerController>();
+	Controller->ClientSetHUD(AVormekHUD::StaticClass());
+	AVormekHUD* Hud = Controller->GetHUD<AVormekHUD>();
+	ASSERT_NE(Hud, nullptr);
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
+	const auto DrawFrame = [&]
+	{
+		Recorder.Reset();
+		Canvas.Init(1024, 768, &Recorder);
+		Hud->PostRender(&Canvas);
+	};
+	FVormekAccountClient& F = Hud->FrontEnd;
+	F.Characters.resize(3);
+	for (int32 Index = 0; Index < 3; ++Index)
+	{
+		F.Characters[size_t(Index)].CharacterId = 10 + Index;
+		F.Characters[size_t(Index)].ClassId = 4;
+	}
+	F.SelectedIndex = 1;
+	F.Screen = EVormekIntroScreen::CharacterSelect;
+	DrawFrame();
+	DrawFrame();
+	const AVormekIntroScene* Scene = Cast<AVormekIntroScene>(Controller->GetViewTarget());
+	ASSERT_NE(Scene, nullptr);
+
+	// Where the renderer draws a pad's model in the 1024x768 view: a click there picks it.
+	FSceneView View;
+	ASSERT_TRUE(FSceneRenderer::GetPlayerView(World, 1024, 768, View));
+	const FMatrix44f ViewProjection = FMatrix44f::Perspective(View.FieldOfView, 1024.0f / 768.0f, 10.0f, 100000.0f) *
+		FMatrix44f::LookFrom(View.Location, View.Rotation);
+	for (const int32 Pad : {2, 0})
+	{
+		const AActor* Model = Scene->GetPreviewForPad(Pad);
+		ASSERT_NE(Model, nullptr);
+		const FVector Drawn = ViewProjection.TransformPosition(Model->GetComponentsBoundingBox(true).GetCenter());
+		const FVector2D Pixel((Drawn.X + 1.0) * 512.0, (1.0 - Drawn.Y) * 384.0);
+		Hud->HandleCharacterSelectClick(Pixel, 1.0f, FVector2D(), 1024.0f);
+		EXPECT_EQ(F.SelectedIndex, F.PadCharacterIndices[size_t(Pad)])
+			<< "pad " << Pad << " drawn at " << Pixel.X << "," << Pixel.Y;
+		EXPECT_TRUE(F.bInfoPanelOpen);
+		F.bInfoPanelOpen = false;
+		DrawFrame();
+	}
+	World->SetGameInstance(nullptr);
+	Instance->RemoveFromRoot();
+	Instance->MarkAsGarbage();
 	FCommandLine::Set(SavedCommandLine);
 }

@@ -18,6 +18,7 @@ struct FHudFrame
 		World = UWorld::CreateWorld(EWorldType::Game, false);
 		World->SetNetMode(NM_Client);
 		APlayerController* Controller = World->SpawnActor<APlayerController>();
+		Controller->SetViewportSize(1280, 720);
 		AVormekCharacter* Character = World->SpawnActor<AVormekCharacter>();
 		Controller->Possess(Character);
 		Character->CharacterName = "Arun";

@@ -41,6 +41,7 @@ protected:
 		ASSERT_NE(World, nullptr);
 		World->SetNetMode(NM_Client);
 		Controller = World->SpawnActor<APlayerController>();
+		Controller->SetViewportSize(1280, 720);
 		Character = World->SpawnActor<AVormekCharacter>();
 		Controller->Possess(Character);
 		Character->Vitals = FVormekVitals{500, 800};

@@ -23,6 +23,7 @@ protected:
 		World = UWorld::CreateWorld(EWorldType::Game, false);
 		World->SetNetMode(NM_Client);
 		Controller = World->SpawnActor<APlayerController>();
+		Controller->SetViewportSize(1280, 720);
 		Character = World->SpawnActor<AVormekCharacter>();
 		Controller->Possess(Character);
 		Controller->ClientSetHUD(AVormekHUD::StaticClass());

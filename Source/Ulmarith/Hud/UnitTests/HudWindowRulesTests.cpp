@@ -26,6 +26,7 @@ protected:
 		World = UWorld::CreateWorld(EWorldType::Game, false);
 		World->SetNetMode(NM_Client);
 		APlayerController* Controller = World->SpawnActor<APlayerController>();
+		Controller->SetViewportSize(1280, 720);
 		Character = World->SpawnActor<AVormekCharacter>();
 		Controller->Possess(Character);
 		Controller->ClientSetHUD(AVormekHUD::StaticClass());
