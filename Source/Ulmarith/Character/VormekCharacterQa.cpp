@@ -103,7 +103,8 @@ void AVormekCharacter::TickQaCamera()
 	static TVormekProcessTable<FVormekQaCamera> Camera(&ReadQaCamera);
 	const FVormekQaCamera& Setting = Camera.Get();
 	AController* Owner = GetController();
-	if (!Owner || !CameraBoom)
+	// A first-person view keeps its own camera.
+	if (!Owner || !CameraBoom || bFirstPerson)
 	{
 		return;
 	}

@@ -128,16 +128,22 @@ TEST_F(FQaHookFixture, TheQaCameraFixesTheBoomOfTheLocalPlayersCharacter)
 	const struct
 	{
 		const char* Value;
+		bool bFirstPerson;
 		bool bApplied;
-	} Cases[] = {{"600,-30,45", true}, {"600,-30", false}, {"600,-30,45,1", false}, {"0,-30,45", false}};
+	} Cases[] = {{"600,-30,45", false, true}, {"600,-30", false, false}, {"600,-30,45,1", false, false},
+		{"0,-30,45", false, false}, {"600,-30,45", true, false}};
 	for (const auto& Case : Cases)
 	{
-		SCOPED_TRACE(Case.Value);
+		SCOPED_TRACE(std::string(Case.Value) + (Case.bFirstPerson ? " in first person" : ""));
 		VormekProcessTables::ResetAll();
 		AVormekCharacter* Character = SpawnWith(std::string("-VormekQaCamera=") + Case.Value);
 		APlayerController* Player = World->SpawnActor<APlayerController>();
 		Player->SetIsLocalPlayerController(true);
 		Player->Possess(Character);
+		if (Case.bFirstPerson)
+		{
+			Character->ToggleFirstPerson();
+		}
 		Character->SetActorRotation(FRotator(0.0, 90.0, 0.0));
 		Run(0.05);
 		EXPECT_EQ(Character->CameraBoom->TargetArmLength == 600.0f, Case.bApplied);
