@@ -431,6 +431,13 @@ struct FSceneRenderer::FImpl
 	// Whether this frame has a shadow map (the lit programs that take it draw).
 	bool bShadowed = false;
 	FGLShaderProgram DepthPrograms[2];
+	// RenderFloor's one textured lit shader (static and skinned), and the texture of items that
+	// have none.
+	FGLShaderProgram FloorPrograms[2];
+	FGLTexture WhiteTexture;
+	// Occlusion and pixel-stage queries of the fragment counts.
+	uint32 FragmentQueries[2] = {0, 0};
+	bool bCountFragments = false;
 	FGLShaderProgram ScreenProgram;
 	FGLVertexArray ScreenArray;
 	FGLRenderTarget SceneTarget;
@@ -499,7 +506,10 @@ struct FSceneRenderer::FImpl
 	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
 	void DrawShadowMap(const FMatrix44f& LightViewProjection);
 	// The runs of Items that Batches gives, or every item on its own without them.
-	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches);
+	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches, bool bFloor = false);
+	// RenderFloor's shading: both lists with the floor's programs.
+	void DrawFloor(const FMatrix44f& ViewProjection);
+	void RenderFrame(UWorld* World, const FSceneView& View, uint32 Overlay, bool bFloor);
 	void SetLighting(
 		const FLitProgram& Program, const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
 };
@@ -1182,25 +1192,26 @@ void FSceneRenderer::FImpl::SetLighting(
 	P.SetFloat(P.GetUniform("Exposure"), std::exp2(View.ExposureBias));
 }
 
-void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches)
+void FSceneRenderer::FImpl::DrawItems(
+	const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches, bool bFloor)
 {
 	EBlend CurrentBlend = EBlend::Opaque;
 	uint32 CurrentFrontFace = 0;
 	int64 TrianglesSinceFlush = 0;
-	const FLitProgram* Program = nullptr;
+	const FGLShaderProgram* Program = nullptr;
 	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		const size_t Start = Batches != nullptr ? (*Batches)[Index].Start : Index;
 		const size_t End = Batches != nullptr ? (*Batches)[Index].End : Index + 1;
 		const FDrawItem& First = Items[Start];
-		const FLitProgram& Wanted = Lit[(First.bSkinned ? 1 : 0) + (bShadowed ? 2 : 0)];
+		const FLitProgram& LitProgram = Lit[(First.bSkinned ? 1 : 0) + (bShadowed ? 2 : 0)];
+		const FGLShaderProgram& Wanted = bFloor ? FloorPrograms[First.bSkinned ? 1 : 0] : LitProgram.Program;
 		if (Program != &Wanted)
 		{
 			Program = &Wanted;
-			Program->Program.Use();
+			Program->Use();
 		}
-		const FGLShaderProgram& P = Program->Program;
 		FMaterialState Material = ResolveMaterial(First.Material);
 		const FGLTexture* Texture = Material.Texture != nullptr ? GetTexture(Material.Texture) : nullptr;
 		if (First.bPlaceholder)
@@ -1240,16 +1251,25 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 				glFrontFace(GLenum(CurrentFrontFace));
 			}
 		}
-		P.SetVector4(Program->BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
-		P.SetVector(Program->Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
-		P.SetInt(Program->Unlit, Material.bUnlit ? 1 : 0);
-		P.SetInt(Program->HasTexture, Texture != nullptr ? 1 : 0);
-		P.SetFloat(Program->UVScale, Material.UVScale);
-		P.SetInt(Program->Blend, int32(Material.Blend));
-		P.SetInt(Program->Channels, First.Channels);
-		if (Texture != nullptr)
+		if (bFloor)
 		{
-			Texture->Bind(0);
+			// Every item samples a texture, its own or a white one.
+			(Texture != nullptr ? Texture : &WhiteTexture)->Bind(0);
+		}
+		else
+		{
+			const FGLShaderProgram& P = *Program;
+			P.SetVector4(LitProgram.BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
+			P.SetVector(LitProgram.Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
+			P.SetInt(LitProgram.Unlit, Material.bUnlit ? 1 : 0);
+			P.SetInt(LitProgram.HasTexture, Texture != nullptr ? 1 : 0);
+			P.SetFloat(LitProgram.UVScale, Material.UVScale);
+			P.SetInt(LitProgram.Blend, int32(Material.Blend));
+			P.SetInt(LitProgram.Channels, First.Channels);
+			if (Texture != nullptr)
+			{
+				Texture->Bind(0);
+			}
 		}
 		BindInstances(*First.Mesh, First.Matrix);
 		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
@@ -1272,6 +1292,26 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 	glDisable(GL_CULL_FACE);
 }
 
+void FSceneRenderer::FImpl::DrawFloor(const FMatrix44f& ViewProjection)
+{
+	// One light: the first directional one, else a white one from straight above.
+	const FVector ToLight = Directionals.empty() ? FVector(0.0, 0.0, 1.0) : Directionals[0].ToLight;
+	const FVector LightColor = Directionals.empty() ? FVector(DirectionalScale) : Directionals[0].Color;
+	for (const FGLShaderProgram& P : FloorPrograms)
+	{
+		P.Use();
+		P.SetMatrix(P.GetUniform("ViewProjection"), ViewProjection);
+		P.SetVector(P.GetUniform("ToLight"), ToLight);
+		P.SetVector(P.GetUniform("LightColor"), LightColor);
+		P.SetVector(P.GetUniform("Ambient"), Ambient);
+		P.SetInt(P.GetUniform("BonePalette"), 2);
+		P.SetInt(P.GetUniform("BaseTexture"), 0);
+	}
+	DrawItems(Opaque, &OpaqueBatches, true);
+	glDepthMask(GL_FALSE);
+	DrawItems(Translucent, nullptr, true);
+}
+
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
 
 FSceneRenderer::~FSceneRenderer()
@@ -1279,6 +1319,10 @@ FSceneRenderer::~FSceneRenderer()
 	if (Impl->PaletteTexture != 0)
 	{
 		glDeleteTextures(1, &Impl->PaletteTexture);
+	}
+	if (Impl->FragmentQueries[0] != 0)
+	{
+		glDeleteQueries(2, Impl->FragmentQueries);
 	}
 }
 
@@ -1291,6 +1335,7 @@ bool FSceneRenderer::Initialize()
 	if (!Impl->Lit[0].Load(std::string()) || !Impl->Lit[1].Load("#define SKINNED 1\n") ||
 		!Impl->Lit[2].Load("#define SHADOWED 1\n") || !Impl->Lit[3].Load("#define SKINNED 1\n#define SHADOWED 1\n") ||
 		!Impl->DepthPrograms[0].Load("Depth") || !Impl->DepthPrograms[1].Load("Depth", "#define SKINNED 1\n") ||
+		!Impl->FloorPrograms[0].Load("Floor") || !Impl->FloorPrograms[1].Load("Floor", "#define SKINNED 1\n") ||
 		!Impl->ScreenProgram.Load("Screen"))
 	{
 		return false;
@@ -1306,6 +1351,7 @@ bool FSceneRenderer::Initialize()
 		}
 	}
 	Impl->PlaceholderTexture.Upload(Checker);
+	Impl->WhiteTexture.Upload(FRgbaImage(1, 1, FColor(255, 255, 255, 255)));
 	glBindTexture(GL_TEXTURE_2D, Impl->PlaceholderTexture.GetHandle());
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1345,10 +1391,24 @@ bool FSceneRenderer::GetPlayerView(const UWorld* World, int32 Width, int32 Heigh
 
 void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 Overlay)
 {
-	FImpl& I = *Impl;
-	I.Stats = FRenderStats();
-	++I.Frame;
-	if (!I.bInitialized || World == nullptr)
+	Impl->RenderFrame(World, View, Overlay, false);
+}
+
+void FSceneRenderer::RenderFloor(UWorld* World, const FSceneView& View, uint32 Overlay)
+{
+	Impl->RenderFrame(World, View, Overlay, true);
+}
+
+void FSceneRenderer::SetCountFragments(bool bCount)
+{
+	Impl->bCountFragments = bCount;
+}
+
+void FSceneRenderer::FImpl::RenderFrame(UWorld* World, const FSceneView& View, uint32 Overlay, bool bFloor)
+{
+	Stats = FRenderStats();
+	++Frame;
+	if (!bInitialized || World == nullptr)
 	{
 		return;
 	}
@@ -1357,20 +1417,20 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	const int32 Height = std::max(View.Height, 1);
 	const int32 SceneWidth = std::max(1, int32(std::lround(Width * Settings.ScreenPercentage / 100.0f)));
 	const int32 SceneHeight = std::max(1, int32(std::lround(Height * Settings.ScreenPercentage / 100.0f)));
-	I.Stats.SceneWidth = SceneWidth;
-	I.Stats.SceneHeight = SceneHeight;
-	I.SceneTarget.Resize(SceneWidth, SceneHeight);
-	I.OutputTarget.Resize(Width, Height);
+	Stats.SceneWidth = SceneWidth;
+	Stats.SceneHeight = SceneHeight;
+	SceneTarget.Resize(SceneWidth, SceneHeight);
+	OutputTarget.Resize(Width, Height);
 
 	const FMatrix44f ViewMatrix = FMatrix44f::LookFrom(View.Location, View.Rotation);
 	const FMatrix44f Projection =
 		FMatrix44f::Perspective(View.FieldOfView, float(Width) / float(Height), NearPlane, FarPlane);
 	const FMatrix44f ViewProjection = Projection * ViewMatrix;
-	I.ViewDeterminantSign = Determinant4x4(ViewProjection) < 0.0 ? -1.0 : 1.0;
-	I.Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
+	ViewDeterminantSign = Determinant4x4(ViewProjection) < 0.0 ? -1.0 : 1.0;
+	Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
 		BaseViewDistance * double(Settings.ViewDistanceScale));
-	I.UploadInstances();
-	I.UploadPalette();
+	UploadInstances();
+	UploadPalette();
 
 	glDisable(GL_CULL_FACE);
 	glEnable(GL_DEPTH_TEST);
@@ -1381,49 +1441,85 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	// The directional light's shadow over the area in front of the camera.
 	FMatrix44f ShadowMatrix;
 	int32 ShadowTaps = 0;
-	if (!I.Directionals.empty() && I.Directionals[0].bShadow && Settings.ShadowQuality > 0)
+	if (!bFloor && !Directionals.empty() && Directionals[0].bShadow && Settings.ShadowQuality > 0)
 	{
 		const int32 Resolution = Settings.ShadowMaxResolution;
-		I.ShadowTarget.Resize(Resolution, Resolution, FGLRenderTarget::EKind::DepthOnly);
+		ShadowTarget.Resize(Resolution, Resolution, FGLRenderTarget::EKind::DepthOnly);
 		const FVector Forward = FQuat(View.Rotation).GetForwardVector();
 		const FVector Focus = View.Location + Forward * (ShadowRadius * 0.6);
-		const FVector ToLight = I.Directionals[0].ToLight;
+		const FVector ToLight = Directionals[0].ToLight;
 		const FVector Up = std::abs(ToLight.Z) > 0.9 ? FVector(1, 0, 0) : FVector(0, 0, 1);
 		const FMatrix44f LightView = FMatrix44f::LookAlong(Focus + ToLight * ShadowRadius * 4.0, -ToLight, Up);
 		ShadowMatrix =
 			FMatrix44f::Orthographic(float(ShadowRadius), float(ShadowRadius), 1.0f, float(ShadowRadius * 8.0)) *
 			LightView;
-		I.DrawShadowMap(ShadowMatrix);
+		DrawShadowMap(ShadowMatrix);
 		// The filtered compare already softens the edge; the highest quality takes nine taps.
 		ShadowTaps = Settings.ShadowQuality >= 5 ? 9 : 1;
-		I.Stats.bShadowMap = true;
+		Stats.bShadowMap = true;
 	}
-	I.bShadowed = ShadowTaps > 0;
+	bShadowed = ShadowTaps > 0;
 
-	I.SceneTarget.Bind();
+	SceneTarget.Bind();
 	glClearColor(View.ClearColor.R, View.ClearColor.G, View.ClearColor.B, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	for (const FLitProgram& Lit : I.Lit)
+	// Both counts where the driver has them: the fragments that pass the depth test, and every
+	// fragment the pixel stage runs for (llvmpipe counts whole 4x4 blocks).
+	const bool bCountInvocations = bCountFragments && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+	if (bCountFragments)
 	{
-		Lit.Program.Use();
-		Lit.Program.SetMatrix(Lit.Program.GetUniform("ViewProjection"), ViewProjection);
-		I.SetLighting(Lit, View, ShadowMatrix, ShadowTaps);
+		if (FragmentQueries[0] == 0)
+		{
+			glGenQueries(2, FragmentQueries);
+		}
+		glBeginQuery(GL_SAMPLES_PASSED, FragmentQueries[0]);
+		if (bCountInvocations)
+		{
+			glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, FragmentQueries[1]);
+		}
 	}
-	glActiveTexture(GL_TEXTURE1);
-	glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? I.ShadowTarget.GetDepthTexture() : 0);
-	I.DrawItems(I.Opaque, &I.OpaqueBatches);
-	glDepthMask(GL_FALSE);
-	I.DrawItems(I.Translucent, nullptr);
+
+	if (bFloor)
+	{
+		DrawFloor(ViewProjection);
+	}
+	else
+	{
+		for (const FLitProgram& Program : Lit)
+		{
+			Program.Program.Use();
+			Program.Program.SetMatrix(Program.Program.GetUniform("ViewProjection"), ViewProjection);
+			SetLighting(Program, View, ShadowMatrix, ShadowTaps);
+		}
+		glActiveTexture(GL_TEXTURE1);
+		glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? ShadowTarget.GetDepthTexture() : 0);
+		DrawItems(Opaque, &OpaqueBatches);
+		glDepthMask(GL_FALSE);
+		DrawItems(Translucent, nullptr);
+	}
 	glDepthMask(GL_TRUE);
 	glDisable(GL_BLEND);
 	glBindVertexArray(0);
+	if (bCountFragments)
+	{
+		glEndQuery(GL_SAMPLES_PASSED);
+		GLuint64 Count = 0;
+		glGetQueryObjectui64v(FragmentQueries[0], GL_QUERY_RESULT, &Count);
+		Stats.FragmentsPassed = int64(Count);
+		if (bCountInvocations)
+		{
+			glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+			glGetQueryObjectui64v(FragmentQueries[1], GL_QUERY_RESULT, &Count);
+			Stats.FragmentsShaded = int64(Count);
+		}
+	}
 
 	// Scaled to the output, smoothed when anti-aliasing is on, under the HUD.
 	const bool bOverlay = Overlay != 0;
-	I.OutputTarget.Bind();
+	OutputTarget.Bind();
 	glDisable(GL_DEPTH_TEST);
-	I.ScreenProgram.Use();
-	const FGLShaderProgram& S = I.ScreenProgram;
+	ScreenProgram.Use();
+	const FGLShaderProgram& S = ScreenProgram;
 	S.SetInt(S.GetUniform("Source"), 0);
 	S.SetInt(S.GetUniform("Overlay"), 1);
 	S.SetInt(S.GetUniform("HasOverlay"), bOverlay ? 1 : 0);
@@ -1433,18 +1529,18 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, Overlay);
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, I.SceneTarget.GetColorTexture());
-	I.ScreenArray.Bind();
+	glBindTexture(GL_TEXTURE_2D, SceneTarget.GetColorTexture());
+	ScreenArray.Bind();
 	glDrawArrays(GL_TRIANGLES, 0, 3);
-	++I.Stats.DrawCalls;
+	++Stats.DrawCalls;
 	glBindVertexArray(0);
 
 	// Sections of components that are gone are let go now and then.
-	if (I.Frame % 256 == 0)
+	if (Frame % 256 == 0)
 	{
-		for (auto It = I.Sections.begin(); It != I.Sections.end();)
+		for (auto It = Sections.begin(); It != Sections.end();)
 		{
-			It = I.Frame - It->second.LastFrame > 256 ? I.Sections.erase(It) : std::next(It);
+			It = Frame - It->second.LastFrame > 256 ? Sections.erase(It) : std::next(It);
 		}
 	}
 }
