@@ -519,7 +519,10 @@ struct FSceneRenderer::FImpl
 	// Occlusion and pixel-stage queries of the fragment counts.
 	uint32 FragmentQueries[2] = {0, 0};
 	bool bCountFragments = false;
-	FGLShaderProgram ScreenProgram;
+	// The screen pass for each frame's needs: scaled up (1), smoothed (2), under a HUD (4); each
+	// made when first needed.
+	FGLShaderProgram ScreenPrograms[8];
+	bool ScreenTried[8] = {};
 	FGLVertexArray ScreenArray;
 	FGLRenderTarget SceneTarget;
 	FGLRenderTarget OutputTarget;
@@ -1523,7 +1526,7 @@ bool FSceneRenderer::Initialize()
 	if (Impl->GetLitProgram(Static) == nullptr || Impl->GetLitProgram(Skinned) == nullptr ||
 		!Impl->DepthPrograms[0].Load("Depth") || !Impl->DepthPrograms[1].Load("Depth", "#define SKINNED 1\n") ||
 		!Impl->FloorPrograms[0].Load("Floor") || !Impl->FloorPrograms[1].Load("Floor", "#define SKINNED 1\n") ||
-		!Impl->ScreenProgram.Load("Screen"))
+		!Impl->ScreenPrograms[0].Load("Screen"))
 	{
 		return false;
 	}
@@ -1701,17 +1704,27 @@ void FSceneRenderer::FImpl::RenderFrame(UWorld* World, const FSceneView& View, u
 	}
 
 	// Scaled to the output, smoothed when anti-aliasing is on, under the HUD.
-	const bool bOverlay = Overlay != 0;
+	const bool bScaled = SceneWidth != Width || SceneHeight != Height;
+	const int32 Smooth = Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0;
+	const int32 Variant = (bScaled ? 1 : 0) | (Smooth > 0 ? 2 : 0) | (Overlay != 0 ? 4 : 0);
+	FGLShaderProgram& S = ScreenPrograms[Variant];
+	if (!S.IsValid() && !ScreenTried[Variant])
+	{
+		// Tried once: a variant that does not build is in the log once.
+		ScreenTried[Variant] = true;
+		std::string Defines;
+		Defines += bScaled ? "#define SCALED 1\n" : "";
+		Defines += Smooth > 0 ? "#define SMOOTH 1\n" : "";
+		Defines += Overlay != 0 ? "#define OVERLAY 1\n" : "";
+		S.Load("Screen", Defines);
+	}
 	OutputTarget.Bind();
 	glDisable(GL_DEPTH_TEST);
-	ScreenProgram.Use();
-	const FGLShaderProgram& S = ScreenProgram;
+	S.Use();
 	S.SetInt(S.GetUniform("Source"), 0);
 	S.SetInt(S.GetUniform("Overlay"), 1);
-	S.SetInt(S.GetUniform("HasOverlay"), bOverlay ? 1 : 0);
-	S.SetInt(S.GetUniform("FlipY"), 1);
-	S.SetInt(S.GetUniform("Smooth"), Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0);
-	S.SetVector4(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight), 0.0f, 0.0f);
+	S.SetFloat(S.GetUniform("Strength"), std::clamp(float(Smooth) / 6.0f, 0.0f, 1.0f) * 0.5f);
+	glUniform2f(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight));
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, Overlay);
 	glActiveTexture(GL_TEXTURE0);
