@@ -35,6 +35,8 @@ constexpr double BaseViewDistance = 40000.0;
 constexpr double AlwaysDrawnRadius = 20000.0;
 constexpr double BackgroundRadius = 100000.0;
 constexpr float NearPlane = 10.0f;
+// How far from the camera the near plane's corners can lie (at the widest fields of view).
+constexpr double NearPlaneReach = 50.0;
 constexpr float FarPlane = 500000.0f;
 constexpr int32 MaxDirectional = 4;
 constexpr int32 MaxPoint = 8;
@@ -576,14 +578,16 @@ struct FSceneRenderer::FImpl
 	void ReportOnce(const UObject* Asset, const std::string& Line);
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
+	// Center and Radius: the item's bounding sphere; Bounds: its box in the world.
 	void AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount, UMaterialInterface* Material,
-		const FMatrix44f& Model, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
-		const FSceneView& View, bool bPlaceholder, bool bSkinned = false, int8 FrontSide = 0);
+		const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds,
+		const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned = false,
+		int8 FrontSide = 0);
 	void AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh, const UStaticMeshComponent* Component,
-		const FMatrix44f& Model, const FVector& Center, double Radius, const FSceneView& View);
+		const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds, const FSceneView& View);
 	void AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model, UMaterialInterface* Material,
-		const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
-		bool bBroken);
+		const FVector& Center, double Radius, const FBox& Bounds, const UPrimitiveComponent* Component,
+		const FSceneView& View, bool bBroken);
 	void UploadInstances();
 	// The bone matrices, on texture unit 2.
 	void UploadPalette();
@@ -873,7 +877,7 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 }
 
 void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount,
-	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius,
+	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds,
 	const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned, int8 FrontSide)
 {
 	FDrawItem Item;
@@ -886,8 +890,10 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
 	Item.bSkinned = bSkinned;
-	// A closed mesh around the camera (the sky) is seen from inside: both sides are drawn.
-	if (FrontSide != 0 && !bPlaceholder && FVector::DistSquared(Center, View.Location) > Radius * Radius)
+	// A closed mesh around the camera (the sky) is seen from inside: both sides are drawn. Outside
+	// its box (by more than the near plane's reach, which could open it) the camera sees only its
+	// outside, even where it stands within its bounding sphere (beside a large flat box).
+	if (FrontSide != 0 && !bPlaceholder && !Bounds.ExpandBy(NearPlaneReach).IsInside(View.Location))
 	{
 		// Under an unmirrored view, triangles whose (b - a) x (c - a) points to their seen side
 		// run clockwise on screen; a mirroring model matrix or view turns them the other way.
@@ -908,28 +914,28 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 
 void FSceneRenderer::FImpl::AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh,
 	const UStaticMeshComponent* Component, const FMatrix44f& Model, const FVector& Center, double Radius,
-	const FSceneView& View)
+	const FBox& Bounds, const FSceneView& View)
 {
 	if (Gpu == nullptr)
 	{
-		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Component, View, true);
+		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Bounds, Component, View, true);
 		return;
 	}
 	for (size_t Index = 0; Index < Gpu->Sections.size(); ++Index)
 	{
 		const FMeshSection& Section = Gpu->Sections[Index];
 		AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
-			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Component, View, false, false,
-			Gpu->FrontSide[Index]);
+			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Bounds, Component, View, false,
+			false, Gpu->FrontSide[Index]);
 	}
 }
 
 void FSceneRenderer::FImpl::AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model,
-	UMaterialInterface* Material, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
-	const FSceneView& View, bool bBroken)
+	UMaterialInterface* Material, const FVector& Center, double Radius, const FBox& Bounds,
+	const UPrimitiveComponent* Component, const FSceneView& View, bool bBroken)
 {
-	AddItem(
-		&Cube, 0, Cube.IndexCount, Material, Model * BoxMatrix(LocalBounds), Center, Radius, Component, View, bBroken);
+	AddItem(&Cube, 0, Cube.IndexCount, Material, Model * BoxMatrix(LocalBounds), Center, Radius, Bounds, Component,
+		View, bBroken);
 }
 
 void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance)
@@ -1036,7 +1042,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						continue;
 					}
 					const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
-					AddStaticMesh(Gpu, Mesh, Instanced, Model, Center, Radius, View);
+					AddStaticMesh(
+						Gpu, Mesh, Instanced, Model, Center, Radius, Mesh->Bounds.TransformBy(Transform), View);
 					bDrawn = true;
 				}
 			}
@@ -1051,7 +1058,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				}
 				AddStaticMesh(GetStaticMesh(Mesh), Mesh, Static,
 					FMatrix44f::FromTransform(Static->GetComponentTransform()), Bounds.GetCenter(),
-					Bounds.GetExtent().Size(), View);
+					Bounds.GetExtent().Size(), Bounds, View);
 				bDrawn = true;
 			}
 			else if (USkeletalMeshComponent* Skinned = Cast<USkeletalMeshComponent>(Primitive))
@@ -1071,7 +1078,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				{
 					// Nothing skinned to draw: its bounds, in its first material.
 					AddPlaceholder(Mesh->Bounds, Model, Skinned->GetMaterial(0), Bounds.GetCenter(),
-						Bounds.GetExtent().Size(), Primitive, View, false);
+						Bounds.GetExtent().Size(), Bounds, Primitive, View, false);
 				}
 				else
 				{
@@ -1086,7 +1093,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						{
 							AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
 								Skinned->GetMaterial(int32(Section.MaterialIndex)), Model, Bounds.GetCenter(),
-								Bounds.GetExtent().Size(), Primitive, View, false, true, Gpu->FrontSide[Index]);
+								Bounds.GetExtent().Size(), Bounds, Primitive, View, false, true, Gpu->FrontSide[Index]);
 						}
 					}
 				}
@@ -1120,7 +1127,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						}
 					}
 					AddItem(Gpu, 0, IndexCount, Procedural->GetMaterial(Index), Model, Bounds.GetCenter(),
-						Bounds.GetExtent().Size(), Primitive, View, false);
+						Bounds.GetExtent().Size(), Bounds, Primitive, View, false);
 					bDrawn = true;
 				}
 			}

@@ -505,6 +505,47 @@ TEST_F(SceneRendererTest, TheEdgeFilterSoftensEdgesOnlyWithAntiAliasingOn)
 	EXPECT_EQ(Between(), 0);
 }
 
+TEST_F(SceneRendererTest, ClosedMeshesShowTheirInsideOnlyToACameraInsideThem)
+{
+	// A wide flat box below the camera, which stands within its bounding sphere but above it: only
+	// its outside is drawn, so each pixel it covers passes the depth test once (its underside,
+	// drawn too, would pass there first).
+	Scalability::FQualityLevels Levels;
+	Levels.AntiAliasingQuality = 0;
+	Scalability::SetQualityLevels(Levels);
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f, 1.0f));
+	UStaticMeshComponent* Slab =
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(1500.0, 0.0, 0.0), FVector(40.0, 40.0, 0.2)), Grey);
+	AddLights(FVector(0.0, 0.0, 1.0));
+	View.Location = FVector(0.0, 0.0, 300.0);
+	View.Rotation = FRotator(-30.0, 0.0, 0.0);
+	Renderer->SetCountFragments(true);
+	Draw();
+	int32 Covered = 0;
+	for (int32 Y = 0; Y < Image.Height; ++Y)
+	{
+		for (int32 X = 0; X < Image.Width; ++X)
+		{
+			Covered += Brightness(Image.GetPixel(X, Y)) > 6.0f ? 1 : 0;
+		}
+	}
+	EXPECT_GT(Covered, 4000);
+	EXPECT_NEAR(double(Renderer->GetStats().FragmentsPassed), double(Covered), 64.0);
+
+	// Inside a closed box the camera sees its inner faces all around.
+	Slab->SetWorldTransform(FTransform(FRotator::ZeroRotator, FVector(0.0, 0.0, 300.0), FVector(20.0)));
+	int32 Clear = 0;
+	Draw();
+	for (int32 Y = 0; Y < Image.Height; Y += 4)
+	{
+		for (int32 X = 0; X < Image.Width; X += 4)
+		{
+			Clear += Brightness(Image.GetPixel(X, Y)) < 3.0f ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(Clear, 0);
+}
+
 TEST_F(SceneRendererTest, ASteadySceneDrawsWithoutAllocating)
 {
 #ifdef __SANITIZE_ADDRESS__
