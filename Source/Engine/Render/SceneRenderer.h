@@ -36,6 +36,11 @@ struct FRenderStats
 	int32 SceneWidth = 0;
 	int32 SceneHeight = 0;
 	bool bShadowMap = false;
+	// While counting is on (SetCountFragments), the fragments of the view's opaque and translucent
+	// passes: those the pixel stage ran for (as the driver counts them; llvmpipe counts every
+	// 4x4 block touched) and those that passed the depth test. -1 when not counted.
+	int64 FragmentsShaded = -1;
+	int64 FragmentsPassed = -1;
 };
 
 // Draws a world as its components describe it: static and instanced meshes, procedural
@@ -61,6 +66,13 @@ public:
 	// HUD, as the GPU canvas leaves it: premultiplied colour, rows from the top, the output's size)
 	// laid over it when not 0.
 	void RenderWorld(UWorld* World, const FSceneView& View, uint32 Overlay = 0);
+	// The same frame as RenderWorld draws (its draw calls, instances and triangles, in its order,
+	// and its screen pass) with one textured lit shader and nothing more: no shadow, point lights,
+	// fog or emissive colour. The floor that benchmarks hold a frame's cost against.
+	void RenderFloor(UWorld* World, const FSceneView& View, uint32 Overlay = 0);
+	// Counts each frame's shaded fragments into the stats. The count waits for the frame to
+	// finish, so it is for measurements only.
+	void SetCountFragments(bool bCount);
 	// Copies the output to the window's framebuffer of that size.
 	void PresentToWindow(int32 Width, int32 Height);
 	// The output as sRGB bytes, rows from the top.

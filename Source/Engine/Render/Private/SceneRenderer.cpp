@@ -35,6 +35,8 @@ constexpr double BaseViewDistance = 40000.0;
 constexpr double AlwaysDrawnRadius = 20000.0;
 constexpr double BackgroundRadius = 100000.0;
 constexpr float NearPlane = 10.0f;
+// How far from the camera the near plane's corners can lie (at the widest fields of view).
+constexpr double NearPlaneReach = 50.0;
 constexpr float FarPlane = 500000.0f;
 constexpr int32 MaxDirectional = 4;
 constexpr int32 MaxPoint = 8;
@@ -55,8 +57,10 @@ struct FGpuMesh
 	FGLVertexArray Array;
 	FGLBuffer Vertices{GL_ARRAY_BUFFER};
 	FGLBuffer Indices{GL_ELEMENT_ARRAY_BUFFER};
-	// Bone indices and weights of a skinned mesh (attributes 8 and 9).
+	// Bone indices and weights of a skinned mesh (attributes 8 and 9), and how many bones a vertex
+	// blends: 1 when every vertex follows one bone with its whole weight, else 4.
 	std::unique_ptr<FGLBuffer> Skin;
+	uint8 Influences = 0;
 	int32 IndexCount = 0;
 	// A grid section (the terrain's) drawn in patches: its side in cells, where its first vertex
 	// lies and how far one column and one row reach (local space), and each patch's local bounds,
@@ -95,6 +99,13 @@ struct FGpuMesh
 			8, 4, GL_UNSIGNED_SHORT, Stride, reinterpret_cast<const void*>(offsetof(FSkinWeight, Bones)));
 		Array.SetFloatAttribute(9, 4, Stride, offsetof(FSkinWeight, Weights), 0, true);
 		glBindVertexArray(0);
+		Influences = std::all_of(Weights.begin(), Weights.end(),
+						 [](const FSkinWeight& Weight) {
+							 return Weight.Weights[0] == 255 && Weight.Weights[1] == 0 && Weight.Weights[2] == 0 &&
+								 Weight.Weights[3] == 0;
+						 })
+			? 1
+			: 4;
 	}
 };
 
@@ -151,6 +162,9 @@ struct FDrawItem
 	// Which way the triangles seen turn on screen (closed meshes), or 0 for both sides.
 	uint32 FrontFace = 0;
 	float Depth = 0.0f;
+	// The bounding sphere, for the lights and the shadow that can reach it.
+	FVector Center;
+	double Radius = 0.0;
 };
 
 // What makes items one instanced draw call (and their drawing order).
@@ -160,12 +174,14 @@ auto DrawKey(const FDrawItem& Item)
 		Item.Channels, Item.bCastShadow, Item.FrontFace);
 }
 
-// A run of opaque items drawn in one call, and how near its nearest item is.
+// A run of opaque items drawn in one call, how near its nearest item is and a sphere around all.
 struct FBatch
 {
 	uint32 Start = 0;
 	uint32 End = 0;
 	float Depth = 0.0f;
+	FVector Center;
+	double Radius = 0.0;
 };
 
 struct FDirectional
@@ -382,56 +398,133 @@ void MakeUnitCube(std::vector<FMeshVertex>& OutVertices, std::vector<uint32>& Ou
 
 } // namespace
 
+// What a program of the lit pass is built for (Mesh.vert lists the switches): the variant a
+// batch needs, so that nothing it does not use costs its pixels or vertices anything.
+struct FLitKey
+{
+	// 0 static; a skinned mesh's bones per vertex (1 or 4).
+	uint8 Bones = 0;
+	uint8 Directional = 0;
+	uint8 Point = 0;
+	// Taps of the sun's shadow, 0 without it.
+	uint8 ShadowTaps = 0;
+	EBlend Blend = EBlend::Opaque;
+	bool bUnlit = false;
+	bool bFog = false;
+	// Emissive colour or fog to add.
+	bool bAdded = false;
+	bool bTextured = false;
+
+	uint32 Pack() const
+	{
+		return uint32(Bones) | uint32(Directional) << 3 | uint32(Point) << 6 | uint32(ShadowTaps) << 10 |
+			uint32(Blend) << 14 | uint32(bUnlit) << 16 | uint32(bFog) << 17 | uint32(bAdded) << 18 |
+			uint32(bTextured) << 19;
+	}
+
+	std::string Defines() const
+	{
+		std::string Text =
+			Printf("#define BONES %d\n#define DIRECTIONAL_LIGHTS %d\n#define POINT_LIGHTS %d\n#define BLEND %d\n",
+				std::max<int32>(Bones, 1), Directional, Point, int32(Blend));
+		const auto Switch = [&Text](bool bOn, const char* Name)
+		{
+			if (bOn)
+			{
+				Text += Printf("#define %s 1\n", Name);
+			}
+		};
+		Switch(Bones > 0, "SKINNED");
+		Switch(ShadowTaps > 0, "SUN_SHADOW");
+		Switch(bUnlit, "UNLIT");
+		Switch(bFog, "FOG");
+		Switch(bAdded, "ADDED");
+		Switch(bTextured, "TEXTURED");
+		if (ShadowTaps > 0)
+		{
+			Text += Printf("#define SHADOW_TAPS %d\n", int32(ShadowTaps));
+		}
+		return Text;
+	}
+};
+
 // A program of the lit pass and where its uniforms are.
 struct FLitProgram
 {
 	FGLShaderProgram Program;
-	// The light arrays: to-light or position, colour, channels.
-	int32 Directional[MaxDirectional][3] = {};
-	int32 Point[MaxPoint][3] = {};
-	int32 BaseColor = -1, Emissive = -1, Unlit = -1, HasTexture = -1, Blend = -1, Channels = -1, UVScale = -1;
+	int32 ViewProjection = -1, CameraPosition = -1, Ambient = -1, Exposure = -1, FogColor = -1, FogParams = -1,
+		  ShadowMatrix = -1, ShadowTexel = -1, BaseColor = -1, Emissive = -1, UVScale = -1;
+	int32 DirectionalToLight[MaxDirectional] = {}, DirectionalColor[MaxDirectional] = {};
+	int32 PointPositionRadius[MaxPoint] = {}, PointColor[MaxPoint] = {};
+	// The frame whose view, lights and fog its uniforms hold.
+	uint64 Frame = 0;
 
-	bool Load(const std::string& Defines)
+	bool Load(const FLitKey& Key)
 	{
-		if (!Program.Load("Mesh", Defines))
+		if (!Program.Load("Mesh", Key.Defines()))
 		{
 			return false;
 		}
 		for (int32 Index = 0; Index < MaxDirectional; ++Index)
 		{
-			const char* Names[3] = {"DirectionalToLight[%d]", "DirectionalColor[%d]", "DirectionalChannels[%d]"};
-			for (int32 Field = 0; Field < 3; ++Field)
-			{
-				Directional[Index][Field] = Program.GetUniform(Printf(Names[Field], Index).c_str());
-			}
+			DirectionalToLight[Index] = Program.GetUniform(Printf("DirectionalToLight[%d]", Index).c_str());
+			DirectionalColor[Index] = Program.GetUniform(Printf("DirectionalColor[%d]", Index).c_str());
 		}
 		for (int32 Index = 0; Index < MaxPoint; ++Index)
 		{
-			const char* Names[3] = {"PointPositionRadius[%d]", "PointColor[%d]", "PointChannels[%d]"};
-			for (int32 Field = 0; Field < 3; ++Field)
-			{
-				Point[Index][Field] = Program.GetUniform(Printf(Names[Field], Index).c_str());
-			}
+			PointPositionRadius[Index] = Program.GetUniform(Printf("PointPositionRadius[%d]", Index).c_str());
+			PointColor[Index] = Program.GetUniform(Printf("PointColor[%d]", Index).c_str());
 		}
+		ViewProjection = Program.GetUniform("ViewProjection");
+		CameraPosition = Program.GetUniform("CameraPosition");
+		Ambient = Program.GetUniform("Ambient");
+		Exposure = Program.GetUniform("Exposure");
+		FogColor = Program.GetUniform("FogColor");
+		FogParams = Program.GetUniform("FogParams");
+		ShadowMatrix = Program.GetUniform("ShadowMatrix");
+		ShadowTexel = Program.GetUniform("ShadowTexel");
 		BaseColor = Program.GetUniform("BaseColor");
 		Emissive = Program.GetUniform("Emissive");
-		Unlit = Program.GetUniform("Unlit");
-		HasTexture = Program.GetUniform("HasTexture");
-		Blend = Program.GetUniform("Blend");
-		Channels = Program.GetUniform("Channels");
 		UVScale = Program.GetUniform("UVScale");
+		Program.Use();
+		Program.SetInt(Program.GetUniform("BaseTexture"), 0);
+		Program.SetInt(Program.GetUniform("ShadowMap"), 1);
+		Program.SetInt(Program.GetUniform("BonePalette"), 2);
 		return true;
 	}
 };
 
 struct FSceneRenderer::FImpl
 {
-	// Static geometry, then skinned; then both again for frames with a shadow map.
-	FLitProgram Lit[4];
-	// Whether this frame has a shadow map (the lit programs that take it draw).
-	bool bShadowed = false;
+	// The lit pass's programs by what they are built for (FLitKey::Pack), each made when a batch
+	// first needs it; null for one that does not build (its batches are not drawn).
+	std::unordered_map<uint32, std::unique_ptr<FLitProgram>> LitPrograms;
+	// This frame's view and shadow, which each lit program takes when it first draws in it.
+	FMatrix44f FrameViewProjection;
+	FMatrix44f ShadowMatrix;
+	FVector ViewLocation;
+	float Exposure = 1.0f;
+	int32 ShadowTaps = 0;
+	// Where this frame's shadow casters lie in the light's view (x, y across the map, depth from
+	// the light): only what overlaps them across and lies behind the nearest can be shadowed.
+	FMatrix44f LightView;
+	FBox CasterReach;
+	// The lights of the batch being drawn: indices into Directionals (the shadowed sun first when
+	// it is there) and Points.
+	int32 BatchDirectional[MaxDirectional] = {};
+	int32 BatchPoint[MaxPoint] = {};
 	FGLShaderProgram DepthPrograms[2];
-	FGLShaderProgram ScreenProgram;
+	// RenderFloor's one textured lit shader (static and skinned), and the texture of items that
+	// have none.
+	FGLShaderProgram FloorPrograms[2];
+	FGLTexture WhiteTexture;
+	// Occlusion and pixel-stage queries of the fragment counts.
+	uint32 FragmentQueries[2] = {0, 0};
+	bool bCountFragments = false;
+	// The screen pass for each frame's needs: scaled up (1), smoothed (2), under a HUD (4); each
+	// made when first needed.
+	FGLShaderProgram ScreenPrograms[8];
+	bool ScreenTried[8] = {};
 	FGLVertexArray ScreenArray;
 	FGLRenderTarget SceneTarget;
 	FGLRenderTarget OutputTarget;
@@ -485,23 +578,34 @@ struct FSceneRenderer::FImpl
 	void ReportOnce(const UObject* Asset, const std::string& Line);
 
 	void Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance);
+	// Center and Radius: the item's bounding sphere; Bounds: its box in the world.
 	void AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount, UMaterialInterface* Material,
-		const FMatrix44f& Model, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
-		const FSceneView& View, bool bPlaceholder, bool bSkinned = false, int8 FrontSide = 0);
+		const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds,
+		const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned = false,
+		int8 FrontSide = 0);
 	void AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh, const UStaticMeshComponent* Component,
-		const FMatrix44f& Model, const FVector& Center, double Radius, const FSceneView& View);
+		const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds, const FSceneView& View);
 	void AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model, UMaterialInterface* Material,
-		const FVector& Center, double Radius, const UPrimitiveComponent* Component, const FSceneView& View,
-		bool bBroken);
+		const FVector& Center, double Radius, const FBox& Bounds, const UPrimitiveComponent* Component,
+		const FSceneView& View, bool bBroken);
 	void UploadInstances();
 	// The bone matrices, on texture unit 2.
 	void UploadPalette();
 	void BindInstances(const FGpuMesh& Mesh, uint32 First) const;
 	void DrawShadowMap(const FMatrix44f& LightViewProjection);
 	// The runs of Items that Batches gives, or every item on its own without them.
-	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches);
-	void SetLighting(
-		const FLitProgram& Program, const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps);
+	void DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches, bool bFloor = false);
+	// RenderFloor's shading: both lists with the floor's programs.
+	void DrawFloor(const FMatrix44f& ViewProjection);
+	void RenderFrame(UWorld* World, const FSceneView& View, uint32 Overlay, bool bFloor);
+	// The program for Key (made when first asked for), with this frame's uniforms; null when it
+	// does not build.
+	FLitProgram* GetLitProgram(const FLitKey& Key);
+	// Fills Key's lights (and BatchDirectional, BatchPoint) with those that reach a batch of these
+	// channels inside the sphere, and its shadow when one can fall on it.
+	void SelectLights(uint8 Channels, const FVector& Center, double Radius, bool bUnlit, FLitKey& Key);
+	// Works out CasterReach from the batches that cast a shadow; false when none lies on the map.
+	bool FindCasters(double HalfWidth, double Depth);
 };
 
 void FSceneRenderer::FImpl::ReportOnce(const UObject* Asset, const std::string& Line)
@@ -773,7 +877,7 @@ const FGLTexture* FSceneRenderer::FImpl::GetTexture(UTexture* Texture)
 }
 
 void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int32 IndexCount,
-	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius,
+	UMaterialInterface* Material, const FMatrix44f& Model, const FVector& Center, double Radius, const FBox& Bounds,
 	const UPrimitiveComponent* Component, const FSceneView& View, bool bPlaceholder, bool bSkinned, int8 FrontSide)
 {
 	FDrawItem Item;
@@ -786,8 +890,10 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 	Item.bCastShadow = Component->bCastShadow;
 	Item.bPlaceholder = bPlaceholder;
 	Item.bSkinned = bSkinned;
-	// A closed mesh around the camera (the sky) is seen from inside: both sides are drawn.
-	if (FrontSide != 0 && !bPlaceholder && FVector::DistSquared(Center, View.Location) > Radius * Radius)
+	// A closed mesh around the camera (the sky) is seen from inside: both sides are drawn. Outside
+	// its box (by more than the near plane's reach, which could open it) the camera sees only its
+	// outside, even where it stands within its bounding sphere (beside a large flat box).
+	if (FrontSide != 0 && !bPlaceholder && !Bounds.ExpandBy(NearPlaneReach).IsInside(View.Location))
 	{
 		// Under an unmirrored view, triangles whose (b - a) x (c - a) points to their seen side
 		// run clockwise on screen; a mirroring model matrix or view turns them the other way.
@@ -799,6 +905,8 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 	// spares the pixels the rest covers.
 	Item.Depth = Radius > BackgroundRadius ? std::numeric_limits<float>::max()
 										   : float(FVector::Dist(Center, View.Location) - Radius);
+	Item.Center = Center;
+	Item.Radius = Radius;
 	Matrices.push_back(Model);
 	(Item.Blend == EBlend::Opaque ? Opaque : Translucent).push_back(Item);
 	++Stats.Instances;
@@ -806,28 +914,28 @@ void FSceneRenderer::FImpl::AddItem(const FGpuMesh* Mesh, uint32 FirstIndex, int
 
 void FSceneRenderer::FImpl::AddStaticMesh(const FGpuRenderData* Gpu, const UStaticMesh* Mesh,
 	const UStaticMeshComponent* Component, const FMatrix44f& Model, const FVector& Center, double Radius,
-	const FSceneView& View)
+	const FBox& Bounds, const FSceneView& View)
 {
 	if (Gpu == nullptr)
 	{
-		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Component, View, true);
+		AddPlaceholder(Mesh->Bounds, Model, nullptr, Center, Radius, Bounds, Component, View, true);
 		return;
 	}
 	for (size_t Index = 0; Index < Gpu->Sections.size(); ++Index)
 	{
 		const FMeshSection& Section = Gpu->Sections[Index];
 		AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
-			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Component, View, false, false,
-			Gpu->FrontSide[Index]);
+			Component->GetMaterial(int32(Section.MaterialIndex)), Model, Center, Radius, Bounds, Component, View, false,
+			false, Gpu->FrontSide[Index]);
 	}
 }
 
 void FSceneRenderer::FImpl::AddPlaceholder(const FBox& LocalBounds, const FMatrix44f& Model,
-	UMaterialInterface* Material, const FVector& Center, double Radius, const UPrimitiveComponent* Component,
-	const FSceneView& View, bool bBroken)
+	UMaterialInterface* Material, const FVector& Center, double Radius, const FBox& Bounds,
+	const UPrimitiveComponent* Component, const FSceneView& View, bool bBroken)
 {
-	AddItem(
-		&Cube, 0, Cube.IndexCount, Material, Model * BoxMatrix(LocalBounds), Center, Radius, Component, View, bBroken);
+	AddItem(&Cube, 0, Cube.IndexCount, Material, Model * BoxMatrix(LocalBounds), Center, Radius, Bounds, Component,
+		View, bBroken);
 }
 
 void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const FFrustum& Frustum, double MaxDistance)
@@ -934,7 +1042,8 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						continue;
 					}
 					const FMatrix44f Model = FMatrix44f::FromTransform(Transform);
-					AddStaticMesh(Gpu, Mesh, Instanced, Model, Center, Radius, View);
+					AddStaticMesh(
+						Gpu, Mesh, Instanced, Model, Center, Radius, Mesh->Bounds.TransformBy(Transform), View);
 					bDrawn = true;
 				}
 			}
@@ -949,7 +1058,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				}
 				AddStaticMesh(GetStaticMesh(Mesh), Mesh, Static,
 					FMatrix44f::FromTransform(Static->GetComponentTransform()), Bounds.GetCenter(),
-					Bounds.GetExtent().Size(), View);
+					Bounds.GetExtent().Size(), Bounds, View);
 				bDrawn = true;
 			}
 			else if (USkeletalMeshComponent* Skinned = Cast<USkeletalMeshComponent>(Primitive))
@@ -969,7 +1078,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 				{
 					// Nothing skinned to draw: its bounds, in its first material.
 					AddPlaceholder(Mesh->Bounds, Model, Skinned->GetMaterial(0), Bounds.GetCenter(),
-						Bounds.GetExtent().Size(), Primitive, View, false);
+						Bounds.GetExtent().Size(), Bounds, Primitive, View, false);
 				}
 				else
 				{
@@ -984,7 +1093,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						{
 							AddItem(Gpu->Mesh.get(), Section.FirstIndex, int32(Section.NumTriangles * 3),
 								Skinned->GetMaterial(int32(Section.MaterialIndex)), Model, Bounds.GetCenter(),
-								Bounds.GetExtent().Size(), Primitive, View, false, true, Gpu->FrontSide[Index]);
+								Bounds.GetExtent().Size(), Bounds, Primitive, View, false, true, Gpu->FrontSide[Index]);
 						}
 					}
 				}
@@ -1018,7 +1127,7 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 						}
 					}
 					AddItem(Gpu, 0, IndexCount, Procedural->GetMaterial(Index), Model, Bounds.GetCenter(),
-						Bounds.GetExtent().Size(), Primitive, View, false);
+						Bounds.GetExtent().Size(), Bounds, Primitive, View, false);
 					bDrawn = true;
 				}
 			}
@@ -1053,12 +1162,17 @@ void FSceneRenderer::FImpl::Gather(UWorld* World, const FSceneView& View, const 
 	for (size_t Start = 0; Start < Opaque.size();)
 	{
 		const FDrawItem& First = Opaque[Start];
-		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth};
+		FBatch Batch{uint32(Start), uint32(Start + 1), First.Depth, FVector(), 0.0};
+		FBox Bounds(First.Center - FVector(First.Radius), First.Center + FVector(First.Radius));
 		while (Batch.End < Opaque.size() && DrawKey(Opaque[Batch.End]) == DrawKey(First))
 		{
-			Batch.Depth = std::min(Batch.Depth, Opaque[Batch.End].Depth);
+			const FDrawItem& Item = Opaque[Batch.End];
+			Batch.Depth = std::min(Batch.Depth, Item.Depth);
+			Bounds += FBox(Item.Center - FVector(Item.Radius), Item.Center + FVector(Item.Radius));
 			++Batch.End;
 		}
+		Batch.Center = Bounds.GetCenter();
+		Batch.Radius = Bounds.GetExtent().Size();
 		OpaqueBatches.push_back(Batch);
 		Start = Batch.End;
 	}
@@ -1144,63 +1258,120 @@ void FSceneRenderer::FImpl::DrawShadowMap(const FMatrix44f& LightViewProjection)
 	}
 }
 
-void FSceneRenderer::FImpl::SetLighting(
-	const FLitProgram& Lit, const FSceneView& View, const FMatrix44f& ShadowMatrix, int32 ShadowTaps)
+FLitProgram* FSceneRenderer::FImpl::GetLitProgram(const FLitKey& Key)
 {
+	const auto [Found, bNew] = LitPrograms.try_emplace(Key.Pack());
+	if (bNew)
+	{
+		// A program that does not build stays null, so its error is logged once.
+		auto Program = std::make_unique<FLitProgram>();
+		if (Program->Load(Key))
+		{
+			Found->second = std::move(Program);
+		}
+	}
+	if (!Found->second)
+	{
+		return nullptr;
+	}
+	FLitProgram& Lit = *Found->second;
 	const FGLShaderProgram& P = Lit.Program;
 	P.Use();
-	P.SetInt(P.GetUniform("BonePalette"), 2);
-	P.SetVector(P.GetUniform("CameraPosition"), View.Location);
-	P.SetVector(P.GetUniform("Ambient"), Ambient);
-	P.SetInt(P.GetUniform("DirectionalCount"), int32(Directionals.size()));
-	for (size_t I = 0; I < Directionals.size(); ++I)
+	if (Lit.Frame != Frame)
 	{
-		P.SetVector(Lit.Directional[I][0], Directionals[I].ToLight);
-		P.SetVector(Lit.Directional[I][1], Directionals[I].Color);
-		P.SetInt(Lit.Directional[I][2], Directionals[I].Channels);
+		Lit.Frame = Frame;
+		P.SetMatrix(Lit.ViewProjection, FrameViewProjection);
+		P.SetVector(Lit.CameraPosition, ViewLocation);
+		P.SetVector(Lit.Ambient, Ambient);
+		P.SetFloat(Lit.Exposure, Exposure);
+		if (Fog != nullptr)
+		{
+			P.SetVector4(Lit.FogParams, Fog->FogDensity, Fog->FogHeightFalloff, float(Fog->GetComponentLocation().Z),
+				Fog->StartDistance);
+			P.SetVector(Lit.FogColor, ToVector(Fog->FogInscatteringColor, 1.0f));
+		}
+		P.SetMatrix(Lit.ShadowMatrix, ShadowMatrix);
+		P.SetFloat(Lit.ShadowTexel, 1.0f / float(std::max(ShadowTarget.GetWidth(), 1)));
 	}
-	P.SetInt(P.GetUniform("PointCount"), int32(Points.size()));
-	for (size_t I = 0; I < Points.size(); ++I)
-	{
-		const FVector& Position = Points[I].Position;
-		P.SetVector4(Lit.Point[I][0], float(Position.X), float(Position.Y), float(Position.Z), Points[I].Radius);
-		P.SetVector(Lit.Point[I][1], Points[I].Color);
-		P.SetInt(Lit.Point[I][2], Points[I].Channels);
-	}
-	P.SetInt(P.GetUniform("ShadowTaps"), ShadowTaps);
-	P.SetMatrix(P.GetUniform("ShadowMatrix"), ShadowMatrix);
-	P.SetFloat(P.GetUniform("ShadowTexel"), 1.0f / float(std::max(ShadowTarget.GetWidth(), 1)));
-	P.SetInt(P.GetUniform("ShadowMap"), 1);
-	P.SetInt(P.GetUniform("BaseTexture"), 0);
-	P.SetInt(P.GetUniform("FogOn"), Fog != nullptr ? 1 : 0);
-	if (Fog != nullptr)
-	{
-		P.SetVector4(P.GetUniform("FogParams"), Fog->FogDensity, Fog->FogHeightFalloff,
-			float(Fog->GetComponentLocation().Z), Fog->StartDistance);
-		P.SetVector(P.GetUniform("FogColor"), ToVector(Fog->FogInscatteringColor, 1.0f));
-	}
-	P.SetFloat(P.GetUniform("Exposure"), std::exp2(View.ExposureBias));
+	return &Lit;
 }
 
-void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches)
+bool FSceneRenderer::FImpl::FindCasters(double HalfWidth, double Depth)
+{
+	CasterReach = FBox();
+	for (const FBatch& Batch : OpaqueBatches)
+	{
+		if (!Opaque[Batch.Start].bCastShadow)
+		{
+			continue;
+		}
+		for (uint32 Index = Batch.Start; Index < Batch.End; ++Index)
+		{
+			const FDrawItem& Item = Opaque[Index];
+			const FVector P = LightView.TransformPosition(Item.Center);
+			const double R = Item.Radius;
+			if (std::abs(P.X) - R <= HalfWidth && std::abs(P.Y) - R <= HalfWidth && -P.Z + R >= 0.0 &&
+				-P.Z - R <= Depth)
+			{
+				CasterReach += FBox(FVector(P.X - R, P.Y - R, -P.Z - R), FVector(P.X + R, P.Y + R, -P.Z + R));
+			}
+		}
+	}
+	return CasterReach.IsValid;
+}
+
+void FSceneRenderer::FImpl::SelectLights(
+	uint8 Channels, const FVector& Center, double Radius, bool bUnlit, FLitKey& Key)
+{
+	Key.Directional = 0;
+	Key.Point = 0;
+	Key.ShadowTaps = 0;
+	if (bUnlit)
+	{
+		return;
+	}
+	for (int32 Index = 0; Index < int32(Directionals.size()); ++Index)
+	{
+		if ((Directionals[size_t(Index)].Channels & Channels) != 0)
+		{
+			BatchDirectional[Key.Directional++] = Index;
+		}
+	}
+	for (int32 Index = 0; Index < int32(Points.size()); ++Index)
+	{
+		const FPoint& Point = Points[size_t(Index)];
+		if ((Point.Channels & Channels) != 0 && FVector::Dist(Point.Position, Center) < double(Point.Radius) + Radius)
+		{
+			BatchPoint[Key.Point++] = Index;
+		}
+	}
+	// The sun's shadow where the batch is in its light, on the map and not wholly in front of or
+	// beside everything that casts one. The sky is not.
+	if (ShadowTaps > 0 && Key.Directional > 0 && BatchDirectional[0] == 0 && Radius < BackgroundRadius)
+	{
+		const FVector P = LightView.TransformPosition(Center);
+		if (P.X + Radius >= CasterReach.Min.X && P.X - Radius <= CasterReach.Max.X &&
+			P.Y + Radius >= CasterReach.Min.Y && P.Y - Radius <= CasterReach.Max.Y &&
+			-P.Z + Radius >= CasterReach.Min.Z)
+		{
+			Key.ShadowTaps = uint8(ShadowTaps);
+		}
+	}
+}
+
+void FSceneRenderer::FImpl::DrawItems(
+	const std::vector<FDrawItem>& Items, const std::vector<FBatch>* Batches, bool bFloor)
 {
 	EBlend CurrentBlend = EBlend::Opaque;
 	uint32 CurrentFrontFace = 0;
 	int64 TrianglesSinceFlush = 0;
-	const FLitProgram* Program = nullptr;
+	const FGLShaderProgram* Program = nullptr;
 	const size_t Count = Batches != nullptr ? Batches->size() : Items.size();
 	for (size_t Index = 0; Index < Count; ++Index)
 	{
 		const size_t Start = Batches != nullptr ? (*Batches)[Index].Start : Index;
 		const size_t End = Batches != nullptr ? (*Batches)[Index].End : Index + 1;
 		const FDrawItem& First = Items[Start];
-		const FLitProgram& Wanted = Lit[(First.bSkinned ? 1 : 0) + (bShadowed ? 2 : 0)];
-		if (Program != &Wanted)
-		{
-			Program = &Wanted;
-			Program->Program.Use();
-		}
-		const FGLShaderProgram& P = Program->Program;
 		FMaterialState Material = ResolveMaterial(First.Material);
 		const FGLTexture* Texture = Material.Texture != nullptr ? GetTexture(Material.Texture) : nullptr;
 		if (First.bPlaceholder)
@@ -1240,16 +1411,57 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 				glFrontFace(GLenum(CurrentFrontFace));
 			}
 		}
-		P.SetVector4(Program->BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
-		P.SetVector(Program->Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
-		P.SetInt(Program->Unlit, Material.bUnlit ? 1 : 0);
-		P.SetInt(Program->HasTexture, Texture != nullptr ? 1 : 0);
-		P.SetFloat(Program->UVScale, Material.UVScale);
-		P.SetInt(Program->Blend, int32(Material.Blend));
-		P.SetInt(Program->Channels, First.Channels);
-		if (Texture != nullptr)
+		if (bFloor)
 		{
-			Texture->Bind(0);
+			const FGLShaderProgram& Wanted = FloorPrograms[First.bSkinned ? 1 : 0];
+			if (Program != &Wanted)
+			{
+				Program = &Wanted;
+				Program->Use();
+			}
+			// Every item samples a texture, its own or a white one.
+			(Texture != nullptr ? Texture : &WhiteTexture)->Bind(0);
+		}
+		else
+		{
+			FLitKey Key;
+			Key.Bones = First.bSkinned ? First.Mesh->Influences : 0;
+			Key.Blend = Material.Blend;
+			Key.bUnlit = Material.bUnlit;
+			Key.bTextured = Texture != nullptr;
+			Key.bFog = Fog != nullptr && Material.Blend != EBlend::Additive;
+			Key.bAdded =
+				Key.bFog || Material.Emissive.R != 0.0f || Material.Emissive.G != 0.0f || Material.Emissive.B != 0.0f;
+			const FBatch* Batch = Batches != nullptr ? &(*Batches)[Index] : nullptr;
+			SelectLights(First.Channels, Batch != nullptr ? Batch->Center : First.Center,
+				Batch != nullptr ? Batch->Radius : First.Radius, Material.bUnlit, Key);
+			FLitProgram* Lit = GetLitProgram(Key);
+			if (Lit == nullptr)
+			{
+				continue;
+			}
+			Program = &Lit->Program;
+			const FGLShaderProgram& P = Lit->Program;
+			P.SetVector4(Lit->BaseColor, Material.Base.R, Material.Base.G, Material.Base.B, Material.Base.A);
+			P.SetVector(Lit->Emissive, FVector(Material.Emissive.R, Material.Emissive.G, Material.Emissive.B));
+			P.SetFloat(Lit->UVScale, Material.UVScale);
+			for (int32 Light = 0; Light < Key.Directional; ++Light)
+			{
+				const FDirectional& Directional = Directionals[size_t(BatchDirectional[Light])];
+				P.SetVector(Lit->DirectionalToLight[Light], Directional.ToLight);
+				P.SetVector(Lit->DirectionalColor[Light], Directional.Color);
+			}
+			for (int32 Light = 0; Light < Key.Point; ++Light)
+			{
+				const FPoint& Point = Points[size_t(BatchPoint[Light])];
+				P.SetVector4(Lit->PointPositionRadius[Light], float(Point.Position.X), float(Point.Position.Y),
+					float(Point.Position.Z), Point.Radius);
+				P.SetVector(Lit->PointColor[Light], Point.Color);
+			}
+			if (Texture != nullptr)
+			{
+				Texture->Bind(0);
+			}
 		}
 		BindInstances(*First.Mesh, First.Matrix);
 		glDrawElementsInstanced(GL_TRIANGLES, First.IndexCount, GL_UNSIGNED_INT,
@@ -1272,6 +1484,26 @@ void FSceneRenderer::FImpl::DrawItems(const std::vector<FDrawItem>& Items, const
 	glDisable(GL_CULL_FACE);
 }
 
+void FSceneRenderer::FImpl::DrawFloor(const FMatrix44f& ViewProjection)
+{
+	// One light: the first directional one, else a white one from straight above.
+	const FVector ToLight = Directionals.empty() ? FVector(0.0, 0.0, 1.0) : Directionals[0].ToLight;
+	const FVector LightColor = Directionals.empty() ? FVector(DirectionalScale) : Directionals[0].Color;
+	for (const FGLShaderProgram& P : FloorPrograms)
+	{
+		P.Use();
+		P.SetMatrix(P.GetUniform("ViewProjection"), ViewProjection);
+		P.SetVector(P.GetUniform("ToLight"), ToLight);
+		P.SetVector(P.GetUniform("LightColor"), LightColor);
+		P.SetVector(P.GetUniform("Ambient"), Ambient);
+		P.SetInt(P.GetUniform("BonePalette"), 2);
+		P.SetInt(P.GetUniform("BaseTexture"), 0);
+	}
+	DrawItems(Opaque, &OpaqueBatches, true);
+	glDepthMask(GL_FALSE);
+	DrawItems(Translucent, nullptr, true);
+}
+
 FSceneRenderer::FSceneRenderer() : Impl(std::make_unique<FImpl>()) {}
 
 FSceneRenderer::~FSceneRenderer()
@@ -1279,6 +1511,10 @@ FSceneRenderer::~FSceneRenderer()
 	if (Impl->PaletteTexture != 0)
 	{
 		glDeleteTextures(1, &Impl->PaletteTexture);
+	}
+	if (Impl->FragmentQueries[0] != 0)
+	{
+		glDeleteQueries(2, Impl->FragmentQueries);
 	}
 }
 
@@ -1288,10 +1524,16 @@ bool FSceneRenderer::Initialize()
 	{
 		return true;
 	}
-	if (!Impl->Lit[0].Load(std::string()) || !Impl->Lit[1].Load("#define SKINNED 1\n") ||
-		!Impl->Lit[2].Load("#define SHADOWED 1\n") || !Impl->Lit[3].Load("#define SKINNED 1\n#define SHADOWED 1\n") ||
+	// The lit pass's programs are made as batches need them; these two show now whether its shader
+	// builds at all.
+	FLitKey Static;
+	Static.Directional = 1;
+	FLitKey Skinned = Static;
+	Skinned.Bones = 4;
+	if (Impl->GetLitProgram(Static) == nullptr || Impl->GetLitProgram(Skinned) == nullptr ||
 		!Impl->DepthPrograms[0].Load("Depth") || !Impl->DepthPrograms[1].Load("Depth", "#define SKINNED 1\n") ||
-		!Impl->ScreenProgram.Load("Screen"))
+		!Impl->FloorPrograms[0].Load("Floor") || !Impl->FloorPrograms[1].Load("Floor", "#define SKINNED 1\n") ||
+		!Impl->ScreenPrograms[0].Load("Screen"))
 	{
 		return false;
 	}
@@ -1306,6 +1548,7 @@ bool FSceneRenderer::Initialize()
 		}
 	}
 	Impl->PlaceholderTexture.Upload(Checker);
+	Impl->WhiteTexture.Upload(FRgbaImage(1, 1, FColor(255, 255, 255, 255)));
 	glBindTexture(GL_TEXTURE_2D, Impl->PlaceholderTexture.GetHandle());
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -1345,10 +1588,24 @@ bool FSceneRenderer::GetPlayerView(const UWorld* World, int32 Width, int32 Heigh
 
 void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 Overlay)
 {
-	FImpl& I = *Impl;
-	I.Stats = FRenderStats();
-	++I.Frame;
-	if (!I.bInitialized || World == nullptr)
+	Impl->RenderFrame(World, View, Overlay, false);
+}
+
+void FSceneRenderer::RenderFloor(UWorld* World, const FSceneView& View, uint32 Overlay)
+{
+	Impl->RenderFrame(World, View, Overlay, true);
+}
+
+void FSceneRenderer::SetCountFragments(bool bCount)
+{
+	Impl->bCountFragments = bCount;
+}
+
+void FSceneRenderer::FImpl::RenderFrame(UWorld* World, const FSceneView& View, uint32 Overlay, bool bFloor)
+{
+	Stats = FRenderStats();
+	++Frame;
+	if (!bInitialized || World == nullptr)
 	{
 		return;
 	}
@@ -1357,20 +1614,20 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	const int32 Height = std::max(View.Height, 1);
 	const int32 SceneWidth = std::max(1, int32(std::lround(Width * Settings.ScreenPercentage / 100.0f)));
 	const int32 SceneHeight = std::max(1, int32(std::lround(Height * Settings.ScreenPercentage / 100.0f)));
-	I.Stats.SceneWidth = SceneWidth;
-	I.Stats.SceneHeight = SceneHeight;
-	I.SceneTarget.Resize(SceneWidth, SceneHeight);
-	I.OutputTarget.Resize(Width, Height);
+	Stats.SceneWidth = SceneWidth;
+	Stats.SceneHeight = SceneHeight;
+	SceneTarget.Resize(SceneWidth, SceneHeight);
+	OutputTarget.Resize(Width, Height);
 
 	const FMatrix44f ViewMatrix = FMatrix44f::LookFrom(View.Location, View.Rotation);
 	const FMatrix44f Projection =
 		FMatrix44f::Perspective(View.FieldOfView, float(Width) / float(Height), NearPlane, FarPlane);
 	const FMatrix44f ViewProjection = Projection * ViewMatrix;
-	I.ViewDeterminantSign = Determinant4x4(ViewProjection) < 0.0 ? -1.0 : 1.0;
-	I.Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
+	ViewDeterminantSign = Determinant4x4(ViewProjection) < 0.0 ? -1.0 : 1.0;
+	Gather(World, View, FFrustum::FromViewProjection(ViewProjection),
 		BaseViewDistance * double(Settings.ViewDistanceScale));
-	I.UploadInstances();
-	I.UploadPalette();
+	UploadInstances();
+	UploadPalette();
 
 	glDisable(GL_CULL_FACE);
 	glEnable(GL_DEPTH_TEST);
@@ -1378,73 +1635,118 @@ void FSceneRenderer::RenderWorld(UWorld* World, const FSceneView& View, uint32 O
 	glDepthMask(GL_TRUE);
 	glDisable(GL_BLEND);
 
-	// The directional light's shadow over the area in front of the camera.
-	FMatrix44f ShadowMatrix;
-	int32 ShadowTaps = 0;
-	if (!I.Directionals.empty() && I.Directionals[0].bShadow && Settings.ShadowQuality > 0)
+	// The directional light's shadow over the area in front of the camera, when something on it
+	// casts one.
+	ShadowTaps = 0;
+	if (!bFloor && !Directionals.empty() && Directionals[0].bShadow && Settings.ShadowQuality > 0)
 	{
-		const int32 Resolution = Settings.ShadowMaxResolution;
-		I.ShadowTarget.Resize(Resolution, Resolution, FGLRenderTarget::EKind::DepthOnly);
 		const FVector Forward = FQuat(View.Rotation).GetForwardVector();
 		const FVector Focus = View.Location + Forward * (ShadowRadius * 0.6);
-		const FVector ToLight = I.Directionals[0].ToLight;
+		const FVector ToLight = Directionals[0].ToLight;
 		const FVector Up = std::abs(ToLight.Z) > 0.9 ? FVector(1, 0, 0) : FVector(0, 0, 1);
-		const FMatrix44f LightView = FMatrix44f::LookAlong(Focus + ToLight * ShadowRadius * 4.0, -ToLight, Up);
-		ShadowMatrix =
-			FMatrix44f::Orthographic(float(ShadowRadius), float(ShadowRadius), 1.0f, float(ShadowRadius * 8.0)) *
-			LightView;
-		I.DrawShadowMap(ShadowMatrix);
-		// The filtered compare already softens the edge; the highest quality takes nine taps.
-		ShadowTaps = Settings.ShadowQuality >= 5 ? 9 : 1;
-		I.Stats.bShadowMap = true;
+		LightView = FMatrix44f::LookAlong(Focus + ToLight * ShadowRadius * 4.0, -ToLight, Up);
+		if (FindCasters(ShadowRadius, ShadowRadius * 8.0))
+		{
+			const int32 Resolution = Settings.ShadowMaxResolution;
+			ShadowTarget.Resize(Resolution, Resolution, FGLRenderTarget::EKind::DepthOnly);
+			ShadowMatrix =
+				FMatrix44f::Orthographic(float(ShadowRadius), float(ShadowRadius), 1.0f, float(ShadowRadius * 8.0)) *
+				LightView;
+			DrawShadowMap(ShadowMatrix);
+			// The filtered compare already softens the edge; the highest quality takes nine taps.
+			ShadowTaps = Settings.ShadowQuality >= 5 ? 9 : 1;
+			Stats.bShadowMap = true;
+		}
 	}
-	I.bShadowed = ShadowTaps > 0;
+	FrameViewProjection = ViewProjection;
+	ViewLocation = View.Location;
+	Exposure = std::exp2(View.ExposureBias);
 
-	I.SceneTarget.Bind();
+	SceneTarget.Bind();
 	glClearColor(View.ClearColor.R, View.ClearColor.G, View.ClearColor.B, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	for (const FLitProgram& Lit : I.Lit)
+	// Both counts where the driver has them: the fragments that pass the depth test, and every
+	// fragment the pixel stage runs for (llvmpipe counts whole 4x4 blocks).
+	const bool bCountInvocations = bCountFragments && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+	if (bCountFragments)
 	{
-		Lit.Program.Use();
-		Lit.Program.SetMatrix(Lit.Program.GetUniform("ViewProjection"), ViewProjection);
-		I.SetLighting(Lit, View, ShadowMatrix, ShadowTaps);
+		if (FragmentQueries[0] == 0)
+		{
+			glGenQueries(2, FragmentQueries);
+		}
+		glBeginQuery(GL_SAMPLES_PASSED, FragmentQueries[0]);
+		if (bCountInvocations)
+		{
+			glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, FragmentQueries[1]);
+		}
 	}
-	glActiveTexture(GL_TEXTURE1);
-	glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? I.ShadowTarget.GetDepthTexture() : 0);
-	I.DrawItems(I.Opaque, &I.OpaqueBatches);
-	glDepthMask(GL_FALSE);
-	I.DrawItems(I.Translucent, nullptr);
+
+	if (bFloor)
+	{
+		DrawFloor(ViewProjection);
+	}
+	else
+	{
+		glActiveTexture(GL_TEXTURE1);
+		glBindTexture(GL_TEXTURE_2D, ShadowTaps > 0 ? ShadowTarget.GetDepthTexture() : 0);
+		DrawItems(Opaque, &OpaqueBatches);
+		glDepthMask(GL_FALSE);
+		DrawItems(Translucent, nullptr);
+	}
 	glDepthMask(GL_TRUE);
 	glDisable(GL_BLEND);
 	glBindVertexArray(0);
+	if (bCountFragments)
+	{
+		glEndQuery(GL_SAMPLES_PASSED);
+		GLuint64 Count = 0;
+		glGetQueryObjectui64v(FragmentQueries[0], GL_QUERY_RESULT, &Count);
+		Stats.FragmentsPassed = int64(Count);
+		if (bCountInvocations)
+		{
+			glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+			glGetQueryObjectui64v(FragmentQueries[1], GL_QUERY_RESULT, &Count);
+			Stats.FragmentsShaded = int64(Count);
+		}
+	}
 
 	// Scaled to the output, smoothed when anti-aliasing is on, under the HUD.
-	const bool bOverlay = Overlay != 0;
-	I.OutputTarget.Bind();
+	const bool bScaled = SceneWidth != Width || SceneHeight != Height;
+	const int32 Smooth = Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0;
+	const int32 Variant = (bScaled ? 1 : 0) | (Smooth > 0 ? 2 : 0) | (Overlay != 0 ? 4 : 0);
+	FGLShaderProgram& S = ScreenPrograms[Variant];
+	if (!S.IsValid() && !ScreenTried[Variant])
+	{
+		// Tried once: a variant that does not build is in the log once.
+		ScreenTried[Variant] = true;
+		std::string Defines;
+		Defines += bScaled ? "#define SCALED 1\n" : "";
+		Defines += Smooth > 0 ? "#define SMOOTH 1\n" : "";
+		Defines += Overlay != 0 ? "#define OVERLAY 1\n" : "";
+		S.Load("Screen", Defines);
+	}
+	OutputTarget.Bind();
 	glDisable(GL_DEPTH_TEST);
-	I.ScreenProgram.Use();
-	const FGLShaderProgram& S = I.ScreenProgram;
+	S.Use();
 	S.SetInt(S.GetUniform("Source"), 0);
 	S.SetInt(S.GetUniform("Overlay"), 1);
-	S.SetInt(S.GetUniform("HasOverlay"), bOverlay ? 1 : 0);
-	S.SetInt(S.GetUniform("FlipY"), 1);
-	S.SetInt(S.GetUniform("Smooth"), Settings.AntiAliasingMethod > 0 ? Settings.PostProcessAAQuality : 0);
-	S.SetVector4(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight), 0.0f, 0.0f);
+	S.SetFloat(S.GetUniform("Strength"), std::clamp(float(Smooth) / 6.0f, 0.0f, 1.0f) * 0.5f);
+	glUniform2f(S.GetUniform("SourceTexel"), 1.0f / float(SceneWidth), 1.0f / float(SceneHeight));
 	glActiveTexture(GL_TEXTURE1);
 	glBindTexture(GL_TEXTURE_2D, Overlay);
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_2D, I.SceneTarget.GetColorTexture());
-	I.ScreenArray.Bind();
+	glBindTexture(GL_TEXTURE_2D, SceneTarget.GetColorTexture());
+	ScreenArray.Bind();
 	glDrawArrays(GL_TRIANGLES, 0, 3);
-	++I.Stats.DrawCalls;
+	++Stats.DrawCalls;
 	glBindVertexArray(0);
 
 	// Sections of components that are gone are let go now and then.
-	if (I.Frame % 256 == 0)
+	if (Frame % 256 == 0)
 	{
-		for (auto It = I.Sections.begin(); It != I.Sections.end();)
+		for (auto It = Sections.begin(); It != Sections.end();)
 		{
-			It = I.Frame - It->second.LastFrame > 256 ? I.Sections.erase(It) : std::next(It);
+			It = Frame - It->second.LastFrame > 256 ? Sections.erase(It) : std::next(It);
 		}
 	}
 }

@@ -282,8 +282,10 @@ TEST_F(SceneRendererTest, PresetsChangeTheDrawnSizeAndTheShadow)
 {
 	// A floor under a block, lit from straight above: the block's shadow lands under it.
 	UMaterial* Grey = MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f));
-	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, -150.0), FVector(20.0, 20.0, 0.1)), Grey);
-	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, 50.0), FVector(1.5, 6.0, 0.2)), Grey);
+	UStaticMeshComponent* Floor =
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, -150.0), FVector(20.0, 20.0, 0.1)), Grey);
+	UStaticMeshComponent* Block =
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(600.0, 0.0, 50.0), FVector(1.5, 6.0, 0.2)), Grey);
 	AddLights(FVector(0.0, 0.0, 1.0), true);
 	View.Location = FVector(0.0, 0.0, 200.0);
 	View.Rotation = FRotator(-30.0, 0.0, 0.0);
@@ -315,6 +317,16 @@ TEST_F(SceneRendererTest, PresetsChangeTheDrawnSizeAndTheShadow)
 	EXPECT_EQ(Image.Width, 128);
 	EXPECT_FALSE(Renderer->GetStats().bShadowMap);
 	EXPECT_GT(Brightness(PixelOf(Under)), ShadowedFloor + 100.0f);
+
+	// With shadows on but nothing casting one, no map is drawn and the floor under the block is
+	// lit as without shadows.
+	const float Unshadowed = Brightness(PixelOf(Under));
+	Block->SetCastShadow(false);
+	Floor->SetCastShadow(false);
+	Scalability::SetQualityLevels(Epic);
+	Draw();
+	EXPECT_FALSE(Renderer->GetStats().bShadowMap);
+	EXPECT_NEAR(Brightness(PixelOf(Under)), Unshadowed, 3.0f);
 }
 
 TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlaceholderOnce)
@@ -360,6 +372,180 @@ TEST_F(SceneRendererTest, ManyCopiesOfAMeshDrawInOneCallAndBrokenMeshesShowAPlac
 	}
 	EXPECT_GT(Magenta, 100);
 }
+
+TEST_F(SceneRendererTest, TheFloorFrameDrawsWhatTheFrameDrawsAndTheCountsSeeItsFragments)
+{
+	// A cube straight ahead and a larger one behind it, in materials of their own (two batches,
+	// the near one first), without the edge filter, which would spread the edges.
+	Scalability::FQualityLevels Levels;
+	Levels.AntiAliasingQuality = 0;
+	Scalability::SetQualityLevels(Levels);
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(500.0, 0.0, 0.0)),
+		MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f)));
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(900.0, 0.0, 0.0), FVector(1.5)),
+		MakeMaterial(FLinearColor(0.5f, 0.5f, 0.5f, 1.0f)));
+	AddLights(FVector(-1.0, 0.3, 0.5).GetSafeNormal());
+	Draw();
+	EXPECT_EQ(Renderer->GetStats().FragmentsPassed, -1) << "nothing is counted unless asked";
+
+	Renderer->SetCountFragments(true);
+	Draw();
+	const FRenderStats Frame = Renderer->GetStats();
+	int32 Covered = 0;
+	for (int32 Y = 0; Y < Image.Height; ++Y)
+	{
+		for (int32 X = 0; X < Image.Width; ++X)
+		{
+			Covered += Brightness(Image.GetPixel(X, Y)) > 6.0f ? 1 : 0;
+		}
+	}
+	// The far cube's fragments behind the near one fail the depth test: what passes is what shows.
+	EXPECT_GT(Covered, 150);
+	EXPECT_NEAR(double(Frame.FragmentsPassed), double(Covered), 8.0);
+	if (Frame.FragmentsShaded >= 0)
+	{
+		EXPECT_GT(Frame.FragmentsShaded, Frame.FragmentsPassed) << "the hidden part is shaded too";
+	}
+
+	Renderer->RenderFloor(World, View);
+	const FRenderStats& Floor = Renderer->GetStats();
+	EXPECT_EQ(Floor.DrawCalls, Frame.DrawCalls);
+	EXPECT_EQ(Floor.Instances, Frame.Instances);
+	EXPECT_EQ(Floor.Triangles, Frame.Triangles);
+	EXPECT_EQ(Floor.FragmentsPassed, Frame.FragmentsPassed);
+}
+
+TEST_F(SceneRendererTest, PointLightsAndLightingChannelsLightOnlyWhatTheyReach)
+{
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(500.0, -150.0, 0.0)),
+		MakeMaterial(FLinearColor(0.5f, 0.5f, 0.5f, 1.0f)));
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(500.0, 150.0, 0.0)),
+		MakeMaterial(FLinearColor(0.5f, 0.5f, 0.6f, 1.0f)));
+	AddLights(FVector(-1.0, 0.0, 0.2).GetSafeNormal());
+	Draw();
+	const FColor Left = Image.GetPixel(45, 64), Right = Image.GetPixel(83, 64);
+
+	// A point light just in front of the left cube reaches it and not the right one.
+	UPointLightComponent* Lamp = NewObject<UPointLightComponent>(Holder);
+	Lamp->SetupAttachment(Holder->GetRootComponent());
+	Lamp->SetWorldLocation(FVector(400.0, -150.0, 0.0));
+	Lamp->SetIntensity(800.0f);
+	Lamp->SetAttenuationRadius(200.0f);
+	Lamp->RegisterComponent();
+	Draw();
+	EXPECT_GT(Brightness(Image.GetPixel(45, 64)), Brightness(Left) + 60.0f);
+	EXPECT_EQ(Image.GetPixel(83, 64), Right);
+
+	// A directional light on another lighting channel reaches neither; on theirs, both.
+	UDirectionalLightComponent* Other = NewObject<UDirectionalLightComponent>(Holder);
+	Other->SetupAttachment(Holder->GetRootComponent());
+	Other->SetWorldRotation(FRotator(0.0, 0.0, 0.0));
+	Other->SetIntensity(0.6f);
+	Other->SetCastShadows(false);
+	Other->SetLightingChannels(false, true, false);
+	Other->RegisterComponent();
+	Draw();
+	const FColor LeftLamp = Image.GetPixel(45, 64);
+	EXPECT_EQ(Image.GetPixel(83, 64), Right);
+	Other->SetLightingChannels(true, false, false);
+	Draw();
+	EXPECT_GT(Brightness(Image.GetPixel(45, 64)), Brightness(LeftLamp) + 30.0f);
+	EXPECT_GT(Brightness(Image.GetPixel(83, 64)), Brightness(Right) + 30.0f);
+}
+
+TEST_F(SceneRendererTest, HeightFogVeilsFarSurfacesInItsColour)
+{
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.5f, 0.5f, 0.5f, 1.0f));
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(300.0, -60.0, 0.0), FVector(0.5)), Grey);
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(3000.0, 600.0, 0.0), FVector(5.0)), Grey);
+	AddLights(FVector(-1.0, 0.0, 0.2).GetSafeNormal());
+	const FColor Near = Draw().GetPixel(51, 64), Far = Image.GetPixel(78, 64);
+	EXPECT_NEAR(int32(Near.R), int32(Near.G), 2);
+	EXPECT_NEAR(int32(Far.R), int32(Far.G), 2);
+
+	// Red fog of 0.05 a metre, the same at every height: 3 m away a little of it, 30 m away most.
+	UExponentialHeightFogComponent* Fog = NewObject<UExponentialHeightFogComponent>(Holder);
+	Fog->SetupAttachment(Holder->GetRootComponent());
+	Fog->SetFogDensity(0.05f);
+	Fog->FogHeightFalloff = 0.0f;
+	Fog->SetFogInscatteringColor(FLinearColor(1.0f, 0.0f, 0.0f));
+	Fog->RegisterComponent();
+	Draw();
+	const FColor NearFogged = Image.GetPixel(51, 64), FarFogged = Image.GetPixel(78, 64);
+	EXPECT_GT(int32(NearFogged.R) - int32(NearFogged.G), 10);
+	EXPECT_LT(int32(NearFogged.R) - int32(NearFogged.G), 80);
+	EXPECT_GT(int32(FarFogged.R) - int32(FarFogged.G), 120);
+	EXPECT_LT(int32(FarFogged.G), int32(Far.G) * 2 / 3);
+}
+
+TEST_F(SceneRendererTest, TheEdgeFilterSoftensEdgesOnlyWithAntiAliasingOn)
+{
+	// One face of a cube straight ahead: along the middle row, pixels are the clear colour or the
+	// face's, except at its edges when the filter is on.
+	AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(500.0, 0.0, 0.0)),
+		MakeMaterial(FLinearColor(0.7f, 0.7f, 0.7f, 1.0f)));
+	AddLights(FVector(-1.0, 0.0, 0.0));
+	const auto Between = [this]
+	{
+		const float Face = Brightness(Image.GetPixel(64, 64));
+		int32 Count = 0;
+		for (int32 X = 0; X < Image.Width; ++X)
+		{
+			const float Pixel = Brightness(Image.GetPixel(X, 64));
+			Count += Pixel > 6.0f && Pixel < Face - 6.0f ? 1 : 0;
+		}
+		return Count;
+	};
+	Draw();
+	EXPECT_GE(Between(), 2) << "both edges are softened";
+	Scalability::FQualityLevels Levels;
+	Levels.AntiAliasingQuality = 0;
+	Scalability::SetQualityLevels(Levels);
+	Draw();
+	EXPECT_EQ(Between(), 0);
+}
+
+TEST_F(SceneRendererTest, ClosedMeshesShowTheirInsideOnlyToACameraInsideThem)
+{
+	// A wide flat box below the camera, which stands within its bounding sphere but above it: only
+	// its outside is drawn, so each pixel it covers passes the depth test once (its underside,
+	// drawn too, would pass there first).
+	Scalability::FQualityLevels Levels;
+	Levels.AntiAliasingQuality = 0;
+	Scalability::SetQualityLevels(Levels);
+	UMaterial* Grey = MakeMaterial(FLinearColor(0.6f, 0.6f, 0.6f, 1.0f));
+	UStaticMeshComponent* Slab =
+		AddMesh(Cube(), FTransform(FRotator::ZeroRotator, FVector(1500.0, 0.0, 0.0), FVector(40.0, 40.0, 0.2)), Grey);
+	AddLights(FVector(0.0, 0.0, 1.0));
+	View.Location = FVector(0.0, 0.0, 300.0);
+	View.Rotation = FRotator(-30.0, 0.0, 0.0);
+	Renderer->SetCountFragments(true);
+	Draw();
+	int32 Covered = 0;
+	for (int32 Y = 0; Y < Image.Height; ++Y)
+	{
+		for (int32 X = 0; X < Image.Width; ++X)
+		{
+			Covered += Brightness(Image.GetPixel(X, Y)) > 6.0f ? 1 : 0;
+		}
+	}
+	EXPECT_GT(Covered, 4000);
+	EXPECT_NEAR(double(Renderer->GetStats().FragmentsPassed), double(Covered), 64.0);
+
+	// Inside a closed box the camera sees its inner faces all around.
+	Slab->SetWorldTransform(FTransform(FRotator::ZeroRotator, FVector(0.0, 0.0, 300.0), FVector(20.0)));
+	int32 Clear = 0;
+	Draw();
+	for (int32 Y = 0; Y < Image.Height; Y += 4)
+	{
+		for (int32 X = 0; X < Image.Width; X += 4)
+		{
+			Clear += Brightness(Image.GetPixel(X, Y)) < 3.0f ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(Clear, 0);
+}
+
 TEST_F(SceneRendererTest, ASteadySceneDrawsWithoutAllocating)
 {
 #ifdef __SANITIZE_ADDRESS__
@@ -439,5 +625,26 @@ TEST_F(SceneRendererTest, SkinnedMeshesFollowTheirClipsPoseOnTheGpu)
 	EXPECT_NEAR((Posed.MinX + Posed.MaxX) / 2, 64 + 24, 3);
 	EXPECT_NEAR(Posed.MaxX - Posed.MinX, Rest.MaxX - Rest.MinX, 2);
 	EXPECT_EQ(Renderer->GetStats().DrawCalls, 2);
+
+	// Weighted half to the root and half to the arm, the square goes half as far.
+	USkeletalMesh* Blended = NewObject<USkeletalMesh>(World, USkeletalMesh::StaticClass(), FName("SK_Blended"));
+	Blended->Skeleton = Skeleton;
+	Blended->MaterialSlotNames = Mesh->MaterialSlotNames;
+	Blended->Materials = Mesh->Materials;
+	Blended->LodSections = Mesh->LodSections;
+	Blended->Bounds = Mesh->Bounds;
+	for (FSkinWeight& Weight : Data.SkinWeights)
+	{
+		Weight.Bones[0] = 0;
+		Weight.Bones[1] = 1;
+		Weight.Weights[0] = 128;
+		Weight.Weights[1] = 127;
+	}
+	Blended->SetRenderData(Data);
+	Body->SetSkeletalMesh(Blended);
+	Body->PlayAnimation(Clip, true);
+	Body->TickComponent(0.1f);
+	FCoverage Half(Draw());
+	EXPECT_NEAR((Half.MinX + Half.MaxX) / 2, 64 + 12, 3);
 }
 } // namespace
