@@ -76,6 +76,9 @@ private:
 	std::unordered_set<FLoopbackTransport*> Transports;
 	// A heap, the message due first on top.
 	std::vector<FInFlight> InFlight;
+	// Buffers of delivered datagrams, which the next copied ones go into (one network for every
+	// transport on it: the receiver gives back what the sender took).
+	FNetDatagramPool Buffers{2048};
 };
 
 class FLoopbackTransport : public INetTransport
@@ -91,6 +94,7 @@ public:
 	void Disconnect(FNetConnectionId Connection) override;
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override;
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override;
+	void Recycle(std::vector<FNetTransportEvent>& Events) override;
 
 private:
 	friend class FLoopbackNetwork;

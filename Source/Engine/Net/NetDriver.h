@@ -168,6 +168,7 @@ public:
 	void ReceiveDatagram(const uint8* Data, size_t Size);
 	// One reassembled message of the peer.
 	void ReceiveMessage(const std::vector<uint8>& Message);
+	void ReceiveMessage(const uint8* Data, size_t Size);
 
 	uint64 GetBytesSent() const { return BytesSent; }
 	uint64 GetBytesReceived() const { return BytesReceived; }
@@ -197,6 +198,20 @@ private:
 		FNetMoveState Start;
 		FNetMoveState End;
 	};
+
+	// A datagram of the transport's own buffer, opened where it lies: sealed ones are opened there
+	// now, unless a worker already did (its answer in Opened).
+	enum class EOpened : uint8
+	{
+		NotYet,
+		Opened,
+		Refused
+	};
+	void ReceiveOwnDatagram(uint8* Data, size_t Size, EOpened Opened);
+	void ReceiveDatagramFrom(const uint8* Data, size_t Size, uint8* Writable, EOpened Opened);
+	// Whether a sealed datagram that arrives now is opened with the key it will be read with, so
+	// that a worker may open it ahead of its turn.
+	bool CanOpenAhead() const { return State != ENetConnectionState::Closed && Cipher.HasKey() && bPeerSealed; }
 
 	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
 	// The transport's peer is gone or let go of: nothing more goes to it, and its id may be reused.
@@ -300,10 +315,14 @@ private:
 	std::vector<FPendingMove> PendingMoves;
 	FHeldMove HeldMove;
 	FRotator LastSentRotation;
-	// The datagrams of one send, sealed and not yet sent, kept for their capacity; one opened
-	// datagram.
+	// The datagrams of one send, sealed and not yet sent (the first OutgoingCount), in buffers
+	// kept for the next sends (a few: not the room of a burst); one datagram opened out of a
+	// caller's buffer; the messages of one datagram.
 	std::vector<std::vector<uint8>> OutgoingPayloads;
+	size_t OutgoingCount = 0;
+	static constexpr size_t KeptDatagramBuffers = 2;
 	std::vector<uint8> OpenedPayload;
+	std::vector<FNetReliableChannel::FMessageView> ReceivedMessages;
 };
 
 // The network side of a world: a server that listens for clients and replicates its world to

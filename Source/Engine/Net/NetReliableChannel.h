@@ -22,6 +22,14 @@
 class FNetReliableChannel
 {
 public:
+	// A whole message as ReceivePayload delivers it: in the payload it came in, or (one cut into
+	// fragments) in the channel's own buffer, until the next ReceivePayload.
+	struct FMessageView
+	{
+		const uint8* Data = nullptr;
+		size_t Size = 0;
+	};
+
 	struct FSettings
 	{
 		double ResendSeconds = 0.2;
@@ -44,8 +52,20 @@ public:
 	bool QueueMessage(std::vector<uint8>&& Message);
 	// The payloads to send now; an ack-only payload when something arrived that was not acknowledged.
 	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads);
+	// The same into buffers kept from one send to the next: the payloads go to Buffers[Count] on
+	// (reusing the room of those there) and Count ends past the last; each payload starts
+	// FrontBytes into its buffer, so that the datagram's header can be put in front of it in place
+	// (FNetCipher::SealFront).
+	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& Buffers, size_t& Count, size_t FrontBytes);
 	bool ReceivePayload(
 		const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError);
+	// The same without copying the messages: each view stays valid until the next ReceivePayload
+	// (and while Data stays where it is).
+	bool ReceivePayload(const uint8* Data, size_t Size, std::vector<FMessageView>& OutMessages, std::string& OutError);
+
+	// A buffer for the next message to queue: one of an acknowledged fragment when the channel kept
+	// one (empty, with its room), so that a steady stream of messages allocates nothing.
+	std::vector<uint8> TakeSpareBuffer();
 
 	// Narrows what the peer may make this side hold: fragments ahead of the next expected one, and
 	// the largest message. Zero restores the settings' values.
@@ -63,8 +83,8 @@ public:
 	// Messages not cut yet count as many fragments as they take of FragmentBytes.
 	size_t NumUnacknowledgedFragments() const { return OutgoingLive + UnsentFragments; }
 	uint64 GetBytesQueued() const { return BytesQueued; }
-	// Capacity the payloads of BuildPayloads have beyond MaxPayloadBytes, so that sealing them in
-	// place (FNetCipher::SealInPlace) needs no new buffer.
+	// Capacity the payloads of BuildPayloads have beyond MaxPayloadBytes, so that sealing them
+	// where they lie (FNetCipher::SealFront) needs no new buffer.
 	static constexpr size_t PayloadHeadroomBytes = 48;
 
 private:
@@ -74,6 +94,14 @@ private:
 		bool bLast = false;
 		double LastSent = -1.0;
 	};
+	// The room of acknowledged fragments kept for new ones: a few, none larger than a datagram's.
+	static constexpr size_t MaxSpareBuffers = 2;
+	static constexpr size_t MaxSpareBytes = 2048;
+	void KeepSpare(std::vector<uint8>&& Bytes);
+	// Fills Out with Size bytes at Data, in a spare buffer when Out has too little room.
+	void CopyInto(std::vector<uint8>& Out, const uint8* Data, size_t Size);
+	// The message just put together in Assembling, moved to Assembled and delivered from there.
+	void TakeAssembled(std::vector<FMessageView>& OutMessages);
 
 	FSettings Settings;
 	// Sending side.
@@ -115,4 +143,9 @@ private:
 		size_t Size;
 	};
 	std::vector<FIncoming> Incoming;
+	// Messages of the last ReceivePayload that were put together from fragments, and the views of
+	// the copying ReceivePayload.
+	std::vector<std::vector<uint8>> Assembled;
+	std::vector<FMessageView> Views;
+	std::vector<std::vector<uint8>> Spare;
 };

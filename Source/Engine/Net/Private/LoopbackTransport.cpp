@@ -30,6 +30,7 @@ void FLoopbackNetwork::Route(FInFlight Message)
 	if (Message.Kind == EKind::Datagram && LossRate > 0.0f && Random.FRand() < LossRate)
 	{
 		++Dropped;
+		Buffers.Give(std::move(Message.Data));
 		return;
 	}
 	Message.DeliverAt = Now + Delay + (Jitter > 0.0 ? Jitter * Random.FRand() : 0.0);
@@ -164,7 +165,13 @@ FNetConnectionId FLoopbackTransport::Connect(const std::string&, uint16 Port)
 
 bool FLoopbackTransport::Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram)
 {
-	return Send(Connection, std::vector<uint8>(Datagram));
+	const auto Peer = Peers.find(Connection);
+	if (Peer == Peers.end() || !Peer->second.Remote || Datagram.size() > MaxDatagramBytes)
+	{
+		return false;
+	}
+	// Copied as a socket would copy it, into a buffer that a delivered datagram gave back.
+	return Send(Connection, Network->Buffers.Copy(Datagram.data(), Datagram.size()));
 }
 
 bool FLoopbackTransport::Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
@@ -201,6 +208,11 @@ void FLoopbackTransport::Poll(std::vector<FNetTransportEvent>& OutEvents)
 		OutEvents.push_back(std::move(Pending.front()));
 		Pending.pop_front();
 	}
+}
+
+void FLoopbackTransport::Recycle(std::vector<FNetTransportEvent>& Events)
+{
+	Network->Buffers.GiveAll(Events);
 }
 
 std::string FLoopbackTransport::GetRemoteAddress(FNetConnectionId Connection) const

@@ -266,9 +266,11 @@ bool UGameNetConnection::ShouldLogLine()
 
 std::vector<uint8> UGameNetConnection::TakePendingBatch()
 {
-	// Sized once, and handed to the channel as it is.
+	// Sized once, in the room of an acknowledged message, and handed to the channel as it is.
 	FNetWriter Message;
-	Message.GetMutableBytes().reserve(1 + 10 + PendingBatch.Num());
+	std::vector<uint8>& Bytes = Message.GetMutableBytes();
+	Bytes = Channel.TakeSpareBuffer();
+	Bytes.reserve(1 + 10 + PendingBatch.Num());
 	Message.WriteUInt8(NetMessage::Replication);
 	Message.WriteVarUInt(PendingRecords);
 	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
@@ -280,7 +282,7 @@ std::vector<uint8> UGameNetConnection::TakePendingBatch()
 		PendingBatch.GetMutableBytes().shrink_to_fit();
 	}
 	PendingRecords = 0;
-	return std::move(Message.GetMutableBytes());
+	return std::move(Bytes);
 }
 
 void UGameNetConnection::FlushPendingBatch()
@@ -318,33 +320,48 @@ void UGameNetConnection::PrepareDatagrams()
 		return;
 	}
 	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
-	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
+	const FNetCipher& Sealer = bSeal ? Cipher : PlainCipher();
+	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed; each is
+	// built behind the room of its marker and nonce and sealed where it lies.
 	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
-	const size_t First = OutgoingPayloads.size();
-	Channel.BuildPayloads(Driver->Time, OutgoingPayloads);
-	for (size_t Index = First; Index < OutgoingPayloads.size(); ++Index)
+	const size_t First = OutgoingCount;
+	Channel.BuildPayloads(Driver->Time, OutgoingPayloads, OutgoingCount, Sealer.FrontBytes());
+	for (size_t Index = First; Index < OutgoingCount; ++Index)
 	{
-		(bSeal ? Cipher : PlainCipher()).SealInPlace(OutgoingPayloads[Index]);
+		Sealer.SealFront(OutgoingPayloads[Index]);
 	}
 }
 
 void UGameNetConnection::DeliverDatagrams()
 {
-	// Each datagram's buffer goes on to the transport, which keeps it or copies it; the list
-	// keeps its room for the next send.
-	for (std::vector<uint8>& Datagram : OutgoingPayloads)
+	// The transport copies each datagram out (as a socket would); the buffers stay for the next send.
+	for (size_t Index = 0; Index < OutgoingCount; ++Index)
 	{
-		const size_t Size = Datagram.size();
-		if (Driver->Transport->Send(TransportId, std::move(Datagram)))
+		const std::vector<uint8>& Datagram = OutgoingPayloads[Index];
+		if (Driver->Transport->Send(TransportId, Datagram))
 		{
-			BytesSent += Size;
-			Driver->BytesSent += Size;
+			BytesSent += Datagram.size();
+			Driver->BytesSent += Datagram.size();
 		}
 	}
-	OutgoingPayloads.clear();
+	OutgoingCount = 0;
+	if (OutgoingPayloads.size() > KeptDatagramBuffers)
+	{
+		OutgoingPayloads.resize(KeptDatagramBuffers);
+	}
 }
 
 void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
+{
+	ReceiveDatagramFrom(Data, Size, nullptr, EOpened::NotYet);
+}
+
+void UGameNetConnection::ReceiveOwnDatagram(uint8* Data, size_t Size, EOpened Opened)
+{
+	ReceiveDatagramFrom(Data, Size, Data, Opened);
+}
+
+void UGameNetConnection::ReceiveDatagramFrom(const uint8* Data, size_t Size, uint8* Writable, EOpened Opened)
 {
 	if (State == ENetConnectionState::Closed || !Driver)
 	{
@@ -358,8 +375,6 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
 		return;
 	}
-	// Opened payloads are read before any message is handled: one buffer serves every datagram.
-	std::vector<uint8>& Opened = OpenedPayload;
 	const uint8* Payload = nullptr;
 	size_t PayloadSize = 0;
 	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
@@ -370,14 +385,31 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		{
 			return;
 		}
-		if (!Cipher.Open(Data, Size, Opened, true))
+		bool bOpened = false;
+		if (Opened != EOpened::NotYet)
+		{
+			// Opened where it lies by a worker, with this key.
+			bOpened = Opened == EOpened::Opened;
+			Payload = Data + FNetCipher::SealedFrontBytes;
+			PayloadSize = Size - FNetCipher::Overhead;
+		}
+		else if (Writable)
+		{
+			bOpened = Cipher.OpenInPlace(Writable, Size, Payload, PayloadSize, true);
+		}
+		else
+		{
+			// Opened payloads are read before any message is handled: one buffer serves every datagram.
+			bOpened = Cipher.Open(Data, Size, OpenedPayload, true);
+			Payload = OpenedPayload.data();
+			PayloadSize = OpenedPayload.size();
+		}
+		if (!bOpened)
 		{
 			ProtocolError("a datagram failed authentication");
 			return;
 		}
 		bPeerSealed = true;
-		Payload = Opened.data();
-		PayloadSize = Opened.size();
 	}
 	else if (Data[0] != FNetCipher::PlainMarker)
 	{
@@ -390,30 +422,43 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		Payload = Data + 1;
 		PayloadSize = Size - 1;
 	}
-	std::vector<std::vector<uint8>> Messages;
+	// The messages are read where they lie; the list keeps its room (taken out while they are
+	// handled, in case one of them leads to another datagram).
+	std::vector<FNetReliableChannel::FMessageView> Messages;
+	Messages.swap(ReceivedMessages);
+	Messages.clear();
 	std::string Error;
 	if (!Channel.ReceivePayload(Payload, PayloadSize, Messages, Error))
 	{
 		ProtocolError(Error);
-		return;
 	}
-	for (const std::vector<uint8>& Message : Messages)
+	else
 	{
-		if (State >= ENetConnectionState::Closing)
+		for (const FNetReliableChannel::FMessageView& Message : Messages)
 		{
-			return;
+			if (State >= ENetConnectionState::Closing)
+			{
+				break;
+			}
+			ReceiveMessage(Message.Data, Message.Size);
 		}
-		ReceiveMessage(Message);
 	}
+	Messages.clear();
+	ReceivedMessages.swap(Messages);
 }
 
 void UGameNetConnection::ReceiveMessage(const std::vector<uint8>& Message)
+{
+	ReceiveMessage(Message.data(), Message.size());
+}
+
+void UGameNetConnection::ReceiveMessage(const uint8* Data, size_t Size)
 {
 	if (State >= ENetConnectionState::Closing || !Driver)
 	{
 		return;
 	}
-	FNetReader Reader(Message);
+	FNetReader Reader(Data, Size);
 	Reader.SetInternNames(!bServerSide);
 	const uint8 Type = Reader.ReadUInt8();
 	if (Reader.IsError())
@@ -1032,12 +1077,14 @@ void UGameNetDriver::PollTransport()
 			case FNetTransportEvent::EType::Received:
 				if (Connection)
 				{
-					Connection->ReceiveDatagram(Event.Data.data(), Event.Data.size());
+					Connection->ReceiveOwnDatagram(
+						Event.Data.data(), Event.Data.size(), UGameNetConnection::EOpened::NotYet);
 				}
 				break;
 		}
 	}
-	Events.clear();
+	// The datagrams' buffers go back to the transport for the next ones.
+	Transport->Recycle(Events);
 	PolledEvents.swap(Events);
 }
 
