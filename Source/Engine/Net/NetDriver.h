@@ -508,8 +508,6 @@ private:
 	void ServerReplicate();
 	// How many threads a pass or a send over this many connections uses.
 	int32 ReplicationThreads(size_t Connections) const;
-	// Wakes them ahead of a pass over every connection.
-	void WakeReplicationThreads();
 	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);

@@ -1090,11 +1090,6 @@ void UGameNetDriver::PollTransport()
 
 void UGameNetDriver::TickDispatch(float DeltaSeconds)
 {
-	// The threads of the pass wake while the tick receives and the actors tick.
-	if (bServer)
-	{
-		WakeReplicationThreads();
-	}
 	Time += double(std::max(DeltaSeconds, 0.0f));
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
@@ -1117,8 +1112,6 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (World && !bShutDown)
 		{
-			// Again, for threads that went back to sleep while long actor ticks ran.
-			WakeReplicationThreads();
 			ServerCheckTeleports();
 			ServerReplicate();
 		}
