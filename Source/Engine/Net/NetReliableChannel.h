@@ -63,9 +63,10 @@ public:
 	// (and while Data stays where it is).
 	bool ReceivePayload(const uint8* Data, size_t Size, std::vector<FMessageView>& OutMessages, std::string& OutError);
 
-	// A buffer for the next message to queue: one of an acknowledged fragment when the channel kept
-	// one (empty, with its room), so that a steady stream of messages allocates nothing.
-	std::vector<uint8> TakeSpareBuffer();
+	// A buffer for the next message to queue: one of an acknowledged message when the channel kept
+	// one (empty, with its room, the smallest with at least Room when there is one), so that a
+	// steady stream of messages allocates nothing.
+	std::vector<uint8> TakeSpareBuffer(size_t Room = 0);
 
 	// Narrows what the peer may make this side hold: fragments ahead of the next expected one, and
 	// the largest message. Zero restores the settings' values.
@@ -94,8 +95,8 @@ private:
 		bool bLast = false;
 		double LastSent = -1.0;
 	};
-	// The room of acknowledged fragments kept for new ones: a few, none larger than a datagram's.
-	static constexpr size_t MaxSpareBuffers = 2;
+	// The room of acknowledged messages kept for new ones: a few, none much larger than a datagram.
+	static constexpr size_t MaxSpareBuffers = 3;
 	static constexpr size_t MaxSpareBytes = 2048;
 	void KeepSpare(std::vector<uint8>&& Bytes);
 	// Fills Out with Size bytes at Data, in a spare buffer when Out has too little room.

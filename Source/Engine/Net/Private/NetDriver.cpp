@@ -269,7 +269,7 @@ std::vector<uint8> UGameNetConnection::TakePendingBatch()
 	// Sized once, in the room of an acknowledged message, and handed to the channel as it is.
 	FNetWriter Message;
 	std::vector<uint8>& Bytes = Message.GetMutableBytes();
-	Bytes = Channel.TakeSpareBuffer();
+	Bytes = Channel.TakeSpareBuffer(1 + 10 + PendingBatch.Num());
 	Bytes.reserve(1 + 10 + PendingBatch.Num());
 	Message.WriteUInt8(NetMessage::Replication);
 	Message.WriteVarUInt(PendingRecords);

@@ -70,14 +70,23 @@ bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
 	return true;
 }
 
-std::vector<uint8> FNetReliableChannel::TakeSpareBuffer()
+std::vector<uint8> FNetReliableChannel::TakeSpareBuffer(size_t Room)
 {
 	if (Spare.empty())
 	{
 		return std::vector<uint8>();
 	}
-	std::vector<uint8> Buffer = std::move(Spare.back());
-	Spare.pop_back();
+	size_t Best = Spare.size() - 1;
+	for (size_t Index = 0; Index < Spare.size(); ++Index)
+	{
+		const size_t Capacity = Spare[Index].capacity();
+		if (Capacity >= Room && (Spare[Best].capacity() < Room || Capacity < Spare[Best].capacity()))
+		{
+			Best = Index;
+		}
+	}
+	std::vector<uint8> Buffer = std::move(Spare[Best]);
+	Spare.erase(Spare.begin() + ptrdiff_t(Best));
 	return Buffer;
 }
 
@@ -92,9 +101,11 @@ void FNetReliableChannel::KeepSpare(std::vector<uint8>&& Bytes)
 
 void FNetReliableChannel::CopyInto(std::vector<uint8>& Out, const uint8* Data, size_t Size)
 {
-	if (Out.capacity() < Size && !Spare.empty() && Spare.back().capacity() >= Size)
+	if (Out.capacity() < Size &&
+		std::any_of(
+			Spare.begin(), Spare.end(), [Size](const std::vector<uint8>& Kept) { return Kept.capacity() >= Size; }))
 	{
-		Out = TakeSpareBuffer();
+		Out = TakeSpareBuffer(Size);
 	}
 	Out.assign(Data, Data + Size);
 }
