@@ -484,6 +484,9 @@ private:
 
 	void InitCommon(const FNetDriverSettings& InSettings, std::unique_ptr<INetTransport> InTransport);
 	void PollTransport();
+	// Server: opens the sealed datagrams of a poll where they lie on several threads, before any
+	// is read, when there are many connections (OpenedAhead then says how each went).
+	void OpenAhead(std::vector<FNetTransportEvent>& Events);
 	UGameNetConnection* FindConnection(FNetConnectionId Id) const;
 	void RemoveClosedConnections();
 	// Server: a new peer; false when it is turned away (too many pending, or too many attempts).
@@ -579,8 +582,11 @@ private:
 	UGameNetConnection* ServerConnection = nullptr;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;
-	// Kept for its capacity from one poll to the next.
+	// Kept for its capacity from one poll to the next, with the scratch of opening ahead.
 	std::vector<FNetTransportEvent> PolledEvents;
+	std::vector<UGameNetConnection::EOpened> OpenedAhead;
+	std::vector<std::pair<size_t, UGameNetConnection*>> OpenAheadItems;
+	std::vector<FNetConnectionId> TouchedIds;
 	// Server: connection attempts by source address in the current window, and the log limit of
 	// refused attempts.
 	std::unordered_map<std::string, FNetWindowCounter> AttemptsByAddress;

@@ -1017,8 +1017,10 @@ void UGameNetDriver::PollTransport()
 	std::vector<FNetTransportEvent> Events;
 	Events.swap(PolledEvents);
 	Transport->Poll(Events);
-	for (FNetTransportEvent& Event : Events)
+	OpenAhead(Events);
+	for (size_t Index = 0; Index < Events.size(); ++Index)
 	{
+		FNetTransportEvent& Event = Events[Index];
 		UGameNetConnection* Connection = FindConnection(Event.Connection);
 		switch (Event.Type)
 		{
@@ -1077,15 +1079,75 @@ void UGameNetDriver::PollTransport()
 			case FNetTransportEvent::EType::Received:
 				if (Connection)
 				{
-					Connection->ReceiveOwnDatagram(
-						Event.Data.data(), Event.Data.size(), UGameNetConnection::EOpened::NotYet);
+					Connection->ReceiveOwnDatagram(Event.Data.data(), Event.Data.size(),
+						Index < OpenedAhead.size() ? OpenedAhead[Index] : UGameNetConnection::EOpened::NotYet);
 				}
 				break;
 		}
 	}
 	// The datagrams' buffers go back to the transport for the next ones.
 	Transport->Recycle(Events);
+	OpenedAhead.clear();
 	PolledEvents.swap(Events);
+}
+
+void UGameNetDriver::OpenAhead(std::vector<FNetTransportEvent>& Events)
+{
+	OpenedAhead.clear();
+	const int32 Threads = bServer ? ReplicationThreads(ClientConnections.size()) : 1;
+	if (Threads <= 1)
+	{
+		return;
+	}
+	// Only datagrams that are sure to be opened with the key their connection holds now: of
+	// connections whose peer already seals, whose transport id no earlier event of this poll
+	// connected or let go of.
+	OpenAheadItems.clear();
+	TouchedIds.clear();
+	for (size_t Index = 0; Index < Events.size(); ++Index)
+	{
+		const FNetTransportEvent& Event = Events[Index];
+		if (Event.Type != FNetTransportEvent::EType::Received)
+		{
+			TouchedIds.push_back(Event.Connection);
+			continue;
+		}
+		const size_t Size = Event.Data.size();
+		if (Size < FNetCipher::Overhead || Size > INetTransport::MaxDatagramBytes ||
+			!FNetCipher::IsSealed(Event.Data.data(), Size) ||
+			std::find(TouchedIds.begin(), TouchedIds.end(), Event.Connection) != TouchedIds.end())
+		{
+			continue;
+		}
+		UGameNetConnection* Connection = FindConnection(Event.Connection);
+		if (Connection && Connection->CanOpenAhead())
+		{
+			OpenAheadItems.push_back({Index, Connection});
+		}
+	}
+	constexpr size_t PerItem = 16;
+	const size_t Items = (OpenAheadItems.size() + PerItem - 1) / PerItem;
+	if (Items < 2)
+	{
+		return;
+	}
+	OpenedAhead.assign(Events.size(), UGameNetConnection::EOpened::NotYet);
+	ParallelFor(int32(Items), Threads,
+		[this, &Events](int32 Item, int32)
+		{
+			const size_t Last = std::min(size_t(Item + 1) * PerItem, OpenAheadItems.size());
+			for (size_t At = size_t(Item) * PerItem; At < Last; ++At)
+			{
+				const auto [Index, Connection] = OpenAheadItems[At];
+				std::vector<uint8>& Data = Events[Index].Data;
+				const uint8* Payload = nullptr;
+				size_t PayloadSize = 0;
+				OpenedAhead[Index] =
+					Connection->Cipher.OpenInPlace(Data.data(), Data.size(), Payload, PayloadSize, true)
+					? UGameNetConnection::EOpened::Opened
+					: UGameNetConnection::EOpened::Refused;
+			}
+		});
 }
 
 void UGameNetDriver::TickDispatch(float DeltaSeconds)
@@ -1140,21 +1202,24 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		Connections.push_back(ServerConnection);
 	}
-	// Sealing is most of what sending costs. When no connection is to be closed (which can run
-	// game code that queues messages to others), every connection's datagrams are built and sealed
-	// on several threads first, and sent in the same order as one by one.
+	// Sealing is most of what sending costs. The connections up to the first one to be closed
+	// (which can run game code that queues messages to the later ones) have their datagrams built
+	// and sealed on several threads first; all are sent in the same order as one by one.
 	const int32 Threads = bServer ? ReplicationThreads(Connections.size()) : 1;
-	const bool bPrepared = Threads > 1 &&
-		std::all_of(Connections.begin(), Connections.end(),
-			[this](const UGameNetConnection* Connection)
-			{ return CheckConnection(Connection) == EConnectionCheck::Fine; });
-	if (bPrepared)
+	size_t Prepared = 0;
+	if (Threads > 1)
 	{
-		ParallelFor(int32(Connections.size()), Threads,
+		while (Prepared < Connections.size() && CheckConnection(Connections[Prepared]) == EConnectionCheck::Fine)
+		{
+			++Prepared;
+		}
+		ParallelFor(int32(Prepared), ReplicationThreads(Prepared),
 			[&Connections](int32 Index, int32) { Connections[size_t(Index)]->PrepareDatagrams(); });
 	}
-	for (UGameNetConnection* Connection : Connections)
+	for (size_t Index = 0; Index < Connections.size(); ++Index)
 	{
+		UGameNetConnection* Connection = Connections[Index];
+		const bool bPrepared = Index < Prepared;
 		switch (bPrepared ? EConnectionCheck::Fine : CheckConnection(Connection))
 		{
 			case EConnectionCheck::Fine:
