@@ -74,8 +74,10 @@ private:
 	int32 Dropped = 0;
 	std::map<uint16, FLoopbackTransport*> Listeners;
 	std::unordered_set<FLoopbackTransport*> Transports;
-	// A heap, the message due first on top.
+	// A heap, the message due first on top, and (what a steady delay sends) messages due in the
+	// order they were routed: delivered from both, in the one order of DueLater.
 	std::vector<FInFlight> InFlight;
+	std::deque<FInFlight> InOrder;
 	// Buffers of delivered datagrams, which the next copied ones go into (one network for every
 	// transport on it: the receiver gives back what the sender took).
 	FNetDatagramPool Buffers{2048};

@@ -35,8 +35,16 @@ void FLoopbackNetwork::Route(FInFlight Message)
 	}
 	Message.DeliverAt = Now + Delay + (Jitter > 0.0 ? Jitter * Random.FRand() : 0.0);
 	Message.Order = NextOrder++;
-	InFlight.push_back(std::move(Message));
-	std::push_heap(InFlight.begin(), InFlight.end(), DueLater);
+	// Due no sooner than the last one in order (as with every steady delay): it joins them.
+	if (InOrder.empty() || InOrder.back().DeliverAt <= Message.DeliverAt)
+	{
+		InOrder.push_back(std::move(Message));
+	}
+	else
+	{
+		InFlight.push_back(std::move(Message));
+		std::push_heap(InFlight.begin(), InFlight.end(), DueLater);
+	}
 	if (Delay == 0.0 && Jitter == 0.0)
 	{
 		Advance(0.0);
@@ -47,11 +55,26 @@ void FLoopbackNetwork::Advance(double Seconds)
 {
 	Now += Seconds;
 	// Deliver in arrival order; a delivery may route new messages, which wait for their own time.
-	while (!InFlight.empty() && InFlight.front().DeliverAt <= Now)
+	for (;;)
 	{
-		std::pop_heap(InFlight.begin(), InFlight.end(), DueLater);
-		FInFlight Message = std::move(InFlight.back());
-		InFlight.pop_back();
+		const bool bFromHeap = !InFlight.empty() && (InOrder.empty() || DueLater(InOrder.front(), InFlight.front()));
+		const FInFlight* Next = bFromHeap ? &InFlight.front() : (InOrder.empty() ? nullptr : &InOrder.front());
+		if (!Next || Next->DeliverAt > Now)
+		{
+			break;
+		}
+		FInFlight Message;
+		if (bFromHeap)
+		{
+			std::pop_heap(InFlight.begin(), InFlight.end(), DueLater);
+			Message = std::move(InFlight.back());
+			InFlight.pop_back();
+		}
+		else
+		{
+			Message = std::move(InOrder.front());
+			InOrder.pop_front();
+		}
 		Deliver(Message);
 	}
 }
@@ -113,13 +136,14 @@ void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
 		It = It->second == Transport ? Listeners.erase(It) : std::next(It);
 	}
 	// Messages to it go nowhere; a pending connect or accept from it must not name it later.
-	std::erase_if(InFlight,
-		[Transport](const FInFlight& Message)
-		{
-			return Message.To == Transport ||
-				(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
-		});
+	const auto Gone = [Transport](const FInFlight& Message)
+	{
+		return Message.To == Transport ||
+			(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
+	};
+	std::erase_if(InFlight, Gone);
 	std::make_heap(InFlight.begin(), InFlight.end(), DueLater);
+	std::erase_if(InOrder, Gone);
 }
 
 FLoopbackTransport::~FLoopbackTransport()
