@@ -93,6 +93,7 @@ public:
 	FNetConnectionId Connect(const std::string& Host, uint16 Port) override;
 	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override;
 	bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram) override;
+	std::vector<uint8> TakeBuffer() override;
 	void Disconnect(FNetConnectionId Connection) override;
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override;
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override;

@@ -43,11 +43,15 @@ public:
 	// Datagrams above MaxDatagramBytes are refused.
 	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
 	// The same, handing over the datagram's buffer: a transport that keeps datagrams takes it
-	// as it is instead of copying it.
+	// as it is instead of copying it (Datagram is then left without room); one that copies
+	// leaves it as it was.
 	virtual bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
 	{
 		return Send(Connection, static_cast<const std::vector<uint8>&>(Datagram));
 	}
+	// An empty buffer with room for a datagram, from those a transport that takes buffers got
+	// back: what a sender that handed one over fills next.
+	virtual std::vector<uint8> TakeBuffer() { return std::vector<uint8>(); }
 	virtual void Disconnect(FNetConnectionId Connection) = 0;
 	// Ends a connection at once, without waiting for what is queued: a peer turned away.
 	virtual void Refuse(FNetConnectionId Connection) { Disconnect(Connection); }

@@ -234,6 +234,11 @@ void FLoopbackTransport::Poll(std::vector<FNetTransportEvent>& OutEvents)
 	}
 }
 
+std::vector<uint8> FLoopbackTransport::TakeBuffer()
+{
+	return Network->Buffers.Take();
+}
+
 void FLoopbackTransport::Recycle(std::vector<FNetTransportEvent>& Events)
 {
 	Network->Buffers.GiveAll(Events);

@@ -334,14 +334,21 @@ void UGameNetConnection::PrepareDatagrams()
 
 void UGameNetConnection::DeliverDatagrams()
 {
-	// The transport copies each datagram out (as a socket would); the buffers stay for the next send.
+	// Each datagram's buffer goes on to the transport, which copies it out or keeps it; one it
+	// kept is replaced by one it gives back, so the list keeps room for the next send.
+	INetTransport& Transport = *Driver->Transport;
 	for (size_t Index = 0; Index < OutgoingCount; ++Index)
 	{
-		const std::vector<uint8>& Datagram = OutgoingPayloads[Index];
-		if (Driver->Transport->Send(TransportId, Datagram))
+		std::vector<uint8>& Datagram = OutgoingPayloads[Index];
+		const size_t Size = Datagram.size();
+		if (Transport.Send(TransportId, std::move(Datagram)))
 		{
-			BytesSent += Datagram.size();
-			Driver->BytesSent += Datagram.size();
+			BytesSent += Size;
+			Driver->BytesSent += Size;
+		}
+		if (Datagram.capacity() == 0)
+		{
+			Datagram = Transport.TakeBuffer();
 		}
 	}
 	OutgoingCount = 0;
