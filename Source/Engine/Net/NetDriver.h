@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -723,7 +724,7 @@ private:
 	bool bParallelPass = false;
 	std::array<std::mutex, 64> ActorMutexes;
 	std::mutex& ActorMutexOf(uint32 Slot) { return ActorMutexes[Slot % ActorMutexes.size()]; }
-	std::mutex NetIdMutex;
+	std::shared_mutex NetIdMutex;
 	std::mutex PlanMutex;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.

@@ -2,10 +2,60 @@
 
 #include "Core/CoreTypes.h"
 
-#include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A first-in first-out queue in one block: a steady stream reuses its room, and a queue that
+// drained after a burst gives most of that room back.
+template <typename T>
+class TNetRingQueue
+{
+public:
+	bool empty() const { return Count == 0; }
+	size_t size() const { return Count; }
+	T& front() { return Items[Head]; }
+	const T& front() const { return Items[Head]; }
+	T& operator[](size_t Index) { return Items[(Head + Index) & (Items.size() - 1)]; }
+	T& emplace_back()
+	{
+		if (Count == Items.size())
+		{
+			Resize(Items.empty() ? MinRoom : Items.size() * 2);
+		}
+		T& Slot = Items[(Head + Count) & (Items.size() - 1)];
+		++Count;
+		return Slot;
+	}
+	void push_back(T&& Value) { emplace_back() = std::move(Value); }
+	void pop_front()
+	{
+		Items[Head] = T();
+		Head = (Head + 1) & (Items.size() - 1);
+		--Count;
+		if (Items.size() > 8 * MinRoom && Count * 8 <= Items.size())
+		{
+			Resize(Items.size() / 4);
+		}
+	}
+
+private:
+	static constexpr size_t MinRoom = 8;
+	void Resize(size_t Room)
+	{
+		std::vector<T> Moved(Room);
+		for (size_t Index = 0; Index < Count; ++Index)
+		{
+			Moved[Index] = std::move((*this)[Index]);
+		}
+		Items.swap(Moved);
+		Head = 0;
+	}
+	std::vector<T> Items;
+	size_t Head = 0;
+	size_t Count = 0;
+};
 
 // A reliable, ordered stream of messages over a datagram link that may lose, duplicate or reorder
 // datagrams. Messages are cut into numbered fragments as they go out, so that a message that does
@@ -116,7 +166,7 @@ private:
 		bool bAcked = false;
 		FFragment Fragment;
 	};
-	std::deque<FInFlight> Outgoing;
+	TNetRingQueue<FInFlight> Outgoing;
 	size_t OutgoingLive = 0;
 	// Queued messages not cut yet, the front one possibly in part (from Offset on).
 	struct FUnsent
@@ -124,7 +174,7 @@ private:
 		std::vector<uint8> Bytes;
 		size_t Offset = 0;
 	};
-	std::deque<FUnsent> Unsent;
+	TNetRingQueue<FUnsent> Unsent;
 	size_t UnsentFragments = 0;
 	uint32 OldestUnacked = 0;
 	uint64 BytesQueued = 0;

@@ -1536,16 +1536,30 @@ uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
 		const auto Found = ClientNetIdOf.find(Actor);
 		return Found != ClientNetIdOf.end() ? Found->second : 0;
 	}
-	// Comparisons on several threads look references up, and may register, one at a time.
-	std::unique_lock<std::mutex> Lock(NetIdMutex, std::defer_lock);
+	// Comparisons on several threads look references up side by side (nearly every one is found)
+	// and register one at a time.
+	{
+		std::shared_lock<std::shared_mutex> Reading(NetIdMutex, std::defer_lock);
+		if (bParallelPass)
+		{
+			Reading.lock();
+		}
+		const auto Found = SlotOfActor.find(Actor);
+		if (Found != SlotOfActor.end())
+		{
+			return Slots[Found->second].NetId;
+		}
+	}
+	std::unique_lock<std::shared_mutex> Lock(NetIdMutex, std::defer_lock);
 	if (bParallelPass)
 	{
 		Lock.lock();
-	}
-	const auto Found = SlotOfActor.find(Actor);
-	if (Found != SlotOfActor.end())
-	{
-		return Slots[Found->second].NetId;
+		// Another thread may have registered it meanwhile.
+		const auto Found = SlotOfActor.find(Actor);
+		if (Found != SlotOfActor.end())
+		{
+			return Slots[Found->second].NetId;
+		}
 	}
 	if (Actor->bReplicates && Actor->IsSpawnFinished() && !Actor->IsActorBeingDestroyed() && Actor->GetWorld() == World)
 	{

@@ -194,8 +194,9 @@ void FNetReliableChannel::BuildPayloads(
 	};
 
 	// Fragments in flight that are due again.
-	for (FInFlight& InFlight : Outgoing)
+	for (size_t Index = 0; Index < Outgoing.size(); ++Index)
 	{
+		FInFlight& InFlight = Outgoing[Index];
 		FFragment& Fragment = InFlight.Fragment;
 		if (InFlight.bAcked || (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds))
 		{
