@@ -188,11 +188,14 @@ struct FAckingClient
 		{
 			QueueMove();
 		}
+		// The datagrams' buffers go back to the network, which copies the next ones into them.
+		Transport->Recycle(Events);
 		std::vector<std::vector<uint8>> Payloads;
 		Channel.BuildPayloads(Now, Payloads);
 		for (const std::vector<uint8>& Payload : Payloads)
 		{
-			Transport->Send(Id, Cipher.Seal(Payload));
+			const std::vector<uint8> Datagram = Cipher.Seal(Payload);
+			Transport->Send(Id, Datagram);
 		}
 	}
 };

@@ -4,15 +4,13 @@
 // [0, Count), on at most MaxWorkers threads at once, the calling one among them, and the call returns
 // when all have run. Worker is below MaxWorkers and no two calls with the same Worker overlap, so
 // that each thread may write to scratch of its own. A call made while another is running (from a
-// body, or from a second thread) runs everything on the calling thread as Worker 0.
+// body, or from a second thread) runs everything on the calling thread as Worker 0. Idle threads
+// sleep; the calling thread starts at once and the others join it as they wake.
 
 #include "Core/CoreTypes.h"
 
 #include <functional>
 
 void ParallelFor(int32 Count, int32 MaxWorkers, const std::function<void(int32 Index, int32 Worker)>& Body);
-// Wakes the threads of a ParallelFor on up to MaxWorkers that is about to come, so that it does not
-// wait for them to wake.
-void ParallelForWake(int32 MaxWorkers);
 // How many threads ParallelFor may use at most: the machine's hardware threads.
 int32 ParallelForMaxWorkers();

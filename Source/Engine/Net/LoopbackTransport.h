@@ -74,8 +74,13 @@ private:
 	int32 Dropped = 0;
 	std::map<uint16, FLoopbackTransport*> Listeners;
 	std::unordered_set<FLoopbackTransport*> Transports;
-	// A heap, the message due first on top.
+	// A heap, the message due first on top, and (what a steady delay sends) messages due in the
+	// order they were routed: delivered from both, in the one order of DueLater.
 	std::vector<FInFlight> InFlight;
+	std::deque<FInFlight> InOrder;
+	// Buffers of delivered datagrams, which the next copied ones go into (one network for every
+	// transport on it: the receiver gives back what the sender took).
+	FNetDatagramPool Buffers{2048};
 };
 
 class FLoopbackTransport : public INetTransport
@@ -88,9 +93,11 @@ public:
 	FNetConnectionId Connect(const std::string& Host, uint16 Port) override;
 	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override;
 	bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram) override;
+	std::vector<uint8> TakeBuffer() override;
 	void Disconnect(FNetConnectionId Connection) override;
 	std::string GetRemoteAddress(FNetConnectionId Connection) const override;
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override;
+	void Recycle(std::vector<FNetTransportEvent>& Events) override;
 
 private:
 	friend class FLoopbackNetwork;

@@ -45,13 +45,21 @@ public:
 		const FHandshakeNonce& Nonce, const std::string& Text, const FProof& Proof);
 	// Marker + payload when no key is set, else marker + nonce + ciphertext and tag.
 	std::vector<uint8> Seal(const std::vector<uint8>& Payload) const;
-	// The same datagram, made from the payload in its own buffer (no new one when its capacity
-	// has room for Overhead more bytes).
-	void SealInPlace(std::vector<uint8>& Payload) const;
+	// What a datagram holds ahead of its payload: the marker, and the nonce once a key is set.
+	static constexpr size_t SealedFrontBytes = 1 + 24;
+	size_t FrontBytes() const { return bHasKey ? SealedFrontBytes : 1; }
+	// The same datagram, made in a buffer whose payload starts FrontBytes() in: the front and
+	// the tag are written around the payload where it lies, so nothing is moved (no new buffer
+	// when the capacity has room for the tag).
+	void SealFront(std::vector<uint8>& Buffer) const;
 	// False for a damaged datagram, for a sealed one without a key, or (once a key is set and
 	// bRequireSealed) for a plain one; OutPayload is then left empty. The payload is written into
 	// OutPayload's own buffer, so a caller that keeps it opens datagrams without allocating.
 	bool Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const;
+	// The same where the datagram lies: a sealed one is opened over its own ciphertext (and is
+	// spoilt when refused). OutPayload points into Datagram.
+	bool OpenInPlace(
+		uint8* Datagram, size_t Size, const uint8*& OutPayload, size_t& OutSize, bool bRequireSealed) const;
 	static bool IsSealed(const uint8* Datagram, size_t Size) { return Size > 0 && Datagram[0] == SealedMarker; }
 
 private:

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -168,6 +169,7 @@ public:
 	void ReceiveDatagram(const uint8* Data, size_t Size);
 	// One reassembled message of the peer.
 	void ReceiveMessage(const std::vector<uint8>& Message);
+	void ReceiveMessage(const uint8* Data, size_t Size);
 
 	uint64 GetBytesSent() const { return BytesSent; }
 	uint64 GetBytesReceived() const { return BytesReceived; }
@@ -197,6 +199,20 @@ private:
 		FNetMoveState Start;
 		FNetMoveState End;
 	};
+
+	// A datagram of the transport's own buffer, opened where it lies: sealed ones are opened there
+	// now, unless a worker already did (its answer in Opened).
+	enum class EOpened : uint8
+	{
+		NotYet,
+		Opened,
+		Refused
+	};
+	void ReceiveOwnDatagram(uint8* Data, size_t Size, EOpened Opened);
+	void ReceiveDatagramFrom(const uint8* Data, size_t Size, uint8* Writable, EOpened Opened);
+	// Whether a sealed datagram that arrives now is opened with the key it will be read with, so
+	// that a worker may open it ahead of its turn.
+	bool CanOpenAhead() const { return State != ENetConnectionState::Closed && Cipher.HasKey() && bPeerSealed; }
 
 	void Init(UGameNetDriver* InDriver, FNetConnectionId InTransportId, bool bInServerSide);
 	// The transport's peer is gone or let go of: nothing more goes to it, and its id may be reused.
@@ -300,10 +316,14 @@ private:
 	std::vector<FPendingMove> PendingMoves;
 	FHeldMove HeldMove;
 	FRotator LastSentRotation;
-	// The datagrams of one send, sealed and not yet sent, kept for their capacity; one opened
-	// datagram.
+	// The datagrams of one send, sealed and not yet sent (the first OutgoingCount), in buffers
+	// kept for the next sends (a few: not the room of a burst); one datagram opened out of a
+	// caller's buffer; the messages of one datagram.
 	std::vector<std::vector<uint8>> OutgoingPayloads;
+	size_t OutgoingCount = 0;
+	static constexpr size_t KeptDatagramBuffers = 2;
 	std::vector<uint8> OpenedPayload;
+	std::vector<FNetReliableChannel::FMessageView> ReceivedMessages;
 };
 
 // The network side of a world: a server that listens for clients and replicates its world to
@@ -465,6 +485,9 @@ private:
 
 	void InitCommon(const FNetDriverSettings& InSettings, std::unique_ptr<INetTransport> InTransport);
 	void PollTransport();
+	// Server: opens the sealed datagrams of a poll where they lie on several threads, before any
+	// is read, when there are many connections (OpenedAhead then says how each went).
+	void OpenAhead(std::vector<FNetTransportEvent>& Events);
 	UGameNetConnection* FindConnection(FNetConnectionId Id) const;
 	void RemoveClosedConnections();
 	// Server: a new peer; false when it is turned away (too many pending, or too many attempts).
@@ -489,8 +512,6 @@ private:
 	void ServerReplicate();
 	// How many threads a pass or a send over this many connections uses.
 	int32 ReplicationThreads(size_t Connections) const;
-	// Wakes them ahead of a pass over every connection.
-	void WakeReplicationThreads();
 	void ReplicateConnection(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateTo(UGameNetConnection* Connection, FPassWorker& Worker);
 	void ReplicateNearby(UGameNetConnection* Connection, const FVector& View, FPassWorker& Worker);
@@ -562,8 +583,11 @@ private:
 	UGameNetConnection* ServerConnection = nullptr;
 	uint64 BytesSent = 0;
 	uint64 BytesReceived = 0;
-	// Kept for its capacity from one poll to the next.
+	// Kept for its capacity from one poll to the next, with the scratch of opening ahead.
 	std::vector<FNetTransportEvent> PolledEvents;
+	std::vector<UGameNetConnection::EOpened> OpenedAhead;
+	std::vector<std::pair<size_t, UGameNetConnection*>> OpenAheadItems;
+	std::vector<FNetConnectionId> TouchedIds;
 	// Server: connection attempts by source address in the current window, and the log limit of
 	// refused attempts.
 	std::unordered_map<std::string, FNetWindowCounter> AttemptsByAddress;
@@ -700,7 +724,7 @@ private:
 	bool bParallelPass = false;
 	std::array<std::mutex, 64> ActorMutexes;
 	std::mutex& ActorMutexOf(uint32 Slot) { return ActorMutexes[Slot % ActorMutexes.size()]; }
-	std::mutex NetIdMutex;
+	std::shared_mutex NetIdMutex;
 	std::mutex PlanMutex;
 	// Open: the connection's channel of the actor, null when it has none. True when it has one
 	// afterwards.

@@ -2,10 +2,60 @@
 
 #include "Core/CoreTypes.h"
 
-#include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A first-in first-out queue in one block: a steady stream reuses its room, and a queue that
+// drained after a burst gives most of that room back.
+template <typename T>
+class TNetRingQueue
+{
+public:
+	bool empty() const { return Count == 0; }
+	size_t size() const { return Count; }
+	T& front() { return Items[Head]; }
+	const T& front() const { return Items[Head]; }
+	T& operator[](size_t Index) { return Items[(Head + Index) & (Items.size() - 1)]; }
+	T& emplace_back()
+	{
+		if (Count == Items.size())
+		{
+			Resize(Items.empty() ? MinRoom : Items.size() * 2);
+		}
+		T& Slot = Items[(Head + Count) & (Items.size() - 1)];
+		++Count;
+		return Slot;
+	}
+	void push_back(T&& Value) { emplace_back() = std::move(Value); }
+	void pop_front()
+	{
+		Items[Head] = T();
+		Head = (Head + 1) & (Items.size() - 1);
+		--Count;
+		if (Items.size() > 8 * MinRoom && Count * 8 <= Items.size())
+		{
+			Resize(Items.size() / 4);
+		}
+	}
+
+private:
+	static constexpr size_t MinRoom = 8;
+	void Resize(size_t Room)
+	{
+		std::vector<T> Moved(Room);
+		for (size_t Index = 0; Index < Count; ++Index)
+		{
+			Moved[Index] = std::move((*this)[Index]);
+		}
+		Items.swap(Moved);
+		Head = 0;
+	}
+	std::vector<T> Items;
+	size_t Head = 0;
+	size_t Count = 0;
+};
 
 // A reliable, ordered stream of messages over a datagram link that may lose, duplicate or reorder
 // datagrams. Messages are cut into numbered fragments as they go out, so that a message that does
@@ -22,6 +72,14 @@
 class FNetReliableChannel
 {
 public:
+	// A whole message as ReceivePayload delivers it: in the payload it came in, or (one cut into
+	// fragments) in the channel's own buffer, until the next ReceivePayload.
+	struct FMessageView
+	{
+		const uint8* Data = nullptr;
+		size_t Size = 0;
+	};
+
 	struct FSettings
 	{
 		double ResendSeconds = 0.2;
@@ -44,8 +102,21 @@ public:
 	bool QueueMessage(std::vector<uint8>&& Message);
 	// The payloads to send now; an ack-only payload when something arrived that was not acknowledged.
 	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads);
+	// The same into buffers kept from one send to the next: the payloads go to Buffers[Count] on
+	// (reusing the room of those there) and Count ends past the last; each payload starts
+	// FrontBytes into its buffer, so that the datagram's header can be put in front of it in place
+	// (FNetCipher::SealFront).
+	void BuildPayloads(double Now, std::vector<std::vector<uint8>>& Buffers, size_t& Count, size_t FrontBytes);
 	bool ReceivePayload(
 		const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError);
+	// The same without copying the messages: each view stays valid until the next ReceivePayload
+	// (and while Data stays where it is).
+	bool ReceivePayload(const uint8* Data, size_t Size, std::vector<FMessageView>& OutMessages, std::string& OutError);
+
+	// A buffer for the next message to queue: one of an acknowledged message when the channel kept
+	// one (empty, with its room, the smallest with at least Room when there is one), so that a
+	// steady stream of messages allocates nothing.
+	std::vector<uint8> TakeSpareBuffer(size_t Room = 0);
 
 	// Narrows what the peer may make this side hold: fragments ahead of the next expected one, and
 	// the largest message. Zero restores the settings' values.
@@ -63,8 +134,8 @@ public:
 	// Messages not cut yet count as many fragments as they take of FragmentBytes.
 	size_t NumUnacknowledgedFragments() const { return OutgoingLive + UnsentFragments; }
 	uint64 GetBytesQueued() const { return BytesQueued; }
-	// Capacity the payloads of BuildPayloads have beyond MaxPayloadBytes, so that sealing them in
-	// place (FNetCipher::SealInPlace) needs no new buffer.
+	// Capacity the payloads of BuildPayloads have beyond MaxPayloadBytes, so that sealing them
+	// where they lie (FNetCipher::SealFront) needs no new buffer.
 	static constexpr size_t PayloadHeadroomBytes = 48;
 
 private:
@@ -74,6 +145,14 @@ private:
 		bool bLast = false;
 		double LastSent = -1.0;
 	};
+	// The room of acknowledged messages kept for new ones: a few, none much larger than a datagram.
+	static constexpr size_t MaxSpareBuffers = 3;
+	static constexpr size_t MaxSpareBytes = 2048;
+	void KeepSpare(std::vector<uint8>&& Bytes);
+	// Fills Out with Size bytes at Data, in a spare buffer when Out has too little room.
+	void CopyInto(std::vector<uint8>& Out, const uint8* Data, size_t Size);
+	// The message just put together in Assembling, moved to Assembled and delivered from there.
+	void TakeAssembled(std::vector<FMessageView>& OutMessages);
 
 	FSettings Settings;
 	// Sending side.
@@ -87,7 +166,7 @@ private:
 		bool bAcked = false;
 		FFragment Fragment;
 	};
-	std::deque<FInFlight> Outgoing;
+	TNetRingQueue<FInFlight> Outgoing;
 	size_t OutgoingLive = 0;
 	// Queued messages not cut yet, the front one possibly in part (from Offset on).
 	struct FUnsent
@@ -95,7 +174,7 @@ private:
 		std::vector<uint8> Bytes;
 		size_t Offset = 0;
 	};
-	std::deque<FUnsent> Unsent;
+	TNetRingQueue<FUnsent> Unsent;
 	size_t UnsentFragments = 0;
 	uint32 OldestUnacked = 0;
 	uint64 BytesQueued = 0;
@@ -115,4 +194,9 @@ private:
 		size_t Size;
 	};
 	std::vector<FIncoming> Incoming;
+	// Messages of the last ReceivePayload that were put together from fragments, and the views of
+	// the copying ReceivePayload.
+	std::vector<std::vector<uint8>> Assembled;
+	std::vector<FMessageView> Views;
+	std::vector<std::vector<uint8>> Spare;
 };

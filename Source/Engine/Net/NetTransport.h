@@ -43,11 +43,15 @@ public:
 	// Datagrams above MaxDatagramBytes are refused.
 	virtual bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) = 0;
 	// The same, handing over the datagram's buffer: a transport that keeps datagrams takes it
-	// as it is instead of copying it.
+	// as it is instead of copying it (Datagram is then left without room); one that copies
+	// leaves it as it was.
 	virtual bool Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
 	{
 		return Send(Connection, static_cast<const std::vector<uint8>&>(Datagram));
 	}
+	// An empty buffer with room for a datagram, from those a transport that takes buffers got
+	// back: what a sender that handed one over fills next.
+	virtual std::vector<uint8> TakeBuffer() { return std::vector<uint8>(); }
 	virtual void Disconnect(FNetConnectionId Connection) = 0;
 	// Ends a connection at once, without waiting for what is queued: a peer turned away.
 	virtual void Refuse(FNetConnectionId Connection) { Disconnect(Connection); }
@@ -55,8 +59,63 @@ public:
 	virtual std::string GetRemoteAddress(FNetConnectionId /*Connection*/) const { return std::string(); }
 	// Appends what happened since the last call.
 	virtual void Poll(std::vector<FNetTransportEvent>& OutEvents) = 0;
+	// Takes back the events that Poll gave, once they are read, and clears the list: a transport
+	// that keeps datagram buffers fills later datagrams into theirs.
+	virtual void Recycle(std::vector<FNetTransportEvent>& Events) { Events.clear(); }
 	// Sends what is queued (for transports that batch).
 	virtual void Flush() {}
+};
+
+// Datagram buffers kept for reuse by a transport, each with the room of the largest datagram, so
+// that a steady stream of datagrams allocates nothing; at most MaxKept are kept.
+class FNetDatagramPool
+{
+public:
+	explicit FNetDatagramPool(size_t InMaxKept) : MaxKept(InMaxKept) {}
+
+	// An empty buffer with room for a whole datagram.
+	std::vector<uint8> Take()
+	{
+		if (Kept.empty())
+		{
+			std::vector<uint8> Buffer;
+			Buffer.reserve(INetTransport::MaxDatagramBytes);
+			return Buffer;
+		}
+		std::vector<uint8> Buffer = std::move(Kept.back());
+		Kept.pop_back();
+		return Buffer;
+	}
+	// A copy of Size bytes at Data in a kept buffer.
+	std::vector<uint8> Copy(const uint8* Data, size_t Size)
+	{
+		std::vector<uint8> Buffer = Take();
+		Buffer.assign(Data, Data + Size);
+		return Buffer;
+	}
+	void Give(std::vector<uint8>&& Buffer)
+	{
+		// Too small a buffer would only be allocated again; a large one is a burst's.
+		const size_t Room = Buffer.capacity();
+		if (Kept.size() < MaxKept && Room >= INetTransport::MaxDatagramBytes &&
+			Room <= 2 * INetTransport::MaxDatagramBytes)
+		{
+			Buffer.clear();
+			Kept.push_back(std::move(Buffer));
+		}
+	}
+	void GiveAll(std::vector<FNetTransportEvent>& Events)
+	{
+		for (FNetTransportEvent& Event : Events)
+		{
+			Give(std::move(Event.Data));
+		}
+		Events.clear();
+	}
+
+private:
+	size_t MaxKept;
+	std::vector<std::vector<uint8>> Kept;
 };
 
 // UDP between processes (ENet underneath). A client's connections leave from LocalAddress when

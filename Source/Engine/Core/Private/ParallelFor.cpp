@@ -2,37 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace
 {
 // The worker of the body this thread runs, if any: a call from inside a body stays on its thread.
 thread_local int32 CurrentWorker = -1;
-
-// Waking a sleeping thread costs more than a whole small job: a thread watches for the next job
-// for a while before it sleeps again, briefly after a job (for one that follows at once) and
-// longer when it was woken ahead of one. Every moment of watching is CPU time the process spends
-// for nothing, so both are short: a job that finds a thread asleep starts on the calling thread,
-// and the woken ones join it.
-constexpr std::chrono::microseconds WatchAfterJob(20);
-constexpr std::chrono::microseconds WatchAfterWake(200);
-
-void Relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-	_mm_pause();
-#else
-	std::this_thread::yield();
-#endif
-}
 
 void RunHere(int32 Count, int32 Worker, const std::function<void(int32, int32)>& Body)
 {
@@ -47,6 +24,11 @@ void RunHere(int32 Count, int32 Worker, const std::function<void(int32, int32)>&
 
 // Threads started on first need and kept until the process ends. One call at a time: it sets out
 // the job, and its thread runs indices together with the threads that take up the job's openings.
+// Nobody watches for work: an idle thread sleeps until a job is posted, and the caller sleeps
+// until the last thread that took an index is done with it. On a busy machine a thread that spins
+// holds a core that the others (our own late ones among them) need, and its time counts for the
+// process. The caller starts on the indices at once, so a job never waits for the others to wake;
+// they take what is left when they come.
 class FWorkerPool
 {
 public:
@@ -70,29 +52,18 @@ public:
 		Next.store(0, std::memory_order_relaxed);
 		NextWorker.store(1, std::memory_order_relaxed);
 		Openings.store(Workers - 1, std::memory_order_release);
-		Generation.fetch_add(1);
-		WakeSleepers();
+		Generation.fetch_add(1, std::memory_order_acq_rel);
+		Generation.notify_all();
 		Work(0);
 		// Threads that come from now on find no opening; those that took one finish their index.
 		Openings.exchange(0);
-		while (Active.load(std::memory_order_acquire) != 0)
+		for (int32 Left = Active.load(std::memory_order_acquire); Left != 0;
+			 Left = Active.load(std::memory_order_acquire))
 		{
-			Relax();
+			Active.wait(Left, std::memory_order_acquire);
 		}
 		Job = nullptr;
 		return true;
-	}
-
-	void Wake(int32 Threads)
-	{
-		std::unique_lock<std::mutex> Running(RunMutex, std::try_to_lock);
-		if (!Running.owns_lock())
-		{
-			return;
-		}
-		StartThreads(Threads);
-		WakeCount.fetch_add(1);
-		WakeSleepers();
 	}
 
 private:
@@ -102,18 +73,6 @@ private:
 		{
 			std::thread([this] { Loop(); }).detach();
 			++Started;
-		}
-	}
-
-	void WakeSleepers()
-	{
-		if (Sleepers.load() > 0)
-		{
-			// Taken so that no thread is between its last look and its wait.
-			{
-				std::lock_guard<std::mutex> Lock(SleepMutex);
-			}
-			WakeUp.notify_all();
 		}
 	}
 
@@ -132,43 +91,19 @@ private:
 		CurrentWorker = -1;
 	}
 
-	// Waits until a job is posted after Seen: watching for a while, then asleep until a job or a
-	// wake ahead of one, which starts the watch again.
-	void WaitForJob(uint64 Seen, uint64& SeenWake)
-	{
-		std::chrono::microseconds Watch = WatchAfterJob;
-		for (;;)
-		{
-			const auto Until = std::chrono::steady_clock::now() + Watch;
-			for (uint32 Round = 1;; ++Round)
-			{
-				if (Generation.load(std::memory_order_acquire) != Seen)
-				{
-					return;
-				}
-				if (Round % 64 == 0 && std::chrono::steady_clock::now() > Until)
-				{
-					break;
-				}
-				Relax();
-			}
-			std::unique_lock<std::mutex> Lock(SleepMutex);
-			Sleepers.fetch_add(1);
-			WakeUp.wait(Lock, [&] { return Generation.load() != Seen || WakeCount.load() != SeenWake; });
-			Sleepers.fetch_sub(1);
-			SeenWake = WakeCount.load();
-			Watch = WatchAfterWake;
-		}
-	}
-
 	void Loop()
 	{
-		uint64 Seen = 0;
-		uint64 SeenWake = WakeCount.load();
+		uint32 Seen = 0;
 		for (;;)
 		{
-			WaitForJob(Seen, SeenWake);
-			Seen = Generation.load(std::memory_order_acquire);
+			// Asleep until a job is posted after the last one this thread saw.
+			Generation.wait(Seen, std::memory_order_acquire);
+			const uint32 Posted = Generation.load(std::memory_order_acquire);
+			if (Posted == Seen)
+			{
+				continue;
+			}
+			Seen = Posted;
 			// Counted before it takes an opening, so that the caller waits for it either way.
 			Active.fetch_add(1);
 			int32 Open = Openings.load();
@@ -179,17 +114,16 @@ private:
 			{
 				Work(NextWorker.fetch_add(1, std::memory_order_relaxed));
 			}
-			Active.fetch_sub(1, std::memory_order_release);
+			if (Active.fetch_sub(1, std::memory_order_acq_rel) == 1)
+			{
+				Active.notify_all();
+			}
 		}
 	}
 
 	std::mutex RunMutex;
 	int32 Started = 0;
-	std::mutex SleepMutex;
-	std::condition_variable WakeUp;
-	std::atomic<int32> Sleepers{0};
-	std::atomic<uint64> Generation{0};
-	std::atomic<uint64> WakeCount{0};
+	std::atomic<uint32> Generation{0};
 	std::atomic<int32> Openings{0};
 	std::atomic<int32> NextWorker{1};
 	std::atomic<int32> Active{0};
@@ -216,14 +150,5 @@ void ParallelFor(int32 Count, int32 MaxWorkers, const std::function<void(int32 I
 	if (CurrentWorker >= 0 || Workers <= 1 || !FWorkerPool::Get().TryRun(Count, Workers, Body))
 	{
 		RunHere(Count, CurrentWorker >= 0 ? CurrentWorker : 0, Body);
-	}
-}
-
-void ParallelForWake(int32 MaxWorkers)
-{
-	const int32 Threads = std::min(MaxWorkers, ParallelForMaxWorkers()) - 1;
-	if (Threads > 0 && CurrentWorker < 0)
-	{
-		FWorkerPool::Get().Wake(Threads);
 	}
 }

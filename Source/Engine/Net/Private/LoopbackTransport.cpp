@@ -30,12 +30,21 @@ void FLoopbackNetwork::Route(FInFlight Message)
 	if (Message.Kind == EKind::Datagram && LossRate > 0.0f && Random.FRand() < LossRate)
 	{
 		++Dropped;
+		Buffers.Give(std::move(Message.Data));
 		return;
 	}
 	Message.DeliverAt = Now + Delay + (Jitter > 0.0 ? Jitter * Random.FRand() : 0.0);
 	Message.Order = NextOrder++;
-	InFlight.push_back(std::move(Message));
-	std::push_heap(InFlight.begin(), InFlight.end(), DueLater);
+	// Due no sooner than the last one in order (as with every steady delay): it joins them.
+	if (InOrder.empty() || InOrder.back().DeliverAt <= Message.DeliverAt)
+	{
+		InOrder.push_back(std::move(Message));
+	}
+	else
+	{
+		InFlight.push_back(std::move(Message));
+		std::push_heap(InFlight.begin(), InFlight.end(), DueLater);
+	}
 	if (Delay == 0.0 && Jitter == 0.0)
 	{
 		Advance(0.0);
@@ -46,11 +55,26 @@ void FLoopbackNetwork::Advance(double Seconds)
 {
 	Now += Seconds;
 	// Deliver in arrival order; a delivery may route new messages, which wait for their own time.
-	while (!InFlight.empty() && InFlight.front().DeliverAt <= Now)
+	for (;;)
 	{
-		std::pop_heap(InFlight.begin(), InFlight.end(), DueLater);
-		FInFlight Message = std::move(InFlight.back());
-		InFlight.pop_back();
+		const bool bFromHeap = !InFlight.empty() && (InOrder.empty() || DueLater(InOrder.front(), InFlight.front()));
+		const FInFlight* Next = bFromHeap ? &InFlight.front() : (InOrder.empty() ? nullptr : &InOrder.front());
+		if (!Next || Next->DeliverAt > Now)
+		{
+			break;
+		}
+		FInFlight Message;
+		if (bFromHeap)
+		{
+			std::pop_heap(InFlight.begin(), InFlight.end(), DueLater);
+			Message = std::move(InFlight.back());
+			InFlight.pop_back();
+		}
+		else
+		{
+			Message = std::move(InOrder.front());
+			InOrder.pop_front();
+		}
 		Deliver(Message);
 	}
 }
@@ -112,13 +136,14 @@ void FLoopbackNetwork::Unregister(FLoopbackTransport* Transport)
 		It = It->second == Transport ? Listeners.erase(It) : std::next(It);
 	}
 	// Messages to it go nowhere; a pending connect or accept from it must not name it later.
-	std::erase_if(InFlight,
-		[Transport](const FInFlight& Message)
-		{
-			return Message.To == Transport ||
-				(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
-		});
+	const auto Gone = [Transport](const FInFlight& Message)
+	{
+		return Message.To == Transport ||
+			(Message.From == Transport && (Message.Kind == EKind::Connect || Message.Kind == EKind::Accept));
+	};
+	std::erase_if(InFlight, Gone);
 	std::make_heap(InFlight.begin(), InFlight.end(), DueLater);
+	std::erase_if(InOrder, Gone);
 }
 
 FLoopbackTransport::~FLoopbackTransport()
@@ -164,7 +189,13 @@ FNetConnectionId FLoopbackTransport::Connect(const std::string&, uint16 Port)
 
 bool FLoopbackTransport::Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram)
 {
-	return Send(Connection, std::vector<uint8>(Datagram));
+	const auto Peer = Peers.find(Connection);
+	if (Peer == Peers.end() || !Peer->second.Remote || Datagram.size() > MaxDatagramBytes)
+	{
+		return false;
+	}
+	// Copied as a socket would copy it, into a buffer that a delivered datagram gave back.
+	return Send(Connection, Network->Buffers.Copy(Datagram.data(), Datagram.size()));
 }
 
 bool FLoopbackTransport::Send(FNetConnectionId Connection, std::vector<uint8>&& Datagram)
@@ -201,6 +232,16 @@ void FLoopbackTransport::Poll(std::vector<FNetTransportEvent>& OutEvents)
 		OutEvents.push_back(std::move(Pending.front()));
 		Pending.pop_front();
 	}
+}
+
+std::vector<uint8> FLoopbackTransport::TakeBuffer()
+{
+	return Network->Buffers.Take();
+}
+
+void FLoopbackTransport::Recycle(std::vector<FNetTransportEvent>& Events)
+{
+	Network->Buffers.GiveAll(Events);
 }
 
 std::string FLoopbackTransport::GetRemoteAddress(FNetConnectionId Connection) const

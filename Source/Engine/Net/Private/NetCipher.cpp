@@ -130,26 +130,61 @@ std::vector<uint8> FNetCipher::Seal(const std::vector<uint8>& Payload) const
 	return Datagram;
 }
 
-void FNetCipher::SealInPlace(std::vector<uint8>& Payload) const
+void FNetCipher::SealFront(std::vector<uint8>& Buffer) const
 {
 	if (!bHasKey)
 	{
-		Payload.insert(Payload.begin(), PlainMarker);
+		Buffer[0] = PlainMarker;
 		return;
 	}
-	const size_t Length = Payload.size();
-	constexpr size_t Front = 1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-	Payload.resize(Overhead + Length);
-	uint8* Datagram = Payload.data();
-	std::memmove(Datagram + Front, Datagram, Length);
+	static_assert(SealedFrontBytes == 1 + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
+	const size_t Length = Buffer.size() - SealedFrontBytes;
+	Buffer.resize(Buffer.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+	uint8* Datagram = Buffer.data();
 	Datagram[0] = SealedMarker;
 	uint8* Nonce = Datagram + 1;
 	RandomNonce(Nonce);
-	// The cipher writes over the message it reads (the library allows the two to be one buffer).
 	unsigned long long CipherLength = 0;
-	crypto_aead_xchacha20poly1305_ietf_encrypt(
-		Datagram + Front, &CipherLength, Datagram + Front, Length, Datagram, 1, nullptr, Nonce, Key.data());
-	Payload.resize(Front + size_t(CipherLength));
+	crypto_aead_xchacha20poly1305_ietf_encrypt(Datagram + SealedFrontBytes, &CipherLength, Datagram + SealedFrontBytes,
+		Length, Datagram, 1, nullptr, Nonce, Key.data());
+	Buffer.resize(SealedFrontBytes + size_t(CipherLength));
+}
+
+bool FNetCipher::OpenInPlace(
+	uint8* Datagram, size_t Size, const uint8*& OutPayload, size_t& OutSize, bool bRequireSealed) const
+{
+	OutPayload = nullptr;
+	OutSize = 0;
+	if (Size == 0)
+	{
+		return false;
+	}
+	if (Datagram[0] == PlainMarker)
+	{
+		if (bHasKey && bRequireSealed)
+		{
+			return false;
+		}
+		OutPayload = Datagram + 1;
+		OutSize = Size - 1;
+		return true;
+	}
+	if (Datagram[0] != SealedMarker || !bHasKey || Size < Overhead)
+	{
+		return false;
+	}
+	const uint8* Nonce = Datagram + 1;
+	uint8* Cipher = Datagram + SealedFrontBytes;
+	const size_t PlainLength = Size - Overhead;
+	// The library checks the tag before it writes, and may write the message over its ciphertext.
+	if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+			Cipher, nullptr, Cipher, PlainLength, Cipher + PlainLength, Datagram, 1, Nonce, Key.data()) != 0)
+	{
+		return false;
+	}
+	OutPayload = Cipher;
+	OutSize = PlainLength;
+	return true;
 }
 
 bool FNetCipher::Open(const uint8* Datagram, size_t Size, std::vector<uint8>& OutPayload, bool bRequireSealed) const

@@ -266,9 +266,11 @@ bool UGameNetConnection::ShouldLogLine()
 
 std::vector<uint8> UGameNetConnection::TakePendingBatch()
 {
-	// Sized once, and handed to the channel as it is.
+	// Sized once, in the room of an acknowledged message, and handed to the channel as it is.
 	FNetWriter Message;
-	Message.GetMutableBytes().reserve(1 + 10 + PendingBatch.Num());
+	std::vector<uint8>& Bytes = Message.GetMutableBytes();
+	Bytes = Channel.TakeSpareBuffer(1 + 10 + PendingBatch.Num());
+	Bytes.reserve(1 + 10 + PendingBatch.Num());
 	Message.WriteUInt8(NetMessage::Replication);
 	Message.WriteVarUInt(PendingRecords);
 	Message.WriteBytes(PendingBatch.GetBytes().data(), PendingBatch.Num());
@@ -280,7 +282,7 @@ std::vector<uint8> UGameNetConnection::TakePendingBatch()
 		PendingBatch.GetMutableBytes().shrink_to_fit();
 	}
 	PendingRecords = 0;
-	return std::move(Message.GetMutableBytes());
+	return std::move(Bytes);
 }
 
 void UGameNetConnection::FlushPendingBatch()
@@ -318,33 +320,55 @@ void UGameNetConnection::PrepareDatagrams()
 		return;
 	}
 	const bool bSeal = Cipher.HasKey() && (!bServerSide || bPeerSealed);
-	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed.
+	const FNetCipher& Sealer = bSeal ? Cipher : PlainCipher();
+	// Payloads fill the datagram less the marker, and less the nonce and tag when sealed; each is
+	// built behind the room of its marker and nonce and sealed where it lies.
 	Channel.SetMaxPayloadBytes(uint32(INetTransport::MaxDatagramBytes - (bSeal ? FNetCipher::Overhead : 1)));
-	const size_t First = OutgoingPayloads.size();
-	Channel.BuildPayloads(Driver->Time, OutgoingPayloads);
-	for (size_t Index = First; Index < OutgoingPayloads.size(); ++Index)
+	const size_t First = OutgoingCount;
+	Channel.BuildPayloads(Driver->Time, OutgoingPayloads, OutgoingCount, Sealer.FrontBytes());
+	for (size_t Index = First; Index < OutgoingCount; ++Index)
 	{
-		(bSeal ? Cipher : PlainCipher()).SealInPlace(OutgoingPayloads[Index]);
+		Sealer.SealFront(OutgoingPayloads[Index]);
 	}
 }
 
 void UGameNetConnection::DeliverDatagrams()
 {
-	// Each datagram's buffer goes on to the transport, which keeps it or copies it; the list
-	// keeps its room for the next send.
-	for (std::vector<uint8>& Datagram : OutgoingPayloads)
+	// Each datagram's buffer goes on to the transport, which copies it out or keeps it; one it
+	// kept is replaced by one it gives back, so the list keeps room for the next send.
+	INetTransport& Transport = *Driver->Transport;
+	for (size_t Index = 0; Index < OutgoingCount; ++Index)
 	{
+		std::vector<uint8>& Datagram = OutgoingPayloads[Index];
 		const size_t Size = Datagram.size();
-		if (Driver->Transport->Send(TransportId, std::move(Datagram)))
+		if (Transport.Send(TransportId, std::move(Datagram)))
 		{
 			BytesSent += Size;
 			Driver->BytesSent += Size;
 		}
+		if (Datagram.capacity() == 0)
+		{
+			Datagram = Transport.TakeBuffer();
+		}
 	}
-	OutgoingPayloads.clear();
+	OutgoingCount = 0;
+	if (OutgoingPayloads.size() > KeptDatagramBuffers)
+	{
+		OutgoingPayloads.resize(KeptDatagramBuffers);
+	}
 }
 
 void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
+{
+	ReceiveDatagramFrom(Data, Size, nullptr, EOpened::NotYet);
+}
+
+void UGameNetConnection::ReceiveOwnDatagram(uint8* Data, size_t Size, EOpened Opened)
+{
+	ReceiveDatagramFrom(Data, Size, Data, Opened);
+}
+
+void UGameNetConnection::ReceiveDatagramFrom(const uint8* Data, size_t Size, uint8* Writable, EOpened Opened)
 {
 	if (State == ENetConnectionState::Closed || !Driver)
 	{
@@ -358,8 +382,6 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		ProtocolError(Printf("a datagram of %u bytes", uint32(Size)));
 		return;
 	}
-	// Opened payloads are read before any message is handled: one buffer serves every datagram.
-	std::vector<uint8>& Opened = OpenedPayload;
 	const uint8* Payload = nullptr;
 	size_t PayloadSize = 0;
 	if (Cipher.HasKey() && (bPeerSealed || FNetCipher::IsSealed(Data, Size)))
@@ -370,14 +392,31 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		{
 			return;
 		}
-		if (!Cipher.Open(Data, Size, Opened, true))
+		bool bOpened = false;
+		if (Opened != EOpened::NotYet)
+		{
+			// Opened where it lies by a worker, with this key.
+			bOpened = Opened == EOpened::Opened;
+			Payload = Data + FNetCipher::SealedFrontBytes;
+			PayloadSize = Size - FNetCipher::Overhead;
+		}
+		else if (Writable)
+		{
+			bOpened = Cipher.OpenInPlace(Writable, Size, Payload, PayloadSize, true);
+		}
+		else
+		{
+			// Opened payloads are read before any message is handled: one buffer serves every datagram.
+			bOpened = Cipher.Open(Data, Size, OpenedPayload, true);
+			Payload = OpenedPayload.data();
+			PayloadSize = OpenedPayload.size();
+		}
+		if (!bOpened)
 		{
 			ProtocolError("a datagram failed authentication");
 			return;
 		}
 		bPeerSealed = true;
-		Payload = Opened.data();
-		PayloadSize = Opened.size();
 	}
 	else if (Data[0] != FNetCipher::PlainMarker)
 	{
@@ -390,30 +429,43 @@ void UGameNetConnection::ReceiveDatagram(const uint8* Data, size_t Size)
 		Payload = Data + 1;
 		PayloadSize = Size - 1;
 	}
-	std::vector<std::vector<uint8>> Messages;
+	// The messages are read where they lie; the list keeps its room (taken out while they are
+	// handled, in case one of them leads to another datagram).
+	std::vector<FNetReliableChannel::FMessageView> Messages;
+	Messages.swap(ReceivedMessages);
+	Messages.clear();
 	std::string Error;
 	if (!Channel.ReceivePayload(Payload, PayloadSize, Messages, Error))
 	{
 		ProtocolError(Error);
-		return;
 	}
-	for (const std::vector<uint8>& Message : Messages)
+	else
 	{
-		if (State >= ENetConnectionState::Closing)
+		for (const FNetReliableChannel::FMessageView& Message : Messages)
 		{
-			return;
+			if (State >= ENetConnectionState::Closing)
+			{
+				break;
+			}
+			ReceiveMessage(Message.Data, Message.Size);
 		}
-		ReceiveMessage(Message);
 	}
+	Messages.clear();
+	ReceivedMessages.swap(Messages);
 }
 
 void UGameNetConnection::ReceiveMessage(const std::vector<uint8>& Message)
+{
+	ReceiveMessage(Message.data(), Message.size());
+}
+
+void UGameNetConnection::ReceiveMessage(const uint8* Data, size_t Size)
 {
 	if (State >= ENetConnectionState::Closing || !Driver)
 	{
 		return;
 	}
-	FNetReader Reader(Message);
+	FNetReader Reader(Data, Size);
 	Reader.SetInternNames(!bServerSide);
 	const uint8 Type = Reader.ReadUInt8();
 	if (Reader.IsError())
@@ -972,8 +1024,10 @@ void UGameNetDriver::PollTransport()
 	std::vector<FNetTransportEvent> Events;
 	Events.swap(PolledEvents);
 	Transport->Poll(Events);
-	for (FNetTransportEvent& Event : Events)
+	OpenAhead(Events);
+	for (size_t Index = 0; Index < Events.size(); ++Index)
 	{
+		FNetTransportEvent& Event = Events[Index];
 		UGameNetConnection* Connection = FindConnection(Event.Connection);
 		switch (Event.Type)
 		{
@@ -1032,22 +1086,79 @@ void UGameNetDriver::PollTransport()
 			case FNetTransportEvent::EType::Received:
 				if (Connection)
 				{
-					Connection->ReceiveDatagram(Event.Data.data(), Event.Data.size());
+					Connection->ReceiveOwnDatagram(Event.Data.data(), Event.Data.size(),
+						Index < OpenedAhead.size() ? OpenedAhead[Index] : UGameNetConnection::EOpened::NotYet);
 				}
 				break;
 		}
 	}
-	Events.clear();
+	// The datagrams' buffers go back to the transport for the next ones.
+	Transport->Recycle(Events);
+	OpenedAhead.clear();
 	PolledEvents.swap(Events);
+}
+
+void UGameNetDriver::OpenAhead(std::vector<FNetTransportEvent>& Events)
+{
+	OpenedAhead.clear();
+	const int32 Threads = bServer ? ReplicationThreads(ClientConnections.size()) : 1;
+	if (Threads <= 1)
+	{
+		return;
+	}
+	// Only datagrams that are sure to be opened with the key their connection holds now: of
+	// connections whose peer already seals, whose transport id no earlier event of this poll
+	// connected or let go of.
+	OpenAheadItems.clear();
+	TouchedIds.clear();
+	for (size_t Index = 0; Index < Events.size(); ++Index)
+	{
+		const FNetTransportEvent& Event = Events[Index];
+		if (Event.Type != FNetTransportEvent::EType::Received)
+		{
+			TouchedIds.push_back(Event.Connection);
+			continue;
+		}
+		const size_t Size = Event.Data.size();
+		if (Size < FNetCipher::Overhead || Size > INetTransport::MaxDatagramBytes ||
+			!FNetCipher::IsSealed(Event.Data.data(), Size) ||
+			std::find(TouchedIds.begin(), TouchedIds.end(), Event.Connection) != TouchedIds.end())
+		{
+			continue;
+		}
+		UGameNetConnection* Connection = FindConnection(Event.Connection);
+		if (Connection && Connection->CanOpenAhead())
+		{
+			OpenAheadItems.push_back({Index, Connection});
+		}
+	}
+	constexpr size_t PerItem = 16;
+	const size_t Items = (OpenAheadItems.size() + PerItem - 1) / PerItem;
+	if (Items < 2)
+	{
+		return;
+	}
+	OpenedAhead.assign(Events.size(), UGameNetConnection::EOpened::NotYet);
+	ParallelFor(int32(Items), Threads,
+		[this, &Events](int32 Item, int32)
+		{
+			const size_t Last = std::min(size_t(Item + 1) * PerItem, OpenAheadItems.size());
+			for (size_t At = size_t(Item) * PerItem; At < Last; ++At)
+			{
+				const auto [Index, Connection] = OpenAheadItems[At];
+				std::vector<uint8>& Data = Events[Index].Data;
+				const uint8* Payload = nullptr;
+				size_t PayloadSize = 0;
+				OpenedAhead[Index] =
+					Connection->Cipher.OpenInPlace(Data.data(), Data.size(), Payload, PayloadSize, true)
+					? UGameNetConnection::EOpened::Opened
+					: UGameNetConnection::EOpened::Refused;
+			}
+		});
 }
 
 void UGameNetDriver::TickDispatch(float DeltaSeconds)
 {
-	// The threads of the pass wake while the tick receives and the actors tick.
-	if (bServer)
-	{
-		WakeReplicationThreads();
-	}
 	Time += double(std::max(DeltaSeconds, 0.0f));
 	for (UGameNetConnection* Connection : ClientConnections)
 	{
@@ -1070,8 +1181,6 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		if (World && !bShutDown)
 		{
-			// Again, for threads that went back to sleep while long actor ticks ran.
-			WakeReplicationThreads();
 			ServerCheckTeleports();
 			ServerReplicate();
 		}
@@ -1100,21 +1209,24 @@ void UGameNetDriver::TickFlush(float DeltaSeconds)
 	{
 		Connections.push_back(ServerConnection);
 	}
-	// Sealing is most of what sending costs. When no connection is to be closed (which can run
-	// game code that queues messages to others), every connection's datagrams are built and sealed
-	// on several threads first, and sent in the same order as one by one.
+	// Sealing is most of what sending costs. The connections up to the first one to be closed
+	// (which can run game code that queues messages to the later ones) have their datagrams built
+	// and sealed on several threads first; all are sent in the same order as one by one.
 	const int32 Threads = bServer ? ReplicationThreads(Connections.size()) : 1;
-	const bool bPrepared = Threads > 1 &&
-		std::all_of(Connections.begin(), Connections.end(),
-			[this](const UGameNetConnection* Connection)
-			{ return CheckConnection(Connection) == EConnectionCheck::Fine; });
-	if (bPrepared)
+	size_t Prepared = 0;
+	if (Threads > 1)
 	{
-		ParallelFor(int32(Connections.size()), Threads,
+		while (Prepared < Connections.size() && CheckConnection(Connections[Prepared]) == EConnectionCheck::Fine)
+		{
+			++Prepared;
+		}
+		ParallelFor(int32(Prepared), ReplicationThreads(Prepared),
 			[&Connections](int32 Index, int32) { Connections[size_t(Index)]->PrepareDatagrams(); });
 	}
-	for (UGameNetConnection* Connection : Connections)
+	for (size_t Index = 0; Index < Connections.size(); ++Index)
 	{
+		UGameNetConnection* Connection = Connections[Index];
+		const bool bPrepared = Index < Prepared;
 		switch (bPrepared ? EConnectionCheck::Fine : CheckConnection(Connection))
 		{
 			case EConnectionCheck::Fine:
@@ -1424,16 +1536,30 @@ uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
 		const auto Found = ClientNetIdOf.find(Actor);
 		return Found != ClientNetIdOf.end() ? Found->second : 0;
 	}
-	// Comparisons on several threads look references up, and may register, one at a time.
-	std::unique_lock<std::mutex> Lock(NetIdMutex, std::defer_lock);
+	// Comparisons on several threads look references up side by side (nearly every one is found)
+	// and register one at a time.
+	{
+		std::shared_lock<std::shared_mutex> Reading(NetIdMutex, std::defer_lock);
+		if (bParallelPass)
+		{
+			Reading.lock();
+		}
+		const auto Found = SlotOfActor.find(Actor);
+		if (Found != SlotOfActor.end())
+		{
+			return Slots[Found->second].NetId;
+		}
+	}
+	std::unique_lock<std::shared_mutex> Lock(NetIdMutex, std::defer_lock);
 	if (bParallelPass)
 	{
 		Lock.lock();
-	}
-	const auto Found = SlotOfActor.find(Actor);
-	if (Found != SlotOfActor.end())
-	{
-		return Slots[Found->second].NetId;
+		// Another thread may have registered it meanwhile.
+		const auto Found = SlotOfActor.find(Actor);
+		if (Found != SlotOfActor.end())
+		{
+			return Slots[Found->second].NetId;
+		}
 	}
 	if (Actor->bReplicates && Actor->IsSpawnFinished() && !Actor->IsActorBeingDestroyed() && Actor->GetWorld() == World)
 	{

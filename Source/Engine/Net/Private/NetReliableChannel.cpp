@@ -70,7 +70,61 @@ bool FNetReliableChannel::QueueMessage(std::vector<uint8>&& Message)
 	return true;
 }
 
+std::vector<uint8> FNetReliableChannel::TakeSpareBuffer(size_t Room)
+{
+	if (Spare.empty())
+	{
+		return std::vector<uint8>();
+	}
+	size_t Best = Spare.size() - 1;
+	for (size_t Index = 0; Index < Spare.size(); ++Index)
+	{
+		const size_t Capacity = Spare[Index].capacity();
+		if (Capacity >= Room && (Spare[Best].capacity() < Room || Capacity < Spare[Best].capacity()))
+		{
+			Best = Index;
+		}
+	}
+	std::vector<uint8> Buffer = std::move(Spare[Best]);
+	Spare.erase(Spare.begin() + ptrdiff_t(Best));
+	return Buffer;
+}
+
+void FNetReliableChannel::KeepSpare(std::vector<uint8>&& Bytes)
+{
+	if (Spare.size() < MaxSpareBuffers && Bytes.capacity() > 0 && Bytes.capacity() <= MaxSpareBytes)
+	{
+		Bytes.clear();
+		Spare.push_back(std::move(Bytes));
+	}
+}
+
+void FNetReliableChannel::CopyInto(std::vector<uint8>& Out, const uint8* Data, size_t Size)
+{
+	if (Out.capacity() < Size &&
+		std::any_of(
+			Spare.begin(), Spare.end(), [Size](const std::vector<uint8>& Kept) { return Kept.capacity() >= Size; }))
+	{
+		Out = TakeSpareBuffer(Size);
+	}
+	Out.assign(Data, Data + Size);
+}
+
+void FNetReliableChannel::TakeAssembled(std::vector<FMessageView>& OutMessages)
+{
+	Assembled.push_back(std::move(Assembling));
+	Assembling.clear();
+	OutMessages.push_back(FMessageView{Assembled.back().data(), Assembled.back().size()});
+}
+
 void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint8>>& OutPayloads)
+{
+	size_t Count = OutPayloads.size();
+	BuildPayloads(Now, OutPayloads, Count, 0);
+}
+
+void FNetReliableChannel::BuildPayloads(
+	double Now, std::vector<std::vector<uint8>>& Buffers, size_t& Built, size_t FrontBytes)
 {
 	uint32 AckBits = 0;
 	for (auto It = Received.upper_bound(NextExpected); It != Received.end() && It->first - NextExpected <= 32; ++It)
@@ -78,24 +132,28 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		AckBits |= 1u << (It->first - NextExpected - 1);
 	}
 
-	// The payload being filled: written in place up to Used, its fragment count patched when it is
-	// done. It is sized for the largest payload at the start (and for a fragment larger than that,
-	// which goes alone) and cut to what was written at the end.
+	// The payload being filled: written in place up to Used (FrontBytes in), its fragment count
+	// patched when it is done. It is sized for the largest payload at the start (and for a fragment
+	// larger than that, which goes alone) and cut to what was written at the end.
 	std::vector<uint8>* Payload = nullptr;
 	size_t Used = 0;
 	uint32 Count = 0;
 	const size_t Limit = Settings.MaxPayloadBytes;
 	auto Start = [&](size_t FirstFragmentBytes)
 	{
-		Payload = &OutPayloads.emplace_back();
-		const size_t Size = std::max(Limit, PayloadHeaderBytes + FirstFragmentBytes);
+		if (Built == Buffers.size())
+		{
+			Buffers.emplace_back();
+		}
+		Payload = &Buffers[Built++];
+		const size_t Size = FrontBytes + std::max(Limit, PayloadHeaderBytes + FirstFragmentBytes);
 		Payload->reserve(Size + PayloadHeadroomBytes);
 		Payload->resize(Size);
-		uint8* Out = Payload->data();
+		uint8* Out = Payload->data() + FrontBytes;
 		Out = PutUInt32(Out, NextExpected);
 		Out = PutUInt32(Out, AckBits);
 		*Out = 0;
-		Used = PayloadHeaderBytes;
+		Used = FrontBytes + PayloadHeaderBytes;
 		Count = 0;
 	};
 	auto Finish = [&]()
@@ -103,14 +161,14 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		Payload->resize(Used);
 		if (Count < 0x80)
 		{
-			(*Payload)[8] = uint8(Count);
+			(*Payload)[FrontBytes + 8] = uint8(Count);
 		}
 		else
 		{
 			uint8 Encoded[10];
 			const size_t Length = size_t(PutVarUInt(Encoded, Count) - Encoded);
-			(*Payload)[8] = Encoded[0];
-			Payload->insert(Payload->begin() + 9, Encoded + 1, Encoded + Length);
+			(*Payload)[FrontBytes + 8] = Encoded[0];
+			Payload->insert(Payload->begin() + ptrdiff_t(FrontBytes) + 9, Encoded + 1, Encoded + Length);
 		}
 		Payload = nullptr;
 		bAckOwed = false;
@@ -118,7 +176,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	// Room left in the payload for one more fragment, counting the growth of the count.
 	auto Free = [&]() -> size_t
 	{
-		const size_t Taken = Used + VarUIntBytes(Count + 1) - 1;
+		const size_t Taken = Used - FrontBytes + VarUIntBytes(Count + 1) - 1;
 		return Taken < Limit ? Limit - Taken : 0;
 	};
 	auto Append = [&](uint32 Sequence, const FFragment& Fragment)
@@ -136,8 +194,9 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 	};
 
 	// Fragments in flight that are due again.
-	for (FInFlight& InFlight : Outgoing)
+	for (size_t Index = 0; Index < Outgoing.size(); ++Index)
 	{
+		FInFlight& InFlight = Outgoing[Index];
 		FFragment& Fragment = InFlight.Fragment;
 		if (InFlight.bAcked || (Fragment.LastSent >= 0.0 && Now - Fragment.LastSent < Settings.ResendSeconds))
 		{
@@ -191,7 +250,7 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		}
 		else
 		{
-			Fragment.Bytes.assign(Next.Bytes.begin() + Next.Offset, Next.Bytes.begin() + Next.Offset + Take);
+			CopyInto(Fragment.Bytes, Next.Bytes.data() + Next.Offset, Take);
 		}
 		Next.Offset += Take;
 		Fragment.bLast = Take == Remaining;
@@ -199,6 +258,8 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 		UnsentFragments -= std::min(UnsentFragments, std::max<size_t>(NominalBefore, 1) - NominalAfter);
 		if (Fragment.bLast)
 		{
+			// A message cut into fragments leaves its room to the next ones.
+			KeepSpare(std::move(Next.Bytes));
 			Unsent.pop_front();
 		}
 		++OutgoingLive;
@@ -220,6 +281,20 @@ void FNetReliableChannel::BuildPayloads(double Now, std::vector<std::vector<uint
 bool FNetReliableChannel::ReceivePayload(
 	const uint8* Data, size_t Size, std::vector<std::vector<uint8>>& OutMessages, std::string& OutError)
 {
+	Views.clear();
+	const bool bRead = ReceivePayload(Data, Size, Views, OutError);
+	for (const FMessageView& View : Views)
+	{
+		OutMessages.emplace_back(View.Data, View.Data + View.Size);
+	}
+	Views.clear();
+	return bRead;
+}
+
+bool FNetReliableChannel::ReceivePayload(
+	const uint8* Data, size_t Size, std::vector<FMessageView>& OutMessages, std::string& OutError)
+{
+	Assembled.clear();
 	FNetReader Reader(Data, Size);
 	const uint32 PeerExpects = Reader.ReadUInt32();
 	const uint32 PeerAckBits = Reader.ReadUInt32();
@@ -269,6 +344,7 @@ bool FNetReliableChannel::ReceivePayload(
 	while (!Outgoing.empty() && Outgoing.front().Sequence < PeerExpects)
 	{
 		OutgoingLive -= Outgoing.front().bAcked ? 0 : 1;
+		KeepSpare(std::move(Outgoing.front().Fragment.Bytes));
 		Outgoing.pop_front();
 	}
 	for (uint32 Bit = 0; Bit < 32 && !Outgoing.empty(); ++Bit)
@@ -283,6 +359,7 @@ bool FNetReliableChannel::ReceivePayload(
 		if (InFlight.Sequence == Sequence && !InFlight.bAcked)
 		{
 			InFlight.bAcked = true;
+			KeepSpare(std::move(InFlight.Fragment.Bytes));
 			InFlight.Fragment = FFragment();
 			--OutgoingLive;
 		}
@@ -309,22 +386,23 @@ bool FNetReliableChannel::ReceivePayload(
 		{
 			if (Fragment.bLast && Assembling.empty())
 			{
-				OutMessages.emplace_back(Fragment.Data, Fragment.Data + Fragment.Size);
+				OutMessages.push_back(FMessageView{Fragment.Data, Fragment.Size});
 			}
 			else
 			{
 				Assembling.insert(Assembling.end(), Fragment.Data, Fragment.Data + Fragment.Size);
 				if (Fragment.bLast)
 				{
-					OutMessages.push_back(std::move(Assembling));
-					Assembling.clear();
+					TakeAssembled(OutMessages);
 				}
 			}
 			++NextExpected;
 			continue;
 		}
-		Received.emplace(Fragment.Sequence,
-			FFragment{std::vector<uint8>(Fragment.Data, Fragment.Data + Fragment.Size), Fragment.bLast, 0.0});
+		FFragment& Held = Received[Fragment.Sequence];
+		CopyInto(Held.Bytes, Fragment.Data, Fragment.Size);
+		Held.bLast = Fragment.bLast;
+		Held.LastSent = 0.0;
 	}
 	while (true)
 	{
@@ -341,9 +419,9 @@ bool FNetReliableChannel::ReceivePayload(
 		Assembling.insert(Assembling.end(), Next->second.Bytes.begin(), Next->second.Bytes.end());
 		if (Next->second.bLast)
 		{
-			OutMessages.push_back(std::move(Assembling));
-			Assembling.clear();
+			TakeAssembled(OutMessages);
 		}
+		KeepSpare(std::move(Next->second.Bytes));
 		Received.erase(Next);
 		++NextExpected;
 	}

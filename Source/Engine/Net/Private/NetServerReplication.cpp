@@ -504,15 +504,6 @@ void UGameNetDriver::ServerReplicate()
 	}
 }
 
-void UGameNetDriver::WakeReplicationThreads()
-{
-	const int32 Threads = ReplicationThreads(ClientConnections.size());
-	if (Threads > 1)
-	{
-		ParallelForWake(Threads);
-	}
-}
-
 int32 UGameNetDriver::ReplicationThreads(size_t Connections) const
 {
 	const size_t PerThread = size_t(std::max(Settings.ConnectionsPerReplicationThread, 1));

@@ -439,9 +439,8 @@ public:
 				case ENET_EVENT_TYPE_RECEIVE:
 					if (Event.peer->data)
 					{
-						FNetTransportEvent Received{FNetTransportEvent::EType::Received, IdOf(Event.peer), {}};
-						Received.Data.assign(Event.packet->data, Event.packet->data + Event.packet->dataLength);
-						OutEvents.push_back(std::move(Received));
+						OutEvents.push_back(FNetTransportEvent{FNetTransportEvent::EType::Received, IdOf(Event.peer),
+							Buffers.Copy(Event.packet->data, Event.packet->dataLength)});
 					}
 					enet_packet_destroy(Event.packet);
 					break;
@@ -470,6 +469,8 @@ public:
 			enet_host_flush(Host);
 		}
 	}
+
+	void Recycle(std::vector<FNetTransportEvent>& Events) override { Buffers.GiveAll(Events); }
 
 private:
 	// Server: when a peer slot's handshake was first seen, and for which connection.
@@ -646,6 +647,8 @@ private:
 	enet_uint32 GiveUpLoggedAt = 0;
 	FNetConnectionId NextId = 1;
 	std::map<FNetConnectionId, ENetPeer*> Peers;
+	// Received datagrams are copied out of ENet's packets into these.
+	FNetDatagramPool Buffers{1024};
 };
 
 int InterceptDatagram(ENetHost* Host, ENetEvent* /*Event*/)

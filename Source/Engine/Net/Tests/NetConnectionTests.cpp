@@ -516,18 +516,25 @@ public:
 	}
 	bool Listen(uint16 Port) override { return Inner->Listen(Port); }
 	uint16 GetListenPort() const override { return Inner->GetListenPort(); }
-	FNetConnectionId Connect(const std::string& Host, uint16 Port) override { return Inner->Connect(Host, Port); }
-	bool Send(FNetConnectionId Connection, const std::vector<uint8>& Datagram) override
+	FNetConnectionId Connect(const std::string& Host, uint16 Port) override
+	{
+		Connection = Inner->Connect(Host, Port);
+		return Connection;
+	}
+	bool Send(FNetConnectionId To, const std::vector<uint8>& Datagram) override
 	{
 		Sent.push_back(Datagram);
-		return Inner->Send(Connection, Datagram);
+		return Inner->Send(To, Datagram);
 	}
+	// What a network in between would deliver in the client's name.
+	void SendUnrecorded(const std::vector<uint8>& Datagram) { Inner->Send(Connection, Datagram); }
 	void Disconnect(FNetConnectionId Connection) override { Inner->Disconnect(Connection); }
 	void Poll(std::vector<FNetTransportEvent>& OutEvents) override { Inner->Poll(OutEvents); }
 
 private:
 	std::unique_ptr<INetTransport> Inner;
 	std::vector<std::vector<uint8>>& Sent;
+	FNetConnectionId Connection = InvalidNetConnection;
 };
 } // namespace
 
@@ -593,4 +600,86 @@ TEST(NetConnection, ACopiedFirstDatagramOrTicketDoesNotJoin)
 	EXPECT_EQ(ATestGameMode::Seen(), (std::vector<std::string>{"prelogin abc", "login 3"}));
 	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), 1u);
 	EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
+}
+
+// With many sealed connections the server opens their datagrams on several threads before it reads
+// any: each connection still reads what its own client sealed, in order, and a datagram spoilt on
+// the way among them closes only its connection.
+TEST(NetConnection, SealedDatagramsOpenedOnThreadsReadAsTheirClientsSealedThem)
+{
+	std::vector<std::vector<uint8>> Sent;
+	FNetDriverSettings Settings;
+	Settings.MaxReplicationThreads = 4;
+	Settings.ConnectionsPerReplicationThread = 1;
+	// Every test client comes from the one loopback address.
+	Settings.MaxPendingConnectionsPerAddress = 64;
+	Settings.MaxConnectionAttemptsPerAddress = 64;
+	Settings.ConnectionLogLimit = 1000;
+	FNetTestWorlds Worlds(UTestKeyInstance::StaticClass(), Settings);
+	std::vector<UGameInstance*> Players;
+	for (int32 Index = 0; Index < 24; ++Index)
+	{
+		Players.push_back(Worlds.AddClient(TicketOptions, UTestKeyInstance::StaticClass()));
+	}
+	// The last player's datagrams are recorded, so that a spoilt copy can follow them.
+	const std::weak_ptr<FLoopbackNetwork> Network = Worlds.Network;
+	FRecordingTransport* Recorder = nullptr;
+	UNetTravelSubsystem::GetTransportFactory() = [Network, &Sent, &Recorder]() -> std::unique_ptr<INetTransport>
+	{
+		auto Transport = std::make_unique<FRecordingTransport>(Network.lock()->CreateTransport(), Sent);
+		Recorder = Transport.get();
+		return Transport;
+	};
+	UGameInstance* Spoilt = Worlds.AddClient(TicketOptions, UTestKeyInstance::StaticClass());
+	ASSERT_TRUE(Worlds.JoinAll());
+	ASSERT_TRUE(Recorder);
+	for (UGameInstance* Player : Players)
+	{
+		ASSERT_TRUE(Worlds.ServerPawn(Player));
+		ASSERT_TRUE(FNetTestWorlds::ClientDriver(Player)->GetServerConnection()->IsSendingSealed());
+	}
+
+	// Every player's calls reach the server in the same frames, in their own order.
+	for (int32 Round = 0; Round < 3; ++Round)
+	{
+		for (size_t Index = 0; Index < Players.size(); ++Index)
+		{
+			ATestPawn* Own = Worlds.CopyOf<ATestPawn>(Players[Index], Worlds.ServerPawn(Players[Index]));
+			ASSERT_TRUE(Own);
+			Own->ServerRecord(Round, Printf("player %zu", Index));
+			Own->ServerRecord(Round + 10, Printf("player %zu", Index));
+		}
+		Worlds.Step();
+	}
+	Worlds.Step(2);
+	for (size_t Index = 0; Index < Players.size(); ++Index)
+	{
+		const std::string Name = Printf("player %zu", Index);
+		EXPECT_EQ(Worlds.ServerPawn(Players[Index])->Calls,
+			(std::vector<std::string>{"server 0 " + Name, "server 10 " + Name, "server 1 " + Name, "server 11 " + Name,
+				"server 2 " + Name, "server 12 " + Name}))
+			<< Index;
+	}
+
+	// A copy of the recorded player's last datagram with one bit changed, among everybody's calls.
+	FScopedLogCapture Log;
+	for (UGameInstance* Player : Players)
+	{
+		Worlds.CopyOf<ATestPawn>(Player, Worlds.ServerPawn(Player))->ServerRecord(3, "again");
+	}
+	Worlds.Step();
+	std::vector<uint8> Copy = Sent.back();
+	Copy.back() ^= 0x01;
+	Recorder->SendUnrecorded(Copy);
+	Worlds.Step(3);
+	const std::vector<std::string> Lines = Log.Messages();
+	EXPECT_TRUE(std::any_of(Lines.begin(), Lines.end(),
+		[](const std::string& Line) { return Str::EndsWith(Line, ": a datagram failed authentication"); }));
+	EXPECT_FALSE(FNetTestWorlds::HasJoined(Spoilt));
+	ASSERT_EQ(Worlds.Server->GetClientConnections().size(), Players.size());
+	for (UGameInstance* Player : Players)
+	{
+		EXPECT_TRUE(FNetTestWorlds::HasJoined(Player));
+		EXPECT_EQ(Worlds.ServerPawn(Player)->Calls.back(), "server 3 again");
+	}
 }

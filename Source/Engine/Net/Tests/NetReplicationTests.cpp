@@ -242,7 +242,8 @@ TEST(NetReplication, ServerTimeKeepsInStep)
 namespace
 {
 // A busy zone run once: three players far apart, things of every kind of relevancy coming, going,
-// moving and changing. Returns, step by step, what the server sent each connection and what each
+// moving and changing, and a fourth player (the second to join) who falls silent and times out
+// among the others. Returns, step by step, what the server sent each connection and what each
 // client then has.
 std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 {
@@ -251,12 +252,16 @@ std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 	Settings.bUseRelevancyGrid = bGrid;
 	Settings.MaxReplicationThreads = Threads;
 	Settings.ConnectionsPerReplicationThread = 1;
+	Settings.ConnectionTimeoutSeconds = 0.5;
 	FNetTestWorlds Worlds(UGameInstance::StaticClass(), Settings);
-	for (int32 Index = 0; Index < 3; ++Index)
+	for (int32 Index = 0; Index < 4; ++Index)
 	{
 		Worlds.AddClient();
 	}
 	EXPECT_TRUE(Worlds.JoinAll());
+	// No longer stepped: the server hears nothing more from it.
+	UGameInstance* Silent = Worlds.Clients[1];
+	Worlds.Clients.erase(Worlds.Clients.begin() + 1);
 	const FVector Places[] = {FVector(0.0, 0.0, 0.0), FVector(15000.0, 0.0, 0.0), FVector(-8000.0, 9000.0, 0.0)};
 	std::vector<APawn*> Pawns;
 	for (size_t Index = 0; Index < Worlds.Clients.size(); ++Index)
@@ -339,6 +344,10 @@ std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 		}
 		Trace.push_back(Line);
 	}
+	EXPECT_EQ(Worlds.Server->GetClientConnections().size(), 3u) << "the silent player timed out";
+	Silent->Shutdown();
+	Silent->RemoveFromRoot();
+	Silent->MarkAsGarbage();
 	return Trace;
 }
 } // namespace

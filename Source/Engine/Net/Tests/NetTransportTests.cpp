@@ -127,8 +127,15 @@ TEST(NetReliableChannel, DeliversInOrderOnceUnderLossAndReordering)
 		Server->Poll(Events);
 		for (const auto& Event : Events)
 		{
+			// Read in place: each message as it lies in the payload or, cut into fragments, in the
+			// channel's buffer until the next payload.
+			std::vector<FNetReliableChannel::FMessageView> Views;
 			std::string Error;
-			ASSERT_TRUE(Receiver.ReceivePayload(Event.Data.data(), Event.Data.size(), Delivered, Error)) << Error;
+			ASSERT_TRUE(Receiver.ReceivePayload(Event.Data.data(), Event.Data.size(), Views, Error)) << Error;
+			for (const FNetReliableChannel::FMessageView& View : Views)
+			{
+				Delivered.emplace_back(View.Data, View.Data + View.Size);
+			}
 		}
 		Events.clear();
 		Client->Poll(Events);
@@ -255,20 +262,35 @@ TEST(NetCipher, SealsAndRefusesForgeries)
 	EXPECT_TRUE(Server.Open(Plain.data(), Plain.size(), Opened, false));
 	EXPECT_FALSE(FNetCipher().Open(Sealed.data(), Sealed.size(), Opened, false));
 
-	// Sealed in its own buffer, a full-sized payload opens to the same bytes, plain or sealed.
+	// Sealed around a payload that lies behind the room of its front, a full-sized payload opens to
+	// the same bytes, plain or sealed, also where it lies.
 	std::vector<uint8> Large(1331);
 	for (size_t Index = 0; Index < Large.size(); ++Index)
 	{
 		Large[Index] = uint8(Index * 7);
 	}
-	std::vector<uint8> InPlace = Large;
-	Client.SealInPlace(InPlace);
+	auto WithFront = [&Large](const FNetCipher& Cipher)
+	{
+		std::vector<uint8> Buffer(Cipher.FrontBytes(), 0xEE);
+		Buffer.insert(Buffer.end(), Large.begin(), Large.end());
+		Cipher.SealFront(Buffer);
+		return Buffer;
+	};
+	std::vector<uint8> InPlace = WithFront(Client);
 	EXPECT_EQ(InPlace.size(), Large.size() + FNetCipher::Overhead);
 	ASSERT_TRUE(Server.Open(InPlace.data(), InPlace.size(), Opened, true));
 	EXPECT_EQ(Opened, Large);
-	std::vector<uint8> PlainInPlace = Large;
-	FNetCipher().SealInPlace(PlainInPlace);
-	EXPECT_EQ(PlainInPlace, FNetCipher().Seal(Large));
+	const uint8* Where = nullptr;
+	size_t Size = 0;
+	ASSERT_TRUE(Server.OpenInPlace(InPlace.data(), InPlace.size(), Where, Size, true));
+	EXPECT_EQ(std::vector<uint8>(Where, Where + Size), Large);
+	EXPECT_EQ(WithFront(FNetCipher()), FNetCipher().Seal(Large));
+	std::vector<uint8> Forged = WithFront(Client);
+	Forged[30] ^= 0x01;
+	EXPECT_FALSE(Server.OpenInPlace(Forged.data(), Forged.size(), Where, Size, true));
+	EXPECT_EQ(Where, nullptr);
+	std::vector<uint8> PlainCopy = Plain;
+	EXPECT_FALSE(Server.OpenInPlace(PlainCopy.data(), PlainCopy.size(), Where, Size, true));
 }
 
 TEST(NetUdpTransport, ConnectsAndCarriesDatagramsOnLoopback)
