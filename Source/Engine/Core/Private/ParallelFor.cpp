@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -140,13 +142,58 @@ int32 ParallelForMaxWorkers()
 	return Threads;
 }
 
+namespace
+{
+std::atomic<bool> bFollowMachineLoad{true};
+
+// The cores that threads of other processes (and our own other running ones) leave us: the
+// hardware threads less the kernel's count of runnable threads, sampled at most every 100 ms and
+// averaged over the last few samples. Where every core is taken, more threads of ours would only
+// queue behind the others and each job behind its slowest index, so the caller runs it alone.
+int32 CoresLeftForUs()
+{
+	using FClock = std::chrono::steady_clock;
+	static std::mutex SampleMutex;
+	static FClock::time_point NextSample;
+	static double OthersRunnable = 0.0;
+	static std::atomic<int32> Left{ParallelForMaxWorkers()};
+	std::unique_lock<std::mutex> Sampling(SampleMutex, std::try_to_lock);
+	if (Sampling.owns_lock() && FClock::now() >= NextSample)
+	{
+		NextSample = FClock::now() + std::chrono::milliseconds(100);
+		// "0.52 0.58 0.59 3/1024 4242": the fourth field counts the runnable threads, this one among them.
+		if (FILE* Loads = std::fopen("/proc/loadavg", "r"))
+		{
+			int32 Runnable = 0;
+			if (std::fscanf(Loads, "%*f %*f %*f %d/%*d", &Runnable) == 1 && Runnable >= 1)
+			{
+				OthersRunnable = 0.5 * OthersRunnable + 0.5 * double(Runnable - 1);
+				Left.store(
+					std::max(1, ParallelForMaxWorkers() - int32(OthersRunnable + 0.5)), std::memory_order_relaxed);
+			}
+			std::fclose(Loads);
+		}
+	}
+	return Left.load(std::memory_order_relaxed);
+}
+} // namespace
+
+void SetParallelForFollowsMachineLoad(bool bFollows)
+{
+	bFollowMachineLoad.store(bFollows, std::memory_order_relaxed);
+}
+
 void ParallelFor(int32 Count, int32 MaxWorkers, const std::function<void(int32 Index, int32 Worker)>& Body)
 {
 	if (Count <= 0)
 	{
 		return;
 	}
-	const int32 Workers = std::min({MaxWorkers, ParallelForMaxWorkers(), Count});
+	int32 Workers = std::min({MaxWorkers, ParallelForMaxWorkers(), Count});
+	if (Workers > 1 && CurrentWorker < 0 && bFollowMachineLoad.load(std::memory_order_relaxed))
+	{
+		Workers = std::min(Workers, CoresLeftForUs());
+	}
 	if (CurrentWorker >= 0 || Workers <= 1 || !FWorkerPool::Get().TryRun(Count, Workers, Body))
 	{
 		RunHere(Count, CurrentWorker >= 0 ? CurrentWorker : 0, Body);

@@ -1,6 +1,7 @@
 #include "NetTestWorlds.h"
 
 #include "Core/LogCapture.h"
+#include "Core/ParallelFor.h"
 #include "Core/Str.h"
 #include "GameFramework/GameViewportClient.h"
 #include "GameFramework/World.h"
@@ -607,6 +608,7 @@ TEST(NetConnection, ACopiedFirstDatagramOrTicketDoesNotJoin)
 // the way among them closes only its connection.
 TEST(NetConnection, SealedDatagramsOpenedOnThreadsReadAsTheirClientsSealedThem)
 {
+	const FParallelForAtFullWidth FullWidth;
 	std::vector<std::vector<uint8>> Sent;
 	FNetDriverSettings Settings;
 	Settings.MaxReplicationThreads = 4;

@@ -1,5 +1,7 @@
 #include "NetTestWorlds.h"
 
+#include "Core/ParallelFor.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -247,6 +249,7 @@ namespace
 // client then has.
 std::vector<std::string> RunBusyZone(bool bGrid, int32 Threads = 1)
 {
+	const FParallelForAtFullWidth FullWidth;
 	FNetDriverSettings Settings;
 	Settings.RelevantTimeoutSeconds = 0.3;
 	Settings.bUseRelevancyGrid = bGrid;
@@ -378,6 +381,7 @@ TEST(NetReplication, TheRelevancyGridSendsWhatTheFullScanSends)
 // leave next.
 TEST(NetReplication, AConnectionThatOutgrowsTheLimitClosesAfterThePass)
 {
+	const FParallelForAtFullWidth FullWidth;
 	for (const int32 Threads : {1, 2})
 	{
 		FNetDriverSettings Settings;
