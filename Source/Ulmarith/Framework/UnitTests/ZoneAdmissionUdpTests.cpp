@@ -31,12 +31,21 @@ const std::string PersistenceToken = "udp-test-persistence-token-0123456789";
 const std::string AccountToken = "udp-test-account-token";
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
 
-// The zone server process, run without the test's own VORMEK_ settings.
+// The zone server process, run without the test's own VORMEK_ settings, on a free port and with its
+// log in a file of this test process.
 class FZoneServerProcess
 {
 public:
-	bool Start(uint16 Port, const std::string& BackendUrl, const std::string& LogPath)
+	uint16 Port = 0;
+	std::string LogPath;
+
+	// False when the executable is not built.
+	bool Start(const std::string& BackendUrl, const char* LogName)
 	{
+		Port = ChildProcess::PickFreeUdpPort();
+		const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
+		std::filesystem::create_directories(LogDir);
+		LogPath = LogDir + "/" + LogName;
 		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
 								 "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=60",
 								 "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp-" +
@@ -87,16 +96,15 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 		});
 	ASSERT_TRUE(Backend.Start());
 
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
-	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
-	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/ZoneAdmissionUdpServer.log";
 	FZoneServerProcess Server;
-	if (!Server.Start(Port, Backend.GetBaseUrl(), LogPath))
+	const bool bStarted = Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionUdpServer.log");
+	ASSERT_NE(Server.Port, 0);
+	if (!bStarted)
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
+	const uint16 Port = Server.Port;
+	const std::string& LogPath = Server.LogPath;
 	if (!GEngine)
 	{
 		CreateEngineObject();
@@ -196,16 +204,15 @@ TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 			return {Request.Method == "POST" ? 204 : 404, "{}"};
 		});
 	ASSERT_TRUE(Backend.Start());
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
-	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
-	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/ZoneAdmissionHalfOpenServer.log";
 	FZoneServerProcess Server;
-	if (!Server.Start(Port, Backend.GetBaseUrl(), LogPath))
+	const bool bStarted = Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionHalfOpenServer.log");
+	ASSERT_NE(Server.Port, 0);
+	if (!bStarted)
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
+	const uint16 Port = Server.Port;
+	const std::string& LogPath = Server.LogPath;
 	if (!GEngine)
 	{
 		CreateEngineObject();
