@@ -254,14 +254,10 @@ TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 	RunUntil(
 		Clients, [&] { return Rounds >= 2; }, 15.0);
 	Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());
-	LocalController(Player)->ClientTravel(
-		Printf("127.0.0.1:%d?JoinTicket=%s?EncryptionToken=%s", int32(Port), Ticket, Ticket),
-		ETravelType::TRAVEL_Absolute);
+	TravelWithTicket(Player, Port, Ticket);
 	auto Restored = [&]
 	{
-		APlayerController* Controller = LocalController(Player);
-		const AVormekCharacter* Character = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
-		return Player->GetWorld()->GetNetMode() == NM_Client && Character && Character->bStateReady;
+		return IsRestored(Player);
 	};
 	EXPECT_TRUE(RunUntil(Clients, Restored, 10.0)) << ServerLog();
 	bStop = true;

@@ -4,6 +4,8 @@
 // in its entry world, its local controller, and frames in real time (HTTP, the client worlds and
 // the core ticker) until a condition holds.
 
+#include "Character/VormekCharacter.h"
+#include "Core/Format.h"
 #include "Core/Ticker.h"
 #include "GameFramework/GameInstance.h"
 #include "GameFramework/Player.h"
@@ -38,6 +40,23 @@ inline APlayerController* LocalController(UGameInstance* Instance)
 {
 	ULocalPlayer* Player = Instance->GetFirstGamePlayer();
 	return Player ? Player->PlayerController : nullptr;
+}
+
+// The client's player travels to the zone server on this machine's port with its join ticket, which
+// also secures the connection.
+inline void TravelWithTicket(UGameInstance* Instance, uint16 Port, const std::string& Ticket)
+{
+	LocalController(Instance)->ClientTravel(
+		Printf("127.0.0.1:%d?JoinTicket=%s?EncryptionToken=%s", int32(Port), Ticket, Ticket),
+		ETravelType::TRAVEL_Absolute);
+}
+
+// Connected, with its character restored.
+inline bool IsRestored(UGameInstance* Instance)
+{
+	APlayerController* Controller = LocalController(Instance);
+	const AVormekCharacter* Character = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
+	return Instance->GetWorld()->GetNetMode() == NM_Client && Character && Character->bStateReady;
 }
 
 // Frames at 60 Hz in real time until the condition holds or the time runs out.

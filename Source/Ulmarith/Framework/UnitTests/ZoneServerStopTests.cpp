@@ -129,14 +129,10 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 
 		// The player joins and is restored: from now on the server saves it.
 		Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());
-		LocalController(Player)->ClientTravel(
-			Printf("127.0.0.1:%d?JoinTicket=%s?EncryptionToken=%s", int32(Port), Ticket, Ticket),
-			ETravelType::TRAVEL_Absolute);
+		TravelWithTicket(Player, Port, Ticket);
 		auto Restored = [&]
 		{
-			APlayerController* Controller = LocalController(Player);
-			const AVormekCharacter* Character = Controller ? Cast<AVormekCharacter>(Controller->GetPawn()) : nullptr;
-			return Player->GetWorld()->GetNetMode() == NM_Client && Character && Character->bStateReady;
+			return IsRestored(Player);
 		};
 		ASSERT_TRUE(RunUntil(Clients, Restored, 30.0)) << ServerLog();
 
