@@ -55,6 +55,10 @@ public:
 	{
 		Server.SetHandler([this](const FHttpTestServer::FRequest& Request) { return Answer(Request); });
 	}
+	// Stopped before the queues and the log its answers use are gone.
+	~FGmService() { Server.Stop(); }
+	FGmService(const FGmService&) = delete;
+	FGmService& operator=(const FGmService&) = delete;
 
 	bool Start() { return Server.Start(); }
 	std::string GetBaseUrl() const { return Server.GetBaseUrl(); }
