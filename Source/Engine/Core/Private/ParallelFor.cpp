@@ -158,9 +158,10 @@ int32 CoresLeftForUs()
 	static double OthersRunnable = 0.0;
 	static std::atomic<int32> Left{ParallelForMaxWorkers()};
 	std::unique_lock<std::mutex> Sampling(SampleMutex, std::try_to_lock);
-	if (Sampling.owns_lock() && FClock::now() >= NextSample)
+	const FClock::time_point Now = FClock::now();
+	if (Sampling.owns_lock() && Now >= NextSample)
 	{
-		NextSample = FClock::now() + std::chrono::milliseconds(100);
+		NextSample = Now + std::chrono::milliseconds(100);
 		// "0.52 0.58 0.59 3/1024 4242": the fourth field counts the runnable threads, this one among them.
 		if (FILE* Loads = std::fopen("/proc/loadavg", "r"))
 		{

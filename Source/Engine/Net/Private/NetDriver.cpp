@@ -1537,17 +1537,21 @@ uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
 		return Found != ClientNetIdOf.end() ? Found->second : 0;
 	}
 	// Comparisons on several threads look references up side by side (nearly every one is found)
-	// and register one at a time.
+	// and register one at a time. Net ids are never 0.
+	const auto Registered = [this, Actor]
+	{
+		const auto Found = SlotOfActor.find(Actor);
+		return Found != SlotOfActor.end() ? Slots[Found->second].NetId : 0u;
+	};
 	{
 		std::shared_lock<std::shared_mutex> Reading(NetIdMutex, std::defer_lock);
 		if (bParallelPass)
 		{
 			Reading.lock();
 		}
-		const auto Found = SlotOfActor.find(Actor);
-		if (Found != SlotOfActor.end())
+		if (const uint32 NetId = Registered())
 		{
-			return Slots[Found->second].NetId;
+			return NetId;
 		}
 	}
 	std::unique_lock<std::shared_mutex> Lock(NetIdMutex, std::defer_lock);
@@ -1555,10 +1559,9 @@ uint32 UGameNetDriver::GetNetIdForObject(const UObject* Object)
 	{
 		Lock.lock();
 		// Another thread may have registered it meanwhile.
-		const auto Found = SlotOfActor.find(Actor);
-		if (Found != SlotOfActor.end())
+		if (const uint32 NetId = Registered())
 		{
-			return Slots[Found->second].NetId;
+			return NetId;
 		}
 	}
 	if (Actor->bReplicates && Actor->IsSpawnFinished() && !Actor->IsActorBeingDestroyed() && Actor->GetWorld() == World)

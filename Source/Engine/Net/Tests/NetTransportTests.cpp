@@ -39,6 +39,20 @@ void Pump(FNetReliableChannel& From, FLoopbackTransport& FromTransport, FNetConn
 		FromTransport.Send(Connection, Payload);
 	}
 }
+
+// One round of a player's transport beside a flood: true once its connection came up.
+bool PollPlayer(INetTransport& Player, FNetConnectionId PlayerSide)
+{
+	std::vector<FNetTransportEvent> Events;
+	Player.Poll(Events);
+	bool bConnected = false;
+	for (const FNetTransportEvent& Happened : Events)
+	{
+		bConnected |= Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
+	}
+	Player.Flush();
+	return bConnected;
+}
 } // namespace
 
 TEST(NetSerialization, ReaderStopsAtEveryBound)
@@ -396,14 +410,7 @@ TEST(NetUdpTransport, RequestsWithoutACookieGetNoPeerAndOneAddressOnlyItsShare)
 		{
 			PlayerSide = Player->Connect("127.0.0.1", Server->GetListenPort());
 		}
-		Events.clear();
-		Player->Poll(Events);
-		for (const FNetTransportEvent& Happened : Events)
-		{
-			bPlayerConnected |=
-				Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
-		}
-		Player->Flush();
+		bPlayerConnected |= PollPlayer(*Player, PlayerSide);
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	EXPECT_TRUE(bPlayerConnected);
@@ -479,14 +486,7 @@ TEST(NetUdpTransport, HalfOpenPeersHoldAShareOfTheSlotsForAShortWhile)
 			{
 				PlayerSide = Player->Connect("127.0.0.1", Port);
 			}
-			Events.clear();
-			Player->Poll(Events);
-			for (const FNetTransportEvent& Happened : Events)
-			{
-				bPlayerConnected |=
-					Happened.Type == FNetTransportEvent::EType::Connected && Happened.Connection == PlayerSide;
-			}
-			Player->Flush();
+			bPlayerConnected |= PollPlayer(*Player, PlayerSide);
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 		Flooder.join();

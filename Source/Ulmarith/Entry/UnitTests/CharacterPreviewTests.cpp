@@ -97,6 +97,13 @@ struct FCharacterPreviewFixture : ::testing::Test
 	{
 		ASSERT_TRUE(FFileHelper::SaveStringToFile(Text, File.string()));
 	}
+	// The HUD's frame drawn on a 1024x768 canvas, into Recorder.
+	void DrawHudFrame(AVormekHUD* Hud)
+	{
+		Recorder.Reset();
+		Canvas.Init(1024, 768, &Recorder);
+		Hud->PostRender(&Canvas);
+	}
 	static bool RigIsLoaded(int32 Tribe)
 	{
 		return LoadObject<USkeletalMesh>(nullptr, VormekPreview::GetRigPath(Tribe), nullptr, LOAD_Quiet) != nullptr;
@@ -110,6 +117,8 @@ struct FCharacterPreviewFixture : ::testing::Test
 	std::vector<std::tuple<int32, int32, int32>> AppearanceCalls;
 	UWorld* World = nullptr;
 	AVormekCharacterPreview* Preview = nullptr;
+	FCanvasRecorder Recorder;
+	UCanvas Canvas;
 };
 } // namespace
 
@@ -227,13 +236,9 @@ TEST_F(FCharacterPreviewFixture, TheFrontEndFrameDrivesTheIntroSceneAndItsPads)
 	Controller->ClientSetHUD(AVormekHUD::StaticClass());
 	AVormekHUD* Hud = Controller->GetHUD<AVormekHUD>();
 	ASSERT_NE(Hud, nullptr);
-	FCanvasRecorder Recorder;
-	UCanvas Canvas;
 	const auto DrawFrame = [&]
 	{
-		Recorder.Reset();
-		Canvas.Init(1024, 768, &Recorder);
-		Hud->PostRender(&Canvas);
+		DrawHudFrame(Hud);
 	};
 
 	DrawFrame();
@@ -355,13 +360,9 @@ TEST_F(FCharacterPreviewFixture, AClickWhereAPadsModelIsDrawnSelectsItAt1024x768
 	Controller->ClientSetHUD(AVormekHUD::StaticClass());
 	AVormekHUD* Hud = Controller->GetHUD<AVormekHUD>();
 	ASSERT_NE(Hud, nullptr);
-	FCanvasRecorder Recorder;
-	UCanvas Canvas;
 	const auto DrawFrame = [&]
 	{
-		Recorder.Reset();
-		Canvas.Init(1024, 768, &Recorder);
-		Hud->PostRender(&Canvas);
+		DrawHudFrame(Hud);
 	};
 	FVormekAccountClient& F = Hud->FrontEnd;
 	F.Characters.resize(3);
