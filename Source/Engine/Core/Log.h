@@ -44,7 +44,7 @@ public:
 	void AddOutputDevice(FOutputDevice* Device);
 	void RemoveOutputDevice(FOutputDevice* Device);
 
-	void Log(const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& Message);
+	void Log(const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& UnboundedMessage);
 
 	// Standard error is on by default; tests that expect many errors may turn it off.
 	void SetConsoleOutput(bool bEnabled);
@@ -96,3 +96,12 @@ std::string RedactUrlOptions(const std::string& Url);
 std::string RedactCommand(const std::string& Command);
 // True for a setting or option name that holds a secret ("JoinTicket", "AccessToken", "Password").
 bool IsSecretName(std::string_view Name);
+
+// How much of an outside text (a key, value, name or reason read from a file, a peer or a service)
+// a log line quotes, and how long a whole line may grow: a damaged or hostile input must not make
+// a line of a megabyte.
+inline constexpr size_t LogQuoteBytes = 64;
+inline constexpr size_t LogLineBytes = 4096;
+// Text as a log line quotes it: whole when it is short, else its first MaxBytes bytes (cut before a
+// UTF-8 sequence, never inside one) and a mark, "abc... (cut; 1048576 bytes in all)".
+std::string QuoteForLog(std::string_view Text, size_t MaxBytes = LogQuoteBytes);

@@ -87,7 +87,7 @@ bool FConfigFile::Read(const std::string& Path)
 		const std::string Line =
 			Printf("Config: %s: %d damaged line%s skipped (the first is line %d%s); what they held takes its default",
 				Path, NumDamagedLines, NumDamagedLines == 1 ? "" : "s", FirstDamagedLine,
-				FirstDamagedKey.empty() ? std::string() : ", key " + FirstDamagedKey);
+				FirstDamagedKey.empty() ? std::string() : ", key " + QuoteForLog(FirstDamagedKey));
 		if (FirstReport(Line))
 		{
 			UE_LOG(LogCore, Warning, "%s", Line);

@@ -107,8 +107,12 @@ void FOutputDeviceRedirector::RemoveOutputDevice(FOutputDevice* Device)
 	std::erase(S.Devices, Device);
 }
 
-void FOutputDeviceRedirector::Log(const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& Message)
+void FOutputDeviceRedirector::Log(
+	const FLogCategory& Category, ELogVerbosity Verbosity, const std::string& UnboundedMessage)
 {
+	// The last guard of a line's length, for outside text that a call site quoted whole.
+	const std::string Message =
+		UnboundedMessage.size() > LogLineBytes ? QuoteForLog(UnboundedMessage, LogLineBytes) : UnboundedMessage;
 	FRedirectorState& S = State();
 	std::lock_guard Lock(S.Mutex);
 
@@ -197,6 +201,20 @@ void FatalExit(const std::string& Message)
 	std::abort();
 }
 } // namespace CoreLog
+
+std::string QuoteForLog(std::string_view Text, size_t MaxBytes)
+{
+	if (Text.size() <= MaxBytes)
+	{
+		return std::string(Text);
+	}
+	size_t Cut = MaxBytes;
+	while (Cut > 0 && (uint8(Text[Cut]) & 0xC0) == 0x80)
+	{
+		--Cut;
+	}
+	return std::string(Text.substr(0, Cut)) + Printf("... (cut; %zu bytes in all)", Text.size());
+}
 
 std::string RedactUrlOptions(const std::string& Url)
 {

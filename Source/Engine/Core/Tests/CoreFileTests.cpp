@@ -234,3 +234,26 @@ TEST(CoreLog, AFullLogDiskIsSaidOnceOnStandardError)
 	EXPECT_EQ(
 		Text, "Log: cannot write to the log file /dev/full (No space left on device); log lines are being lost\n");
 }
+
+// Outside text is quoted by a short prefix with a mark, cut before a UTF-8 sequence; a line that
+// still grew too long is cut as a whole.
+TEST(CoreLog, OutsideTextIsQuotedByABoundedPrefix)
+{
+	const std::pair<std::string, std::string> Cases[] = {
+		{"short key", "short key"},
+		{std::string(64, 'k'), std::string(64, 'k')},
+		{std::string(65, 'k'), std::string(64, 'k') + "... (cut; 65 bytes in all)"},
+		// "é" is two bytes and would straddle the 64th byte.
+		{std::string(63, 'k') + "\xC3\xA9" + "tail", std::string(63, 'k') + "... (cut; 69 bytes in all)"},
+	};
+	for (const auto& [Text, Quoted] : Cases)
+	{
+		EXPECT_EQ(QuoteForLog(Text), Quoted) << Text;
+	}
+
+	FScopedLogCapture Log;
+	UE_LOG(LogTemp, Warning, "key %s", std::string(1 << 20, 'x'));
+	ASSERT_EQ(Log.Messages().size(), 1u);
+	EXPECT_EQ(Log.Messages()[0].size(), LogLineBytes + std::string("... (cut; 1048580 bytes in all)").size());
+	EXPECT_TRUE(Log.Messages()[0].ends_with("... (cut; 1048580 bytes in all)"));
+}
