@@ -100,7 +100,7 @@ bool IsSecretName(std::string_view Name);
 // How much of an outside text (a key, value, name or reason read from a file, a peer or a service)
 // a log line quotes, and how long a whole line may grow: a damaged or hostile input must not make
 // a line of a megabyte.
-inline constexpr size_t LogQuoteBytes = 64;
+inline constexpr size_t LogQuoteBytes = 120;
 inline constexpr size_t LogLineBytes = 4096;
 // Text as a log line quotes it: whole when it is short, else its first MaxBytes bytes (cut before a
 // UTF-8 sequence, never inside one) and a mark, "abc... (cut; 1048576 bytes in all)".

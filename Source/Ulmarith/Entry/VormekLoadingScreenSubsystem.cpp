@@ -139,7 +139,7 @@ void UVormekLoadingScreenSubsystem::BeginLoading(
 	SetBackgroundArt(LoadingState.ArtIndex);
 	EnsureCommonArt();
 	ShowWidget();
-	UE_LOG(LogTemp, Display, "Vormek loading: begin character '%s' zone %d art %d", CharacterName, ZoneId,
+	UE_LOG(LogTemp, Display, "Vormek loading: begin character '%s' zone %d art %d", QuoteForLog(CharacterName), ZoneId,
 		LoadingState.ArtIndex);
 }
 

@@ -204,7 +204,8 @@ void AVormekGameMode::Logout(AController* Exiting)
 												   : "its final save is requested";
 		// A character that was never restored has no zone of its own yet: it came to this one.
 		UE_LOG(LogTemp, Display, "Vormek admission: character %lld (%s) left zone %d from %s: %s",
-			Character->CharacterId, Character->bStateReady ? Character->CharacterName : std::string("not restored"),
+			Character->CharacterId,
+			Character->bStateReady ? QuoteForLog(Character->CharacterName) : std::string("not restored"),
 			Character->bStateReady ? Character->ZoneId : GetWorldZoneId(), Address, Save);
 	}
 	else if (!Address.empty())

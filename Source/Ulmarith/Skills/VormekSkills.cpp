@@ -28,8 +28,8 @@ struct FReadNotes
 	{
 		if (Lines)
 		{
-			Lines->push_back(
-				Printf("skill %s: \"%s\" is %g, outside the whole numbers it may hold", Skill, Field, Number));
+			Lines->push_back(Printf(
+				"skill %s: \"%s\" is %g, outside the whole numbers it may hold", QuoteForLog(Skill), Field, Number));
 		}
 	}
 };

@@ -651,7 +651,7 @@ struct FAssetReader
 			Element.ParentIndex = int32(Parent);
 			if (Element.Name.IsNone() || Skeleton.FindBoneIndex(Element.Name) != INDEX_NONE)
 			{
-				return Fail(Printf("bone name \"%s\" is empty or used twice", Name));
+				return Fail(Printf("bone name \"%s\" is empty or used twice", QuoteForLog(Name)));
 			}
 			Skeleton.Bones.push_back(Element);
 		}

@@ -276,7 +276,7 @@ FAutomationTestFramework::FRunSummary FAutomationTestFramework::RunTests(const s
 	}
 	if (Summary.Matched == 0)
 	{
-		UE_LOG(LogAutomation, Error, "No automation case matches '%s'.", Filter);
+		UE_LOG(LogAutomation, Error, "No automation case matches '%s'.", QuoteForLog(Filter));
 	}
 	const std::string Line = Printf("%d passed, %d failed", Summary.Passed, Summary.Failed);
 	UE_LOG(LogAutomation, Display, "%s", Line);
@@ -366,7 +366,7 @@ void AutomationCommand(const std::vector<std::string>& Args)
 	}
 	else
 	{
-		UE_LOG(LogAutomation, Error, "Unknown automation command '%s'", Args[0]);
+		UE_LOG(LogAutomation, Error, "Unknown automation command '%s'", QuoteForLog(Args[0]));
 	}
 }
 } // namespace

@@ -178,7 +178,7 @@ bool IConsoleManager::ProcessUserConsoleInput(std::string_view Input)
 	// The value of a variable that holds a secret is never echoed.
 	const auto Shown = [Variable]
 	{
-		return IsSecretName(Variable->GetName()) ? std::string("***") : Variable->GetString();
+		return IsSecretName(Variable->GetName()) ? std::string("***") : QuoteForLog(Variable->GetString());
 	};
 	if (Args.empty())
 	{

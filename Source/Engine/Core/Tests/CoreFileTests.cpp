@@ -241,10 +241,10 @@ TEST(CoreLog, OutsideTextIsQuotedByABoundedPrefix)
 {
 	const std::pair<std::string, std::string> Cases[] = {
 		{"short key", "short key"},
-		{std::string(64, 'k'), std::string(64, 'k')},
-		{std::string(65, 'k'), std::string(64, 'k') + "... (cut; 65 bytes in all)"},
-		// "é" is two bytes and would straddle the 64th byte.
-		{std::string(63, 'k') + "\xC3\xA9" + "tail", std::string(63, 'k') + "... (cut; 69 bytes in all)"},
+		{std::string(120, 'k'), std::string(120, 'k')},
+		{std::string(121, 'k'), std::string(120, 'k') + "... (cut; 121 bytes in all)"},
+		// "é" is two bytes and would straddle the 120th byte.
+		{std::string(119, 'k') + "\xC3\xA9" + "tail", std::string(119, 'k') + "... (cut; 125 bytes in all)"},
 	};
 	for (const auto& [Text, Quoted] : Cases)
 	{

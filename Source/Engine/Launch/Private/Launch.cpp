@@ -400,7 +400,7 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 		if (!IsPlainDecimal(Text, true) || !Str::TryParseDouble(Text, Out.RunSeconds) || !(Out.RunSeconds > 0.0) ||
 			!std::isfinite(Out.RunSeconds))
 		{
-			UE_LOG(LogInit, Error, "\"RunSeconds=%s\" is not a number of seconds above 0", Text);
+			UE_LOG(LogInit, Error, "\"RunSeconds=%s\" is not a number of seconds above 0", QuoteForLog(Text));
 			return false;
 		}
 	}
@@ -408,14 +408,14 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 		(!IsPlainDecimal(Text, true) || !Str::TryParseDouble(Text, Out.StopWaitSeconds) ||
 			!std::isfinite(Out.StopWaitSeconds)))
 	{
-		UE_LOG(LogInit, Error, "\"StopWaitSeconds=%s\" is not a number of seconds", Text);
+		UE_LOG(LogInit, Error, "\"StopWaitSeconds=%s\" is not a number of seconds", QuoteForLog(Text));
 		return false;
 	}
 	double FrameSleep = 0.0;
 	if (!ReadFrameSleepSeconds(FrameSleep))
 	{
 		FParse::Value(CommandLine, "FrameSleepSeconds=", Text);
-		UE_LOG(LogInit, Error, "\"FrameSleepSeconds=%s\" is not a number of seconds from 0 to 10", Text);
+		UE_LOG(LogInit, Error, "\"FrameSleepSeconds=%s\" is not a number of seconds from 0 to 10", QuoteForLog(Text));
 		return false;
 	}
 	int32 Port = 0;
@@ -423,7 +423,7 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 		(!IsPlainDecimal(Text, false) || !Str::TryParseInt32(Text, Port) || Port < 0 || Port > 65535))
 	{
 		UE_LOG(LogInit, Error, "Dedicated server: \"Port=%s\" is not a port number (0 to 65535, 0 picks a free one)",
-			Text);
+			QuoteForLog(Text));
 		return false;
 	}
 	int32 Zone = 0;
@@ -431,7 +431,8 @@ bool CheckRoleSwitches(ELaunchRole Role, FRunSwitches& Out)
 		(!Str::TryParseInt32(Text, Zone) || Zone < 1))
 	{
 		// The game falls back to its first zone; say so rather than guess silently.
-		UE_LOG(LogInit, Error, "Dedicated server: \"VormekZone=%s\" is not a zone id (a whole number from 1)", Text);
+		UE_LOG(LogInit, Error, "Dedicated server: \"VormekZone=%s\" is not a zone id (a whole number from 1)",
+			QuoteForLog(Text));
 	}
 	return true;
 }

@@ -484,8 +484,8 @@ void UGameNetDriver::ClientReceiveRemoteCall(FNetReader& Reader, std::string& Ou
 	const FRemoteFunction* Function = GetRemoteFunctionList(Actor).Find(Name);
 	if (!Function || Function->Kind != ERemoteFunctionKind::Client)
 	{
-		UE_LOG(LogNet, Warning, "Net: the server called %s, which is no client function of %s; dropped", Name,
-			Actor->GetClass()->GetName());
+		UE_LOG(LogNet, Warning, "Net: the server called %s, which is no client function of %s; dropped",
+			QuoteForLog(Name), Actor->GetClass()->GetName());
 		Reader.ReadView(Reader.Remaining());
 		return;
 	}

@@ -767,7 +767,7 @@ void UGameNetConnection::HandleClientMessage(uint8 Type, FNetReader& Reader)
 			{
 				return;
 			}
-			UE_LOG(LogNet, Display, "Net: the server closed the connection: %s", Reason);
+			UE_LOG(LogNet, Display, "Net: the server closed the connection: %s", QuoteForLog(Reason));
 			BeginClose(IsValidFailure(Failure) ? ENetworkFailure::Type(Failure) : ENetworkFailure::FailureReceived,
 				Reason, false);
 			return;

@@ -226,7 +226,7 @@ void UNetTravelSubsystem::OnFailure(UGameNetDriver* Driver, ENetworkFailure::Typ
 	{
 		return;
 	}
-	UE_LOG(LogNet, Warning, "Net: network failure (%s): %s", ENetworkFailure::ToString(Failure), Reason);
+	UE_LOG(LogNet, Warning, "Net: network failure (%s): %s", ENetworkFailure::ToString(Failure), QuoteForLog(Reason));
 	if (GEngine)
 	{
 		GEngine->BroadcastNetworkFailure(World, Driver, Failure, Reason);

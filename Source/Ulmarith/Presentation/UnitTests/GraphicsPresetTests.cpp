@@ -78,6 +78,10 @@ TEST_F(GraphicsPresetTest, StartStepsCommandAndSettingsFollowThePreset)
 		{std::string("\x8f\xe2\x01\x00[Vo\xff\nPr\x02eset=1\n\x7f\x10\x00\x00", 23),
 			"Config: " + GGameUserSettingsIni +
 				": 3 damaged lines skipped (the first is line 1); what they held takes its default"},
+		// A megabyte of key in a damaged line: the warning quotes its start only.
+		{"[Vormek.Graphics]\n" + std::string(1 << 20, 'K') + std::string("=1\0\n", 4),
+			"Config: " + GGameUserSettingsIni + ": 1 damaged line skipped (the first is line 2, key " +
+				std::string(120, 'K') + "... (cut; 1048576 bytes in all)); what they held takes its default"},
 	};
 	for (const auto& Case : Damaged)
 	{
