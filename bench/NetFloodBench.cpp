@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -166,7 +167,7 @@ static void BM_NetJoinDuringFlood(benchmark::State& State)
 		GLog->SetConsoleOutput(false);
 		const std::string Saved = std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/TestSaved/NetFloodBench";
 		std::filesystem::create_directories(Saved);
-		const std::string LogPath = Saved + "/Server.log";
+		const std::string LogPath = Saved + "/Server-" + std::to_string(::getpid()) + ".log";
 		FChildProcess Server;
 		const std::vector<std::string> Environment = bTicketed
 			? std::vector<std::string>{"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken,

@@ -99,7 +99,8 @@ TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 {
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/LaunchNetworkServer.log";
+	// Per process: the port is read from this log, which the same test run beside this one must not share.
+	const std::string LogPath = LogDir + "/LaunchNetworkServer-" + std::to_string(::getpid()) + ".log";
 	FServerProcess Server;
 	if (!Server.Start(LogPath))
 	{
@@ -200,7 +201,8 @@ TEST(LaunchNetwork, ForgedRequestsFromManyAddressesGetNoPeerWhileAPlayerJoins)
 {
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/LaunchForgedRequestsServer.log";
+	// Per process: the port is read from this log, which the same test run beside this one must not share.
+	const std::string LogPath = LogDir + "/LaunchForgedRequestsServer-" + std::to_string(::getpid()) + ".log";
 	FServerProcess Server;
 	if (!Server.Start(LogPath))
 	{
