@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -164,26 +165,26 @@ static void BM_NetJoinDuringFlood(benchmark::State& State)
 			CreateEngineObject();
 		}
 		GLog->SetConsoleOutput(false);
-		const uint16 Port = ChildProcess::PickFreeUdpPort();
 		const std::string Saved = std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/TestSaved/NetFloodBench";
 		std::filesystem::create_directories(Saved);
-		const std::string LogPath = Saved + "/Server.log";
+		const std::string LogPath = Saved + "/Server-" + std::to_string(::getpid()) + ".log";
 		FChildProcess Server;
 		const std::vector<std::string> Environment = bTicketed
 			? std::vector<std::string>{"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken,
 				  "VORMEK_PERSISTENCE_URL=" + Backend.GetBaseUrl()}
 			: std::vector<std::string>{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"};
-		if (!Server.Start({std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/Ulmarith", "-server",
-							  "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=120", "-SavedDir=" + Saved},
+		if (!Server.Start({std::string(ULMARITH_BINARY_DIR_FOR_BENCH) + "/Ulmarith", "-server", "-Port=0", "-NoLogFile",
+							  "-RunSeconds=120", "-SavedDir=" + Saved},
 				Environment, LogPath, "VORMEK_"))
 		{
 			State.SkipWithError("the Ulmarith executable is not built");
 			return;
 		}
-		for (int32 Wait = 0; Wait < 600 && ChildProcess::ReadFile(LogPath).find("Net: listening") == std::string::npos;
-			 ++Wait)
+		const uint16 Port = Server.WaitForListenPort(60.0);
+		if (Port == 0)
 		{
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			State.SkipWithError("the server does not listen");
+			return;
 		}
 
 		std::atomic<bool> bStop{false};

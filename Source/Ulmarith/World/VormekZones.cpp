@@ -143,9 +143,10 @@ void ReportZoneEndpoints(int32 Here, std::string_view CommandLine)
 	}
 	UE_LOG(LogTemp, Display, "Vormek portals: zone %d (%s) runs here; portals lead to %s", Here,
 		GetZoneDisplayName(Here), Table.empty() ? std::string("no zone") : Table);
+	// Only the other zones need an address: a portal within this zone moves the player here.
 	for (const int32 ZoneId : VormekZones::ZonesWithMaps)
 	{
-		if (std::find(Zones.begin(), Zones.end(), ZoneId) == Zones.end())
+		if (ZoneId != Here && std::find(Zones.begin(), Zones.end(), ZoneId) == Zones.end())
 		{
 			UE_LOG(LogTemp, Warning,
 				"Vormek portals: -VormekZoneEndpoints= gives no address for zone %d (%s): no "

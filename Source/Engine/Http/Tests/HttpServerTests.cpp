@@ -139,6 +139,43 @@ private:
 	std::map<int, std::string> Clients;
 };
 
+// A loopback port that refuses connections: a socket holds it bound and never listens, so no
+// other socket can take it while the test runs (a server stopped to free its port may see the
+// port taken by another test's before the request goes out).
+class FRefusingPort
+{
+public:
+	FRefusingPort()
+	{
+		Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in Address = {};
+		Address.sin_family = AF_INET;
+		Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t Length = sizeof(Address);
+		if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
+			::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
+		{
+			Port = ntohs(Address.sin_port);
+		}
+	}
+	~FRefusingPort()
+	{
+		if (Socket >= 0)
+		{
+			::close(Socket);
+		}
+	}
+	FRefusingPort(const FRefusingPort&) = delete;
+	FRefusingPort& operator=(const FRefusingPort&) = delete;
+
+	// 0 when no port could be held.
+	uint16 GetPort() const { return Port; }
+
+private:
+	int Socket = -1;
+	uint16 Port = 0;
+};
+
 struct FOutcome
 {
 	bool bDone = false;
@@ -276,10 +313,9 @@ TEST(HttpServer, FailuresGiveNoResponse)
 	SelfSigned.SetHandler([](const FHttpTestServer::FRequest&) { return FHttpTestServer::FResponse(); });
 	ASSERT_TRUE(SelfSigned.Start(true));
 
-	FHttpTestServer Gone;
-	ASSERT_TRUE(Gone.Start());
-	const std::string GoneUrl = Gone.GetBaseUrl() + "/x";
-	Gone.Stop();
+	FRefusingPort Gone;
+	ASSERT_NE(Gone.GetPort(), 0);
+	const std::string GoneUrl = "http://127.0.0.1:" + std::to_string(Gone.GetPort()) + "/x";
 
 	FHangUpService HangUp;
 	ASSERT_TRUE(HangUp.Start());

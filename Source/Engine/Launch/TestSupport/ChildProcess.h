@@ -1,20 +1,18 @@
 #pragma once
 
 // For tests that run the game's executable as a separate process (a zone server over UDP on
-// loopback): a free port, the process's log, and a child that is always stopped.
+// loopback): the process's log, the port a server child listens on, and a child that is always
+// stopped.
 
 #include "Core/CoreTypes.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,33 +22,31 @@ extern char** environ;
 
 namespace ChildProcess
 {
-// A UDP port on 127.0.0.1 that was free a moment ago.
-inline uint16 PickFreeUdpPort()
-{
-	const int Socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in Address{};
-	Address.sin_family = AF_INET;
-	Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t Length = sizeof(Address);
-	uint16 Port = 0;
-	if (Socket >= 0 && ::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0 &&
-		::getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length) == 0)
-	{
-		Port = ntohs(Address.sin_port);
-	}
-	if (Socket >= 0)
-	{
-		::close(Socket);
-	}
-	return Port;
-}
-
 inline std::string ReadFile(const std::string& Path)
 {
 	std::ifstream File(Path);
 	std::stringstream Text;
 	Text << File.rdbuf();
 	return Text.str();
+}
+
+// The port of a server's "Net: listening on port N" line in its log; 0 while the log has no whole
+// such line.
+inline uint16 ReadListenPort(const std::string& Log)
+{
+	const std::string Marker = "Net: listening on port ";
+	const size_t At = Log.find(Marker);
+	if (At == std::string::npos)
+	{
+		return 0;
+	}
+	size_t End = At + Marker.size();
+	uint32 Port = 0;
+	while (End < Log.size() && Log[End] >= '0' && Log[End] <= '9' && Port <= 65535)
+	{
+		Port = Port * 10 + uint32(Log[End++] - '0');
+	}
+	return End < Log.size() && Log[End] == '\n' && Port <= 65535 ? uint16(Port) : 0;
 }
 } // namespace ChildProcess
 
@@ -88,6 +84,7 @@ public:
 			Envp.push_back(Entry.data());
 		}
 		Envp.push_back(nullptr);
+		Log = LogPath;
 		posix_spawn_file_actions_t Actions;
 		posix_spawn_file_actions_init(&Actions);
 		posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -157,6 +154,31 @@ public:
 
 	bool IsRunning() const { return Pid > 0; }
 
+	// The port a server child started with -Port=0 listens on, read from its "Net: listening on
+	// port N" line: the system gives it a free port as it binds, where a port picked free before
+	// the start could be taken by another socket first. 0 when the child ends or Seconds pass
+	// without the line.
+	uint16 WaitForListenPort(double Seconds) const
+	{
+		const auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+		while (true)
+		{
+			if (const uint16 Port = ChildProcess::ReadListenPort(ChildProcess::ReadFile(Log)))
+			{
+				return Port;
+			}
+			// Whether it ended, without reaping it: Stop and Wait still report its exit.
+			siginfo_t Info{};
+			const bool bEnded =
+				Pid <= 0 || ::waitid(P_PID, id_t(Pid), &Info, WEXITED | WNOHANG | WNOWAIT) != 0 || Info.si_pid != 0;
+			if (bEnded || std::chrono::steady_clock::now() >= Deadline)
+			{
+				return ChildProcess::ReadListenPort(ChildProcess::ReadFile(Log));
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+	}
+
 	FChildProcess() = default;
 	FChildProcess(const FChildProcess&) = delete;
 	FChildProcess& operator=(const FChildProcess&) = delete;
@@ -164,4 +186,5 @@ public:
 
 private:
 	pid_t Pid = 0;
+	std::string Log;
 };

@@ -35,16 +35,19 @@ extern char** environ;
 namespace
 {
 
-// The server process, which admits anonymous joins.
+// The server process, which admits anonymous joins, on the port the system gives it.
 class FServerProcess
 {
 public:
-	bool Start(uint16 Port, const std::string& LogPath)
+	bool Start(const std::string& LogPath)
 	{
-		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
-								 "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=60"},
+		return Process.Start(
+			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0", "-NoLogFile", "-RunSeconds=60"},
 			{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath);
 	}
+
+	// 0 when it does not listen within Seconds.
+	uint16 WaitForListenPort(double Seconds) const { return Process.WaitForListenPort(Seconds); }
 
 	// The exit code after SIGTERM, -1 when it had to be killed.
 	int Stop() { return Process.Stop(); }
@@ -94,16 +97,21 @@ bool RunUntil(std::vector<FClient>& Clients, const std::function<bool()>& Condit
 
 TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 {
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/LaunchNetworkServer.log";
+	// Per process: the port is read from this log, which the same test run beside this one must not share.
+	const std::string LogPath = LogDir + "/LaunchNetworkServer-" + std::to_string(::getpid()) + ".log";
 	FServerProcess Server;
-	if (!Server.Start(Port, LogPath))
+	if (!Server.Start(LogPath))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	const uint16 Port = Server.WaitForListenPort(20.0);
+	ASSERT_NE(Port, 0) << ServerLog();
 	if (!GEngine)
 	{
 		CreateEngineObject();
@@ -116,13 +124,6 @@ TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 		Client.Instance->InitializeStandalone(FName("Entry"));
 		StartGameWorld(Client.Instance, NM_Standalone);
 	}
-	auto ServerLog = [&LogPath]
-	{
-		return ChildProcess::ReadFile(LogPath);
-	};
-	ASSERT_TRUE(RunUntil(
-		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ServerLog();
 
 	// Travel and anonymous login: each player is given a pawn it controls.
 	for (FClient& Client : Clients)
@@ -198,16 +199,21 @@ TEST(LaunchNetwork, DedicatedServerAndClientsOverUdp)
 // forged addresses would send them) get no peer on the server, while a player joins as usual.
 TEST(LaunchNetwork, ForgedRequestsFromManyAddressesGetNoPeerWhileAPlayerJoins)
 {
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
-	const std::string LogPath = LogDir + "/LaunchForgedRequestsServer.log";
+	// Per process: the port is read from this log, which the same test run beside this one must not share.
+	const std::string LogPath = LogDir + "/LaunchForgedRequestsServer-" + std::to_string(::getpid()) + ".log";
 	FServerProcess Server;
-	if (!Server.Start(Port, LogPath))
+	if (!Server.Start(LogPath))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	const uint16 Port = Server.WaitForListenPort(20.0);
+	ASSERT_NE(Port, 0) << ServerLog();
 	FForgedRequests Flood(200, 0);
 	if (Flood.NumSockets() < 200)
 	{
@@ -222,13 +228,6 @@ TEST(LaunchNetwork, ForgedRequestsFromManyAddressesGetNoPeerWhileAPlayerJoins)
 		NewObject<UGameInstance>(nullptr, UGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet);
 	Clients[0].Instance->InitializeStandalone(FName("Entry"));
 	StartGameWorld(Clients[0].Instance, NM_Standalone);
-	auto ServerLog = [&LogPath]
-	{
-		return ChildProcess::ReadFile(LogPath);
-	};
-	ASSERT_TRUE(RunUntil(
-		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ServerLog();
 
 	int32 Frames = 0;
 	auto FloodEvery100Ms = [&]

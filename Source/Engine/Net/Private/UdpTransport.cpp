@@ -1,5 +1,6 @@
 #include "Net/NetTransport.h"
 
+#include "Core/Format.h"
 #include "Core/Log.h"
 
 #include <enet/enet.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -386,6 +388,8 @@ public:
 		{
 			if (!Oldest || Now - OldestSince < HandshakeAnswerMs)
 			{
+				++TurnedAway;
+				bHandshakesFull = true;
 				return false;
 			}
 			// Silently: a peer that never acknowledged would not hear a goodbye either.
@@ -571,30 +575,50 @@ private:
 	}
 
 	// Server: gives up the peers that have waited out the handshake's time-out, and says how many
-	// were given up since the last line, once a minute at most.
+	// were given up since the last line and how many requests were turned away because every place
+	// was too young to give way, once a minute at most. A flood's requests are mostly turned away,
+	// so the given-up count alone would hide its size; and while every place is taken and none was
+	// given up, the burst is still on, so the line waits for its end or a give-up.
 	void GiveUpStaleHandshakes()
 	{
 		const enet_uint32 Now = enet_time_get();
 		if (Now - HandshakeScannedAt >= HandshakeScanMs)
 		{
 			HandshakeScannedAt = Now;
+			size_t Waiting = 0;
 			for (size_t Index = 0; Index < Host->peerCount; ++Index)
 			{
-				if (IsInHandshake(Index, Now) && Now - HandshakeSeen[Index].Since >= HandshakeTimeoutMs)
+				if (!IsInHandshake(Index, Now))
+				{
+					continue;
+				}
+				if (Now - HandshakeSeen[Index].Since >= HandshakeTimeoutMs)
 				{
 					enet_peer_reset(&Host->peers[Index]);
 					HandshakeSeen[Index].bSeen = false;
 					++GivenUp;
 				}
+				else
+				{
+					++Waiting;
+				}
 			}
+			bHandshakesFull = Waiting >= MaxHandshakePeers;
 		}
-		if (GivenUp > 0 && (!bGiveUpLogged || Now - GiveUpLoggedAt >= GiveUpLineMs))
+		const bool bToSay = GivenUp > 0 || (TurnedAway > 0 && !bHandshakesFull);
+		if (bToSay && (!bGiveUpLogged || Now - GiveUpLoggedAt >= GiveUpLineMs))
 		{
+			const std::string TurnedAwayText = TurnedAway == 0
+				? std::string()
+				: Printf(" and turned away %d connection request%s while all %d places were younger than %.1f s",
+					  TurnedAway, TurnedAway == 1 ? "" : "s", int32(MaxHandshakePeers), HandshakeAnswerMs / 1000.0);
 			UE_LOG(LogNet, Warning,
 				"Net: gave up %d half-open connection%s (no answer within %.0f s, or a newer one needed the place; "
-				"%d may wait at once)",
-				GivenUp, GivenUp == 1 ? "" : "s", HandshakeTimeoutMs / 1000.0, int32(MaxHandshakePeers));
+				"%d may wait at once)%s",
+				GivenUp, GivenUp == 1 ? "" : "s", HandshakeTimeoutMs / 1000.0, int32(MaxHandshakePeers),
+				TurnedAwayText);
 			GivenUp = 0;
+			TurnedAway = 0;
 			bGiveUpLogged = true;
 			GiveUpLoggedAt = Now;
 		}
@@ -641,8 +665,12 @@ private:
 	// Server: by peer slot.
 	std::vector<FHandshakeSeen> HandshakeSeen;
 	enet_uint32 HandshakeScannedAt = 0;
-	// Peers given up since the last line about them.
+	// Peers given up, and connection requests dropped while every half-open place was too young to
+	// give way, since the last line about them.
 	int32 GivenUp = 0;
+	int32 TurnedAway = 0;
+	// Every place for a half-open peer was taken at the last scan or turn-away.
+	bool bHandshakesFull = false;
 	bool bGiveUpLogged = false;
 	enet_uint32 GiveUpLoggedAt = 0;
 	FNetConnectionId NextId = 1;

@@ -8,11 +8,13 @@
 #include "Core/DateTime.h"
 #include "Core/LogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <thread>
 
 namespace
@@ -423,7 +425,8 @@ TEST(NetUdpTransport, RequestsWithoutACookieGetNoPeerAndOneAddressOnlyItsShare)
 // Addresses that take their cookie, send connection requests with it and never acknowledge the
 // server's answer hold a peer slot only for a short while and only a share of the slots: more such
 // requests than the server has slots still leave a player a place, and the server says, in one
-// line, how many it gave up.
+// line, how many it gave up and how many requests it turned away while every place was young (all
+// the flood's but the 128 that took a place, and the player's first asks).
 TEST(NetUdpTransport, HalfOpenPeersHoldAShareOfTheSlotsForAShortWhile)
 {
 	struct FCase
@@ -453,14 +456,21 @@ TEST(NetUdpTransport, HalfOpenPeersHoldAShareOfTheSlotsForAShortWhile)
 		std::atomic<int32> Sent{-1};
 		// The flood waits for its cookies, which the server answers on this thread.
 		std::thread Flooder([&] { Sent = Flood.SendHalfOpenRound(Port, Case.ConnectsPerAddress, 5.0); });
-		auto GaveUp = [&Log]
+		auto GaveUpLines = [&Log]
 		{
-			int32 Lines = 0;
+			std::vector<std::string> Lines;
 			for (const std::string& Line : Log.Messages())
 			{
-				Lines += Line.find("Net: gave up ") != std::string::npos ? 1 : 0;
+				if (Line.rfind("Net: gave up ", 0) == 0)
+				{
+					Lines.push_back(Line);
+				}
 			}
 			return Lines;
+		};
+		auto GaveUp = [&]
+		{
+			return int32(GaveUpLines().size());
 		};
 
 		auto Player = CreateUdpTransport();
@@ -493,6 +503,19 @@ TEST(NetUdpTransport, HalfOpenPeersHoldAShareOfTheSlotsForAShortWhile)
 		EXPECT_EQ(Sent.load(), Case.Addresses * Case.ConnectsPerAddress);
 		EXPECT_EQ(bPlayerConnected, Case.bPlayer);
 		EXPECT_EQ(FloodPeers, 0) << "no half-open peer ever connected";
-		EXPECT_EQ(GaveUp(), 1) << "one line, not one per peer given up";
+		const std::vector<std::string> Lines = GaveUpLines();
+		ASSERT_EQ(Lines.size(), 1u) << "one line, not one per peer given up";
+		const std::regex Counts("Net: gave up ([0-9]+) half-open connections? \\(no answer within 3 s, or a newer "
+								"one needed the place; 128 may wait at once\\)(?: and turned away ([0-9]+) "
+								"connection requests? while all 128 places were younger than 0\\.5 s)?");
+		std::smatch Match;
+		ASSERT_TRUE(std::regex_match(Lines[0], Match, Counts)) << Lines[0];
+		const int32 GivenUp = std::stoi(Match[1]);
+		const int32 TurnedAway = Match[2].matched ? std::stoi(Match[2]) : 0;
+		const int32 Placed = std::min(Sent.load(), 128);
+		EXPECT_GE(GivenUp, 1) << Lines[0];
+		EXPECT_LE(GivenUp, Placed) << Lines[0];
+		EXPECT_GE(TurnedAway, Sent - Placed) << Lines[0];
+		EXPECT_LE(TurnedAway, Sent - Placed + (Case.bPlayer ? 8 : 0)) << Lines[0];
 	}
 }

@@ -217,20 +217,21 @@ protected:
 TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndARefusedTicket)
 {
 	ASSERT_TRUE(Services.Server.Start());
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
 	const std::string Dir =
 		std::string(ULMARITH_BINARY_DIR) + "/TestSaved/FrontEndProcess-" + std::to_string(::getpid());
 	std::filesystem::create_directories(Dir);
 	ZoneLog = Dir + "/Zone.log";
 	if (!Zone.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=60",
-						Printf("-Port=%d", int32(Port)), "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
+						"-Port=0", "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
 			{"VORMEK_PERSISTENCE_URL=" + Services.Server.GetBaseUrl(),
 				std::string("VORMEK_PERSISTENCE_TOKEN=") + PersistenceToken},
 			ZoneLog, "VORMEK_"))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
+	// The client is pointed at the zone once the zone listens on the port the system gave it.
+	const uint16 Port = Zone.WaitForListenPort(30.0);
+	ASSERT_NE(Port, 0) << Logs();
 	// The account API is plain http on this machine, as an operator's stand-in service may be.
 	const std::string ApiBase = Services.Server.GetBaseUrl();
 	// The first login uses a wrong password.
@@ -252,7 +253,6 @@ TEST_F(FrontEndProcessTest, LoginSelectAndJoinReachTheZoneAfterARefusedLoginAndA
 	Viewport->SetViewportSize(FVector2D(1024.0, 768.0));
 	Instance->InitializeStandalone(FName("Entry"));
 	StartGameWorld(Instance, NM_Standalone);
-	ASSERT_TRUE(RunUntil([&] { return Logs().find("Net: listening on port") != std::string::npos; }, 30.0)) << Logs();
 
 	// The automatic login is refused and says so on the login screen.
 	ASSERT_TRUE(RunUntil([&] { return Hud() && Hud()->FrontEnd.StatusText == "Conta ou senha invalida."; }, 15.0))

@@ -31,28 +31,29 @@ const std::string PersistenceToken = "udp-test-persistence-token-0123456789";
 const std::string AccountToken = "udp-test-account-token";
 const char* const Key16 = "MDEyMzQ1Njc4OWFiY2RlZg==";
 
-// The zone server process, run without the test's own VORMEK_ settings, on a free port and with its
-// log in a file of this test process.
+// The zone server process, run without the test's own VORMEK_ settings, on the port the system
+// gives it and with its log in a file of this test process.
 class FZoneServerProcess
 {
 public:
-	uint16 Port = 0;
 	std::string LogPath;
 
 	// False when the executable is not built.
 	bool Start(const std::string& BackendUrl, const char* LogName)
 	{
-		Port = ChildProcess::PickFreeUdpPort();
 		const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
 		std::filesystem::create_directories(LogDir);
 		LogPath = LogDir + "/" + LogName;
-		return Process.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
-								 "-Port=" + std::to_string(Port), "-NoLogFile", "-RunSeconds=60",
-								 "-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp-" +
-									 std::to_string(::getpid())},
+		return Process.Start(
+			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0", "-NoLogFile", "-RunSeconds=60",
+				"-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneAdmissionUdp-" +
+					std::to_string(::getpid())},
 			{"VORMEK_PERSISTENCE_TOKEN=" + PersistenceToken, "VORMEK_PERSISTENCE_URL=" + BackendUrl}, LogPath,
 			"VORMEK_");
 	}
+
+	// 0 when it does not listen within Seconds.
+	uint16 WaitForListenPort(double Seconds) const { return Process.WaitForListenPort(Seconds); }
 
 private:
 	FChildProcess Process;
@@ -97,14 +98,17 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	ASSERT_TRUE(Backend.Start());
 
 	FZoneServerProcess Server;
-	const bool bStarted = Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionUdpServer.log");
-	ASSERT_NE(Server.Port, 0);
-	if (!bStarted)
+	if (!Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionUdpServer.log"))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	const uint16 Port = Server.Port;
 	const std::string& LogPath = Server.LogPath;
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	const uint16 Port = Server.WaitForListenPort(20.0);
+	ASSERT_NE(Port, 0) << ServerLog();
 	if (!GEngine)
 	{
 		CreateEngineObject();
@@ -117,13 +121,6 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 	UVormekGameInstance* Player = Cast<UVormekGameInstance>(MakeClient(UVormekGameInstance::StaticClass()));
 	UGameInstance* Stranger = MakeClient(UGameInstance::StaticClass());
 	const std::vector<UGameInstance*> Clients = {Player, Stranger};
-	auto ServerLog = [&LogPath]
-	{
-		return ChildProcess::ReadFile(LogPath);
-	};
-	ASSERT_TRUE(RunUntil(
-		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ServerLog();
 
 	// The player travels with its ticket and fetches its key before it says hello.
 	const std::string Address = "127.0.0.1:" + std::to_string(Port);
@@ -177,8 +174,7 @@ TEST(ZoneAdmissionUdp, ATicketSeenOnTheWireDoesNotTakeOverTheCharacter)
 
 // 40 addresses take their cookie, send 14 connection requests each with it and never acknowledge
 // the server's answers, again every 4 s: more than the server has peer slots. A player with a
-// ticket still joins and is restored, and the server says that it gave connections up. (Few
-// sockets: each takes a port from the range that the other tests' servers pick theirs from.)
+// ticket still joins and is restored, and the server says that it gave connections up.
 TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 {
 	FHttpTestServer Backend;
@@ -205,29 +201,24 @@ TEST(ZoneAdmissionUdp, ATicketedPlayerJoinsDuringAFloodOfHalfOpenConnections)
 		});
 	ASSERT_TRUE(Backend.Start());
 	FZoneServerProcess Server;
-	const bool bStarted = Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionHalfOpenServer.log");
-	ASSERT_NE(Server.Port, 0);
-	if (!bStarted)
+	if (!Server.Start(Backend.GetBaseUrl(), "ZoneAdmissionHalfOpenServer.log"))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	const uint16 Port = Server.Port;
 	const std::string& LogPath = Server.LogPath;
+	auto ServerLog = [&LogPath]
+	{
+		return ChildProcess::ReadFile(LogPath);
+	};
+	const uint16 Port = Server.WaitForListenPort(20.0);
+	ASSERT_NE(Port, 0) << ServerLog();
 	if (!GEngine)
 	{
 		CreateEngineObject();
 	}
 	UVormekGameInstance* Player = Cast<UVormekGameInstance>(MakeClient(UVormekGameInstance::StaticClass()));
 	const std::vector<UGameInstance*> Clients = {Player};
-	auto ServerLog = [&LogPath]
-	{
-		return ChildProcess::ReadFile(LogPath);
-	};
-	ASSERT_TRUE(RunUntil(
-		Clients, [&] { return ServerLog().find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ServerLog();
 
-	// Its sockets are bound once the server has its port, which they could otherwise take.
 	FForgedRequests Flood(40, 60);
 	if (Flood.NumSockets() < 40)
 	{

@@ -99,13 +99,11 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 			});
 		ASSERT_TRUE(Backend.Start());
 
-		const uint16 Port = ChildProcess::PickFreeUdpPort();
-		ASSERT_NE(Port, 0);
 		const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/" + std::to_string(::getpid());
 		std::filesystem::create_directories(LogDir);
 		const std::string LogPath = LogDir + "/ZoneServerStop.log";
-		std::vector<std::string> Arguments = {std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server",
-			"-Port=" + std::to_string(Port), "-NoLogFile", "-SavedDir=" + LogDir + "/ZoneServerStop"};
+		std::vector<std::string> Arguments = {std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0",
+			"-NoLogFile", "-SavedDir=" + LogDir + "/ZoneServerStop"};
 		if (!Case.StopWait.empty())
 		{
 			Arguments.push_back("-StopWaitSeconds=" + Case.StopWait);
@@ -121,11 +119,10 @@ TEST(ZoneServerStop, TheFinalSaveOfAJoinedPlayerIsAwaited)
 		{
 			return ChildProcess::ReadFile(LogPath);
 		};
+		const uint16 Port = Server.WaitForListenPort(30.0);
+		ASSERT_NE(Port, 0) << ServerLog();
 		UVormekGameInstance* Player = Cast<UVormekGameInstance>(MakeClient(UVormekGameInstance::StaticClass()));
 		const std::vector<UGameInstance*> Clients = {Player};
-		ASSERT_TRUE(RunUntil(
-			Clients, [&] { return Str::Contains(ServerLog(), "Net: listening on port"); }, 30.0))
-			<< ServerLog();
 
 		// The player joins and is restored: from now on the server saves it.
 		Player->SetJoinCredentials(Ticket, AccountToken, Backend.GetBaseUrl());

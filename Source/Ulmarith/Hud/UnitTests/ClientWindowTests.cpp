@@ -244,13 +244,12 @@ TEST(ClientWindow, AHudWindowOpensAndClosesWithItsKeyInAJoinedZone)
 	FXvfbDisplay Display;
 	ASSERT_TRUE(Display.Start());
 	const std::string Dir = TestDir();
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
 	FChildProcess Zone;
 	ASSERT_TRUE(Zone.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-NoLogFile", "-RunSeconds=120",
-							   Printf("-Port=%d", int32(Port)), "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
+							   "-Port=0", "-VormekZone=1", "-SavedDir=" + Dir + "/Zone"},
 		{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, Dir + "/zone.log"));
-	ASSERT_TRUE(WaitUntil(
-		[&] { return ChildProcess::ReadFile(Dir + "/zone.log").find("listening") != std::string::npos; }, 30.0));
+	const uint16 Port = Zone.WaitForListenPort(30.0);
+	ASSERT_NE(Port, 0) << ChildProcess::ReadFile(Dir + "/zone.log");
 	FWindowedClient Client;
 	ASSERT_TRUE(Client.Start(Display, Dir, {Printf("-ExecCmds=open 127.0.0.1:%d", int32(Port))}));
 	ASSERT_FALSE(Client.WaitForWindow(30.0).empty()) << Client.Log();
@@ -291,8 +290,7 @@ TEST(ClientWindow, NoWindowOpensForTheServerAndAClientWithoutADisplaySaysSo)
 	ASSERT_TRUE(Server.Start({std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0", "-NoLogFile",
 								 "-RunSeconds=3", "-SavedDir=" + Dir + "/Server"},
 		{"DISPLAY=" + Display.GetDisplay()}, Dir + "/server.log", "DISPLAY="));
-	ASSERT_TRUE(WaitUntil(
-		[&] { return ChildProcess::ReadFile(Dir + "/server.log").find("listening") != std::string::npos; }, 30.0));
+	ASSERT_NE(Server.WaitForListenPort(30.0), 0) << ChildProcess::ReadFile(Dir + "/server.log");
 	std::string Windows;
 	Display.Tool({"xdotool", "search", "--name", "Ulmarith"}, &Windows);
 	EXPECT_EQ(Windows, "") << "the dedicated server draws nothing";

@@ -50,18 +50,21 @@ std::vector<uint8> ReadBytes(const std::string& Path)
 	return std::vector<uint8>(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
 }
 
-// The zone server, which admits anonymous joins.
+// The zone server, which admits anonymous joins, on the port the system gives it.
 class FZoneServer
 {
 public:
-	bool Start(uint16 Port, const std::string& LogPath)
+	bool Start(const std::string& LogPath)
 	{
 		return Process.Start(
-			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=" + std::to_string(Port),
-				"-VormekZone=1", "-NoLogFile", "-RunSeconds=60",
+			{std::string(ULMARITH_BINARY_DIR) + "/Ulmarith", "-server", "-Port=0", "-VormekZone=1", "-NoLogFile",
+				"-RunSeconds=60",
 				"-SavedDir=" + std::string(ULMARITH_BINARY_DIR) + "/TestSaved/HudServer-" + std::to_string(::getpid())},
 			{"VORMEK_ALLOW_ANONYMOUS_JOIN=1"}, LogPath);
 	}
+
+	// 0 when it does not listen within Seconds.
+	uint16 WaitForListenPort(double Seconds) const { return Process.WaitForListenPort(Seconds); }
 
 	void Stop() { Process.Stop(); }
 
@@ -156,20 +159,17 @@ int32 Brightness(const FColor& Pixel)
 
 TEST_F(FHudClientFrameTest, JoinedClientShotShowsTheStatusPanel)
 {
-	const uint16 Port = ChildProcess::PickFreeUdpPort();
-	ASSERT_NE(Port, 0);
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved";
 	std::filesystem::create_directories(LogDir);
 	// Per process: the whole-suite run may run this test beside its own run.
 	const std::string LogPath = LogDir + "/HudClientFrameServer-" + std::to_string(::getpid()) + ".log";
 	FZoneServer Server;
-	if (!Server.Start(Port, LogPath))
+	if (!Server.Start(LogPath))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	ASSERT_TRUE(RunUntil(
-		[&] { return ChildProcess::ReadFile(LogPath).find("Net: listening on port") != std::string::npos; }, 20.0))
-		<< ChildProcess::ReadFile(LogPath);
+	const uint16 Port = Server.WaitForListenPort(20.0);
+	ASSERT_NE(Port, 0) << ChildProcess::ReadFile(LogPath);
 
 	Controller()->ClientTravel("127.0.0.1:" + std::to_string(Port), ETravelType::TRAVEL_Absolute);
 	ASSERT_TRUE(RunUntil(

@@ -76,21 +76,43 @@ TEST(WorldZones, EndpointItemsAreTrimmedAndMalformedOnesSkipped)
 	EXPECT_EQ(ParseZoneEndpoints(2, static_cast<const char*>(nullptr)), "");
 	EXPECT_EQ(ReadZoneSwitch(static_cast<const char*>(nullptr)), 1);
 
-	// A zone server's start says which items it took and why it skipped the others.
-	FScopedLogCapture Log;
-	ReportZoneEndpoints(7, "-server -VormekZone=7 -VormekZoneEndpoints=x=host:1,2=,7=here:7779,2=b:7778,7=again:1");
-	ReportZoneEndpoints(1, "-server");
-	EXPECT_EQ(Log.Messages(),
-		(std::vector<std::string>{
-			"Vormek portals: the -VormekZoneEndpoints= item \"x=host:1\" is not zone=host:port; it is skipped",
-			"Vormek portals: the -VormekZoneEndpoints= item \"2=\" is not zone=host:port; it is skipped",
-			"Vormek portals: the -VormekZoneEndpoints= item \"7=again:1\" names zone 7 again; the first one counts",
-			"Vormek portals: zone 7 (Dora) runs here; portals lead to zone 7 (Dora) at here:7779, zone 2 (Zevezazo) "
-			"at b:7778",
-			"Vormek portals: -VormekZoneEndpoints= gives no address for zone 1 (Rovidez): no portal leads there",
-			"Vormek portals: zone 1 (Rovidez) runs here; no -VormekZoneEndpoints= is given, so no portal leads to "
-			"another zone",
-		}));
+	// A zone server's start says which items it took, why it skipped the others and which other
+	// zone has no address.
+	struct FReport
+	{
+		int32 Here;
+		const char* CommandLine;
+		std::vector<std::string> Lines;
+	};
+	const FReport Reports[] = {
+		{7, "-server -VormekZone=7 -VormekZoneEndpoints=x=host:1,2=,7=here:7779,2=b:7778,7=again:1",
+			{
+				"Vormek portals: the -VormekZoneEndpoints= item \"x=host:1\" is not zone=host:port; it is skipped",
+				"Vormek portals: the -VormekZoneEndpoints= item \"2=\" is not zone=host:port; it is skipped",
+				"Vormek portals: the -VormekZoneEndpoints= item \"7=again:1\" names zone 7 again; the first one "
+				"counts",
+				"Vormek portals: zone 7 (Dora) runs here; portals lead to zone 7 (Dora) at here:7779, zone 2 "
+				"(Zevezazo) at b:7778",
+				"Vormek portals: -VormekZoneEndpoints= gives no address for zone 1 (Rovidez): no portal leads there",
+			}},
+		// Its own zone needs no address.
+		{7, "-server -VormekZone=7 -VormekZoneEndpoints=1=a:7777,2=b:7778",
+			{
+				"Vormek portals: zone 7 (Dora) runs here; portals lead to zone 1 (Rovidez) at a:7777, zone 2 "
+				"(Zevezazo) at b:7778",
+			}},
+		{1, "-server",
+			{
+				"Vormek portals: zone 1 (Rovidez) runs here; no -VormekZoneEndpoints= is given, so no portal leads "
+				"to another zone",
+			}},
+	};
+	for (const FReport& Report : Reports)
+	{
+		FScopedLogCapture Log;
+		ReportZoneEndpoints(Report.Here, Report.CommandLine);
+		EXPECT_EQ(Log.Messages(), Report.Lines) << Report.CommandLine;
+	}
 }
 
 TEST(WorldZones, ZoneSwitchTakesNumbersOnly)

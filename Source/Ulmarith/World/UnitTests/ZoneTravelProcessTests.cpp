@@ -130,6 +130,9 @@ public:
 			LogPath, "VORMEK_");
 	}
 
+	// 0 when it does not listen within Seconds.
+	uint16 WaitForListenPort(double Seconds) const { return Process.WaitForListenPort(Seconds); }
+
 	void Stop() { Process.Stop(); }
 
 private:
@@ -168,26 +171,32 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 {
 	FLoopbackServices Services;
 	ASSERT_TRUE(Services.Server.Start());
-	const uint16 RovidezPort = ChildProcess::PickFreeUdpPort();
-	const uint16 ZevezazoPort = ChildProcess::PickFreeUdpPort();
-	ASSERT_TRUE(RovidezPort != 0 && ZevezazoPort != 0 && RovidezPort != ZevezazoPort);
-	const std::string Endpoints =
-		Printf("-VormekZoneEndpoints=1=127.0.0.1:%d,2=127.0.0.1:%d", int32(RovidezPort), int32(ZevezazoPort));
 	const std::string LogDir = std::string(ULMARITH_BINARY_DIR) + "/TestSaved/ZoneTravel-" + std::to_string(::getpid());
 	std::filesystem::create_directories(LogDir);
 	const std::string RovidezLog = LogDir + "/Rovidez.log";
 	const std::string ZevezazoLog = LogDir + "/Zevezazo.log";
-	FZoneServerProcess Rovidez;
+	const auto Logs = [&]
+	{
+		return "Rovidez:\n" + ChildProcess::ReadFile(RovidezLog) + "\nZevezazo:\n" +
+			ChildProcess::ReadFile(ZevezazoLog);
+	};
+	// Each server listens on the port the system gives it. The destination starts first, so that
+	// Rovidez is given its address; the player never goes back, so Zevezazo needs no addresses.
 	FZoneServerProcess Zevezazo;
-	if (!Rovidez.Start(
-			{Printf("-Port=%d", int32(RovidezPort)), "-VormekZone=1", Endpoints, "-SavedDir=" + LogDir + "/1"},
-			Services.Server.GetBaseUrl(), RovidezLog))
+	FZoneServerProcess Rovidez;
+	if (!Zevezazo.Start(
+			{"-Port=0", "-VormekZone=2", "-SavedDir=" + LogDir + "/2"}, Services.Server.GetBaseUrl(), ZevezazoLog))
 	{
 		GTEST_SKIP() << "the Ulmarith executable is not built";
 	}
-	ASSERT_TRUE(Zevezazo.Start(
-		{Printf("-Port=%d", int32(ZevezazoPort)), "-VormekZone=2", Endpoints, "-SavedDir=" + LogDir + "/2"},
-		Services.Server.GetBaseUrl(), ZevezazoLog));
+	const uint16 ZevezazoPort = Zevezazo.WaitForListenPort(30.0);
+	ASSERT_NE(ZevezazoPort, 0) << Logs();
+	ASSERT_TRUE(
+		Rovidez.Start({"-Port=0", "-VormekZone=1", Printf("-VormekZoneEndpoints=2=127.0.0.1:%d", int32(ZevezazoPort)),
+						  "-SavedDir=" + LogDir + "/1"},
+			Services.Server.GetBaseUrl(), RovidezLog));
+	const uint16 RovidezPort = Rovidez.WaitForListenPort(30.0);
+	ASSERT_NE(RovidezPort, 0) << Logs();
 	if (!GEngine)
 	{
 		CreateEngineObject();
@@ -196,17 +205,6 @@ TEST(ZoneTravelProcess, APortalToAnotherZoneSavesTravelsAndArrivesAtTheTargetPor
 		NewObject<UGameInstance>(nullptr, UVormekGameInstance::StaticClass(), NAME_None, EObjectFlags::RootSet));
 	Client->InitializeStandalone(FName("Entry"));
 	StartGameWorld(Client, NM_Standalone);
-	const auto Logs = [&]
-	{
-		return "Rovidez:\n" + ChildProcess::ReadFile(RovidezLog) + "\nZevezazo:\n" +
-			ChildProcess::ReadFile(ZevezazoLog);
-	};
-	const auto Listening = [&]
-	{
-		return ChildProcess::ReadFile(RovidezLog).find("Net: listening on port") != std::string::npos &&
-			ChildProcess::ReadFile(ZevezazoLog).find("Net: listening on port") != std::string::npos;
-	};
-	ASSERT_TRUE(RunUntil(Client, Listening, 30.0)) << Logs();
 
 	// The player enters Rovidez with its first ticket and is restored on the portal altar.
 	Client->SetJoinCredentials(FirstTicket, AccountToken, Services.Server.GetBaseUrl());
