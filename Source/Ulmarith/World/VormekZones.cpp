@@ -128,18 +128,20 @@ void ReportZoneEndpoints(int32 Here, std::string_view CommandLine)
 		if (!ReadZoneEndpointItem(Item, ZoneId, Address))
 		{
 			UE_LOG(LogTemp, Warning,
-				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" is not zone=host:port; it is skipped", Item);
+				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" is not zone=host:port; it is skipped",
+				QuoteForLog(Item));
 			continue;
 		}
 		if (std::find(Zones.begin(), Zones.end(), ZoneId) != Zones.end())
 		{
 			UE_LOG(LogTemp, Warning,
-				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" names zone %d again; the first one counts", Item,
-				ZoneId);
+				"Vormek portals: the -VormekZoneEndpoints= item \"%s\" names zone %d again; the first one counts",
+				QuoteForLog(Item), ZoneId);
 			continue;
 		}
 		Zones.push_back(ZoneId);
-		Table += Printf("%szone %d (%s) at %s", Table.empty() ? "" : ", ", ZoneId, GetZoneDisplayName(ZoneId), Address);
+		Table += Printf("%szone %d (%s) at %s", Table.empty() ? "" : ", ", ZoneId, GetZoneDisplayName(ZoneId),
+			QuoteForLog(Address));
 	}
 	UE_LOG(LogTemp, Display, "Vormek portals: zone %d (%s) runs here; portals lead to %s", Here,
 		GetZoneDisplayName(Here), Table.empty() ? std::string("no zone") : Table);
