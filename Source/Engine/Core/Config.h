@@ -11,7 +11,8 @@
 // One ini file: "[Section]" headers and "Key=Value" lines; ";" and "#" start comment lines.
 // Section and key names ignore ASCII case; sections and keys keep their file order. A line that is
 // neither, or holds control characters (NUL bytes, binary), is skipped, so a damaged line never
-// loses the rest of the file; Read says once per file, naming it, that lines were skipped.
+// loses the rest of the file; Read says once per file, naming it, that lines were skipped. A file
+// standing where the settings' folder should be is named once per process by Read and Write.
 class FConfigFile
 {
 public:

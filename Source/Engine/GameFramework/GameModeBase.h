@@ -55,6 +55,9 @@ public:
 	virtual void RestartPlayer(AController* NewPlayer);
 	virtual void RestartPlayerAtTransform(AController* NewPlayer, const FTransform& SpawnTransform);
 	virtual APawn* SpawnDefaultPawnAtTransform(AController* NewPlayer, const FTransform& SpawnTransform);
+	// The start spot: the first player start of the world (APlayerStart), or null when it has none.
+	virtual AActor* ChoosePlayerStart(AController* Player);
+	// Where the player's pawn is spawned: the chosen start spot's transform, else the world origin.
 	virtual FTransform FindPlayerStartTransform(AController* Player);
 	virtual void FinishRestartPlayer(AController* NewPlayer, const FRotator& StartRotation);
 	virtual UClass* GetDefaultPawnClassForController(AController* /*InController*/) { return DefaultPawnClass; }

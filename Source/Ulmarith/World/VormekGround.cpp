@@ -10,6 +10,7 @@
 #include "Core/Paths.h"
 #include "GameFramework/LightComponents.h"
 #include "GameFramework/MeshComponents.h"
+#include "GameFramework/PlayerStart.h"
 #include "GameFramework/World.h"
 #include "Json/JsonSerializer.h"
 
@@ -154,6 +155,22 @@ void AVormekGround::LoadZoneMap()
 	PlaceZoneObjects();
 	BuildZoneSky();
 	Mesh->SetCollisionEnabled(ECollisionEnabled::NoCollision);
+	PlacePlayerStart();
+}
+
+void AVormekGround::PlacePlayerStart()
+{
+	// Only the server's rules place players; a client's copy of the map needs no start spot.
+	UWorld* World = GetWorld();
+	if (!World || !HasAuthority())
+	{
+		return;
+	}
+	// The spot where a character from another zone arrives without a portal, so that a player
+	// the game mode leaves at its start spot stands on the ground and not at the origin, which
+	// is off the map.
+	const FVector Spawn = VormekGround::FindStandingPoint(World, FVector::ZeroVector, VormekGround::StandingLift);
+	World->SpawnActor<APlayerStart>(Spawn, FRotator::ZeroRotator);
 }
 
 void AVormekGround::BuildTerrainSections()

@@ -37,6 +37,8 @@ public:
 	void BuildTerrainSections();
 	void PlaceZoneObjects();
 	void BuildZoneSky();
+	// The map's start spot for the game mode: a player start at the map spawn, on the floor there.
+	void PlacePlayerStart();
 
 	int32 GetGroundZoneId() const override { return ZoneId; }
 	const FVormekTerrainMeta& GetGroundTerrain() const override { return TerrainMeta; }

@@ -6,6 +6,7 @@
 #include "Core/Str.h"
 
 #include <charconv>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -19,6 +20,38 @@ bool FirstReport(const std::string& What)
 	static std::set<std::string> Reported;
 	std::lock_guard Lock(Mutex);
 	return Reported.insert(What).second;
+}
+
+// A settings file that cannot be read or written because a file stands where one of its folders
+// should be (Saved/Config left as a file) would only take its defaults without a word: says so
+// once per process, naming that file.
+void ReportFileForFolder(const std::string& Path)
+{
+	std::error_code Error;
+	for (std::filesystem::path Folder = std::filesystem::path(Path).parent_path(); !Folder.empty();
+		 Folder = Folder.parent_path())
+	{
+		const std::filesystem::file_status Status = std::filesystem::status(Folder, Error);
+		if (std::filesystem::exists(Status))
+		{
+			if (!std::filesystem::is_directory(Status))
+			{
+				const std::string Line =
+					Printf("Config: %s is a file, not a folder; the settings in it are not read or saved, and their "
+						   "defaults are used",
+						Folder.string());
+				if (FirstReport(Line))
+				{
+					UE_LOG(LogCore, Warning, "%s", Line);
+				}
+			}
+			return;
+		}
+		if (Folder == Folder.parent_path())
+		{
+			return;
+		}
+	}
 }
 
 // A setting's text holds no control characters (NUL bytes and other binary left by a damaged
@@ -79,6 +112,7 @@ bool FConfigFile::Read(const std::string& Path)
 	std::string Text;
 	if (!FFileHelper::LoadFileToString(Text, Path))
 	{
+		ReportFileForFolder(Path);
 		return false;
 	}
 	ParseText(Text);
@@ -214,7 +248,12 @@ std::string FConfigFile::ToText() const
 
 bool FConfigFile::Write(const std::string& Path) const
 {
-	return FFileHelper::SaveStringToFile(ToText(), Path);
+	if (!FFileHelper::SaveStringToFile(ToText(), Path))
+	{
+		ReportFileForFolder(Path);
+		return false;
+	}
+	return true;
 }
 
 bool FConfigFile::GetString(std::string_view Section, std::string_view Key, std::string& OutValue) const

@@ -7,6 +7,7 @@
 #include "Core/Ticker.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -42,18 +43,59 @@ TEST(CoreFile, TextEncodingsAndLines)
 	EXPECT_EQ(Text, "{}");
 }
 
-// A directory where a file should be is a failed read that names the path, never an abort.
+// A directory where a file should be is a failed read that names the path, never an abort; a
+// file where the settings' folder should be is named once by the settings that cannot be kept.
 TEST(CoreFile, ADirectoryIsNoFile)
 {
-	const std::string Path = FPaths::Combine(TempDir(), "Skills.json");
-	IFileManager::Get().MakeDirectory(Path, true);
-	FScopedLogCapture Log;
-	std::string Text = "kept";
-	EXPECT_FALSE(FFileHelper::LoadFileToString(Text, Path));
-	EXPECT_EQ(Text, "kept");
-	EXPECT_EQ(Log.Messages(), std::vector<std::string>{Path + " is a directory, not a file"});
-	FConfigFile Config;
-	EXPECT_FALSE(Config.Read(Path));
+	const std::string Dir = TempDir();
+	const struct
+	{
+		const char* What;
+		std::string Blocked;
+		bool bBlockedByDirectory;
+		std::string Path;
+		std::vector<std::string> FileLines;
+		std::string SettingsLine;
+	} Cases[] = {
+		{"a directory for the file", Dir + "/Skills.json", true, Dir + "/Skills.json",
+			{Dir + "/Skills.json is a directory, not a file"}, Dir + "/Skills.json is a directory, not a file"},
+		{"a file for the folder", Dir + "/Config", false, Dir + "/Config/Settings.ini", {},
+			"Config: " + Dir +
+				"/Config is a file, not a folder; the settings in it are not read or saved, and their defaults are "
+				"used"},
+	};
+	for (const auto& Case : Cases)
+	{
+		std::filesystem::remove_all(Case.Blocked);
+		if (Case.bBlockedByDirectory)
+		{
+			IFileManager::Get().MakeDirectory(Case.Blocked, true);
+		}
+		else
+		{
+			ASSERT_TRUE(FFileHelper::SaveStringToFile("not a folder", Case.Blocked)) << Case.What;
+		}
+		{
+			FScopedLogCapture Log;
+			std::string Text = "kept";
+			EXPECT_FALSE(FFileHelper::LoadFileToString(Text, Case.Path)) << Case.What;
+			EXPECT_EQ(Text, "kept") << Case.What;
+			EXPECT_EQ(Log.Messages(), Case.FileLines) << Case.What;
+		}
+		{
+			// The process's settings read the file once, and a save that cannot be made says no more.
+			FScopedLogCapture Log;
+			std::string Value;
+			EXPECT_FALSE(GConfig->GetString("Login", "AccountId", Value, Case.Path)) << Case.What;
+			EXPECT_FALSE(GConfig->GetString("Login", "AccountId", Value, Case.Path)) << Case.What;
+			GConfig->SetString("Login", "AccountId", "naga01", Case.Path);
+			EXPECT_FALSE(GConfig->Flush(Case.Path)) << Case.What;
+			EXPECT_EQ(Log.Messages(), std::vector<std::string>{Case.SettingsLine}) << Case.What;
+			GConfig->Unload(Case.Path);
+		}
+		FConfigFile Config;
+		EXPECT_FALSE(Config.Read(Case.Path)) << Case.What;
+	}
 }
 
 TEST(CoreFile, PathHelpers)

@@ -6,6 +6,7 @@
 #include "GameFramework/HUD.h"
 #include "GameFramework/Pawn.h"
 #include "GameFramework/PlayerController.h"
+#include "GameFramework/PlayerStart.h"
 #include "GameFramework/World.h"
 
 AGameModeBase::AGameModeBase()
@@ -116,9 +117,15 @@ void AGameModeBase::PostLogin(APlayerController* NewPlayer)
 
 void AGameModeBase::Logout(AController*) {}
 
-FTransform AGameModeBase::FindPlayerStartTransform(AController*)
+AActor* AGameModeBase::ChoosePlayerStart(AController*)
 {
-	return FTransform::Identity;
+	return *TActorIterator<APlayerStart>(GetWorld());
+}
+
+FTransform AGameModeBase::FindPlayerStartTransform(AController* Player)
+{
+	const AActor* Start = ChoosePlayerStart(Player);
+	return Start ? Start->GetActorTransform() : FTransform::Identity;
 }
 
 void AGameModeBase::RestartPlayer(AController* NewPlayer)

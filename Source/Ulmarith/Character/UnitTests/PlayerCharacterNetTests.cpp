@@ -9,6 +9,7 @@
 #include "Framework/VormekGameMode.h"
 #include "World/UnitTests/ZoneTestFloor.h"
 #include "World/VormekMonster.h"
+#include "World/VormekZoneGround.h"
 
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
@@ -357,6 +358,44 @@ TEST(PlayerCharacterNet, ZoneServerAdmitsOnlyConsumedTicketsOfCharactersNotOnlin
 	Worlds.Step(10);
 	EXPECT_TRUE(Persistence->Saves.empty());
 	EXPECT_FALSE(Worlds.GameMode()->IsCharacterOnline(42));
+}
+
+// An anonymous player who comes through no portal is left at the start spot: the map spawn of the
+// zone, where a character from another zone arrives too, and on the ground there, not off the map.
+TEST(PlayerCharacterNet, AnAnonymousPlayerWithoutAPortalStandsOnTheGroundAtTheMapSpawn)
+{
+	for (const int32 Zone : {1, 2, 7})
+	{
+		VormekTest::FLoopbackZoneOptions Options;
+		Options.bTestFloor = false;
+		Options.Zone = Zone;
+		VormekTest::FLoopbackZone Worlds(Options);
+		const IVormekZoneGround* Ground = VormekGround::FindFirstGround(Worlds.ServerWorld);
+		ASSERT_TRUE(Ground && Ground->GetGroundZoneId() == Zone && Ground->GetGroundTerrain().Size >= 2)
+			<< "zone " << Zone;
+		const FVector Spawn =
+			VormekGround::FindStandingPoint(Worlds.ServerWorld, FVector::ZeroVector, VormekGround::StandingLift);
+		EXPECT_EQ(FVector2D(Spawn.X, Spawn.Y),
+			FVector2D(Ground->GetGroundTerrain().SpawnX, Ground->GetGroundTerrain().SpawnY))
+			<< "zone " << Zone;
+
+		UGameInstance* Player = Worlds.AddClient();
+		ASSERT_TRUE(Worlds.StepUntil([&] { return VormekTest::FLoopbackZone::HasJoined(Player); })) << "zone " << Zone;
+		// Five seconds: time enough to fall far when there is no ground under the player.
+		Worlds.Step(150);
+		AVormekCharacter* Own = VormekTest::FLoopbackZone::OwnCharacter(Player);
+		for (const AVormekCharacter* Character : {Own, Worlds.ServerCharacter(Player)})
+		{
+			ASSERT_TRUE(Character) << "zone " << Zone;
+			const FVector Where = Character->GetActorLocation();
+			EXPECT_NEAR(Where.X, Spawn.X, 1.0) << "zone " << Zone;
+			EXPECT_NEAR(Where.Y, Spawn.Y, 1.0) << "zone " << Zone;
+			// The capsule stands within a step of the standing point, not below it.
+			EXPECT_TRUE(Where.Z <= Spawn.Z + 1.0 && Where.Z >= Spawn.Z - 45.0)
+				<< "zone " << Zone << ": " << Where.ToString() << " for " << Spawn.ToString();
+		}
+		EXPECT_EQ(int32(Own->GetCharacterMovement()->MovementMode), int32(MOVE_Walking)) << "zone " << Zone;
+	}
 }
 
 TEST(PlayerCharacterNet, ATicketMustBeTheOneThatKeyedTheConnection)

@@ -35,6 +35,11 @@ struct FLoopbackZoneOptions
 	UClass* ServerInstanceClass = nullptr;
 	// Runs on the server world before play begins, after the test floor is placed.
 	std::function<void(UWorld*)> PopulateServer;
+	// Without the flat test floor only the zone's own map carries the players.
+	bool bTestFloor = true;
+	// The zone the server runs, as "-VormekZone=" on the command line while this zone lives; 0 keeps
+	// the command line as it is.
+	int32 Zone = 0;
 };
 
 class FLoopbackZone
@@ -47,6 +52,10 @@ public:
 			CreateEngineObject();
 		}
 		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", Options.bAllowAnonymous ? "1" : "");
+		if (Options.Zone > 0)
+		{
+			FCommandLine::Set(Printf("-VormekZone=%d", Options.Zone));
+		}
 		Network = FLoopbackNetwork::Create(Options.NetworkSeed);
 		std::weak_ptr<FLoopbackNetwork> Weak = Network;
 		UNetTravelSubsystem::GetTransportFactory() = [Weak]() -> std::unique_ptr<INetTransport>
@@ -61,7 +70,10 @@ public:
 		ServerInstance->SetDedicatedServer(true);
 		ServerInstance->InitializeStandalone(FName("Zone"));
 		ServerWorld = ServerInstance->GetWorld();
-		ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+		if (Options.bTestFloor)
+		{
+			ServerWorld->SpawnActor<AZoneTestFloor>(FVector(0.0, 0.0, -50.0), FRotator::ZeroRotator);
+		}
 		if (Options.PopulateServer)
 		{
 			Options.PopulateServer(ServerWorld);
@@ -87,6 +99,7 @@ public:
 			return CreateUdpTransport();
 		};
 		FPlatformMisc::SetEnvironmentVar("VORMEK_ALLOW_ANONYMOUS_JOIN", "");
+		FCommandLine::Set(SavedCommandLine);
 	}
 
 	FLoopbackZone(const FLoopbackZone&) = delete;
@@ -173,6 +186,7 @@ public:
 		return Server->GetOwningConnection(ServerActor);
 	}
 
+	std::string SavedCommandLine = FCommandLine::Get();
 	std::shared_ptr<FLoopbackNetwork> Network;
 	UVormekGameInstance* ServerInstance = nullptr;
 	UWorld* ServerWorld = nullptr;
