@@ -162,6 +162,8 @@ TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 		{true, FFakeHttpAnswer::Respond(200, Answer), "Character load succeeded for 77 (HTTP 200): Naga01 in zone 7."},
 		{false, FFakeHttpAnswer::Respond(204), "Character save succeeded for 77 (HTTP 204)."},
 		{true, FFakeHttpAnswer::Respond(500), "Character load failed for 77 (HTTP 500)."},
+		{true, FFakeHttpAnswer::Respond(200, "<html>"),
+			"Character load failed for 77 (HTTP 200). The character state is not JSON: invalid value at offset 0."},
 		{true, FFakeHttpAnswer::ConnectionFailure(),
 			"Character load failed for 77 (HTTP 0). No answer: connection refused."},
 		{false, FFakeHttpAnswer::ConnectionFailure("TLS failure (certificate has expired)"),
