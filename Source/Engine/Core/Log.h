@@ -105,3 +105,22 @@ inline constexpr size_t LogLineBytes = 4096;
 // Text as a log line quotes it: whole when it is short, else its first MaxBytes bytes (cut before a
 // UTF-8 sequence, never inside one) and a mark, "abc... (cut; 1048576 bytes in all)".
 std::string QuoteForLog(std::string_view Text, size_t MaxBytes = LogQuoteBytes);
+
+// Keeps a fault that recurs (a service answering badly at every poll) from filling the log: its
+// line is said when the fault shows, again as soon as its cause changes, and otherwise at most
+// once per RepeatSeconds (a minute) on the platform clock.
+class FLogRepeatGate
+{
+public:
+	explicit FLogRepeatGate(double InRepeatSeconds = 60.0) : RepeatSeconds(InRepeatSeconds) {}
+	// True when the line about Cause is due now; it then counts as said.
+	bool ShouldLog(std::string_view Cause);
+	// The fault is over: the next one is said at once, whatever its cause.
+	void Clear() { bSaid = false; }
+
+private:
+	double RepeatSeconds;
+	std::string LastCause;
+	double SaidAtSeconds = 0.0;
+	bool bSaid = false;
+};

@@ -15,6 +15,11 @@ enum class EJsonReadFlags : uint8
 
 struct FJsonSerializer
 {
+	// The deepest nesting of objects and arrays a text may have (the root counts as one); deeper
+	// texts are refused: nothing the game reads nests this far, and the limit keeps a hostile text
+	// from exhausting the stack when the tree is released.
+	static constexpr size_t MaxDepth = 512;
+
 	// Reads UTF-8 text holding one JSON value (an object for the first form). Numbers that do
 	// not fit a double read as infinity. Nothing but white space may follow the value. A
 	// byte-order mark is not white space. On failure the output is untouched and OutError (when

@@ -122,11 +122,13 @@ bool ReadInventoryEntry(const FJsonValue& Value, FVormekInventorySlot& OutEntry,
 	return true;
 }
 
-bool DecodeInto(int64 CharacterId, std::string_view Text, FVormekCharacterSaveRequest& State, const char*& OutError)
+// OutParseFault: why the text is no JSON object at all, which says more than the identity error.
+bool DecodeInto(int64 CharacterId, std::string_view Text, FVormekCharacterSaveRequest& State, const char*& OutError,
+	std::string& OutParseFault)
 {
 	OutError = IdentityError;
 	std::shared_ptr<FJsonObject> Root;
-	if (CharacterId < 1 || !ParseStrictJsonObject(Text, Root))
+	if (CharacterId < 1 || !ParseStrictJsonObject(Text, Root, OutParseFault))
 	{
 		return false;
 	}
@@ -296,9 +298,10 @@ bool DecodeCharacterSnapshot(
 	OutError.clear();
 	FVormekCharacterSaveRequest State;
 	const char* Error = nullptr;
-	if (!DecodeInto(CharacterId, Text, State, Error))
+	std::string ParseFault;
+	if (!DecodeInto(CharacterId, Text, State, Error, ParseFault))
 	{
-		OutError = Error;
+		OutError = ParseFault.empty() ? std::string(Error) : "The character state " + ParseFault + ".";
 		return false;
 	}
 	OutState = std::move(State);

@@ -42,7 +42,8 @@ bool ValidateCharacterSnapshot(const FVormekCharacterSaveRequest& State);
 bool EncodeCharacterSnapshot(const FVormekCharacterSaveRequest& State, std::string& OutBody);
 
 // Reads a load answer for the character CharacterId. OutError is emptied first; on failure it
-// gives the reason and OutState is untouched. Unknown keys are ignored, a "name" that is not a
+// gives the reason and OutState is untouched. A text that is no JSON object is refused with its
+// fault ("The character state holds a number out of range at offset 57."). Unknown keys are ignored, a "name" that is not a
 // valid character name is left out, and a "health" of null means unknown.
 bool DecodeCharacterSnapshot(
 	int64 CharacterId, std::string_view Text, FVormekCharacterSaveRequest& OutState, std::string& OutError);

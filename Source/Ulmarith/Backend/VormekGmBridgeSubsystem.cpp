@@ -7,6 +7,7 @@
 
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
+#include "Core/Format.h"
 #include "Core/Guid.h"
 #include "Core/Log.h"
 #include "GameFramework/World.h"
@@ -22,12 +23,26 @@ bool IsOkStatus(const FHttpResponsePtr& Response)
 	return Response && Response->GetResponseCode() >= 200 && Response->GetResponseCode() <= 206;
 }
 
-// An answer whose body is a JSON object; null for anything else.
-std::shared_ptr<FJsonObject> ReadOkAnswer(const FHttpResponsePtr& Response, bool bSucceeded)
+// An answer whose body is a JSON object; null for anything else, with the cause in OutCause.
+std::shared_ptr<FJsonObject> ReadOkAnswer(
+	const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bSucceeded, std::string& OutCause)
 {
-	std::shared_ptr<FJsonObject> Object;
-	if (!bSucceeded || !IsOkStatus(Response) || !ParseStrictJsonObject(Response->GetContentAsString(), Object))
+	if (!Response)
 	{
+		const std::string Reason = Request ? Request->GetFailureReason() : std::string();
+		OutCause = Reason.empty() ? std::string("no answer") : "no answer: " + QuoteForLog(Reason);
+		return nullptr;
+	}
+	if (!bSucceeded || !IsOkStatus(Response))
+	{
+		OutCause = Printf("HTTP %d", Response->GetResponseCode());
+		return nullptr;
+	}
+	std::shared_ptr<FJsonObject> Object;
+	std::string Fault;
+	if (!ParseStrictJsonObject(Response->GetContentAsString(), Object, Fault))
+	{
+		OutCause = "the body " + Fault;
 		return nullptr;
 	}
 	return Object;
@@ -223,7 +238,26 @@ void UVormekGmBridgeSubsystem::PollCommands()
 	if (!CommandPollRequest)
 	{
 		bCommandPollInFlight = false;
-		NextCommandPollSeconds = FPlatformTime::Seconds() + VormekGmBridge::FailedCommandPollDelaySeconds;
+		FailCommandPoll("the request was not sent");
+	}
+}
+
+void UVormekGmBridgeSubsystem::FailCommandPoll(const std::string& Cause)
+{
+	NextCommandPollSeconds = FPlatformTime::Seconds() + VormekGmBridge::FailedCommandPollDelaySeconds;
+	if (CommandPollWarnings.ShouldLog(Cause))
+	{
+		UE_LOG(LogTemp, Warning, "Vormek GM bridge: the command poll failed (%s); the next one waits %.0f s.", Cause,
+			VormekGmBridge::FailedCommandPollDelaySeconds);
+	}
+}
+
+void UVormekGmBridgeSubsystem::FailSummonPoll(const std::string& Cause)
+{
+	if (SummonPollWarnings.ShouldLog(Cause))
+	{
+		UE_LOG(LogTemp, Warning, "Vormek GM bridge: the summon poll failed (%s); the next one follows in %.0f s.",
+			Cause, VormekGmBridge::PollIntervalSeconds);
 	}
 }
 
@@ -239,6 +273,7 @@ void UVormekGmBridgeSubsystem::PollSummons()
 	if (!SummonPollRequest)
 	{
 		bSummonPollInFlight = false;
+		FailSummonPoll("the request was not sent");
 	}
 }
 
@@ -279,14 +314,15 @@ void UVormekGmBridgeSubsystem::QueueCommandAck(const FVormekGmCommand& Command, 
 }
 
 void UVormekGmBridgeSubsystem::OnCommandsPollResponse(
-	FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bSucceeded)
+	FHttpRequestPtr Request, FHttpResponsePtr Response, bool bSucceeded)
 {
 	bCommandPollInFlight = false;
 	CommandPollRequest.reset();
-	const std::shared_ptr<FJsonObject> Answer = ReadOkAnswer(Response, bSucceeded);
+	std::string Cause;
+	const std::shared_ptr<FJsonObject> Answer = ReadOkAnswer(Request, Response, bSucceeded, Cause);
 	if (!Answer)
 	{
-		NextCommandPollSeconds = FPlatformTime::Seconds() + VormekGmBridge::FailedCommandPollDelaySeconds;
+		FailCommandPoll(Cause);
 		return;
 	}
 	const std::shared_ptr<FJsonValue> Rates = Answer->TryGetField("mapRates");
@@ -295,11 +331,18 @@ void UVormekGmBridgeSubsystem::OnCommandsPollResponse(
 		ApplyMapRates(MapRates, Rates->AsObject());
 	}
 	const FJsonValueArray* Commands = nullptr;
-	if (!Answer->TryGetArrayField("commands", Commands) || int32(Commands->size()) > VormekGmBridge::MaxCommandsPerPoll)
+	if (!Answer->TryGetArrayField("commands", Commands))
 	{
-		NextCommandPollSeconds = FPlatformTime::Seconds() + VormekGmBridge::FailedCommandPollDelaySeconds;
+		FailCommandPoll("the answer has no \"commands\" array");
 		return;
 	}
+	if (int32(Commands->size()) > VormekGmBridge::MaxCommandsPerPoll)
+	{
+		FailCommandPoll(Printf("the answer carries %d commands, more than the %d taken at once",
+			int32(Commands->size()), VormekGmBridge::MaxCommandsPerPoll));
+		return;
+	}
+	CommandPollWarnings.Clear();
 	for (const std::shared_ptr<FJsonValue>& Element : *Commands)
 	{
 		const std::shared_ptr<FJsonObject> Object =
@@ -332,17 +375,30 @@ void UVormekGmBridgeSubsystem::OnCommandsPollResponse(
 }
 
 void UVormekGmBridgeSubsystem::OnSummonsPollResponse(
-	FHttpRequestPtr /*Request*/, FHttpResponsePtr Response, bool bSucceeded)
+	FHttpRequestPtr Request, FHttpResponsePtr Response, bool bSucceeded)
 {
 	bSummonPollInFlight = false;
 	SummonPollRequest.reset();
-	const std::shared_ptr<FJsonObject> Answer = ReadOkAnswer(Response, bSucceeded);
+	std::string Cause;
+	const std::shared_ptr<FJsonObject> Answer = ReadOkAnswer(Request, Response, bSucceeded, Cause);
 	const FJsonValueArray* Summons = nullptr;
-	if (!Answer || !Answer->TryGetArrayField("summons", Summons) ||
-		int32(Summons->size()) > VormekGmBridge::MaxSummonsPerPoll)
+	if (!Answer)
 	{
+		FailSummonPoll(Cause);
 		return;
 	}
+	if (!Answer->TryGetArrayField("summons", Summons))
+	{
+		FailSummonPoll("the answer has no \"summons\" array");
+		return;
+	}
+	if (int32(Summons->size()) > VormekGmBridge::MaxSummonsPerPoll)
+	{
+		FailSummonPoll(Printf("the answer carries %d summons, more than the %d taken at once", int32(Summons->size()),
+			VormekGmBridge::MaxSummonsPerPoll));
+		return;
+	}
+	SummonPollWarnings.Clear();
 	for (const std::shared_ptr<FJsonValue>& Element : *Summons)
 	{
 		const std::shared_ptr<FJsonObject> Object =

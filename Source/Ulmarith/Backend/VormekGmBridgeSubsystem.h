@@ -9,6 +9,7 @@
 #include "Backend/VormekGmBridgeProtocol.h"
 #include "Backend/VormekGmMapRates.h"
 
+#include "Core/Log.h"
 #include "Core/Str.h"
 #include "Core/Ticker.h"
 #include "GameFramework/GameInstance.h"
@@ -106,6 +107,11 @@ private:
 	bool SettleAck(FAckRetry& Retry, const char* Kind, const char* IdKey, const std::shared_ptr<FJsonObject>& Head,
 		const FHttpResponsePtr& Response, bool bSucceeded, bool bDropOnFirstRefusal);
 	void RunSummon(const FVormekGmSummon& Summon);
+	// A command poll that brought nothing usable: the next one waits 10 s, and the operator hears
+	// why (once per cause and minute).
+	void FailCommandPoll(const std::string& Cause);
+	// A summon poll that brought nothing usable: the operator hears why, once per cause and minute.
+	void FailSummonPoll(const std::string& Cause);
 	static void CancelRequest(FHttpRequestPtr& Request);
 
 	std::string InstanceId;
@@ -131,6 +137,8 @@ private:
 	int32 WorldZoneId = 0;
 	FAckRetry CommandAckRetry;
 	FAckRetry SummonAckRetry;
+	FLogRepeatGate CommandPollWarnings;
+	FLogRepeatGate SummonPollWarnings;
 };
 
 // The world's bridge: null for a null, invalid or tearing-down world, a world without a game

@@ -444,7 +444,8 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 			bSuccess = DecodeCharacterSnapshot(CharacterId, Response->GetContentAsString(), State, Error);
 		}
 	}
-	// One line per outcome; the token never, the name only as the state gave it.
+	// One line per outcome, the token never. A load that brought a state is the completion's to
+	// log: its receiver may still refuse the state.
 	const char* Kind = bLoad ? "load" : "save";
 	if (!bSuccess)
 	{
@@ -456,12 +457,7 @@ void UVormekPersistenceSubsystem::OnPersistenceRequestComplete(int64 CharacterId
 		UE_LOG(LogTemp, Warning, "Character %s failed for %lld (HTTP %d).%s%s", Kind, CharacterId, Status,
 			Error.empty() ? "" : " ", Error);
 	}
-	else if (bLoad)
-	{
-		UE_LOG(LogTemp, Display, "Character load succeeded for %lld (HTTP %d): %s in zone %d.", CharacterId, Status,
-			State.Name.empty() ? std::string("unnamed") : State.Name, State.ZoneId);
-	}
-	else
+	else if (!bLoad)
 	{
 		UE_LOG(LogTemp, Display, "Character save succeeded for %lld (HTTP %d).", CharacterId, Status);
 	}

@@ -82,7 +82,8 @@ public:
 	// Queues a load behind the character's earlier operations. Without an endpoint the completion
 	// runs at once with false and the default state (not at all while shutting down); otherwise
 	// exactly once when the request ends, unless the subsystem shuts down first. A load of a
-	// character whose last save failed fails without a request.
+	// character whose last save failed fails without a request. A failed load is logged here; one
+	// that brought a state is logged by the completion, which may still refuse the state.
 	void LoadCharacter(int64 CharacterId, FOnCharacterLoaded Completion) override;
 	// Queues a save; true when it was queued, not when it succeeded. A rejected or failed save
 	// sets the character's barrier; only the success of its newest save clears it.

@@ -523,8 +523,10 @@ public:
 	bool BeginCharacterRestore(int64 InCharacterId);
 	void AbortCharacterRestore(int64 InCharacterId);
 	// Takes a loaded state in whole or not at all: false, with nothing changed, unless a restore of
-	// that id is pending and the state is one that could be saved again.
-	virtual bool ApplyRestoredSnapshot(int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot);
+	// that id is pending and the state is one that could be saved again. OutRefusal (when given)
+	// then says why, as a sentence for the log; nothing is logged here.
+	virtual bool ApplyRestoredSnapshot(
+		int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot, std::string* OutRefusal = nullptr);
 	// The save of a ready character. The state is not checked here: the persistence subsystem
 	// refuses one it cannot send, which also blocks the next load of the character.
 	bool BuildSaveRequest(FVormekCharacterSaveRequest& OutRequest) const;

@@ -25,6 +25,7 @@
 #include "Assets/AssetTypes.h"
 #include "Core/CommandLine.h"
 #include "Core/DateTime.h"
+#include "Core/Format.h"
 #include "Core/Log.h"
 #include "GameFramework/CameraComponents.h"
 #include "GameFramework/CharacterMovementComponent.h"
@@ -109,23 +110,47 @@ void ReadStorageAndNames(
 }
 } // namespace
 
-bool AVormekCharacter::ApplyRestoredSnapshot(int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot)
+bool AVormekCharacter::ApplyRestoredSnapshot(
+	int64 InCharacterId, const FVormekCharacterSaveRequest& Snapshot, std::string* OutRefusal)
 {
+	const auto Refuse = [OutRefusal](std::string Why)
+	{
+		if (OutRefusal)
+		{
+			*OutRefusal = std::move(Why);
+		}
+		return false;
+	};
+	if (!HasAuthority() || !bRestorePending || bRestoreBlocked || bFinalSaveMade || IsActorBeingDestroyed())
+	{
+		return Refuse("The character no longer waits for its state.");
+	}
+	if (InCharacterId < 1 || InCharacterId != CharacterId)
+	{
+		return Refuse(Printf("The state is for character %lld, not for this one.", (long long)InCharacterId));
+	}
+	if (!Inventory)
+	{
+		return Refuse("The character has no inventory to take the state's items.");
+	}
 	// A state that could not be saved again is never taken in.
 	std::string Body;
-	if (!HasAuthority() || !bRestorePending || bRestoreBlocked || bFinalSaveMade || IsActorBeingDestroyed() ||
-		InCharacterId < 1 || InCharacterId != CharacterId || !Inventory || !EncodeCharacterSnapshot(Snapshot, Body))
+	if (!EncodeCharacterSnapshot(Snapshot, Body))
 	{
-		return false;
+		return Refuse("The state could not be saved again (out of bounds, not strict JSON, or over 64 KiB).");
 	}
 	UWorld* World = GetWorld();
 	const double Now = GetWorldSeconds();
 	FVormekItemState RestoredItemState;
+	std::string ItemStateFault;
 	if (!ReadItemStateJson(RestoredItemState, Snapshot.StatsJson, Now, FDateTime::UtcNow().ToUnixTimestamp(),
-			VormekItems::GetItemCatalog()) ||
-		!Inventory->ReplaceSlots(Snapshot.Inventory))
+			VormekItems::GetItemCatalog(), &ItemStateFault))
 	{
-		return false;
+		return Refuse("The item state cannot be restored: " + ItemStateFault + ".");
+	}
+	if (!Inventory->ReplaceSlots(Snapshot.Inventory))
+	{
+		return Refuse("The inventory cannot take the state's items.");
 	}
 	ItemState = std::move(RestoredItemState);
 	ItemCooldownUntil = ItemState.ItemReadyAt;

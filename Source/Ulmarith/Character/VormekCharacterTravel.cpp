@@ -124,9 +124,16 @@ void AVormekCharacter::OnZoneTravelSaveConfirmed(
 	}
 	if (bSuccess && Loaded.ZoneId == Travel.Zone)
 	{
+		LogCharacterLoadSucceeded(Character->CharacterId, Loaded);
 		// The latches stay set: the character leaves this server.
 		Character->ClientTravelToZone(Travel.Address, Travel.Zone, Travel.Target);
 		return;
+	}
+	if (bSuccess)
+	{
+		LogCharacterLoadRefused(Character->CharacterId,
+			Printf("The stored state is in zone %d, not in zone %d where the character travels.", Loaded.ZoneId,
+				Travel.Zone));
 	}
 	CancelZoneTravel(Travel.Character, Travel.Fee, TravelNotConfirmedText);
 }

@@ -365,13 +365,20 @@ void AVormekGameMode::OnRestoreLoaded(TWeakObjectPtr<AController> Controller,
 	{
 		return;
 	}
-	if (bSuccess && Restored->ApplyRestoredSnapshot(CharacterId, Snapshot))
+	// The load is a success only once the state was taken; a refused one says why.
+	std::string Refusal;
+	if (bSuccess && Restored->ApplyRestoredSnapshot(CharacterId, Snapshot, &Refusal))
 	{
+		LogCharacterLoadSucceeded(CharacterId, Snapshot);
 		UE_LOG(LogTemp, Display,
 			"Vormek admission: character %lld (%s) joined zone %d from %s: ticket accepted, state "
 			"restored",
 			CharacterId, Restored->CharacterName, Restored->ZoneId, GetPlayerAddress(Player));
 		return;
+	}
+	if (bSuccess)
+	{
+		LogCharacterLoadRefused(CharacterId, Refusal);
 	}
 	RejectUnrestoredPlayer(Player, Restored, CharacterId);
 }

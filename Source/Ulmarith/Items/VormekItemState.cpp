@@ -4,6 +4,7 @@
 #include "Framework/VormekStrictJson.h"
 #include "Items/VormekItems.h"
 
+#include "Core/Format.h"
 #include "Core/Str.h"
 #include "Json/JsonSerializer.h"
 
@@ -58,8 +59,9 @@ bool ReadNumber(const FJsonObject& Object, std::string_view Key, double Min, dou
 	return true;
 }
 
-bool ReadBuff(const FJsonValue& Value, double NowWorldSeconds, int64 NowUnixSeconds, const FVormekItemCatalog& Catalog,
-	FVormekItemState& State)
+// Index counts the buffs from 0, as the document's array does.
+bool ReadBuff(const FJsonValue& Value, size_t Index, double NowWorldSeconds, int64 NowUnixSeconds,
+	const FVormekItemCatalog& Catalog, FVormekItemState& State, std::string& OutWhy)
 {
 	const std::shared_ptr<FJsonObject>* Object = nullptr;
 	double ItemId = 0.0;
@@ -70,13 +72,23 @@ bool ReadBuff(const FJsonValue& Value, double NowWorldSeconds, int64 NowUnixSeco
 		!ReadNumber(**Object, "effect", 0.0, double(MaxEffectIndex), true, Effect) ||
 		!ReadNumber(**Object, "until_ms", 0.0, MaxUnixMs, false, UntilMs))
 	{
+		OutWhy = Printf("\"buffs\"[%d] is not an object with a whole \"item\" id, an \"effect\" row of 0 to %d "
+						"and an \"until_ms\" up to the year 9999",
+			int32(Index), MaxEffectIndex);
 		return false;
 	}
 	const FVormekItemDef* Item = Catalog.FindItem(int32(ItemId));
 	const size_t Row = size_t(Effect);
-	if (!Item || Row >= Item->Codes.size() || Row >= Item->EffectMs.size() || Row >= Item->EffectFunctions.size() ||
+	if (!Item)
+	{
+		OutWhy = Printf("\"buffs\"[%d] names item %d, which the item catalog lacks", int32(Index), int32(ItemId));
+		return false;
+	}
+	if (Row >= Item->Codes.size() || Row >= Item->EffectMs.size() || Row >= Item->EffectFunctions.size() ||
 		!Item->IsUsableConsumable() || Item->EffectMs[Row] <= 0)
 	{
+		OutWhy = Printf("\"buffs\"[%d] names effect row %d of item %d, which gives no timed effect there", int32(Index),
+			int32(Row), int32(ItemId));
 		return false;
 	}
 	const double RemainingMs = UntilMs - double(NowUnixSeconds) * 1000.0;
@@ -86,6 +98,8 @@ bool ReadBuff(const FJsonValue& Value, double NowWorldSeconds, int64 NowUnixSeco
 	}
 	if (RemainingMs > double(Item->EffectMs[Row]) + double(DurationSlackMs))
 	{
+		OutWhy = Printf("\"buffs\"[%d] of item %d runs %g s more, longer than the %g s the item gives", int32(Index),
+			int32(ItemId), RemainingMs / 1000.0, Item->EffectMs[Row] / 1000.0);
 		return false;
 	}
 	FVormekStatus Buff;
@@ -100,13 +114,18 @@ bool ReadBuff(const FJsonValue& Value, double NowWorldSeconds, int64 NowUnixSeco
 }
 
 bool ReadItemStateObject(const FJsonObject& Object, double NowWorldSeconds, int64 NowUnixSeconds,
-	const FVormekItemCatalog& Catalog, FVormekItemState& State)
+	const FVormekItemCatalog& Catalog, FVormekItemState& State, std::string& OutWhy)
 {
 	double Version = 0.0;
 	double BagUntil = 0.0;
-	if (!ReadNumber(Object, "v", 1.0, 1.0, true, Version) ||
-		!ReadNumber(Object, "bag_until", 0.0, double(MaxUnixSeconds), true, BagUntil))
+	if (!ReadNumber(Object, "v", 1.0, 1.0, true, Version))
 	{
+		OutWhy = "its \"v\" is not the number 1";
+		return false;
+	}
+	if (!ReadNumber(Object, "bag_until", 0.0, double(MaxUnixSeconds), true, BagUntil))
+	{
+		OutWhy = "its \"bag_until\" is not a whole number of Unix seconds up to the year 9999";
 		return false;
 	}
 	State.BagUntilUnix = int64(BagUntil) > NowUnixSeconds ? int64(BagUntil) : 0;
@@ -115,6 +134,7 @@ bool ReadItemStateObject(const FJsonObject& Object, double NowWorldSeconds, int6
 		double ReadyMs = 0.0;
 		if (!ReadNumber(Object, "ready_ms", 0.0, MaxUnixMs, false, ReadyMs))
 		{
+			OutWhy = "its \"ready_ms\" is not a Unix time in milliseconds up to the year 9999";
 			return false;
 		}
 		State.ItemReadyAt = NowWorldSeconds + std::max(ReadyMs / 1000.0 - double(NowUnixSeconds), 0.0);
@@ -122,11 +142,18 @@ bool ReadItemStateObject(const FJsonObject& Object, double NowWorldSeconds, int6
 	const FJsonValueArray* Buffs = nullptr;
 	if (!Object.TryGetArrayField("buffs", Buffs) || Buffs->size() > size_t(MaxBuffs))
 	{
+		OutWhy = Printf("its \"buffs\" is not a list of at most %d buffs", MaxBuffs);
 		return false;
 	}
-	for (const std::shared_ptr<FJsonValue>& Buff : *Buffs)
+	for (size_t Index = 0; Index < Buffs->size(); ++Index)
 	{
-		if (!Buff || !ReadBuff(*Buff, NowWorldSeconds, NowUnixSeconds, Catalog, State))
+		const std::shared_ptr<FJsonValue>& Buff = (*Buffs)[Index];
+		if (!Buff)
+		{
+			OutWhy = Printf("\"buffs\"[%d] is missing", int32(Index));
+			return false;
+		}
+		if (!ReadBuff(*Buff, Index, NowWorldSeconds, NowUnixSeconds, Catalog, State, OutWhy))
 		{
 			return false;
 		}
@@ -183,25 +210,38 @@ std::string WriteItemStateJson(
 }
 
 bool ReadItemStateJson(FVormekItemState& Out, const std::string& StatsJson, double NowWorldSeconds,
-	int64 NowUnixSeconds, const FVormekItemCatalog& Catalog)
+	int64 NowUnixSeconds, const FVormekItemCatalog& Catalog, std::string* OutWhy)
 {
 	FVormekItemState State;
+	std::string Why;
+	bool bRead = true;
 	if (!StatsJson.empty())
 	{
 		std::shared_ptr<FJsonObject> Stats;
-		if (!ParseStrictJsonObject(StatsJson, Stats))
+		std::string Fault;
+		const std::shared_ptr<FJsonObject>* Object = nullptr;
+		if (!ParseStrictJsonObject(StatsJson, Stats, Fault))
 		{
-			return false;
+			Why = "the stats text " + Fault;
+			bRead = false;
 		}
-		if (Stats->HasField("item_state"))
+		else if (Stats->HasField("item_state") && (!Stats->TryGetObjectField("item_state", Object) || !*Object))
 		{
-			const std::shared_ptr<FJsonObject>* Object = nullptr;
-			if (!Stats->TryGetObjectField("item_state", Object) || !*Object ||
-				!ReadItemStateObject(**Object, NowWorldSeconds, NowUnixSeconds, Catalog, State))
-			{
-				return false;
-			}
+			Why = "\"item_state\" is not an object";
+			bRead = false;
 		}
+		else if (Object)
+		{
+			bRead = ReadItemStateObject(**Object, NowWorldSeconds, NowUnixSeconds, Catalog, State, Why);
+		}
+	}
+	if (!bRead)
+	{
+		if (OutWhy)
+		{
+			*OutWhy = std::move(Why);
+		}
+		return false;
 	}
 	Out = std::move(State);
 	return true;

@@ -41,7 +41,8 @@ std::string WriteItemStateJson(
 // Reads the item state back. An empty text, or an object without "item_state", gives the empty
 // item state. False, Out untouched, for a text that is not a JSON object, a malformed or out of
 // range "item_state", or a buff that its item cannot give (unknown, not a usable consumable, no
-// timed row at that index) or that claims more than its duration. Buffs already over are dropped;
-// a bag expansion already over reads as none.
+// timed row at that index) or that claims more than its duration; OutWhy (when given) then says
+// why, in words that follow "the item state cannot be restored: ". Buffs already over are
+// dropped; a bag expansion already over reads as none.
 bool ReadItemStateJson(FVormekItemState& Out, const std::string& StatsJson, double NowWorldSeconds,
-	int64 NowUnixSeconds, const FVormekItemCatalog& Catalog);
+	int64 NowUnixSeconds, const FVormekItemCatalog& Catalog, std::string* OutWhy = nullptr);

@@ -1,6 +1,7 @@
 #include "Core/Log.h"
 
 #include "Core/CommandLine.h"
+#include "Core/DateTime.h"
 #include "Core/Paths.h"
 #include "Core/Str.h"
 
@@ -214,6 +215,19 @@ std::string QuoteForLog(std::string_view Text, size_t MaxBytes)
 		--Cut;
 	}
 	return std::string(Text.substr(0, Cut)) + Printf("... (cut; %zu bytes in all)", Text.size());
+}
+
+bool FLogRepeatGate::ShouldLog(std::string_view Cause)
+{
+	const double Now = FPlatformTime::Seconds();
+	if (bSaid && Cause == LastCause && Now - SaidAtSeconds < RepeatSeconds)
+	{
+		return false;
+	}
+	bSaid = true;
+	LastCause = Cause;
+	SaidAtSeconds = Now;
+	return true;
 }
 
 std::string RedactUrlOptions(const std::string& Url)

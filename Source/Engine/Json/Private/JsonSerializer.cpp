@@ -89,9 +89,7 @@ public:
 
 namespace
 {
-// Deeper documents are refused: nothing the game reads nests this far, and the limit keeps a
-// hostile text from exhausting the stack when the tree is released.
-constexpr size_t MaxDepth = 512;
+constexpr size_t MaxDepth = FJsonSerializer::MaxDepth;
 
 // Full-size arena blocks that documents let go wait here for the next document, up to a bound.
 // A large catalog is tens of megabytes of nodes: handing those pages back to the system when it

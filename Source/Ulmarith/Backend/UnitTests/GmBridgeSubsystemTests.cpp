@@ -226,6 +226,27 @@ protected:
 
 TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnswerWaitsTenSeconds)
 {
+	FScopedLogCapture Log(ELogVerbosity::Warning);
+	// The poll warnings since the last call.
+	const auto PollWarnings = [&Log]
+	{
+		std::vector<std::string> Lines;
+		for (const std::string& Line : Log.Messages())
+		{
+			if (Str::StartsWith(Line, "Vormek GM bridge: the "))
+			{
+				Lines.push_back(Line);
+			}
+		}
+		Log.Lines.clear();
+		return Lines;
+	};
+	const auto CommandPollFailed = [](const std::string& Cause)
+	{
+		return std::vector<std::string>{
+			"Vormek GM bridge: the command poll failed (" + Cause + "); the next one waits 10 s."};
+	};
+
 	TickAt(1001.5);
 	EXPECT_TRUE(RequestsTo("/poll").empty()) << "the first command poll waits 2 s";
 	EXPECT_TRUE(RequestsTo("/summons/poll").empty()) << "no summons before the world's zone is known";
@@ -251,6 +272,7 @@ TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnsw
 	EXPECT_TRUE(Str::Contains(Polls[0]->Body, "\"rulesRevision\":null,\"worldZoneId\":null"));
 	EXPECT_EQ(Bridge->NumPendingCommandAcks(), 0) << "five commands run none";
 	EXPECT_DOUBLE_EQ(Bridge->GetNextCommandPollSeconds(), 1012.0);
+	EXPECT_EQ(PollWarnings(), CommandPollFailed("the answer carries 5 commands, more than the 4 taken at once"));
 
 	TickAt(1011.9);
 	EXPECT_EQ(RequestsTo("/poll").size(), 1U);
@@ -258,6 +280,7 @@ TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnsw
 	ASSERT_EQ(RequestsTo("/poll").size(), 2U);
 	EXPECT_EQ(Bridge->GetMapRates().GetXpMultiplier(1), 2.0) << "rates without commands still apply";
 	EXPECT_DOUBLE_EQ(Bridge->GetNextCommandPollSeconds(), 1022.0);
+	EXPECT_EQ(PollWarnings(), CommandPollFailed("the answer has no \"commands\" array"));
 
 	ASSERT_EQ(SetGmBridgeWorldZoneId(Server->World, 1), Bridge);
 	TickAt(1022.0);
@@ -269,6 +292,51 @@ TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnsw
 	ASSERT_EQ(Summons.size(), 1U);
 	EXPECT_EQ(Summons[0]->Body,
 		Printf(R"({"instanceId":"%s","worldZoneId":1,"capabilities":["summon_monster"]})", Bridge->GetInstanceId()));
+
+	// Every answer that cannot be used names its cause, again only when the cause changes or a
+	// minute has passed, and at once after a good answer (Silent: nothing said at that poll).
+	const std::string NineSummons = []
+	{
+		std::string List;
+		for (int32 N = 1; N <= 9; ++N)
+		{
+			List += (N > 1 ? "," : "") + SummonJson(GuidText(40 + N));
+		}
+		return "{\"summons\":[" + List + "]}";
+	}();
+	Scripted["/summons/poll"] = {FFakeHttpAnswer::Respond(200, NineSummons)};
+	TickAt(1024.0);
+	EXPECT_EQ(PollWarnings(),
+		std::vector<std::string>{"Vormek GM bridge: the summon poll failed (the answer carries 9 summons, more than "
+								 "the 8 taken at once); the next one follows in 2 s."});
+	const std::string Deep = "{\"commands\":[],\"x\":" + std::string(600, '[') + std::string(600, ']') + "}";
+	const struct
+	{
+		double At;
+		FFakeHttpAnswer Answer;
+		const char* Cause;
+	} Answers[] = {
+		{1026.0, FFakeHttpAnswer::Respond(500), "HTTP 500"},
+		{1036.0, FFakeHttpAnswer::Respond(500), nullptr},
+		{1046.0, FFakeHttpAnswer::Respond(200, "<html>"), "the body is not JSON: invalid value at offset 0"},
+		{1056.0, FFakeHttpAnswer::Respond(200, Deep), "the body nests deeper than 512 levels"},
+		{1066.0, FFakeHttpAnswer::Respond(200, R"({"commands":[],"x":1e999})"),
+			"the body holds a number out of range at offset 19"},
+		{1076.0, FFakeHttpAnswer::Respond(200, "[]"), "the body is not a JSON object"},
+		{1086.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+		{1096.0, FFakeHttpAnswer::ConnectionFailure(), nullptr},
+		{1136.0, FFakeHttpAnswer::ConnectionFailure(), nullptr},
+		{1146.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+		{1156.0, FFakeHttpAnswer::Respond(200, R"({"commands":[]})"), nullptr},
+		{1158.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+	};
+	for (const auto& Case : Answers)
+	{
+		Scripted["/poll"] = {Case.Answer};
+		TickAt(Case.At);
+		EXPECT_EQ(RequestsTo("/poll").size(), size_t(5 + (&Case - Answers))) << Case.At;
+		EXPECT_EQ(PollWarnings(), Case.Cause ? CommandPollFailed(Case.Cause) : std::vector<std::string>()) << Case.At;
+	}
 }
 
 TEST_F(GmBridgeScheduleTest, EachIdRunsOnceWhateverItsCaseOrKind)

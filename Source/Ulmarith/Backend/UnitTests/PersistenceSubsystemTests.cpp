@@ -145,7 +145,7 @@ TEST_F(PersistenceSubsystemTest, LoadFailsOnAnythingButAValidDocumentForTheReque
 }
 
 // The zone server's log has one line for each load and save: its outcome, the HTTP status or why no
-// answer came, and for a load the character's name and zone.
+// answer came. A load that brought a state is left to its receiver, which may still refuse it.
 TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 {
 	FVormekCharacterSaveRequest Named = MakeState();
@@ -156,12 +156,15 @@ TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 		bool bLoad;
 		// Null for a load that the failed save before it keeps from being sent.
 		std::optional<FFakeHttpAnswer> Answer;
+		// Null: no line.
 		const char* Line;
 	};
 	const FCase Cases[] = {
-		{true, FFakeHttpAnswer::Respond(200, Answer), "Character load succeeded for 77 (HTTP 200): Naga01 in zone 7."},
+		{true, FFakeHttpAnswer::Respond(200, Answer), nullptr},
 		{false, FFakeHttpAnswer::Respond(204), "Character save succeeded for 77 (HTTP 204)."},
 		{true, FFakeHttpAnswer::Respond(500), "Character load failed for 77 (HTTP 500)."},
+		{true, FFakeHttpAnswer::Respond(200, "<html>"),
+			"Character load failed for 77 (HTTP 200). The character state is not JSON: invalid value at offset 0."},
 		{true, FFakeHttpAnswer::ConnectionFailure(),
 			"Character load failed for 77 (HTTP 0). No answer: connection refused."},
 		{false, FFakeHttpAnswer::ConnectionFailure("TLS failure (certificate has expired)"),
@@ -172,7 +175,7 @@ TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 	};
 	for (const FCase& Case : Cases)
 	{
-		SCOPED_TRACE(Case.Line);
+		SCOPED_TRACE(Case.Line ? Case.Line : "a load that brought a state");
 		FScopedLogCapture Log(ELogVerbosity::Display);
 		if (Case.Answer)
 		{
@@ -187,7 +190,7 @@ TEST_F(PersistenceSubsystemTest, EachLoadAndSaveOutcomeIsOneLogLine)
 			Subsystem->SaveCharacter(77, Named);
 		}
 		Tick();
-		EXPECT_EQ(Log.Messages(), std::vector<std::string>{Case.Line});
+		EXPECT_EQ(Log.Messages(), Case.Line ? std::vector<std::string>{Case.Line} : std::vector<std::string>());
 	}
 }
 

@@ -225,12 +225,55 @@ TEST(CharacterRestoreNet, ATicketedPlayerIsRestoredFromTheBackendAndSavedWhenItL
 	EXPECT_TRUE(Str::Contains(Save->Body, "9007199254740993", ESearchCase::CaseSensitive)) << Save->Body;
 	EXPECT_TRUE(Worlds.StepUntil([&] { return Worlds.ServerCharacter() == nullptr; }));
 	EXPECT_EQ(Worlds.Http->GetRequests().size(), 4u);
+	const std::vector<std::string> Lines = Log.Messages();
+	EXPECT_EQ(
+		std::count(Lines.begin(), Lines.end(), "Character load succeeded for 77 (HTTP 200): Yaksa77 in zone 1."), 1);
 
 	// Neither the ticket nor the key reached the log.
 	for (const std::string& Line : Log.Messages())
 	{
 		EXPECT_FALSE(Str::Contains(Line, Ticket)) << Line;
 		EXPECT_FALSE(Str::Contains(Line, Key16)) << Line;
+	}
+}
+
+// A state the zone server cannot take turns the player away, and the log says why, with no line of
+// a load that succeeded.
+TEST(CharacterRestoreNet, ARefusedStateIsLoggedWithItsReasonAndTurnsThePlayerAway)
+{
+	const struct
+	{
+		std::string State;
+		const char* Logged;
+	} Cases[] = {
+		{Str::Replace(StoredState, R"("health":50,)", R"("health":50,"stats":{"item_state":{"v":2}},)"),
+			"Character load failed for 77 (HTTP 200). The item state cannot be restored: its \"v\" is not the number "
+			"1."},
+		{Str::Replace(StoredState, R"("yaw":135)", R"("yaw":1e999)"),
+			"Character load failed for 77 (HTTP 200). The character state holds a number out of range at offset 94."},
+	};
+	for (const auto& Case : Cases)
+	{
+		FScopedLogCapture Log(ELogVerbosity::Display);
+		FRestoreWorlds Worlds(
+			[&Case](const FFakeHttpTransport::FRecordedRequest& Request)
+			{
+				return Str::Contains(Request.Url, "/characters/77/state") ? FFakeHttpAnswer::Respond(200, Case.State)
+																		  : AnswerServices(Request);
+			});
+		ASSERT_TRUE(Worlds.StepUntil([&] { return !Worlds.Failures.empty(); })) << Case.Logged;
+		std::vector<std::string> Lines;
+		for (const std::string& Line : Log.Messages())
+		{
+			if (Str::StartsWith(Line, "Character "))
+			{
+				Lines.push_back(Line);
+			}
+		}
+		EXPECT_EQ(Lines,
+			(std::vector<std::string>{
+				Case.Logged, "Character 77 could not be restored; connection rejected without saving."}));
+		EXPECT_EQ(Worlds.FindRequest("/characters/77/save"), nullptr) << "nothing is saved";
 	}
 }
 

@@ -97,37 +97,57 @@ TEST(ItemState, ReaderRefusesAnyStateThePlayerCouldNotHaveAndLeavesTheOutput)
 	{
 		return WithItemState("{" + Head + ",\"buffs\":[" + Buffs + "]}");
 	};
-	const std::string Refused[] = {
-		"{",
-		WithItemState("[]"),
-		State("", R"("v":2,"bag_until":0)"),
-		State("", R"("v":"1","bag_until":0)"),
-		State("", R"("v":1)"),
-		State("", R"("v":1,"bag_until":1.5)"),
-		State("", R"("v":1,"bag_until":-1)"),
-		State("", R"("v":1,"bag_until":253402300800)"),
-		State("", R"("v":1,"bag_until":0,"ready_ms":-1)"),
-		State("", R"("v":1,"bag_until":0,"ready_ms":null)"),
-		WithItemState(R"({"v":1,"bag_until":0})"),
-		WithItemState(R"({"v":1,"bag_until":0,"buffs":{}})"),
-		State(Str::Replace(Amulet, "7500", "7501")),
-		State(Str::Replace(Amulet, "7500", "7001")),
-		State(Str::Replace(Amulet, "7500", "4001")),
-		State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":1")),
-		State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":0.5")),
-		State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":5")),
-		State(Str::Replace(Amulet, "\"item\":7500", "\"item\":\"7500\"")),
-		State(Str::Replace(Amulet, ",\"until_ms\":1700000090000", "")),
+	const char* const NoBuff =
+		"\"buffs\"[0] is not an object with a whole \"item\" id, an \"effect\" row of 0 to 4 and "
+		"an \"until_ms\" up to the year 9999";
+	const char* const NoBag = "its \"bag_until\" is not a whole number of Unix seconds up to the year 9999";
+	const char* const NoReady = "its \"ready_ms\" is not a Unix time in milliseconds up to the year 9999";
+	const char* const NoList = "its \"buffs\" is not a list of at most 64 buffs";
+	const struct
+	{
+		std::string Text;
+		// What the reader says (after "the item state cannot be restored: ").
+		const char* Why;
+	} Refused[] = {
+		{"{", "the stats text is not JSON: missing a name for object member at offset 1"},
+		{WithItemState("[]"), "\"item_state\" is not an object"},
+		{State("", R"("v":2,"bag_until":0)"), "its \"v\" is not the number 1"},
+		{State("", R"("v":"1","bag_until":0)"), "its \"v\" is not the number 1"},
+		{State("", R"("v":1)"), NoBag},
+		{State("", R"("v":1,"bag_until":1.5)"), NoBag},
+		{State("", R"("v":1,"bag_until":-1)"), NoBag},
+		{State("", R"("v":1,"bag_until":253402300800)"), NoBag},
+		{State("", R"("v":1,"bag_until":0,"ready_ms":-1)"), NoReady},
+		{State("", R"("v":1,"bag_until":0,"ready_ms":null)"), NoReady},
+		{WithItemState(R"({"v":1,"bag_until":0})"), NoList},
+		{WithItemState(R"({"v":1,"bag_until":0,"buffs":{}})"), NoList},
+		{State(Str::Replace(Amulet, "7500", "7501")), "\"buffs\"[0] names item 7501, which the item catalog lacks"},
+		{State(Str::Replace(Amulet, "7500", "7001")),
+			"\"buffs\"[0] names effect row 0 of item 7001, which gives no timed effect there"},
+		{State(Str::Replace(Amulet, "7500", "4001")),
+			"\"buffs\"[0] names effect row 0 of item 4001, which gives no timed effect there"},
+		{State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":1")),
+			"\"buffs\"[0] names effect row 1 of item 7500, which gives no timed effect there"},
+		{State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":0.5")), NoBuff},
+		{State(Str::Replace(Amulet, "\"effect\":0", "\"effect\":5")), NoBuff},
+		{State(Str::Replace(Amulet, "\"item\":7500", "\"item\":\"7500\"")), NoBuff},
+		{State(Str::Replace(Amulet, ",\"until_ms\":1700000090000", "")), NoBuff},
 		// 91.001 s left of a 90-second amulet: more than its duration and the second of slack.
-		State(Str::Replace(Amulet, "1700000090000", "1700000091001")),
-		State("5"),
+		{State(Str::Replace(Amulet, "1700000090000", "1700000091001")),
+			"\"buffs\"[0] of item 7500 runs 91.001 s more, longer than the 90 s the item gives"},
+		{State("5"), NoBuff},
+		{State(Amulet + ",5"),
+			"\"buffs\"[1] is not an object with a whole \"item\" id, an \"effect\" row of 0 to 4 "
+			"and an \"until_ms\" up to the year 9999"},
 	};
-	for (const std::string& Text : Refused)
+	for (const auto& Case : Refused)
 	{
 		FVormekItemState Out;
 		Out.BagUntilUnix = 77;
-		EXPECT_FALSE(ReadItemStateJson(Out, Text, NowWorld, NowUnix, Catalog)) << Text;
-		EXPECT_EQ(Out.BagUntilUnix, 77) << Text;
+		std::string Why;
+		EXPECT_FALSE(ReadItemStateJson(Out, Case.Text, NowWorld, NowUnix, Catalog, &Why)) << Case.Text;
+		EXPECT_EQ(Out.BagUntilUnix, 77) << Case.Text;
+		EXPECT_EQ(Why, Case.Why) << Case.Text;
 	}
 
 	auto PastBuffs = [&](int32 Count)
