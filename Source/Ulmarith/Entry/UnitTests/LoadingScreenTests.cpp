@@ -240,11 +240,15 @@ TEST_F(LoadingScreenTest, FailuresShowTheirTextAndALaterOneReplacesIt)
 	Instance->AccountApiBaseUrl = "https://account.test";
 	Http->Enqueue(FFakeHttpAnswer::Respond(500, "{}"));
 	AVormekCharacter* Character = SpawnPlayer(77);
+	// An older failure's text still waits (a key fetch that failed before a good entry).
+	Instance->PendingFailureText = "O servico de login nao entregou a chave de conexao. Tente de novo em instantes.";
 	Character->ClientTravelToZone_Implementation("127.0.0.1:7778", 7, 132);
 	Frame();
 	EXPECT_EQ(Stage(), EVormekLoadingStage::Failed);
 	EXPECT_EQ(Loading->GetLoadingState().GetStatusText(),
 		"Nao foi possivel entrar no servidor da outra zona. Entre de novo.");
+	// The front end the player returns to shows the zone change's own text.
+	EXPECT_EQ(Instance->TakePendingFailureText(), "Nao foi possivel entrar no servidor da outra zona. Entre de novo.");
 	EXPECT_TRUE(Travels.empty());
 
 	// Entering the game, connected, then fallen back to the entry map.
