@@ -27,8 +27,19 @@ constexpr float JoinTicketTimeoutSeconds = 15.0f;
 // Below any ground: the destination server's restore lifts the character onto the floor there.
 constexpr double BelowAnyGround = -1000000.0;
 
-void ReturnToMainMenu(APlayerController* Controller)
+// The zone change has no ticket: the loading screen fails with the text, and the front end that
+// the player returns to shows the same text (in place of any older failure's).
+void FailZoneChange(UGameInstance* Instance, APlayerController* Controller)
 {
+	if (UVormekLoadingScreenSubsystem* Loading =
+			Instance ? Instance->GetSubsystem<UVormekLoadingScreenSubsystem>() : nullptr)
+	{
+		Loading->FailLoading(NoTicketText);
+	}
+	if (UVormekGameInstance* Vormek = Cast<UVormekGameInstance>(Instance))
+	{
+		Vormek->PendingFailureText = NoTicketText;
+	}
 	if (IsValid(Controller))
 	{
 		Controller->ClientReturnToMainMenuWithTextReason(NoTicketText);
@@ -199,11 +210,7 @@ void AVormekCharacter::ClientTravelToZone_Implementation(const std::string& Addr
 		{ AVormekCharacter::OnZoneJoinTicketResponse(Travel, Response, bConnectedSuccessfully); });
 	if (!Request->ProcessRequest())
 	{
-		if (Loading)
-		{
-			Loading->FailLoading(NoTicketText);
-		}
-		ReturnToMainMenu(Controller);
+		FailZoneChange(World ? World->GetGameInstance() : nullptr, Controller);
 	}
 }
 
@@ -220,11 +227,7 @@ void AVormekCharacter::OnZoneJoinTicketResponse(
 	if (!bGood)
 	{
 		UE_LOG(LogTemp, Warning, "Vormek portals: no join ticket for the other zone");
-		if (UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(Travel.Instance.Get()))
-		{
-			Loading->FailLoading(NoTicketText);
-		}
-		ReturnToMainMenu(Traveller);
+		FailZoneChange(Travel.Instance.Get(), Traveller);
 		return;
 	}
 	if (UVormekLoadingScreenSubsystem* Loading = UVormekLoadingScreenSubsystem::Get(Travel.Instance.Get()))

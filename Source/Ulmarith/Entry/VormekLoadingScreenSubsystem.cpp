@@ -423,20 +423,32 @@ void UVormekLoadingScreenSubsystem::PaintLoadingScreen(
 		}
 	}
 
-	const float FontSize = std::clamp(std::floor(15.0f * float(Scale) + 0.5f), 8.0f, 72.0f);
-	const FSlateFontInfo Font = FCoreStyle::GetDefaultFontStyle(FName("Regular"), FontSize);
 	const std::string Text = LoadingState.GetStatusText();
-	FVector2D TextSize;
-	if (FSlateRenderer* Renderer = FSlateApplication::Get().GetRenderer())
+	const auto Measure = [&Text, Scale](const FSlateFontInfo& Font)
 	{
-		TextSize = Renderer->GetFontMeasureService()->Measure(Text, Font, 1.0f);
-	}
-	if (TextSize.X <= 0.0)
-	{
+		FVector2D Measured;
+		if (FSlateRenderer* Renderer = FSlateApplication::Get().GetRenderer())
+		{
+			Measured = Renderer->GetFontMeasureService()->Measure(Text, Font, 1.0f);
+		}
 		// No renderer yet: a likely size keeps the line near its place.
-		TextSize = FVector2D(300.0 * Scale, 20.0 * Scale);
+		return Measured.X > 0.0 ? Measured : FVector2D(300.0 * Scale, 20.0 * Scale);
+	};
+	float FontSize = std::clamp(std::floor(15.0f * float(Scale) + 0.5f), 8.0f, 72.0f);
+	FSlateFontInfo Font = FCoreStyle::GetDefaultFontStyle(FName("Regular"), FontSize);
+	FVector2D TextSize = Measure(Font);
+	// A line too long to stay centred on the row keeps its start on the screen: it moves right as
+	// far as it must, and one wider than the screen is set smaller until it fits.
+	const double Margin = Layout::CaptionLeft * Scale;
+	const double Room = Size.X - 2.0 * Margin;
+	while (TextSize.X > Room && FontSize > 8.0f)
+	{
+		FontSize = std::max(8.0f, std::min(FontSize - 1.0f, std::floor(FontSize * float(Room / TextSize.X))));
+		Font = FCoreStyle::GetDefaultFontStyle(FName("Regular"), FontSize);
+		TextSize = Measure(Font);
 	}
-	const FVector2D Position(OffsetX + Layout::GetRowCentreX() * Scale - TextSize.X / 2.0, Layout::StatusTop * Scale);
+	const FVector2D Position(
+		std::max(OffsetX + Layout::GetRowCentreX() * Scale - TextSize.X / 2.0, Margin), Layout::StatusTop * Scale);
 	FSlateDrawElement::MakeText(OutDrawElements, LayerId,
 		AllottedGeometry.ToPaintGeometry(Position + FVector2D(1.0, 1.0), TextSize), Text, Font, ESlateDrawEffect::None,
 		FLinearColor(0.0f, 0.0f, 0.0f, 0.9f * Alpha));

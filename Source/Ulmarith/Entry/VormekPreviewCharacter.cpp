@@ -11,6 +11,8 @@
 #include "GameFramework/MeshComponents.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 
 bool VormekPreview::CanAttemptLoad(int32 FailedTribe, double RetryAt, int32 Tribe, double Now)
 {
@@ -28,6 +30,38 @@ std::string& RigFolderOverride()
 const char* RigFolder()
 {
 	return RigFolderOverride().empty() ? "/Game/Generated/CharacterRigs" : RigFolderOverride().c_str();
+}
+
+// What is on disk at a rig's file: whether it is there, its size and its last change.
+struct FRigFileState
+{
+	bool bExists = false;
+	uintmax_t Size = 0;
+	std::filesystem::file_time_type Changed{};
+
+	bool operator==(const FRigFileState&) const = default;
+};
+
+FRigFileState ReadRigFileState(const std::string& File)
+{
+	std::error_code Error;
+	FRigFileState State;
+	State.bExists = !File.empty() && std::filesystem::is_regular_file(File, Error);
+	if (State.bExists)
+	{
+		State.Size = std::filesystem::file_size(File, Error);
+		State.Changed = std::filesystem::last_write_time(File, Error);
+	}
+	return State;
+}
+
+// Rig files that did not load, with what was on disk then, for every preview of the process: a
+// file is read again only once it has changed (restored or replaced), so a missing or damaged rig
+// is named once however often and by however many previews it is asked for.
+std::map<std::string, FRigFileState>& FailedRigFiles()
+{
+	static std::map<std::string, FRigFileState> Files;
+	return Files;
 }
 } // namespace
 
@@ -136,7 +170,11 @@ bool AVormekCharacterPreview::ShowCharacter(int32 Tribe, const std::vector<int32
 	}
 
 	const std::string RigPath = VormekPreview::GetRigPath(Tribe);
-	USkeletalMesh* Rig = LoadObject<USkeletalMesh>(nullptr, RigPath, nullptr, LOAD_NoWarn);
+	const std::string RigFile = AssetLoading::GetAssetFilePath(RigPath);
+	const FRigFileState OnDisk = ReadRigFileState(RigFile);
+	const auto Failed = FailedRigFiles().find(RigFile);
+	const bool bUnchanged = Failed != FailedRigFiles().end() && Failed->second == OnDisk;
+	USkeletalMesh* Rig = bUnchanged ? nullptr : LoadObject<USkeletalMesh>(nullptr, RigPath, nullptr, LOAD_NoWarn);
 	Body->SetSkeletalMesh(Rig);
 	if (!Rig)
 	{
@@ -144,9 +182,14 @@ bool AVormekCharacterPreview::ShowCharacter(int32 Tribe, const std::vector<int32
 		FailedTribe = Tribe;
 		RetryAt = Now + VormekPreview::RetryPauseSeconds;
 		SetActorHiddenInGame(true);
-		UE_LOG(LogTemp, Warning, "Character preview unavailable: %s", RigPath.c_str());
+		if (Failed == FailedRigFiles().end())
+		{
+			UE_LOG(LogTemp, Warning, "Character preview unavailable: %s", RigPath.c_str());
+		}
+		FailedRigFiles()[RigFile] = OnDisk;
 		return false;
 	}
+	FailedRigFiles().erase(RigFile);
 
 	LoadedTribe = Tribe;
 	FailedTribe = -1;

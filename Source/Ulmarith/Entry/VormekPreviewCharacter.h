@@ -2,7 +2,8 @@
 
 // One character model on the front end's character screens: a tribe's rig dressed in worn items,
 // with a face and hair, playing its standing clip, scaled to fit. Hidden while it has nothing to
-// show; a rig that fails to load is not asked for again for two seconds.
+// show; a rig that fails to load is not asked for again for two seconds, is read again only once
+// its file has changed, and is named once.
 
 #include "Core/CoreTypes.h"
 #include "GameFramework/Actor.h"

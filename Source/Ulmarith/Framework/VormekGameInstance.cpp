@@ -233,27 +233,36 @@ void UVormekGameInstance::ReportEntryFailure(UWorld* World)
 	{
 		Loading->FailLoading(PendingFailureText);
 	}
-	ShowEntryFailure(World ? World : GetWorld(), PendingFailureText);
+	// A front end on screen shows the text now: it is not kept for the entry map's next front
+	// end, which would show it again for a later failure.
+	if (ShowEntryFailure(World ? World : GetWorld(), PendingFailureText))
+	{
+		PendingFailureText.clear();
+	}
 }
 
-void UVormekGameInstance::ShowEntryFailure(UWorld* World, const std::string& Text)
+bool UVormekGameInstance::ShowEntryFailure(UWorld* World, const std::string& Text)
 {
 	APlayerController* Controller = World ? World->GetFirstPlayerController() : nullptr;
 	if (!Controller)
 	{
-		return;
+		return false;
 	}
+	bool bShown = false;
 	if (AVormekHUD* Hud = Cast<AVormekHUD>(Controller->GetHUD()))
 	{
 		Hud->FrontEnd.FinishJoinRequest(Text);
+		bShown = Hud->FrontEnd.bFrontEndStarted;
 	}
 	if (const AVormekPlayerController* Vormek = Cast<AVormekPlayerController>(Controller))
 	{
 		if (UVormekConnectWidget* Panel = Cast<UVormekConnectWidget>(Vormek->ConnectWidget))
 		{
 			Panel->FinishConnectAttempt(Text);
+			bShown = true;
 		}
 	}
+	return bShown;
 }
 
 std::string UVormekGameInstance::TakePendingFailureText()

@@ -40,7 +40,8 @@ public:
 		UWorld* World, UNetDriver* NetDriver, ENetworkFailure::Type Failure, const std::string& ErrorString);
 	void HandleTravelFailure(UWorld* World, ETravelFailure::Type Failure, const std::string& ErrorString);
 	// Hands the pending failure text to the front end and the loading screen; the text stays
-	// pending until the front end takes it.
+	// pending until a front end shows it (the one on screen now, or the entry map's next one) or
+	// the client reaches a game server again.
 	void ReportEntryFailure(UWorld* World);
 	std::string TakePendingFailureText();
 	void SetJoinCredentials(const std::string& Ticket, const std::string& AccessToken, const std::string& ApiBaseUrl);
@@ -84,8 +85,8 @@ public:
 
 protected:
 	// The front end's status line and busy flags (the canvas front end's HUD and the connect panel
-	// of the world's first player controller).
-	virtual void ShowEntryFailure(UWorld* World, const std::string& Text);
+	// of the world's first player controller); true when a front end on screen shows the text.
+	virtual bool ShowEntryFailure(UWorld* World, const std::string& Text);
 };
 
 // The canvas front end runs: vormek.IntroFlow is not 0 and the process is no offline world.

@@ -76,6 +76,16 @@ void AVormekPlayerController::BeginPlay()
 	}
 	const std::string& CommandLine = FCommandLine::Get();
 	const bool bStandalone = GetNetMode() == NM_Standalone;
+	if (GetNetMode() == NM_Client)
+	{
+		// This entry reached a game server: the text of an earlier failure is no longer news, and a
+		// failure from here on brings its own.
+		if (UVormekGameInstance* Instance =
+				Cast<UVormekGameInstance>(GetWorld() ? GetWorld()->GetGameInstance() : nullptr))
+		{
+			Instance->PendingFailureText.clear();
+		}
+	}
 	if (!bStandalone || FParse::Param(CommandLine, "VormekOfflineWorld"))
 	{
 		bShowMouseCursor = !bStandalone || FParse::Param(CommandLine, "VormekCursor");

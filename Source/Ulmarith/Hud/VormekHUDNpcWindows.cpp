@@ -216,14 +216,20 @@ std::vector<FVormekHudRect> DrawChoiceRows(AVormekHUD& Hud, const std::vector<FC
 		const bool bHot = Slot == Hovered;
 		Hud.DrawFramedBox(F(R.X), F(R.Y), F(R.W), F(R.H), bHot ? RowFillHot : RowFill, bHot ? Gold : RowBorder);
 		const FLinearColor TextColor = !Row.bEnabled ? DisabledText : bHot ? FLinearColor::White : RowText;
+		// Each text fits its box, set smaller when it is too long (a long destination name, a cost
+		// with its level), so that the name never runs under the cost nor the cost out of the row.
 		if (!Row.Detail.empty())
 		{
-			Hud.DrawTextInBox(Row.Label, F(R.X), F(R.Y), F(R.W) - A, F(R.H), TextColor, 0.8f, false);
-			Hud.DrawTextInBox(Row.Detail, F(R.X + R.W) - B, F(R.Y), C, F(R.H), Gold, 0.78f, true);
+			const float LabelW = F(R.W) - A;
+			Hud.DrawTextInBox(Row.Label, F(R.X), F(R.Y), LabelW, F(R.H), TextColor,
+				AVormekHUD::FitTextScale(Row.Label, LabelW - 12.0f, 0.8f), false);
+			Hud.DrawTextInBox(Row.Detail, F(R.X + R.W) - B, F(R.Y), C, F(R.H), Gold,
+				AVormekHUD::FitTextScale(Row.Detail, C - 6.0f, 0.78f), true);
 		}
 		else
 		{
-			Hud.DrawTextInBox(Row.Label, F(R.X), F(R.Y), F(R.W), F(R.H), TextColor, 0.8f, true);
+			Hud.DrawTextInBox(Row.Label, F(R.X), F(R.Y), F(R.W), F(R.H), TextColor,
+				AVormekHUD::FitTextScale(Row.Label, F(R.W) - 12.0f, 0.8f), true);
 		}
 		Drawn.push_back(R);
 	}

@@ -7,6 +7,8 @@
 #include "Framework/UnitTests/LoopbackZone.h"
 #include "Framework/VormekGameInstance.h"
 #include "Framework/VormekGameMode.h"
+#include "Framework/VormekPlayerController.h"
+#include "Hud/VormekHUD.h"
 #include "World/UnitTests/ZoneTestFloor.h"
 #include "World/VormekMonster.h"
 #include "World/VormekZoneGround.h"
@@ -542,6 +544,29 @@ TEST(VormekGameInstance, FailuresBecomeOnePendingTextForTheFrontEnd)
 	GEngine->BroadcastTravelFailure(nullptr, ETravelFailure::InvalidURL, "");
 	EXPECT_EQ(Client->TakePendingFailureText(), "Nao foi possivel entrar no servidor do jogo. Tente de novo.");
 	EXPECT_EQ(Client->TakePendingFailureText(), "");
+
+	// A failure that the front end on screen shows is not shown again by a later one; a text still
+	// pending is dropped once the client reaches a game server.
+	UWorld* Entry = Client->GetWorld();
+	Entry->BeginPlay();
+	APlayerController* FrontEndController = Entry->SpawnActor<APlayerController>();
+	FrontEndController->ClientSetHUD(AVormekHUD::StaticClass());
+	AVormekHUD* Hud = Cast<AVormekHUD>(FrontEndController->GetHUD());
+	ASSERT_NE(Hud, nullptr);
+	Hud->FrontEnd.bFrontEndStarted = true;
+	GEngine->BroadcastNetworkFailure(Entry, nullptr, ENetworkFailure::PendingConnectionFailure, "");
+	EXPECT_EQ(Hud->FrontEnd.StatusText, "O servidor do jogo nao respondeu. Tente de novo em instantes.");
+	EXPECT_TRUE(Client->PendingFailureText.empty());
+	FrontEndController->Destroy();
+	Client->PendingFailureText = "A conexao com o servidor do jogo foi encerrada.";
+	Entry->SetNetMode(NM_Client);
+	AVormekPlayerController* Joined = Entry->SpawnActorDeferred<AVormekPlayerController>(
+		AVormekPlayerController::StaticClass(), FTransform::Identity);
+	Joined->SetIsLocalPlayerController(true);
+	Joined->FinishSpawning(FTransform::Identity);
+	EXPECT_TRUE(Client->PendingFailureText.empty());
+	Joined->Destroy();
+	Entry->SetNetMode(NM_Standalone);
 
 	// After shut-down nothing reaches it.
 	Client->Shutdown();

@@ -134,11 +134,32 @@ TEST_F(FCharacterPreviewFixture, AMissingRigIsAskedForAgainOnlyAfterThePauseAndT
 	ASSERT_EQ(
 		Log.Messages(), std::vector<std::string>{"Character preview unavailable: " + VormekPreview::GetRigPath(6)});
 
+	// Still missing after the pause, then there but damaged: asked for after each pause by this
+	// preview and a second one, it stays hidden and the file is named once more only, by the
+	// loader, when the damaged file appears.
+	AVormekCharacterPreview* Other = World->SpawnActor<AVormekCharacterPreview>();
+	Other->SetPreviewVisible(true);
+	for (int32 Pause = 0; Pause < 4; ++Pause)
+	{
+		if (Pause == 2)
+		{
+			const std::filesystem::path Rig = Project / "Content" / RigFolder / "Gandharva/SK_PC_Gandharva.json";
+			std::filesystem::create_directories(Rig.parent_path());
+			Save(Rig, std::string("{\"class\":\"SkeletalMesh\",\0\x91", 26));
+		}
+		Now += 2.0;
+		EXPECT_FALSE(Preview->ShowCharacter(6, {}));
+		EXPECT_FALSE(Other->ShowCharacter(6, {}));
+		EXPECT_TRUE(Preview->IsHidden());
+		EXPECT_TRUE(Other->IsHidden());
+		EXPECT_EQ(Log.Lines.size(), Pause < 2 ? 1u : 2u) << Pause;
+	}
+
 	// Restored on disk: still not asked for before the pause ends, whatever the front end asks.
 	WriteRig(6, FVector(-60.0, -20.0, -211.0), FVector(60.0, 20.0, 211.0));
 	Now += 1.9;
 	EXPECT_FALSE(Preview->ShowCharacter(6, {}));
-	EXPECT_EQ(Log.Lines.size(), 1u) << "a gated request loads nothing and logs nothing";
+	EXPECT_EQ(Log.Lines.size(), 2u) << "a gated request loads nothing and logs nothing";
 	Now += 0.1;
 	ASSERT_TRUE(Preview->ShowCharacter(6, {}));
 	EXPECT_FALSE(Preview->IsHidden());

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -240,11 +241,15 @@ TEST_F(LoadingScreenTest, FailuresShowTheirTextAndALaterOneReplacesIt)
 	Instance->AccountApiBaseUrl = "https://account.test";
 	Http->Enqueue(FFakeHttpAnswer::Respond(500, "{}"));
 	AVormekCharacter* Character = SpawnPlayer(77);
+	// An older failure's text still waits (a key fetch that failed before a good entry).
+	Instance->PendingFailureText = "O servico de login nao entregou a chave de conexao. Tente de novo em instantes.";
 	Character->ClientTravelToZone_Implementation("127.0.0.1:7778", 7, 132);
 	Frame();
 	EXPECT_EQ(Stage(), EVormekLoadingStage::Failed);
 	EXPECT_EQ(Loading->GetLoadingState().GetStatusText(),
 		"Nao foi possivel entrar no servidor da outra zona. Entre de novo.");
+	// The front end the player returns to shows the zone change's own text.
+	EXPECT_EQ(Instance->TakePendingFailureText(), "Nao foi possivel entrar no servidor da outra zona. Entre de novo.");
 	EXPECT_TRUE(Travels.empty());
 
 	// Entering the game, connected, then fallen back to the entry map.
@@ -431,6 +436,32 @@ TEST_F(LoadingScreenDrawingTest, TheDesignCanvasIsScaledToTheHeightAndCentred)
 	ASSERT_EQ(Lines.size(), 2U);
 	EXPECT_EQ(Lines[1]->Text, ConnectionLost);
 	EXPECT_FLOAT_EQ(Lines[1]->Color.G, 0.42f);
+
+	// A line too long to stay centred on the row at 1024 x 768 moves right so that it starts on
+	// the screen, at its usual size; where there is room it stays centred.
+	const std::string KeyFetch = "O servico de login nao entregou a chave de conexao. Tente de novo em instantes.";
+	Loading->FailLoading(KeyFetch);
+	for (const auto& [Width, Height, Size, Centre] :
+		{std::tuple(1024, 768, 15.0f, -1.0), std::tuple(1920, 1080, 21.0f, 240.0 + 321.0 * 1.40625)})
+	{
+		Draw(Width, Height);
+		Lines = Texts();
+		ASSERT_EQ(Lines.size(), 2U);
+		ASSERT_EQ(Lines[1]->Text, KeyFetch);
+		const double Long = FSlateApplication::Get()
+								.GetRenderer()
+								->GetFontMeasureService()
+								->Measure(KeyFetch, FCoreStyle::GetDefaultFontStyle(FName("Regular"), Size))
+								.X;
+		if (Centre < 0.0)
+		{
+			EXPECT_DOUBLE_EQ(Lines[1]->Position.X, 8.0) << Long;
+		}
+		else
+		{
+			EXPECT_NEAR(Lines[1]->Position.X + Long / 2.0, Centre, 0.01);
+		}
+	}
 
 	// Faded out: nothing at all, also no backdrop.
 	Loading->GetMutableLoadingState().Alpha = 0.0005f;

@@ -523,6 +523,49 @@ TEST_F(FHudFrameTest, ADialogThatClosesItselfGivesThePortalItsHintInTheSameFrame
 	DrawFrame();
 	EXPECT_EQ(Hud->DialogNpcId, 0);
 	EXPECT_TRUE(Drew("Clique no cristal para ver os portais"));
+
+	// Teleport rows keep a long destination name clear of its cost, and a cost with its level
+	// inside the row.
+	for (const int32 PortalId : {101, 132})
+	{
+		const FVormekPortalDef* Standing = VormekPortals::GetPortalCatalog().FindPortal(PortalId);
+		ASSERT_NE(Standing, nullptr);
+		Character->ZoneId = Standing->Zone;
+		const FVector2D Middle = Standing->Area.GetCenter();
+		Character->SetActorLocation(FVector(Middle.X, Middle.Y, Standing->Focus.Z));
+		Hud->TeleportPortalId = PortalId;
+		DrawFrame();
+		ASSERT_GE(Hud->TeleportRows.size(), 2u) << PortalId;
+		int32 First = 0;
+		while (First < Recorder.Num() &&
+			!(Recorder.Get<FCanvasTextItem>(First) && Recorder.Get<FCanvasTextItem>(First)->Text == "Teleporte"))
+		{
+			++First;
+		}
+		for (const FVormekHudHitRow& Row : Hud->TeleportRows)
+		{
+			std::vector<std::pair<double, double>> Spans;
+			for (int32 Index = First; Index < Recorder.Num(); ++Index)
+			{
+				const FCanvasTextItem* Text = Recorder.Get<FCanvasTextItem>(Index);
+				if (Text != nullptr && Text->Position.Y >= Row.Rect.Y && Text->Position.Y < Row.Rect.Y + Row.Rect.H)
+				{
+					float Width = 0.0f;
+					float Height = 0.0f;
+					AVormekHUD::GetHudFont()->GetStringSize(Text->Text, Width, Height);
+					Spans.emplace_back(Text->Position.X, Text->Position.X + Width * Text->Scale.X);
+				}
+			}
+			std::sort(Spans.begin(), Spans.end());
+			ASSERT_EQ(Spans.size(), Row.Value == 0 ? 1u : 2u) << PortalId << " row " << Row.Value;
+			EXPECT_GE(Spans.front().first, Row.Rect.X) << Row.Value;
+			EXPECT_LE(Spans.back().second, Row.Rect.X + Row.Rect.W) << Row.Value;
+			if (Spans.size() == 2)
+			{
+				EXPECT_LE(Spans[0].second, Spans[1].first) << "the name ends before the cost, row " << Row.Value;
+			}
+		}
+	}
 }
 
 TEST_F(FHudFrameTest, StatusAndTargetPanelsShowRunningEffects)
