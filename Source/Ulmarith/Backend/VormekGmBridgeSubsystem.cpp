@@ -27,15 +27,9 @@ bool IsOkStatus(const FHttpResponsePtr& Response)
 std::shared_ptr<FJsonObject> ReadOkAnswer(
 	const FHttpRequestPtr& Request, const FHttpResponsePtr& Response, bool bSucceeded, std::string& OutCause)
 {
-	if (!Response)
+	if (!Response || !bSucceeded || !IsOkStatus(Response))
 	{
-		const std::string Reason = Request ? Request->GetFailureReason() : std::string();
-		OutCause = Reason.empty() ? std::string("no answer") : "no answer: " + QuoteForLog(Reason);
-		return nullptr;
-	}
-	if (!bSucceeded || !IsOkStatus(Response))
-	{
-		OutCause = Printf("HTTP %d", Response->GetResponseCode());
+		OutCause = DescribeHttpOutcome(Request, Response);
 		return nullptr;
 	}
 	std::shared_ptr<FJsonObject> Object;

@@ -323,12 +323,12 @@ TEST_F(GmBridgeScheduleTest, PollsCarryTheContractAndAnOversizedOrIncompleteAnsw
 		{1066.0, FFakeHttpAnswer::Respond(200, R"({"commands":[],"x":1e999})"),
 			"the body holds a number out of range at offset 19"},
 		{1076.0, FFakeHttpAnswer::Respond(200, "[]"), "the body is not a JSON object"},
-		{1086.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+		{1086.0, FFakeHttpAnswer::ConnectionFailure(), "no answer, connection refused"},
 		{1096.0, FFakeHttpAnswer::ConnectionFailure(), nullptr},
 		{1136.0, FFakeHttpAnswer::ConnectionFailure(), nullptr},
-		{1146.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+		{1146.0, FFakeHttpAnswer::ConnectionFailure(), "no answer, connection refused"},
 		{1156.0, FFakeHttpAnswer::Respond(200, R"({"commands":[]})"), nullptr},
-		{1158.0, FFakeHttpAnswer::ConnectionFailure(), "no answer: connection refused"},
+		{1158.0, FFakeHttpAnswer::ConnectionFailure(), "no answer, connection refused"},
 	};
 	for (const auto& Case : Answers)
 	{
